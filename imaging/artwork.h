@@ -1,0 +1,52 @@
+#pragma once
+// The built-in pictures the renderers stamp, tile and blend. They live as
+// PNG files under resources/artwork/ and load on first use.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+
+enum class Artwork {
+  PencilGrain,        // main window Image3: 512 x 166 pencil grain
+  PaperTile,          // main window Image4: the current 256 x 256 paper tile
+  WatercolorPaper,    // main window Watercolor_Texture: 1024 x 768
+  ImpastoPaper,       // main window Impasto_Texture2: 1024 x 768
+  PencilTexture,      // main window PencilImage: 500 x 500 grey pencil texture
+  BrushImage,         // main window BrushImage: 250 x 250 working brush (starts empty)
+  CustomBrush,        // resource form CustomBrush: 64 x 64
+  PaperGrain,         // resource form Image1: 1452 x 1032 grey paper grain
+  InkHatching,        // resource form Form1ImageList1: 300 x 600, 3 x 3 cells of 100 x 200
+  BrushTips,          // resource form Form1ImageList2: 1250 x 2000, 5 x 8 cells of 250 x 250
+  PaperTextures,      // resource form Form4ImageList1: 1280 x 512, 5 x 2 cells of 256 x 256
+  PencilTones,        // resource form RepositoryPencilImageList: 1280 x 410, 5 x 2 cells of 256 x 205
+  PencilStroke,       // resource form PencilStroke: 100 x 100
+  PencilStroke2,      // resource form PencilStroke2: 100 x 100
+  PaintBrush3D,       // resource form PaintBrush3D: 94 x 95, pf32bit with alpha
+};
+constexpr int ArtworkCount = 15;
+
+// File name under resources/artwork/ ("" for pictures made at run time).
+const char* ArtworkFileName(Artwork id);
+
+// Loads each picture once from `directory` and hands out the same bitmap
+// afterwards; the working pictures (current paper tile, working brush,
+// custom brush) may be changed by their users.
+class ArtworkStore {
+ public:
+  explicit ArtworkStore(std::string directory);
+  // Throws EInvalidGraphic naming the file when it is missing or damaged.
+  TBitmap& Get(Artwork id);
+  const std::string& Directory() const { return directory_; }
+
+ private:
+  std::string directory_;
+  std::array<std::unique_ptr<TBitmap>, ArtworkCount> pictures_;
+};
+
+// Makes paper texture n (0..9, cell (n div 5, n mod 5) of the strip) the
+// current paper tile, as the panel's texture chooser does.
+void SelectPaperTexture(ArtworkStore& store, int n);
+
+// resources/artwork/ of this build (or $ARTIMORPHICA_RESOURCES/artwork).
+std::string DefaultArtworkDirectory();

@@ -1,0 +1,137 @@
+#include "platform/graphics/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
+
+static void CheckSize(int width, int height) {
+  if (width < 0 || height < 0)
+    throw EInvalidGraphic("TBitmap: invalid size " + std::to_string(width) + " x " + std::to_string(height));
+}
+
+static std::vector<uint8_t> AllocateWhite(size_t bytes) {
+  try {
+    return std::vector<uint8_t>(bytes, 0xFF);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+}
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {
+  CheckSize(width, height);
+  width_ = width;
+  height_ = height;
+  data_ = AllocateWhite(RowBytes() * static_cast<size_t>(height));
+}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : width_(other.width_), height_(other.height_), format_(other.format_), alpha_(other.alpha_), data_(other.data_) {}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept
+    : width_(other.width_),
+      height_(other.height_),
+      format_(other.format_),
+      alpha_(other.alpha_),
+      data_(std::move(other.data_)),
+      canvas_(std::move(other.canvas_)) {
+  if (canvas_) canvas_->Rebind(*this);
+  other.width_ = other.height_ = 0;
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this != &other) Assign(other);
+  return *this;
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  format_ = other.format_;
+  alpha_ = other.alpha_;
+  data_ = std::move(other.data_);
+  // Keep our own canvas (and its pen, brush, font); the other's goes with it.
+  other.width_ = other.height_ = 0;
+  other.data_.clear();
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height) {
+  CheckSize(width, height);
+  if (width == width_ && height == height_) return;
+  const int bpp = BytesPerPixel();
+  std::vector<uint8_t> fresh = AllocateWhite(static_cast<size_t>(width) * bpp * static_cast<size_t>(height));
+  const size_t keep = static_cast<size_t>(std::min(width, width_)) * bpp;
+  const int rows = std::min(height, height_);
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(fresh.data() + static_cast<size_t>(y) * width * bpp, data_.data() + y * RowBytes(), keep);
+  width_ = width;
+  height_ = height;
+  data_ = std::move(fresh);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) return;
+  const size_t n = static_cast<size_t>(width_) * height_;
+  std::vector<uint8_t> fresh = AllocateWhite(n * (format == pf32bit ? 4 : 3));
+  if (format == pf32bit) {
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(&fresh[i * 4], &data_[i * 3], 3);
+      fresh[i * 4 + 3] = 255;
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) std::memcpy(&fresh[i * 3], &data_[i * 4], 3);
+    alpha_ = afIgnored;
+  }
+  format_ = format;
+  data_ = std::move(fresh);
+}
+
+uint8_t* TBitmap::ScanLine(int y) {
+  if (y < 0 || y >= height_) throw ERangeError("Scan line index out of range: " + std::to_string(y));
+  return data_.data() + static_cast<size_t>(y) * RowBytes();
+}
+
+const uint8_t* TBitmap::ScanLine(int y) const {
+  if (y < 0 || y >= height_) throw ERangeError("Scan line index out of range: " + std::to_string(y));
+  return data_.data() + static_cast<size_t>(y) * RowBytes();
+}
+
+void TBitmap::Assign(const TBitmap& other) {
+  if (this == &other) return;
+  width_ = other.width_;
+  height_ = other.height_;
+  format_ = other.format_;
+  alpha_ = other.alpha_;
+  data_ = other.data_;
+}
+
+void TBitmap::Fill(TColor color) {
+  const uint8_t b = static_cast<uint8_t>(GetBValue(color)), g = static_cast<uint8_t>(GetGValue(color)),
+                r = static_cast<uint8_t>(GetRValue(color));
+  const int bpp = BytesPerPixel();
+  const size_t n = static_cast<size_t>(width_) * height_;
+  uint8_t* p = data_.data();
+  for (size_t i = 0; i < n; ++i, p += bpp) {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+    if (bpp == 4) p[3] = 255;
+  }
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TCanvas>(*this);
+  return *canvas_;
+}
+
+bool TBitmap::SamePixels(const TBitmap& other) const {
+  return width_ == other.width_ && height_ == other.height_ && format_ == other.format_ && data_ == other.data_;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A picture in memory. pf24bit rows hold B,G,R triples; pf32bit rows hold
+// B,G,R,A. Rows are top-down and tightly packed. New bitmaps and the areas a
+// resize adds are white (and opaque): blank canvases and padded copies rely
+// on it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/color.h"
+
+enum TPixelFormat { pf24bit, pf32bit };
+enum TAlphaFormat { afIgnored, afDefined };
+
+class TCanvas;
+
+class TBitmap {
+ public:
+  TBitmap();
+  TBitmap(int width, int height, TPixelFormat format = pf24bit);
+  TBitmap(const TBitmap& other);
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(const TBitmap& other);
+  TBitmap& operator=(TBitmap&& other) noexcept;
+  ~TBitmap();
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  // Keeps the overlapping top-left content; added areas are white.
+  void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
+
+  TPixelFormat PixelFormat() const { return format_; }
+  // Converts in place; 24 -> 32 makes every pixel opaque.
+  void SetPixelFormat(TPixelFormat format);
+  TAlphaFormat AlphaFormat() const { return alpha_; }
+  void SetAlphaFormat(TAlphaFormat alpha) { alpha_ = alpha; }
+  int BytesPerPixel() const { return format_ == pf32bit ? 4 : 3; }
+  size_t RowBytes() const { return static_cast<size_t>(width_) * BytesPerPixel(); }
+
+  // Row y; throws ERangeError outside 0..Height-1.
+  uint8_t* ScanLine(int y);
+  const uint8_t* ScanLine(int y) const;
+  uint8_t* Bits() { return data_.data(); }
+  const uint8_t* Bits() const { return data_.data(); }
+
+  // Deep copy of size, format and pixels; the canvas keeps its pen, brush, font.
+  void Assign(const TBitmap& other);
+  // Every pixel to one colour (alpha opaque on pf32bit).
+  void Fill(TColor color);
+
+  TCanvas& Canvas();
+
+  bool SamePixels(const TBitmap& other) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = pf24bit;
+  TAlphaFormat alpha_ = afIgnored;
+  std::vector<uint8_t> data_;
+  std::unique_ptr<TCanvas> canvas_;
+};
