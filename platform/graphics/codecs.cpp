@@ -1,20 +1,160 @@
 #include "platform/graphics/codecs.h"
 
-#include "platform/core/errors.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Placeholder bodies; the codecs land next.
-PictureFormat DetectPictureFormat(const uint8_t*, size_t) { return PictureFormat::Unknown; }
-TBitmap DecodePicture(const uint8_t*, size_t, const std::string& name, PictureInfo*, LoadOptions) {
-  throw ENotImplemented(name + ": picture codecs are not built yet");
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "platform/core/arith.h"
+#include "platform/core/errors.h"
+#include "platform/graphics/codecs_internal.h"
+
+namespace codecs_detail {
+
+void CheckPictureSize(int64_t width, int64_t height, const std::string& name) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width <= 0 || height <= 0) throw EInvalidGraphic(name + ": the picture is " + size + " pixels, which holds nothing");
+  if (width > MaxPictureColumns || height > MaxPictureRows)
+    throw EInvalidGraphic(name + ": the picture is " + size + " pixels; the largest supported is " +
+                          std::to_string(MaxPictureColumns) + " x " + std::to_string(MaxPictureRows));
 }
-TBitmap LoadPicture(const std::string& path, PictureInfo*, LoadOptions) {
-  throw ENotImplemented(path + ": picture codecs are not built yet");
+
+int DpiFromPerMetre(int64_t perMetre) { return perMetre > 0 ? static_cast<int>(Round(perMetre * 0.0254L)) : 0; }
+int DpiFromPerCentimetre(int64_t perCentimetre) {
+  return perCentimetre > 0 ? static_cast<int>(Round(perCentimetre * 2.54L)) : 0;
 }
-std::vector<uint8_t> EncodeJPEG(const TBitmap&, int, int) { throw ENotImplemented("EncodeJPEG"); }
-std::vector<uint8_t> EncodePNG(const TBitmap&, int) { throw ENotImplemented("EncodePNG"); }
-std::vector<uint8_t> EncodeBMP(const TBitmap&, int) { throw ENotImplemented("EncodeBMP"); }
-void SaveJPEG(const TBitmap&, const std::string&, int, int) { throw ENotImplemented("SaveJPEG"); }
-void SavePNG(const TBitmap&, const std::string&, int) { throw ENotImplemented("SavePNG"); }
-void SaveBMP(const TBitmap&, const std::string&, int) { throw ENotImplemented("SaveBMP"); }
-void WriteFileAtomically(const std::string&, const std::vector<uint8_t>&) { throw ENotImplemented("WriteFileAtomically"); }
-std::vector<uint8_t> ReadWholeFile(const std::string& path) { throw ENotImplemented(path); }
+
+}  // namespace codecs_detail
+
+using namespace codecs_detail;
+
+PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return PictureFormat::Jpeg;
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return PictureFormat::Png;
+  if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+    return PictureFormat::Gif;
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return PictureFormat::Bmp;
+  return PictureFormat::Unknown;
+}
+
+TBitmap DecodePicture(const uint8_t* data, size_t size, const std::string& name, PictureInfo* info,
+                      LoadOptions options) {
+  if (size == 0) throw EInvalidGraphic(name + ": the file is empty");
+  PictureInfo found;
+  found.Format = DetectPictureFormat(data, size);
+  TBitmap bitmap;
+  switch (found.Format) {
+    case PictureFormat::Jpeg: bitmap = DecodeJPEG(data, size, name, found); break;
+    case PictureFormat::Png: bitmap = DecodePNG(data, size, name, found, options); break;
+    case PictureFormat::Bmp: bitmap = DecodeBMP(data, size, name, found); break;
+    case PictureFormat::Gif: bitmap = DecodeGIF(data, size, name, found); break;
+    case PictureFormat::Unknown:
+      throw EInvalidGraphic(name + ": not a picture file in a known format (JPEG, PNG, BMP or GIF)");
+  }
+  if (info) *info = found;
+  return bitmap;
+}
+
+TBitmap LoadPicture(const std::string& path, PictureInfo* info, LoadOptions options) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  return DecodePicture(bytes.data(), bytes.size(), path, info, options);
+}
+
+void SaveJPEG(const TBitmap& bitmap, const std::string& path, int quality, int dpi) {
+  WriteFileAtomically(path, EncodeJPEG(bitmap, quality, dpi));
+}
+void SavePNG(const TBitmap& bitmap, const std::string& path, int compressionLevel) {
+  WriteFileAtomically(path, EncodePNG(bitmap, compressionLevel));
+}
+void SaveBMP(const TBitmap& bitmap, const std::string& path, int dpi) { WriteFileAtomically(path, EncodeBMP(bitmap, dpi)); }
+
+static std::string SystemError(const std::string& path, const char* what, int error) {
+  return path + ": " + what + ": " + std::strerror(error);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
+  if (!S_ISREG(st.st_mode)) throw EInOutError(path + ": not a regular file");
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(path + ": out of memory reading the file");
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
+    if (n == 0) break;  // shrank while we read: keep what is there
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// The mode a plain new file gets (0666 less the umask); the temporary file
+// is created 0600, and a saved picture should not end up private.
+static mode_t NewFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
+      break;
+    }
+  return 0666 & ~mask;
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (path.empty()) throw EInOutError("WriteFileAtomically: no file name");
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) throw EInOutError(path + ": not a file name");
+  std::string temp = (folder == "/" ? "" : folder) + "/." + base + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw EInOutError(SystemError(path, "cannot write the file", errno));
+
+  int error = 0;
+  const char* what = "cannot write the file";
+  size_t done = 0;
+  while (error == 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    else done += static_cast<size_t>(n);
+  }
+  struct stat st {};
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) {
+    error = errno;
+    what = "cannot replace the file";
+  }
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    throw EInOutError(SystemError(path, what, error));
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}

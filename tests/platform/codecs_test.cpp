@@ -1,0 +1,592 @@
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+
+#include "platform/core/errors.h"
+#include "platform/graphics/codecs.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder under /tmp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/codecs_test.XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The message of the EInvalidGraphic that decoding `bytes` raises ("" when
+// it decodes).
+std::string DecodeError(const Bytes& bytes, const std::string& name = "pic.x") {
+  try {
+    DecodePicture(bytes.data(), bytes.size(), name);
+  } catch (const EInvalidGraphic& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TBitmap Decode(const Bytes& bytes, PictureInfo* info = nullptr, LoadOptions options = {}) {
+  return DecodePicture(bytes.data(), bytes.size(), "test", info, options);
+}
+
+int MaxChannelDifference(const TBitmap& a, const TBitmap& b) {
+  int worst = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (size_t i = 0; i < a.RowBytes(); ++i) worst = std::max(worst, std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]));
+  return worst;
+}
+
+// Smooth colours, as a photograph has: JPEG keeps them closely.
+TBitmap Gradient(int w, int h) {
+  return MakeBitmap(w, h, [](int x, int y) { return RGB(40 + 3 * x, 60 + 4 * y, 200 - 2 * (x + y)); });
+}
+
+TBitmap Noise(int w, int h) {
+  return MakeBitmap(w, h, [](int x, int y) { return RGB((x * 37 + y * 91) % 256, (x * 53 + y * 17 + 7) % 256, (x * x + y * 29) % 256); });
+}
+
+// --- writing PNG files with libpng itself, in any layout ----------------
+
+struct PngPixel {
+  int r, g, b, a;
+};
+
+// Encodes `truth` (8-bit values) in the given colour type and depth; grey
+// files take r, palette files take the colour list in `palette`.
+Bytes WritePngWithLibpng(int w, int h, int colourType, int depth, bool interlaced, bool trns,
+                         const std::function<PngPixel(int, int)>& truth, const std::vector<PngPixel>& palette = {},
+                         const std::function<int(int, int)>& index = {}) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+        o->insert(o->end(), d, d + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, w, h, depth, colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    std::vector<png_color> plte;
+    std::vector<png_byte> alpha;
+    for (const PngPixel& p : palette) {
+      plte.push_back({static_cast<png_byte>(p.r), static_cast<png_byte>(p.g), static_cast<png_byte>(p.b)});
+      alpha.push_back(static_cast<png_byte>(p.a));
+    }
+    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    if (trns) png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+  }
+  png_set_pHYs(png, info, 11811, 3780, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const int maxValue = (1 << depth) - 1;
+  std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(png_get_rowbytes(png, info)));
+  for (int y = 0; y < h; ++y) {
+    std::vector<int> samples;
+    for (int x = 0; x < w; ++x) {
+      const PngPixel p = truth(x, y);
+      const int scaled16 = 257;
+      auto put = [&](int v8) {
+        samples.push_back(depth == 16 ? v8 * scaled16 + 100 : v8 * maxValue / 255);  // +100 rounds away
+      };
+      if (colourType == PNG_COLOR_TYPE_PALETTE) samples.push_back(index(x, y));
+      else if (colourType == PNG_COLOR_TYPE_GRAY) put(p.r);
+      else if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA) put(p.r), put(p.a);
+      else if (colourType == PNG_COLOR_TYPE_RGB) put(p.r), put(p.g), put(p.b);
+      else put(p.r), put(p.g), put(p.b), put(p.a);
+    }
+    EXPECT_EQ(samples.size(), static_cast<size_t>(w * channels));
+    size_t bit = 0;
+    for (int s : samples) {
+      if (depth == 16) {
+        rows[y][bit / 8] = static_cast<png_byte>(s >> 8);
+        rows[y][bit / 8 + 1] = static_cast<png_byte>(s);
+      } else {
+        rows[y][bit / 8] |= static_cast<png_byte>(s << (8 - depth - bit % 8));
+      }
+      bit += depth;
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& r : rows) pointers.push_back(r.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
+
+// --- JPEG written with libjpeg directly (grey and CMYK sources) ----------
+
+Bytes WriteJpegWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components, const std::vector<uint8_t>& pixels) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long len = 0;
+  jpeg_mem_dest(&c, &buf, &len);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = components;
+  c.in_color_space = space;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  for (int y = 0; y < h; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(&pixels[static_cast<size_t>(y) * w * components]);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(buf, buf + len);
+  std::free(buf);
+  return out;
+}
+
+void PutBE32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void AppendPngChunk(Bytes& png, const char* type, const Bytes& body) {
+  PutBE32(png, static_cast<uint32_t>(body.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), body.begin(), body.end());
+  PutBE32(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A PNG whose header claims w x h, with a token IDAT so libpng gets past
+// the header.
+Bytes PngHeaderOnly(uint32_t w, uint32_t h) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  PutBE32(ihdr, w);
+  PutBE32(ihdr, h);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  AppendPngChunk(png, "IHDR", ihdr);
+  AppendPngChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace
+
+// --- the sample photographs ----------------------------------------------
+
+TEST(LoadPicture, EverySamplePhotoLoadsWithItsSizeAndResolution) {
+  const struct {
+    const char* name;
+    PictureFormat format;
+    int w, h, dpi;
+  } cases[] = {
+      {"astronaut.png", PictureFormat::Png, 512, 512, 300},  {"camera.png", PictureFormat::Png, 512, 512, 72},
+      {"chelsea.png", PictureFormat::Png, 451, 300, 72},     {"coffee.png", PictureFormat::Png, 600, 400, 96},
+      {"palette_color.png", PictureFormat::Png, 10, 10, 0}, {"hubble_deep_field.jpg", PictureFormat::Jpeg, 1000, 872, 0},  // Exif, no JFIF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureInfo info;
+    const TBitmap b = LoadPicture(PhotoPath(c.name), &info);
+    EXPECT_EQ(b.PixelFormat(), pf24bit);
+    EXPECT_EQ(b.Width(), c.w);
+    EXPECT_EQ(b.Height(), c.h);
+    EXPECT_EQ(info.Format, c.format);
+    EXPECT_EQ(info.DpiX, c.dpi);
+    EXPECT_EQ(info.DpiY, c.dpi);
+  }
+}
+
+TEST(LoadPicture, GreyPhotoComesOutGreyInRgb) {
+  const TBitmap b = LoadPhoto("camera.png");
+  int distinct = 0;
+  std::vector<bool> seen(256);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const uint8_t* p = b.ScanLine(y) + 3 * x;
+      ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+      if (!seen[p[0]]) seen[p[0]] = true, ++distinct;
+    }
+  EXPECT_GT(distinct, 200);  // a real photograph, not a flat fill
+}
+
+TEST(LoadPicture, PalettePhotoTakesItsColoursFromThePalette) {
+  // Reference: libpng's own palette indices looked up in the PLTE chunk.
+  const Bytes file = ReadWholeFile(PhotoPath("palette_color.png"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size()));
+  image.format = PNG_FORMAT_BGR | PNG_FORMAT_FLAG_COLORMAP;
+  std::vector<uint8_t> indices(PNG_IMAGE_SIZE(image)), colormap(PNG_IMAGE_COLORMAP_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, indices.data(), 0, colormap.data()));
+  const TBitmap b = LoadPhoto("palette_color.png");
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const uint8_t* want = &colormap[3 * indices[y * 10 + x]];
+      const uint8_t* got = b.ScanLine(y) + 3 * x;
+      EXPECT_TRUE(std::equal(want, want + 3, got)) << x << "," << y;
+    }
+}
+
+TEST(LoadPicture, CutShortJpegIsAnErrorNamingTheFile) {
+  const std::string path = PhotoPath("truncated.jpg");
+  try {
+    LoadPicture(path);
+    FAIL() << "a cut-short JPEG loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Premature end"), std::string::npos) << e.what();
+  }
+}
+
+TEST(LoadPicture, MissingFileNamesThePathAndTheReason) {
+  const std::string path = "/nonexistent/folder/pic.png";
+  try {
+    LoadPicture(path);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(LoadPicture("/tmp"), EInOutError);
+}
+
+// --- damaged and hostile input --------------------------------------------
+
+TEST(DecodePicture, DamagedOrUnknownBytesGiveAClearError) {
+  Bytes good = EncodePNG(Gradient(5, 4));
+  Bytes badCrc = good;
+  badCrc[20] ^= 0x55;  // inside IHDR
+  Bytes cutPng(good.begin(), good.begin() + good.size() / 2);
+  Bytes jpeg = EncodeJPEG(Gradient(16, 16));
+  Bytes cutJpegHeader(jpeg.begin(), jpeg.begin() + 40);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "empty"},
+      {"garbage", {0x13, 0x57, 0x9b, 0xdf, 0x02, 0x46, 0x8a, 0xce, 0x11, 0x22}, "known format"},
+      {"png signature then garbage", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 9}, ""},
+      {"png with a bad checksum", badCrc, ""},
+      {"png cut in half", cutPng, ""},
+      {"jpeg marker then garbage", {0xFF, 0xD8, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78}, ""},
+      {"jpeg cut inside its header", cutJpegHeader, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string message = DecodeError(c.bytes, "broken.pic");
+    EXPECT_EQ(message.rfind("broken.pic: ", 0), 0u) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+TEST(DecodePicture, OversizedHeadersAreRefusedBeforeDecoding) {
+  Bytes jpeg = EncodeJPEG(Gradient(16, 8));
+  auto patchJpeg = [&](int w, int h) {
+    Bytes b = jpeg;
+    for (size_t i = 2; i + 9 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        b[i + 5] = static_cast<uint8_t>(h >> 8), b[i + 6] = static_cast<uint8_t>(h);
+        b[i + 7] = static_cast<uint8_t>(w >> 8), b[i + 8] = static_cast<uint8_t>(w);
+        return b;
+      }
+    ADD_FAILURE() << "no SOF0 marker";
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* size;
+  } cases[] = {
+      {"png 40000 columns", PngHeaderOnly(40000, 100), "40000 x 100"},
+      {"png 15002 rows", PngHeaderOnly(100, 15002), "100 x 15002"},
+      {"jpeg 40000 columns", patchJpeg(40000, 8), "40000 x 8"},
+      {"jpeg 15002 rows", patchJpeg(16, 15002), "16 x 15002"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = DecodeError(c.bytes, "big.pic");
+    EXPECT_NE(message.find(std::string("big.pic: the picture is ") + c.size + " pixels"), std::string::npos)
+        << c.what << ": " << message;
+    EXPECT_NE(message.find("32768 x 15001"), std::string::npos) << c.what << ": " << message;
+  }
+  // The limits themselves are fine.
+  EXPECT_EQ(DecodeError(PngHeaderOnly(32768, 1)).find("largest"), std::string::npos);
+}
+
+// --- PNG --------------------------------------------------------------------
+
+TEST(PNG, EveryColourTypeAndDepthLoads) {
+  const std::vector<PngPixel> palette = {{255, 0, 0, 255}, {0, 128, 255, 0}, {10, 200, 30, 128}, {250, 250, 5, 60},
+                                         {1, 2, 3, 255},   {90, 80, 70, 200}, {0, 0, 0, 10},     {255, 255, 255, 255}};
+  const int G = PNG_COLOR_TYPE_GRAY, GA = PNG_COLOR_TYPE_GRAY_ALPHA, P = PNG_COLOR_TYPE_PALETTE,
+            C = PNG_COLOR_TYPE_RGB, CA = PNG_COLOR_TYPE_RGBA;
+  const struct {
+    int colour, depth;
+    bool interlaced, trns;
+  } cases[] = {
+      {G, 1, false, false},  {G, 2, false, false},  {G, 4, true, false},   {G, 8, false, false},
+      {G, 16, false, false}, {GA, 8, false, false}, {GA, 16, true, false}, {P, 1, false, false},
+      {P, 2, true, false},   {P, 4, false, true},   {P, 8, true, true},    {C, 8, true, false},
+      {C, 16, false, false}, {C, 16, true, false},  {CA, 8, false, false}, {CA, 16, true, false},
+  };
+  const int w = 13, h = 11;  // odd sizes leave every Adam7 pass partial
+  for (const auto& c : cases) {
+    SCOPED_TRACE("colour type " + std::to_string(c.colour) + ", " + std::to_string(c.depth) + " bits" +
+                 (c.interlaced ? ", interlaced" : "") + (c.trns ? ", tRNS" : ""));
+    const int levels = 1 << std::min(c.depth, 8);
+    const int colours = std::min<int>(levels, static_cast<int>(palette.size()));
+    auto index = [&](int x, int y) { return (x + 2 * y) % colours; };
+    auto truth = [&](int x, int y) -> PngPixel {
+      if (c.colour == P) {
+        PngPixel p = palette[index(x, y)];
+        if (!c.trns) p.a = 255;
+        return p;
+      }
+      const int a = (c.colour & PNG_COLOR_MASK_ALPHA) ? (x * 29 + y * 71) % 256 : 255;
+      if (!(c.colour & PNG_COLOR_MASK_COLOR)) {
+        const int g = ((x + 3 * y) % levels) * 255 / (levels - 1);
+        return {g, g, g, a};
+      }
+      return {(x * 37 + y * 91) % 256, (x * 53 + y * 17 + 7) % 256, (x * 11 + y * 29 + 3) % 256, a};
+    };
+    const Bytes file = WritePngWithLibpng(w, h, c.colour, c.depth, c.interlaced, c.trns, truth,
+                                          {palette.begin(), palette.begin() + colours}, index);
+    const bool alpha = (c.colour & PNG_COLOR_MASK_ALPHA) || c.trns;
+
+    PictureInfo info;
+    const TBitmap flat = Decode(file, &info);
+    const TBitmap kept = Decode(file, nullptr, {.KeepAlpha = true});
+    ASSERT_EQ(flat.PixelFormat(), pf24bit);
+    ASSERT_EQ(kept.PixelFormat(), alpha ? pf32bit : pf24bit);
+    EXPECT_EQ(kept.AlphaFormat(), alpha ? afDefined : afIgnored);
+    EXPECT_EQ(info.DpiX, 300);
+    EXPECT_EQ(info.DpiY, 96);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const PngPixel t = truth(x, y);
+        const uint8_t* f = flat.ScanLine(y) + 3 * x;
+        const uint8_t* k = kept.ScanLine(y) + kept.BytesPerPixel() * x;
+        const uint8_t wantFlat[3] = {OverWhite(t.b, t.a), OverWhite(t.g, t.a), OverWhite(t.r, t.a)};
+        const uint8_t wantKept[4] = {static_cast<uint8_t>(t.b), static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.r),
+                                     static_cast<uint8_t>(t.a)};
+        wrong += !std::equal(wantFlat, wantFlat + 3, f) || !std::equal(wantKept, wantKept + kept.BytesPerPixel(), k);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(PNG, RoundTripIsExactAndAlphaIsOpaque) {
+  for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {13, 5}}) {
+    const TBitmap original = Noise(w, h);
+    const Bytes file = EncodePNG(original);
+    const TBitmap back = Decode(file, nullptr, {.KeepAlpha = true});
+    ASSERT_EQ(back.PixelFormat(), pf32bit) << "written without an alpha channel";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(PixelAt(back, x, y), PixelAt(original, x, y)) << w << "x" << h << " at " << x << "," << y;
+        ASSERT_EQ(back.ScanLine(y)[4 * x + 3], 255);
+      }
+    EXPECT_TRUE(Decode(file).SamePixels(original));
+  }
+}
+
+TEST(PNG, DefinedAlphaIsWrittenAndIgnoredAlphaIsNot) {
+  TBitmap b = Noise(5, 3);
+  b.SetPixelFormat(pf32bit);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) b.ScanLine(y)[4 * x + 3] = static_cast<uint8_t>(x * 60 + y);
+  b.SetAlphaFormat(afDefined);
+  EXPECT_TRUE(Decode(EncodePNG(b), nullptr, {.KeepAlpha = true}).SamePixels(b));
+  b.SetAlphaFormat(afIgnored);
+  const TBitmap opaque = Decode(EncodePNG(b), nullptr, {.KeepAlpha = true});
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(PixelAt(opaque, x, y), PixelAt(b, x, y));
+      EXPECT_EQ(opaque.ScanLine(y)[4 * x + 3], 255);
+    }
+}
+
+TEST(PNG, EncoderRefusesBadArguments) {
+  EXPECT_THROW(EncodePNG(TBitmap()), EInvalidGraphic);
+  EXPECT_THROW(EncodePNG(Noise(2, 2), 10), ERangeError);
+  EXPECT_THROW(EncodePNG(Noise(2, 2), -1), ERangeError);
+}
+
+// --- JPEG -------------------------------------------------------------------
+
+TEST(JPEG, RoundTripStaysClose) {
+  for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {17, 9}, {40, 33}}) {
+    const TBitmap original = Gradient(w, h);
+    const TBitmap back = Decode(EncodeJPEG(original));
+    ASSERT_EQ(back.Width(), w);
+    ASSERT_EQ(back.Height(), h);
+    EXPECT_LE(MaxChannelDifference(original, back), 6) << w << "x" << h;
+  }
+}
+
+TEST(JPEG, ResolutionReadsBack) {
+  const TBitmap b = Gradient(9, 9);
+  for (int dpi : {300, 72, 0}) {
+    PictureInfo info;
+    Decode(EncodeJPEG(b, 95, dpi), &info);
+    EXPECT_EQ(info.Format, PictureFormat::Jpeg);
+    EXPECT_EQ(info.DpiX, dpi);
+    EXPECT_EQ(info.DpiY, dpi);
+  }
+  // Dots per centimetre come back as dots per inch: 118 -> 299.72, 28 -> 71.12.
+  Bytes perCm = EncodeJPEG(b, 95, 300);
+  ASSERT_EQ(std::string(perCm.begin() + 6, perCm.begin() + 10), "JFIF");
+  perCm[13] = 2;
+  perCm[14] = 0, perCm[15] = 118;
+  perCm[16] = 0, perCm[17] = 28;
+  PictureInfo info;
+  Decode(perCm, &info);
+  EXPECT_EQ(info.DpiX, 300);
+  EXPECT_EQ(info.DpiY, 71);
+}
+
+TEST(JPEG, WritesBaselineAtTheGivenQuality) {
+  const TBitmap b = Noise(32, 32);
+  const Bytes q95 = EncodeJPEG(b);
+  const Bytes q50 = EncodeJPEG(b, 50);
+  EXPECT_LT(q50.size(), q95.size());
+  auto hasMarker = [](const Bytes& j, uint8_t m) {
+    for (size_t i = 0; i + 1 < j.size(); ++i)
+      if (j[i] == 0xFF && j[i + 1] == m) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasMarker(q95, 0xC0));   // baseline frame
+  EXPECT_FALSE(hasMarker(q95, 0xC2));  // not progressive
+  EXPECT_THROW(EncodeJPEG(b, 0), ERangeError);
+  EXPECT_THROW(EncodeJPEG(b, 101), ERangeError);
+  EXPECT_THROW(EncodeJPEG(TBitmap()), EInvalidGraphic);
+}
+
+TEST(JPEG, GreyAndCmykBecomeRgb) {
+  const int w = 16, h = 8;
+  std::vector<uint8_t> grey(w * h);
+  for (int i = 0; i < w * h; ++i) grey[i] = static_cast<uint8_t>(i * 2);
+  const TBitmap g = Decode(WriteJpegWithLibjpeg(w, h, JCS_GRAYSCALE, 1, grey));
+  ASSERT_EQ(g.PixelFormat(), pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = g.ScanLine(y) + 3 * x;
+      EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+      EXPECT_NEAR(p[0], grey[y * w + x], 3);
+    }
+  // Adobe-style CMYK stores ink inverted: (255, 128, 0, 255) is orange.
+  std::vector<uint8_t> cmyk;
+  for (int i = 0; i < w * h; ++i) cmyk.insert(cmyk.end(), {255, 128, 0, 255});
+  const TBitmap c = Decode(WriteJpegWithLibjpeg(w, h, JCS_CMYK, 4, cmyk));
+  const TColor p = PixelAt(c, 5, 5);
+  EXPECT_NEAR(GetRValue(p), 255, 3);
+  EXPECT_NEAR(GetGValue(p), 128, 3);
+  EXPECT_NEAR(GetBValue(p), 0, 3);
+}
+
+// --- files ------------------------------------------------------------------
+
+TEST(WriteFileAtomically, WritesAndReplaces) {
+  TempDir dir;
+  const std::string path = dir / "out.bin";
+  WriteFileAtomically(path, {1, 2, 3});
+  EXPECT_EQ(ReadWholeFile(path), (Bytes{1, 2, 3}));
+  WriteFileAtomically(path, {9});
+  EXPECT_EQ(ReadWholeFile(path), Bytes{9});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
+  // An ordinary file, not a private temporary one.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(WriteFileAtomically, MissingFolderThrowsNamingThePath) {
+  TempDir dir;
+  const std::string path = dir / "no/such/out.png";
+  try {
+    SavePNG(Noise(3, 3), path);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(WriteFileAtomically, FailedRenameLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir / "taken";
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);  // a folder cannot be replaced by a file
+  EXPECT_THROW(WriteFileAtomically(path, {1, 2, 3}), EInOutError);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken"});
+}
+
+TEST(WriteFileAtomically, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir / "keep.png";
+  WriteFileAtomically(path, {7, 7, 7});
+  // A file-size limit makes the write itself fail half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool threw = false;
+  try {
+    WriteFileAtomically(path, Bytes(5000, 1));
+  } catch (const EInOutError&) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(ReadWholeFile(path), (Bytes{7, 7, 7}));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"keep.png"});
+}
+
+TEST(SavePicture, SavedFilesLoadBack) {
+  TempDir dir;
+  const TBitmap b = Gradient(11, 7);
+  SavePNG(b, dir / "a.png");
+  SaveJPEG(b, dir / "a.jpg", 95, 150);
+  EXPECT_TRUE(LoadPicture(dir / "a.png").SamePixels(b));
+  PictureInfo info;
+  EXPECT_LE(MaxChannelDifference(LoadPicture(dir / "a.jpg", &info), b), 6);
+  EXPECT_EQ(info.DpiX, 150);
+}
