@@ -1,6 +1,7 @@
 // JPEG through libjpeg: errors and data-losing warnings end the decode with
 // EInvalidGraphic; a cut-short file is never passed off as a picture.
 #include <cstdio>  // jpeglib.h needs FILE
+#include <algorithm>
 #include <cstdlib>
 
 #include <jerror.h>
@@ -104,9 +105,17 @@ TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, Pi
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height) {
           const int y = static_cast<int>(cinfo.output_scanline);
-          JSAMPROW row = cmyk ? cmykRow.data() : bitmap.ScanLine(y);
-          if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) continue;
-          if (cmyk) CmykRowToBgr(cmykRow.data(), bitmap.ScanLine(y), bitmap.Width(), inverted);
+          if (cmyk) {
+            JSAMPROW row = cmykRow.data();
+            if (jpeg_read_scanlines(&cinfo, &row, 1) == 1)
+              CmykRowToBgr(cmykRow.data(), bitmap.ScanLine(y), bitmap.Width(), inverted);
+            continue;
+          }
+          // Several rows a call spare libjpeg a copy through its own buffer.
+          JSAMPROW rows[16];
+          const int n = std::min<int>(16, bitmap.Height() - y);
+          for (int i = 0; i < n; ++i) rows[i] = bitmap.ScanLine(y + i);
+          jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
         }
         jpeg_finish_decompress(&cinfo);
       }))

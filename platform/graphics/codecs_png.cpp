@@ -70,6 +70,10 @@ inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 25
 void BgraRowOverWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
   for (int x = 0; x < width; ++x, bgra += 4, bgr += 3) {
     const int a = bgra[3];
+    if (a == 255) {  // the usual case; the formula gives the same
+      bgr[0] = bgra[0], bgr[1] = bgra[1], bgr[2] = bgra[2];
+      continue;
+    }
     bgr[0] = OverWhite(bgra[0], a);
     bgr[1] = OverWhite(bgra[1], a);
     bgr[2] = OverWhite(bgra[2], a);

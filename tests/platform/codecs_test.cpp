@@ -6,12 +6,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <gif_lib.h>
 
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
@@ -202,6 +205,80 @@ Bytes PngHeaderOnly(uint32_t w, uint32_t h) {
   AppendPngChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
   AppendPngChunk(png, "IEND", {});
   return png;
+}
+
+// --- BMP files laid out by hand -------------------------------------------
+
+void PutLE(Bytes& b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+struct BmpLayout {
+  int bpp;
+  bool topDown = false;
+  uint32_t compression = 0;
+  uint32_t headerSize = 40;
+  std::array<uint32_t, 3> masks = {};  // R, G, B with compression 3: after a 40-byte header, else inside
+  uint32_t colorsUsed = 0;
+};
+
+// `raw(x, y)` is the pixel as stored: an index, a packed 16/32-bit value or
+// 0xRRGGBB for 24 bits. `palette` holds 0xRRGGBB entries.
+Bytes MakeBmp(int w, int h, const BmpLayout& l, const std::vector<uint32_t>& palette,
+              const std::function<uint32_t(int, int)>& raw) {
+  const bool core = l.headerSize == 12;
+  const size_t entry = core ? 3 : 4;
+  const size_t masksAfter = l.headerSize == 40 && l.compression == 3 ? 12 : 0;
+  const uint32_t offBits = static_cast<uint32_t>(14 + l.headerSize + masksAfter + palette.size() * entry);
+  const size_t stride = (static_cast<size_t>(w) * l.bpp + 31) / 32 * 4;
+  Bytes b = {'B', 'M'};
+  PutLE(b, static_cast<uint32_t>(offBits + stride * h), 4);
+  PutLE(b, 0, 4);
+  PutLE(b, offBits, 4);
+  PutLE(b, l.headerSize, 4);
+  if (core) {
+    PutLE(b, w, 2), PutLE(b, h, 2), PutLE(b, 1, 2), PutLE(b, l.bpp, 2);
+  } else {
+    PutLE(b, w, 4), PutLE(b, static_cast<uint32_t>(l.topDown ? -h : h), 4), PutLE(b, 1, 2), PutLE(b, l.bpp, 2);
+    PutLE(b, l.compression, 4), PutLE(b, static_cast<uint32_t>(stride * h), 4);
+    PutLE(b, 11811, 4), PutLE(b, 3780, 4), PutLE(b, l.colorsUsed, 4), PutLE(b, 0, 4);
+    const size_t end = b.size() + (l.headerSize - 40);
+    if (l.compression == 3)
+      for (uint32_t m : l.masks) PutLE(b, m, 4);
+    if (l.headerSize > 40) b.resize(end, 0);
+  }
+  for (uint32_t c : palette) {
+    PutLE(b, c & 0xFF, 1), PutLE(b, (c >> 8) & 0xFF, 1), PutLE(b, c >> 16, 1);
+    if (!core) PutLE(b, 0, 1);
+  }
+  EXPECT_EQ(b.size(), offBits);
+  for (int row = 0; row < h; ++row) {
+    const int y = l.topDown ? row : h - 1 - row;
+    Bytes line(stride, 0);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = raw(x, y);
+      if (l.bpp < 8) {
+        line[x * l.bpp / 8] |= static_cast<uint8_t>(v << (8 - l.bpp - x * l.bpp % 8));
+      } else if (l.bpp == 24) {
+        line[3 * x] = v & 0xFF, line[3 * x + 1] = (v >> 8) & 0xFF, line[3 * x + 2] = v >> 16;
+      } else {
+        for (int i = 0; i < l.bpp / 8; ++i) line[x * l.bpp / 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+      }
+    }
+    b.insert(b.end(), line.begin(), line.end());
+  }
+  return b;
+}
+
+// n-bit channel value scaled to the nearest 8-bit one.
+int Widen(int v, int bits) { return static_cast<int>(std::lround(v * 255.0 / ((1 << bits) - 1))); }
+
+// --- GIF files written with giflib ----------------------------------------
+
+int WriteToBytes(GifFileType* gif, const GifByteType* data, int n) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + n);
+  return n;
 }
 
 }  // namespace
@@ -517,6 +594,181 @@ TEST(JPEG, GreyAndCmykBecomeRgb) {
   EXPECT_NEAR(GetRValue(p), 255, 3);
   EXPECT_NEAR(GetGValue(p), 128, 3);
   EXPECT_NEAR(GetBValue(p), 0, 3);
+}
+
+// --- BMP --------------------------------------------------------------------
+
+TEST(BMP, UsualDepthsAndLayoutsLoad) {
+  const std::vector<uint32_t> two = {0x102030, 0xF0E0D0};
+  std::vector<uint32_t> sixteen, big;
+  for (uint32_t i = 0; i < 16; ++i) sixteen.push_back(i * 0x0F1121);
+  for (uint32_t i = 0; i < 20; ++i) big.push_back(i * 0x0A0B0C + 5);
+  auto index = [](int mod) { return [mod](int x, int y) { return static_cast<uint32_t>((x * 3 + y * 5) % mod); }; };
+  auto fromPalette = [](const std::vector<uint32_t>& p, int mod) {
+    return [p, mod](int x, int y) { return static_cast<TColor>(p[(x * 3 + y * 5) % mod]); };
+  };
+  auto rgb = [](int x, int y) { return static_cast<uint32_t>(((x * 37) % 256) << 16 | ((y * 53 + x) % 256) << 8 | (x * y * 7) % 256); };
+  auto r5 = [](int x, int y) { return (x * 7 + y) % 32; };
+  auto g5 = [](int x, int y) { return (x + y * 3) % 32; };
+  auto g6 = [](int x, int y) { return (x * 5 + y * 3) % 64; };
+  auto b5 = [](int x, int y) { return (x * y + 11) % 32; };
+  const struct {
+    const char* what;
+    BmpLayout layout;
+    std::vector<uint32_t> palette;
+    std::function<uint32_t(int, int)> raw;
+    std::function<TColor(int, int)> want;  // 0xRRGGBB
+  } cases[] = {
+      {"1 bit", {1}, two, index(2), fromPalette(two, 2)},
+      {"4 bits top-down", {4, true}, sixteen, index(16), fromPalette(sixteen, 16)},
+      {"8 bits, 20 colours", {8, false, 0, 40, {}, 20}, big, index(20), fromPalette(big, 20)},
+      {"8 bits, core header", {8, false, 0, 12}, big, index(20), fromPalette(big, 20)},
+      {"16 bits 5-5-5", {16}, {}, [&](int x, int y) { return static_cast<uint32_t>(r5(x, y) << 10 | g5(x, y) << 5 | b5(x, y)); },
+       [&](int x, int y) { return static_cast<TColor>(Widen(r5(x, y), 5) << 16 | Widen(g5(x, y), 5) << 8 | Widen(b5(x, y), 5)); }},
+      {"16 bits 5-6-5 masks", {16, true, 3, 40, {0xF800, 0x07E0, 0x001F}}, {},
+       [&](int x, int y) { return static_cast<uint32_t>(r5(x, y) << 11 | g6(x, y) << 5 | b5(x, y)); },
+       [&](int x, int y) { return static_cast<TColor>(Widen(r5(x, y), 5) << 16 | Widen(g6(x, y), 6) << 8 | Widen(b5(x, y), 5)); }},
+      {"24 bits", {24}, {}, rgb, rgb},
+      {"24 bits top-down", {24, true}, {}, rgb, rgb},
+      {"32 bits", {32}, {}, [&](int x, int y) { return rgb(x, y) | 0x7F000000u; }, rgb},
+      {"32 bits RGBA masks in a v5 header", {32, false, 3, 124, {0xFF, 0xFF00, 0xFF0000}}, {},
+       [&](int x, int y) {
+         const uint32_t c = rgb(x, y);
+         return (c >> 16) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
+       },
+       rgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int w : {1, 5, 13}) {
+      const int h = 3;
+      PictureInfo info;
+      const TBitmap b = Decode(MakeBmp(w, h, c.layout, c.palette, c.raw), &info);
+      EXPECT_EQ(info.Format, PictureFormat::Bmp);
+      if (c.layout.headerSize != 12) {
+        EXPECT_EQ(info.DpiX, 300);
+        EXPECT_EQ(info.DpiY, 96);
+      }
+      ASSERT_EQ(b.Width(), w);
+      ASSERT_EQ(b.Height(), h);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const TColor want = c.want(x, y);
+          wrong += PixelAt(b, x, y) != RGB(want >> 16, (want >> 8) & 0xFF, want & 0xFF);
+        }
+      EXPECT_EQ(wrong, 0) << "width " << w;
+    }
+  }
+}
+
+TEST(BMP, UnsupportedOrDamagedFilesAreRefusedClearly) {
+  auto rgb = [](int x, int y) { return static_cast<uint32_t>(x * 1000 + y); };
+  const Bytes good = MakeBmp(4, 4, {24}, {}, rgb);
+  Bytes rle = MakeBmp(4, 4, {8, false, 1}, {0, 0xFFFFFF}, [](int, int) { return 0u; });
+  Bytes twoBit = good;
+  twoBit[28] = 2;
+  Bytes wide = good;
+  wide[18] = 0x40, wide[19] = 0x9C, wide[20] = 0, wide[21] = 0;  // 40000 columns
+  Bytes noRows = good;
+  noRows[22] = 0;
+  Bytes tall = good;
+  tall[22] = 0x9A, tall[23] = 0x3A;  // 15002 rows
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"RLE", rle, "RLE"},
+      {"2 bits", twoBit, "2 bits per pixel"},
+      {"40000 columns", wide, "40000 x 4 pixels; the largest supported is 32768 x 15001"},
+      {"15002 rows", tall, "4 x 15002 pixels; the largest"},
+      {"no rows", noRows, "4 x 0"},
+      {"pixels cut short", Bytes(good.begin(), good.end() - 20), "cut short"},
+      {"header cut short", Bytes(good.begin(), good.begin() + 30), "BMP"},
+      {"just the signature", {'B', 'M'}, "cut short"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = DecodeError(c.bytes, "x.bmp");
+    EXPECT_EQ(message.rfind("x.bmp: ", 0), 0u) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+TEST(BMP, RoundTripIsExact) {
+  for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {13, 5}}) {
+    const TBitmap original = Noise(w, h);
+    const Bytes file = EncodeBMP(original, 300);
+    EXPECT_EQ(file.size(), 54 + static_cast<size_t>((w * 3 + 3) / 4 * 4) * h);
+    PictureInfo info;
+    EXPECT_TRUE(Decode(file, &info).SamePixels(original)) << w << "x" << h;
+    EXPECT_EQ(info.DpiX, 300);
+    EXPECT_EQ(info.DpiY, 300);
+  }
+  TBitmap four = Noise(3, 2);
+  four.SetPixelFormat(pf32bit);
+  EXPECT_TRUE(Decode(EncodeBMP(four)).SamePixels(Noise(3, 2)));
+  PictureInfo none;
+  Decode(EncodeBMP(Noise(2, 2)), &none);
+  EXPECT_EQ(none.DpiX, 0);
+}
+
+// --- GIF --------------------------------------------------------------------
+
+// A 9 x 7 screen holding a 5 x 4 first frame at (3, 2) whose colour 2 is
+// transparent, then a second frame that must not show.
+Bytes MakeGif(bool interlaced, int screenW = 9, int screenH = 7) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToBytes, &error);
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, screenW, screenH, 8, 0, map);
+  const GifByteType control[4] = {1, 0, 0, 2};
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+  EGifPutImageDesc(gif, 3, 2, 5, 4, interlaced, nullptr);
+  std::vector<int> order = {0, 1, 2, 3};
+  if (interlaced) order = {0, 2, 1, 3};  // passes: rows 0; 4n+4 (none); 2; 1, 3
+  for (int row : order) {
+    GifPixelType line[5];
+    for (int x = 0; x < 5; ++x) line[x] = static_cast<GifPixelType>((x + row) % 4);
+    EGifPutLine(gif, line, 5);
+  }
+  EGifPutImageDesc(gif, 0, 0, 2, 2, false, nullptr);
+  GifPixelType black[4] = {3, 3, 3, 3};
+  EGifPutLine(gif, black, 4);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(GIF, FirstFrameOnItsScreenWithTransparencyWhite) {
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+    PictureInfo info;
+    const TBitmap b = Decode(MakeGif(interlaced), &info);
+    EXPECT_EQ(info.Format, PictureFormat::Gif);
+    ASSERT_EQ(b.PixelFormat(), pf24bit);
+    ASSERT_EQ(b.Width(), 9);
+    ASSERT_EQ(b.Height(), 7);
+    const TColor colours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), clWhite, RGB(10, 20, 30)};
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const bool inFrame = x >= 3 && x < 8 && y >= 2 && y < 6;
+        const TColor want = inFrame ? colours[(x - 3 + y - 2) % 4] : clWhite;
+        EXPECT_EQ(PixelAt(b, x, y), want) << x << "," << y;
+      }
+  }
+}
+
+TEST(GIF, DamagedOrOversizedFilesAreRefused) {
+  const Bytes good = MakeGif(false);
+  const std::string wide = DecodeError(MakeGif(false, 40000, 7), "a.gif");
+  EXPECT_NE(wide.find("a.gif: the picture is 40000 x 7 pixels; the largest"), std::string::npos) << wide;
+  const std::string cut = DecodeError(Bytes(good.begin(), good.begin() + good.size() / 2), "a.gif");
+  EXPECT_EQ(cut.rfind("a.gif: ", 0), 0u) << cut;
+  EXPECT_NE(DecodeError(Bytes(good.begin(), good.begin() + 8), "a.gif"), "");
 }
 
 // --- files ------------------------------------------------------------------
