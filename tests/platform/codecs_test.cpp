@@ -371,6 +371,19 @@ TEST(DecodePicture, DamagedOrUnknownBytesGiveAClearError) {
   Bytes cutPng(good.begin(), good.begin() + good.size() / 2);
   Bytes jpeg = EncodeJPEG(Gradient(16, 16));
   Bytes cutJpegHeader(jpeg.begin(), jpeg.begin() + 40);
+  // Well-formed files whose pixel data stops early must not pass as whole.
+  Bytes shortIdat(good.begin(), good.begin() + 8);
+  for (size_t p = 8; p + 12 <= good.size();) {
+    const uint32_t n = good[p] << 24 | good[p + 1] << 16 | good[p + 2] << 8 | good[p + 3];
+    const std::string type(good.begin() + p + 4, good.begin() + p + 8);
+    Bytes body(good.begin() + p + 8, good.begin() + p + 8 + n);
+    if (type == "IDAT") body.resize(n / 2);
+    AppendPngChunk(shortIdat, type.c_str(), body);
+    p += 12 + n;
+  }
+  const Bytes noisy = EncodeJPEG(Noise(64, 64));  // mostly scan data
+  Bytes shortScan(noisy.begin(), noisy.begin() + noisy.size() * 2 / 3);
+  shortScan.insert(shortScan.end(), {0xFF, 0xD9});
   const struct {
     const char* what;
     Bytes bytes;
@@ -383,6 +396,8 @@ TEST(DecodePicture, DamagedOrUnknownBytesGiveAClearError) {
       {"png cut in half", cutPng, ""},
       {"jpeg marker then garbage", {0xFF, 0xD8, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78}, ""},
       {"jpeg cut inside its header", cutJpegHeader, ""},
+      {"png whose image data stops early", shortIdat, "image data"},
+      {"jpeg whose scan stops early", shortScan, "Corrupt JPEG data"},
   };
   for (const auto& c : cases) {
     const std::string message = DecodeError(c.bytes, "broken.pic");
