@@ -1,10 +1,127 @@
 #include "imaging/filters.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
-void SoftenBitmap(TBitmap& bmp) { throw ENotImplemented("SoftenBitmap: not yet available"); }
+// The three 3 x 3 filters compute every value from the unchanged input: they
+// read a copy of it and write into the picture itself.
 
-void BoxBlur3x3(TBitmap& bmp) { throw ENotImplemented("BoxBlur3x3: not yet available"); }
+void SoftenBitmap(TBitmap& bmp) {
+  RequireWorkBitmap(bmp, "SoftenBitmap");
+  const int w = bmp.Width(), h = bmp.Height();
+  if (w == 0 || h == 0) return;
+  const TBitmap in(bmp);
+  const int stride = w * 3;
+  // Interior: a third of the pixel and two thirds of its 3 x 3 mean.
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* a = in.ScanLine(y - 1);
+    const uint8_t* m = in.ScanLine(y);
+    const uint8_t* b = in.ScanLine(y + 1);
+    uint8_t* d = bmp.ScanLine(y);
+    for (int i = 3; i < stride - 3; ++i) {
+      const int sum = a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i] + m[i + 3] + b[i - 3] + b[i] + b[i + 3];
+      d[i] = static_cast<uint8_t>((m[i] + 2 * (sum / 9)) / 3);
+    }
+  }
+  // Top and bottom rows: along the row.
+  for (const int y : {h - 1, 0}) {
+    const uint8_t* m = in.ScanLine(y);
+    uint8_t* d = bmp.ScanLine(y);
+    for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>((m[i - 3] + m[i] + m[i + 3]) / 3);
+  }
+  // Left and right columns: along the column.
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* a = in.ScanLine(y - 1);
+    const uint8_t* m = in.ScanLine(y);
+    const uint8_t* b = in.ScanLine(y + 1);
+    uint8_t* d = bmp.ScanLine(y);
+    for (const int x : {0, w - 1})
+      for (int c = 0; c < 3; ++c) {
+        const int i = x * 3 + c;
+        d[i] = static_cast<uint8_t>((a[i] + m[i] + b[i]) / 3);
+      }
+  }
+}
 
-void SharpenBitmap(TBitmap& bmp) { throw ENotImplemented("SharpenBitmap: not yet available"); }
+void BoxBlur3x3(TBitmap& bmp) {
+  RequireWorkBitmap(bmp, "BoxBlur3x3");
+  const int w = bmp.Width(), h = bmp.Height();
+  if (w < 3 || h < 3) return;
+  const TBitmap in(bmp);
+  const int stride = w * 3;
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* a = in.ScanLine(y - 1);
+    const uint8_t* m = in.ScanLine(y);
+    const uint8_t* b = in.ScanLine(y + 1);
+    uint8_t* d = bmp.ScanLine(y);
+    for (int i = 3; i < stride - 3; ++i) {
+      const int sum = a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i] + m[i + 3] + b[i - 3] + b[i] + b[i + 3];
+      d[i] = static_cast<uint8_t>(sum / 9);
+    }
+  }
+}
 
-void SharpenAdaptive(const TBitmap& src, TBitmap& dst, int amount) { throw ENotImplemented("SharpenAdaptive: not yet available"); }
+void SharpenBitmap(TBitmap& bmp) {
+  RequireWorkBitmap(bmp, "SharpenBitmap");
+  const int w = bmp.Width(), h = bmp.Height();
+  if (w < 3 || h < 3) return;
+  const TBitmap in(bmp);
+  const int stride = w * 3;
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* a = in.ScanLine(y - 1);
+    const uint8_t* m = in.ScanLine(y);
+    const uint8_t* b = in.ScanLine(y + 1);
+    uint8_t* d = bmp.ScanLine(y);
+    for (int i = 3; i < stride - 3; ++i) {
+      const int n = (a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i + 3] + b[i - 3] + b[i] + b[i + 3]) >> 3;
+      const int t = std::max(0, 5 * m[i] - n);
+      d[i] = static_cast<uint8_t>(t < 1024 ? t / 4 : 255);
+    }
+  }
+}
+
+void SharpenAdaptive(const TBitmap& src, TBitmap& dst, int amount) {
+  RequireWorkBitmap(src, "SharpenAdaptive");
+  RequireWorkBitmap(dst, "SharpenAdaptive");
+  if (amount >= 256) throw ERangeError("SharpenAdaptive: the amount must be below 256");
+  if (dst.Width() < src.Width() || dst.Height() < src.Height())
+    throw ERangeError("SharpenAdaptive: the destination is smaller than the source");
+  const int w = src.Width(), h = src.Height();
+  if (w < 5 || h < 5) return;
+  // Src and Dst may be one bitmap: samples are read through `src` as the
+  // scan goes, so the pixels above and to the left are already sharpened.
+  std::vector<const uint8_t*> rows(h);
+  for (int y = 0; y < h; ++y) rows[y] = src.ScanLine(y);
+  const int divisor = 256 - amount;
+  for (int y = 2; y < h - 2; ++y) {
+    uint8_t* d = dst.ScanLine(y);
+    for (int x = 2; x < w - 2; ++x) {
+      int mean[3] = {0, 0, 0};
+      // The four columns beside the centre one, each without the sample on
+      // the main diagonal (row offset equal to column offset).
+      for (int i = -2; i <= 2; ++i) {
+        if (i == 0) continue;
+        for (int j = -2; j <= 2; ++j) {
+          if (j == i) continue;
+          const uint8_t* p = rows[y + j] + (x + i) * 3;
+          mean[0] += p[0];
+          mean[1] += p[1];
+          mean[2] += p[2];
+        }
+      }
+      const uint8_t* own = rows[y] + x * 3;
+      int v[3];
+      for (int c = 0; c < 3; ++c) {
+        mean[c] /= 24;
+        v[c] = own[c];
+      }
+      const int dev = std::abs((v[2] - mean[2]) + (v[1] - mean[1]) + (v[0] - mean[0])) / 3;
+      for (int c = 0; c < 3; ++c)
+        d[x * 3 + c] = static_cast<uint8_t>(std::clamp(v[c] + ((v[c] - mean[c]) * dev) / divisor, 0, 255));
+    }
+  }
+}

@@ -1,10 +1,168 @@
 #include "imaging/local_contrast.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
-void EnhanceLocalContrast(RenderContext& ctx, TBitmap& bmp, int percent) { throw ENotImplemented("EnhanceLocalContrast: not yet available"); }
+namespace {
 
-void AdaptiveDetailFilter(RenderContext& ctx, TBitmap& bmp, int percent) { throw ENotImplemented("AdaptiveDetailFilter: not yet available"); }
+uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
-void BlockLocalContrast(RenderContext& ctx, TBitmap& bmp, uint32_t strength) { throw ENotImplemented("BlockLocalContrast: not yet available"); }
+// Walks the 9 x 9 neighbourhood means of every pixel of `bmp` row by row:
+// the window of (x, y) is columns x + 5 .. x + 13 and rows y + 5 .. y + 13 of
+// the copy padded by 9, its mean (sum of the 81 values - the centre) div 80.
+// Running column sums make each mean a few additions. `row(y, means)` gets
+// the means of row y, three a pixel in B, G, R order.
+template <class RowFn>
+void ForEachNeighbourhoodMean(const TBitmap& bmp, RowFn row) {
+  constexpr int Pad = 9, Lead = 5, Span = 9;
+  const int w = bmp.Width(), h = bmp.Height();
+  const TBitmap p = PaddedCopy(bmp, Pad);
+  const int pw = p.Width() * 3;
+  std::vector<int> column(pw, 0);
+  std::vector<uint8_t> means(static_cast<size_t>(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    if (y == 0) {
+      for (int j = Lead; j < Lead + Span; ++j) {
+        const uint8_t* s = p.ScanLine(j);
+        for (int i = 0; i < pw; ++i) column[i] += s[i];
+      }
+    } else {
+      const uint8_t* in = p.ScanLine(y + Lead + Span - 1);
+      const uint8_t* out = p.ScanLine(y + Lead - 1);
+      for (int i = 0; i < pw; ++i) column[i] += in[i] - out[i];
+    }
+    const uint8_t* centre = p.ScanLine(y + Pad) + Pad * 3;
+    int sum[3] = {0, 0, 0};
+    for (int x = Lead; x < Lead + Span; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += column[x * 3 + c];
+    for (int x = 0; x < w; ++x) {
+      if (x > 0)
+        for (int c = 0; c < 3; ++c) sum[c] += column[(x + Lead + Span - 1) * 3 + c] - column[(x + Lead - 1) * 3 + c];
+      for (int c = 0; c < 3; ++c) means[x * 3 + c] = static_cast<uint8_t>((sum[c] - centre[x * 3 + c]) / 80);
+    }
+    row(y, means.data());
+  }
+}
 
-void ComputeAverageColour(RenderContext& ctx, const TBitmap& bmp) { throw ENotImplemented("ComputeAverageColour: not yet available"); }
+}  // namespace
+
+void EnhanceLocalContrast(RenderContext& ctx, TBitmap& bmp, int percent) {
+  RequireWorkBitmap(bmp, "EnhanceLocalContrast");
+  // New value by channel, neighbourhood mean and own value.
+  const int64_t average[3] = {ctx.AverageBlue(), ctx.AverageGreen(), ctx.AverageRed()};
+  std::vector<uint8_t> table(3 * 256 * 256);
+  for (int c = 0; c < 3; ++c)
+    for (int m = 0; m < 256; ++m) {
+      const int64_t target = (average[c] + 2 * m) / 3;
+      for (int v = 0; v < 256; ++v) table[(c * 256 + m) * 256 + v] = ClampByte(v + ((v - target) * percent) / 100);
+    }
+  ForEachNeighbourhoodMean(bmp, [&](int y, const uint8_t* means) {
+    uint8_t* d = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x)
+      for (int c = 0; c < 3; ++c) d[x * 3 + c] = table[(c * 256 + means[x * 3 + c]) * 256 + d[x * 3 + c]];
+    if ((y + 5) % 25 == 0 && ctx.Busy()) ctx.ProcessMessages();
+  });
+  ctx.ResetCursor();
+}
+
+void AdaptiveDetailFilter(RenderContext& ctx, TBitmap& bmp, int percent) {
+  RequireWorkBitmap(bmp, "AdaptiveDetailFilter");
+  // A pixel is detail where some channel is further than half its average
+  // from the mean; a limit clamped to -1..255 compares alike.
+  int limit[3];
+  const int64_t average[3] = {ctx.AverageBlue(), ctx.AverageGreen(), ctx.AverageRed()};
+  for (int c = 0; c < 3; ++c) limit[c] = static_cast<int>(std::clamp<int64_t>(average[c] / 2, -1, 255));
+  // Detail moves away from the mean, flat towards it.
+  std::vector<uint8_t> detail(256 * 256), flat(256 * 256);
+  for (int m = 0; m < 256; ++m)
+    for (int v = 0; v < 256; ++v) {
+      const int64_t shift = (int64_t{v - m} * percent) / 100;
+      detail[m * 256 + v] = ClampByte(v + shift);
+      flat[m * 256 + v] = ClampByte(v - shift);
+    }
+  ForEachNeighbourhoodMean(bmp, [&](int y, const uint8_t* means) {
+    uint8_t* d = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x) {
+      uint8_t* p = d + x * 3;
+      const uint8_t* m = means + x * 3;
+      const bool isDetail = std::abs(p[0] - m[0]) > limit[0] || std::abs(p[1] - m[1]) > limit[1] ||
+                            std::abs(p[2] - m[2]) > limit[2];
+      const uint8_t* t = isDetail ? detail.data() : flat.data();
+      for (int c = 0; c < 3; ++c) p[c] = t[m[c] * 256 + p[c]];
+    }
+  });
+  ctx.ResetCursor();
+}
+
+namespace {
+
+// Copies the part of the 10 x 10 block at (left, top) that lies inside
+// `bmp` to the top-left of `block` (or back); the rest of `block` keeps
+// what it held, as a clipped rectangle copy does.
+void CopyBlock(const TBitmap& from, int fromLeft, int fromTop, TBitmap& to, int toLeft, int toTop, int w, int h) {
+  for (int j = 0; j < h; ++j)
+    std::copy_n(from.ScanLine(fromTop + j) + fromLeft * 3, w * 3, to.ScanLine(toTop + j) + toLeft * 3);
+}
+
+// One pass of blocks on the 10-pixel grid starting at `offset`; false when
+// the pass was stopped.
+bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, int percent, int offset, int pass,
+                       bool reportProgress) {
+  constexpr int Size = 10;
+  const int w = bmp.Width(), h = bmp.Height();
+  const int lastRow = (h - Size - offset) / Size, lastColumn = (w - Size - offset) / Size;
+  for (int by = 0; by <= lastRow; ++by) {
+    int level = 127;
+    for (int bx = 0; bx <= lastColumn; ++bx) {
+      const int left = Size * bx + offset, top = Size * by + offset;
+      const int cw = std::min(Size, w - left), ch = std::min(Size, h - top);
+      if (cw > 0 && ch > 0) CopyBlock(bmp, left, top, block, 0, 0, cw, ch);
+      int sum = 0;
+      for (int j = 0; j < Size; ++j) {
+        const uint8_t* p = block.ScanLine(j);
+        for (int i = 0; i < Size * 3; ++i) sum += p[i];
+      }
+      level += (sum / 300 - level) / 2;
+      ChangeContrastAround(block, level, percent);
+      if (cw > 0 && ch > 0) CopyBlock(block, 0, 0, bmp, left, top, cw, ch);
+      if (pass == 2 && ctx.StopRequested()) return false;
+    }
+    if (!ctx.PanelVisible()) {
+      if (reportProgress) ShowProgress(ctx, by, lastRow, pass, 2);
+      ctx.ProcessMessages();
+      if (ctx.StopRequested()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void BlockLocalContrast(RenderContext& ctx, TBitmap& bmp, uint32_t strength) {
+  RequireWorkBitmap(bmp, "BlockLocalContrast");
+  TBitmap block(11, 11);
+  const int percent = static_cast<int>(strength >> 1);
+  const bool report = strength == 20;
+  if (!BlockContrastPass(ctx, bmp, block, percent, 0, 1, report)) return;
+  // The grid shifted by half a block, over the first pass's result.
+  BlockContrastPass(ctx, bmp, block, percent, 5, 2, report);
+}
+
+void ComputeAverageColour(RenderContext& ctx, const TBitmap& bmp) {
+  RequireWorkBitmap(bmp, "ComputeAverageColour");
+  if (bmp.Empty()) throw EInvalidGraphic("ComputeAverageColour: the picture is empty");
+  int64_t sum[3] = {0, 0, 0};
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x, p += 3)
+      for (int c = 0; c < 3; ++c) sum[c] += p[c];
+  }
+  const int64_t n = int64_t{bmp.Width()} * bmp.Height();
+  ctx.SetAverageColour(sum[2] / n, sum[1] / n, sum[0] / n);
+}

@@ -1,13 +1,202 @@
 #include "imaging/median.h"
+
+#include <algorithm>
+#include <string>
+
+#include "imaging/progress.h"
+#include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
 std::array<int32_t, 258> MedianHistogram{};
+
 void ResetMedianHistogram() { MedianHistogram.fill(0); }
 
-void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int pass, int passes) { throw ENotImplemented("MedianFilterHistogram: not yet available"); }
+uint16_t MedianOfValues(std::span<const uint16_t> values, int last, int start) {
+  const int32_t lastIndex = MedianHistogram[257];
+  if (last < 0 || static_cast<size_t>(last) >= values.size() || lastIndex > last)
+    throw ERangeError("MedianOfValues: index " + std::to_string(lastIndex) + " is beyond the values");
+  if (start < 0) throw ERangeError("MedianOfValues: start value " + std::to_string(start) + " is out of range");
+  std::fill_n(MedianHistogram.begin(), 256, 0);
+  for (int32_t i = 0; i <= lastIndex; ++i) {
+    if (values[i] > 255) throw ERangeError("MedianOfValues: value " + std::to_string(values[i]) + " is out of range");
+    ++MedianHistogram[values[i]];
+  }
+  int32_t sum = 0;
+  for (int v = start; v < 256; ++v) {
+    sum += MedianHistogram[v];
+    if (sum >= MedianHistogram[256]) return static_cast<uint16_t>(v);
+  }
+  return 0;
+}
 
-uint16_t MedianOfValues(std::span<const uint16_t> values, int last, int start) { throw ENotImplemented("MedianOfValues: not yet available"); }
+void SortBytes(std::vector<uint8_t>& a, int ascending) {
+  size_t count[256] = {};
+  for (const uint8_t v : a) ++count[v];
+  size_t i = 0;
+  for (int k = 0; k < 256; ++k) {
+    const int v = ascending == 1 ? k : 255 - k;
+    std::fill_n(a.begin() + i, count[v], static_cast<uint8_t>(v));
+    i += count[v];
+  }
+}
 
-void SortBytes(std::vector<uint8_t>& a, int ascending) { throw ENotImplemented("SortBytes: not yet available"); }
+namespace {
 
-TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) { throw ENotImplemented("MedianFilterSorted: not yet available"); }
+// Counts of one channel's values in a sliding window, with the rank query
+// answered from the previous answer: windows a step apart share all but a
+// row or column, so the answer moves little.
+class RankHistogram {
+ public:
+  void Clear() {
+    counts_.fill(0);
+    value_ = 0;
+    below_ = 0;
+  }
+  void Add(int v) {
+    ++counts_[v];
+    if (v < value_) ++below_;
+  }
+  void Remove(int v) {
+    --counts_[v];
+    if (v < value_) --below_;
+  }
+  // The k-th smallest value (k from 1, at most the count held).
+  int Smallest(int k) {
+    while (below_ >= k) below_ -= counts_[--value_];
+    while (below_ + counts_[value_] < k) below_ += counts_[value_++];
+    return value_;
+  }
+  // The smallest value above `v` that is held (after Smallest gave v).
+  int NextAbove(int v) const {
+    do ++v;
+    while (counts_[v] == 0);
+    return v;
+  }
+  // How many values equal `v`.
+  int Count(int v) const { return counts_[v]; }
+  // How many values lie below the last answer.
+  int Below() const { return below_; }
+
+ private:
+  std::array<int, 256> counts_{};
+  int value_ = 0;
+  int below_ = 0;
+};
+
+}  // namespace
+
+void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int pass, int passes) {
+  RequireWorkBitmap(src, "MedianFilterHistogram");
+  RequireWorkBitmap(dst, "MedianFilterHistogram");
+  if (dst.Width() < src.Width() || dst.Height() < src.Height())
+    throw ERangeError("MedianFilterHistogram: the destination is smaller than the source");
+  size = std::clamp(size, 2, 11);
+  const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+  const TBitmap p = PaddedCopy(src, size);
+  const int n = size * size;
+  const int rank = (n - 1) / 2;
+  MedianHistogram[256] = rank;
+  MedianHistogram[257] = n - 1;
+  // Window (c, r) of the padded copy has its result at (c + size div 2 -
+  // size, r + size div 2 - size) of the picture; positions beyond the
+  // windows stay white.
+  const int shift = size - size / 2;
+  TBitmap result(dw, dh);
+  RankHistogram hist[3];
+  // Progress counts the window rows actually done, so a picture hardly
+  // taller than its window has a total to measure against and the display
+  // closes only once the last row is done.
+  const int rows = sh + size;
+  for (int r = 0; r < rows; ++r) {
+    ShowProgress(ctx, r, rows, pass, passes);
+    if (!ctx.PanelVisible()) ctx.ProcessMessages();
+    if (ctx.StopRequested()) return;
+    const int y = r - shift;
+    if (y < 0 || y >= dh) continue;
+    const int firstC = shift, lastC = std::min(sw + size - 1, dw - 1 + shift);
+    if (firstC > lastC) continue;
+    for (auto& h : hist) h.Clear();
+    for (int j = 0; j < size; ++j) {
+      const uint8_t* s = p.ScanLine(r + j) + firstC * 3;
+      for (int i = 0; i < size * 3; i += 3)
+        for (int c = 0; c < 3; ++c) hist[c].Add(s[i + c]);
+    }
+    uint8_t* d = result.ScanLine(y);
+    for (int col = firstC; col <= lastC; ++col) {
+      if (col > firstC)
+        for (int j = 0; j < size; ++j) {
+          const uint8_t* s = p.ScanLine(r + j);
+          const uint8_t* in = s + (col + size - 1) * 3;
+          const uint8_t* out = s + (col - 1) * 3;
+          for (int c = 0; c < 3; ++c) {
+            hist[c].Add(in[c]);
+            hist[c].Remove(out[c]);
+          }
+        }
+      for (int c = 0; c < 3; ++c) d[(col - shift) * 3 + c] = static_cast<uint8_t>(hist[c].Smallest(rank));
+    }
+  }
+  ShowProgress(ctx, rows, rows, pass, passes);
+  dst.Assign(result);
+}
+
+namespace {
+
+void RequireSortedInput(const TBitmap& bmp, int size) {
+  // Row tables of this filter reach 65536 rows.
+  if (bmp.Height() > 65536 || bmp.Width() > 32768)
+    throw ERangeError("MedianFilterSorted: a picture of " + std::to_string(bmp.Width()) + " x " +
+                      std::to_string(bmp.Height()) + " pixels is too large");
+  if (bmp.PixelFormat() != pf24bit) throw EInvalidGraphic("MedianFilterSorted: the picture is not 24-bit");
+  if (size < 0) throw ERangeError("MedianFilterSorted: the size must not be negative");
+}
+
+// The median of the n values held: the middle one for odd n; for even n
+// (windows cut by the border) the mean of the upper-middle value and the one
+// above it, and for two values the mean of both.
+int SortedMedian(RankHistogram& h, int n) {
+  if (n % 2 == 1) return h.Smallest(n / 2 + 1);
+  if (n == 2) {
+    const int low = h.Smallest(1);
+    const int high = h.Count(low) >= 2 ? low : h.NextAbove(low);
+    return (low + high) / 2;
+  }
+  const int upper = h.Smallest(n / 2 + 1);
+  const int above = h.Below() + h.Count(upper) >= n / 2 + 2 ? upper : h.NextAbove(upper);
+  return (upper + above) / 2;
+}
+
+}  // namespace
+
+TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
+  RequireSortedInput(bmp, size);
+  const int w = bmp.Width(), h = bmp.Height();
+  TBitmap result(w, h);
+  const int r = size / 2;
+  RankHistogram hist[3];
+  // Columns outermost, as the stop leaves the columns not yet done white;
+  // down each column the window slides by one row.
+  for (int x = 0; x < w; ++x) {
+    ctx.ProcessMessages();
+    if (ctx.StopRequested()) return result;
+    const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+    const int cols = x1 - x0 + 1;
+    auto addRow = [&](int y, bool add) {
+      const uint8_t* s = bmp.ScanLine(y) + x0 * 3;
+      for (int i = 0; i < cols * 3; i += 3)
+        for (int c = 0; c < 3; ++c) add ? hist[c].Add(s[i + c]) : hist[c].Remove(s[i + c]);
+    };
+    for (auto& hc : hist) hc.Clear();
+    for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y, true);
+    for (int y = 0; y < h; ++y) {
+      if (y > 0) {
+        if (y + r < h) addRow(y + r, true);
+        if (y - r - 1 >= 0) addRow(y - r - 1, false);
+      }
+      const int n = cols * (std::min(h - 1, y + r) - std::max(0, y - r) + 1);
+      uint8_t* d = result.ScanLine(y) + x * 3;
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(SortedMedian(hist[c], n));
+    }
+  }
+  return result;
+}

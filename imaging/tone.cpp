@@ -1,12 +1,152 @@
 #include "imaging/tone.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
+#include "platform/graphics/hls.h"
 
-void InvertBitmap(TBitmap& bmp) { throw ENotImplemented("InvertBitmap: not yet available"); }
+namespace {
 
-void ChangeBrightness(TBitmap& bmp, int percent) { throw ENotImplemented("ChangeBrightness: not yet available"); }
+uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
-void ChangeSaturation(RenderContext& ctx, TBitmap& bmp, int percent) { throw ENotImplemented("ChangeSaturation: not yet available"); }
+// Applies a per-value table to every channel byte of a pf24bit picture.
+void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
+  const size_t rowBytes = bmp.RowBytes();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (size_t i = 0; i < rowBytes; ++i) p[i] = table[p[i]];
+  }
+}
 
-void ChangeContrastAround(TBitmap& bmp, int level, int percent) { throw ENotImplemented("ChangeContrastAround: not yet available"); }
+}  // namespace
 
-void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) { throw ENotImplemented("BoostSaturationAndLight: not yet available"); }
+void InvertBitmap(TBitmap& bmp) {
+  RequireWorkBitmap(bmp, "InvertBitmap");
+  const size_t rowBytes = bmp.RowBytes();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (size_t i = 0; i < rowBytes; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+  }
+}
+
+void ChangeBrightness(TBitmap& bmp, int percent) {
+  RequirePictureLimits(bmp, "ChangeBrightness");
+  bmp.SetPixelFormat(pf24bit);
+  // The new value depends on the old one alone: one table serves all bytes.
+  std::array<uint8_t, 256> table;
+  for (int c = 0; c < 256; ++c)
+    table[c] = ClampByte(percent > 0 ? c + (int64_t{255 - c} * percent) / 100 : c + (int64_t{percent} * c) / 100);
+  ApplyTable(bmp, table);
+}
+
+void ChangeSaturation(RenderContext& ctx, TBitmap& bmp, int percent) {
+  RequireWorkBitmap(bmp, "ChangeSaturation");
+  // Shift by distance from grey, -255..255, looked up rather than divided.
+  std::array<int, 511> shift;
+  for (int d = -255; d <= 255; ++d)
+    shift[d + 255] = static_cast<int>(std::clamp<int64_t>((int64_t{d} * percent) / 100, -1024, 1024));
+  // Each pixel depends on itself alone, so changing rows in place leaves the
+  // rows not yet reached as they were, as a stop must.
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+      const int grey = (p[0] + p[1] + p[2]) / 3;
+      p[0] = ClampByte(p[0] + shift[p[0] - grey + 255]);
+      p[1] = ClampByte(p[1] + shift[p[1] - grey + 255]);
+      p[2] = ClampByte(p[2] + shift[p[2] - grey + 255]);
+    }
+    if (!ctx.PanelVisible()) ctx.ProcessMessages();
+    if (ctx.StopRequested()) return;
+  }
+}
+
+void ChangeContrastAround(TBitmap& bmp, int level, int percent) {
+  RequireWorkBitmap(bmp, "ChangeContrastAround");
+  std::array<uint8_t, 256> table;
+  for (int c = 0; c < 256; ++c) table[c] = ClampByte(c + ((int64_t{c} - level) * percent) / 100);
+  ApplyTable(bmp, table);
+}
+
+namespace {
+
+int BoostSaturation(int s) { return s > 10 ? std::min(240, ((255 - s) / 7 + 100) * s / 100) : s; }
+int BoostLuminance(int l) { return l > 10 ? std::min(240, ((255 - l) / 28 + 100) * l / 100) : l; }
+
+// The colour model's conversion to hue, luminance and saturation divides by
+// the pixel's extremes; these tables hold those quotients, boost included,
+// so a pixel costs lookups and the conversion back.
+struct BoostTables {
+  // Index cmax * 256 + cmin (cmax > cmin): boosted luminance and saturation.
+  std::array<uint8_t, 65536> luminance, saturation;
+  // Index n * 256 + delta: (n * (HLSMAX / 6) + delta / 2) / delta.
+  std::array<uint8_t, 65536> hueStep;
+  // Boosted luminance of a grey of value v.
+  std::array<uint8_t, 256> greyLuminance;
+
+  BoostTables() {
+    for (int cmax = 0; cmax < 256; ++cmax)
+      for (int cmin = 0; cmin < cmax; ++cmin) {
+        int h, l, s;
+        ColorRGBToHLS(RGB(cmax, cmin, cmin), h, l, s);
+        luminance[cmax * 256 + cmin] = static_cast<uint8_t>(BoostLuminance(l));
+        saturation[cmax * 256 + cmin] = static_cast<uint8_t>(BoostSaturation(s));
+      }
+    for (int n = 0; n < 256; ++n)
+      for (int delta = 1; delta < 256; ++delta)
+        hueStep[n * 256 + delta] = static_cast<uint8_t>((n * (HLSMAX / 6) + delta / 2) / delta);
+    for (int v = 0; v < 256; ++v) {
+      int h, l, s;
+      ColorRGBToHLS(RGB(v, v, v), h, l, s);
+      greyLuminance[v] = static_cast<uint8_t>(BoostLuminance(l));
+    }
+  }
+};
+
+const BoostTables& GetBoostTables() {
+  static const BoostTables tables;
+  return tables;
+}
+
+}  // namespace
+
+void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
+  RequireWorkBitmap(src, "BoostSaturationAndLight");
+  RequireWorkBitmap(dst, "BoostSaturationAndLight");
+  if (dst.Width() < src.Width() || dst.Height() < src.Height())
+    throw ERangeError("BoostSaturationAndLight: the destination is smaller than the source");
+  const BoostTables& t = GetBoostTables();
+  for (int y = 0; y < src.Height(); ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    uint8_t* d = dst.ScanLine(y);
+    for (int x = 0; x < src.Width(); ++x, s += 3, d += 3) {
+      const int b = s[0], g = s[1], r = s[2];
+      const int cmax = std::max({r, g, b}), cmin = std::min({r, g, b});
+      TColor c;
+      if (cmax == cmin) {
+        c = ColorHLSToRGB(HLS_UNDEFINED_HUE, t.greyLuminance[cmax], 0);
+      } else {
+        const int delta = cmax - cmin;
+        const int rdelta = t.hueStep[(cmax - r) * 256 + delta];
+        const int gdelta = t.hueStep[(cmax - g) * 256 + delta];
+        const int bdelta = t.hueStep[(cmax - b) * 256 + delta];
+        int hue;
+        if (r == cmax)
+          hue = bdelta - gdelta;
+        else if (g == cmax)
+          hue = HLSMAX / 3 + rdelta - bdelta;
+        else
+          hue = 2 * HLSMAX / 3 + gdelta - rdelta;
+        if (hue < 0) hue += HLSMAX;
+        if (hue > HLSMAX) hue -= HLSMAX;
+        const int k = cmax * 256 + cmin;
+        c = ColorHLSToRGB(hue, t.luminance[k], t.saturation[k]);
+      }
+      d[0] = static_cast<uint8_t>(GetBValue(c));
+      d[1] = static_cast<uint8_t>(GetGValue(c));
+      d[2] = static_cast<uint8_t>(GetRValue(c));
+    }
+  }
+}

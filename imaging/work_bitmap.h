@@ -1,8 +1,17 @@
 #pragma once
-// The entry check of the picture routines: a pf24bit picture within the row
-// and column limits every routine's row tables are made for.
+// The entry checks of the picture routines: pictures within the row and
+// column limits every routine's row tables are made for, in pf24bit.
 #include "platform/graphics/bitmap.h"
 
-// Throws ERangeError (beyond MaxPictureRows x MaxPictureColumns) or
-// EInvalidGraphic (not pf24bit), the message naming `routine`.
+// Throws ERangeError beyond MaxPictureRows x MaxPictureColumns, the
+// message naming `routine`.
+void RequirePictureLimits(const TBitmap& bmp, const char* routine);
+// RequirePictureLimits, and EInvalidGraphic unless the picture is pf24bit.
 void RequireWorkBitmap(const TBitmap& bmp, const char* routine);
+
+// The padded copy the window filters read: a white picture of
+// (W + 2 pad) x (H + 2 pad) on which `src` is drawn at (0, 0), (pad, 0),
+// (0, pad) and (pad, pad), each over the earlier ones. So P(X, Y) is
+// src(X', Y') with X' = X - pad when X >= pad and X' = X otherwise (Y'
+// likewise) where that pixel exists, and white elsewhere.
+TBitmap PaddedCopy(const TBitmap& src, int pad);

@@ -1,0 +1,174 @@
+#pragma once
+// The straightforward forms of the routines that have fast ones: one pixel
+// at a time, windows summed or sorted afresh, each step as the routine's
+// definition gives it. Tests compare the fast forms against these.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/median.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/hls.h"
+
+namespace plain {
+
+inline uint8_t Clamp(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+inline void ChangeBrightness(TBitmap& bmp, int percent) {
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int i = 0; i < bmp.Width() * 3; ++i) {
+      const int c = p[i];
+      p[i] = Clamp(percent > 0 ? c + ((255 - c) * int64_t{percent}) / 100 : c + (int64_t{percent} * c) / 100);
+    }
+  }
+}
+
+inline void ChangeSaturation(TBitmap& bmp, int percent) {
+  TBitmap out(bmp);
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const uint8_t* s = bmp.ScanLine(y);
+    uint8_t* d = out.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const int grey = (s[x * 3] + s[x * 3 + 1] + s[x * 3 + 2]) / 3;
+      for (int c = 0; c < 3; ++c) d[x * 3 + c] = Clamp(s[x * 3 + c] + ((s[x * 3 + c] - grey) * int64_t{percent}) / 100);
+    }
+  }
+  bmp = out;
+}
+
+inline void ChangeContrastAround(TBitmap& bmp, int level, int percent) {
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int i = 0; i < bmp.Width() * 3; ++i) p[i] = Clamp(p[i] + ((p[i] - int64_t{level}) * percent) / 100);
+  }
+}
+
+inline void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
+  for (int y = 0; y < src.Height(); ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    uint8_t* d = dst.ScanLine(y);
+    for (int x = 0; x < src.Width(); ++x) {
+      int h, l, sat;
+      ColorRGBToHLS(RGB(s[x * 3 + 2], s[x * 3 + 1], s[x * 3]), h, l, sat);
+      if (sat > 10) sat = std::min(240, ((255 - sat) / 7 + 100) * sat / 100);
+      if (l > 10) l = std::min(240, ((255 - l) / 28 + 100) * l / 100);
+      const TColor c = ColorHLSToRGB(h, l, sat);
+      d[x * 3] = static_cast<uint8_t>(GetBValue(c));
+      d[x * 3 + 1] = static_cast<uint8_t>(GetGValue(c));
+      d[x * 3 + 2] = static_cast<uint8_t>(GetRValue(c));
+    }
+  }
+}
+
+// The padded copy drawn as the definition says: white, then the picture at
+// (0, 0), (pad, 0), (0, pad) and (pad, pad), each drawing over the earlier.
+inline TBitmap Padded(const TBitmap& src, int pad) {
+  TBitmap p(src.Width() + 2 * pad, src.Height() + 2 * pad);
+  for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{pad, 0}, std::pair{0, pad}, std::pair{pad, pad}})
+    for (int y = 0; y < src.Height(); ++y)
+      for (int x = 0; x < src.Width(); ++x)
+        std::copy_n(src.ScanLine(y) + x * 3, 3, p.ScanLine(y + oy) + (x + ox) * 3);
+  return p;
+}
+
+// Mean of the 9 x 9 window of (x, y) without its centre, channel c.
+inline int NeighbourhoodMean(const TBitmap& p, int x, int y, int c) {
+  int sum = 0;
+  for (int j = y + 5; j <= y + 13; ++j)
+    for (int i = x + 5; i <= x + 13; ++i) sum += p.ScanLine(j)[i * 3 + c];
+  return (sum - p.ScanLine(y + 9)[(x + 9) * 3 + c]) / 80;
+}
+
+// Averages in B, G, R order.
+inline void EnhanceLocalContrast(TBitmap& bmp, int percent, const int64_t average[3]) {
+  const TBitmap p = Padded(bmp, 9);
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x)
+      for (int c = 0; c < 3; ++c) {
+        uint8_t& v = bmp.ScanLine(y)[x * 3 + c];
+        const int64_t t = (average[c] + 2 * NeighbourhoodMean(p, x, y, c)) / 3;
+        v = Clamp(v + ((v - t) * percent) / 100);
+      }
+}
+
+inline void AdaptiveDetailFilter(TBitmap& bmp, int percent, const int64_t average[3]) {
+  const TBitmap p = Padded(bmp, 9);
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      uint8_t* v = bmp.ScanLine(y) + x * 3;
+      int m[3];
+      bool detail = false;
+      for (int c = 0; c < 3; ++c) {
+        m[c] = NeighbourhoodMean(p, x, y, c);
+        if (std::abs(v[c] - m[c]) > average[c] / 2) detail = true;
+      }
+      for (int c = 0; c < 3; ++c) {
+        const int64_t shift = ((v[c] - m[c]) * int64_t{percent}) / 100;
+        v[c] = Clamp(detail ? v[c] + shift : v[c] - shift);
+      }
+    }
+}
+
+// Through the counting routine and the process-wide counters, writing into
+// a second padded picture that is cut back to the destination at the end.
+inline void MedianFilterHistogram(const TBitmap& src, TBitmap& dst, int size) {
+  size = std::clamp(size, 2, 11);
+  const TBitmap p = Padded(src, size);
+  TBitmap q(dst.Width() + 2 * size, dst.Height() + 2 * size);
+  const int n = size * size;
+  MedianHistogram[256] = (n - 1) / 2;
+  MedianHistogram[257] = n - 1;
+  std::vector<uint16_t> values[3];
+  for (auto& v : values) v.resize(n);
+  for (int r = 0; r <= src.Height() + size - 1; ++r)
+    for (int c = 0; c <= src.Width() + size - 1; ++c) {
+      int lowest[3] = {255, 255, 255};
+      int k = 0;
+      for (int j = r; j < r + size; ++j)
+        for (int i = c; i < c + size; ++i, ++k)
+          for (int ch = 0; ch < 3; ++ch) {
+            values[ch][k] = p.ScanLine(j)[i * 3 + ch];
+            lowest[ch] = std::min<int>(lowest[ch], values[ch][k]);
+          }
+      for (int ch = 0; ch < 3; ++ch)
+        q.ScanLine(r + size / 2)[(c + size / 2) * 3 + ch] =
+            static_cast<uint8_t>(MedianOfValues(values[ch], n - 1, lowest[ch]));
+    }
+  for (int y = 0; y < dst.Height(); ++y)
+    std::copy_n(q.ScanLine(y + size) + size * 3, dst.Width() * 3, dst.ScanLine(y));
+}
+
+// Gathers the clipped window, sorts it and takes the median; a two-value
+// window takes the mean of its two values.
+inline TBitmap MedianFilterSorted(const TBitmap& bmp, int size) {
+  TBitmap out(bmp.Width(), bmp.Height());
+  const int r = size / 2;
+  std::vector<uint8_t> a[3];
+  for (int x = 0; x < bmp.Width(); ++x)
+    for (int y = 0; y < bmp.Height(); ++y) {
+      for (auto& v : a) v.clear();
+      for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < 0 || sy < 0 || sx >= bmp.Width() || sy >= bmp.Height()) continue;
+          for (int c = 0; c < 3; ++c) a[c].push_back(bmp.ScanLine(sy)[sx * 3 + c]);
+        }
+      for (int c = 0; c < 3; ++c) {
+        SortBytes(a[c], 1);
+        const size_t n = a[c].size();
+        int m;
+        if (n % 2 == 1)
+          m = a[c][n / 2];
+        else if (n == 2)
+          m = (a[c][0] + a[c][1]) / 2;
+        else
+          m = (a[c][n / 2] + a[c][n / 2 + 1]) / 2;
+        out.ScanLine(y)[x * 3 + c] = static_cast<uint8_t>(m);
+      }
+    }
+  return out;
+}
+
+}  // namespace plain
