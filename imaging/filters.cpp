@@ -10,6 +10,29 @@
 // The three 3 x 3 filters compute every value from the unchanged input: they
 // read a copy of it and write into the picture itself.
 
+namespace {
+
+// Calls value(above, row, below, i) for every channel byte i of the interior
+// pixels (rows 1..H-2, columns 1..W-2) of `in` and stores the result in
+// `out`; the neighbours of byte i are at i - 3 and i + 3.
+template <class Fn>
+void ForEachInterior(const TBitmap& in, TBitmap& out, Fn value) {
+  const int stride = in.Width() * 3;
+  for (int y = 1; y < in.Height() - 1; ++y) {
+    const uint8_t* a = in.ScanLine(y - 1);
+    const uint8_t* m = in.ScanLine(y);
+    const uint8_t* b = in.ScanLine(y + 1);
+    uint8_t* d = out.ScanLine(y);
+    for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>(value(a, m, b, i));
+  }
+}
+
+int Sum3x3(const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+  return a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i] + m[i + 3] + b[i - 3] + b[i] + b[i + 3];
+}
+
+}  // namespace
+
 void SoftenBitmap(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "SoftenBitmap");
   const int w = bmp.Width(), h = bmp.Height();
@@ -17,16 +40,9 @@ void SoftenBitmap(TBitmap& bmp) {
   const TBitmap in(bmp);
   const int stride = w * 3;
   // Interior: a third of the pixel and two thirds of its 3 x 3 mean.
-  for (int y = 1; y < h - 1; ++y) {
-    const uint8_t* a = in.ScanLine(y - 1);
-    const uint8_t* m = in.ScanLine(y);
-    const uint8_t* b = in.ScanLine(y + 1);
-    uint8_t* d = bmp.ScanLine(y);
-    for (int i = 3; i < stride - 3; ++i) {
-      const int sum = a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i] + m[i + 3] + b[i - 3] + b[i] + b[i + 3];
-      d[i] = static_cast<uint8_t>((m[i] + 2 * (sum / 9)) / 3);
-    }
-  }
+  ForEachInterior(in, bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+    return (m[i] + 2 * (Sum3x3(a, m, b, i) / 9)) / 3;
+  });
   // Top and bottom rows: along the row.
   for (const int y : {h - 1, 0}) {
     const uint8_t* m = in.ScanLine(y);
@@ -49,39 +65,20 @@ void SoftenBitmap(TBitmap& bmp) {
 
 void BoxBlur3x3(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "BoxBlur3x3");
-  const int w = bmp.Width(), h = bmp.Height();
-  if (w < 3 || h < 3) return;
   const TBitmap in(bmp);
-  const int stride = w * 3;
-  for (int y = 1; y < h - 1; ++y) {
-    const uint8_t* a = in.ScanLine(y - 1);
-    const uint8_t* m = in.ScanLine(y);
-    const uint8_t* b = in.ScanLine(y + 1);
-    uint8_t* d = bmp.ScanLine(y);
-    for (int i = 3; i < stride - 3; ++i) {
-      const int sum = a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i] + m[i + 3] + b[i - 3] + b[i] + b[i + 3];
-      d[i] = static_cast<uint8_t>(sum / 9);
-    }
-  }
+  ForEachInterior(in, bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+    return Sum3x3(a, m, b, i) / 9;
+  });
 }
 
 void SharpenBitmap(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "SharpenBitmap");
-  const int w = bmp.Width(), h = bmp.Height();
-  if (w < 3 || h < 3) return;
   const TBitmap in(bmp);
-  const int stride = w * 3;
-  for (int y = 1; y < h - 1; ++y) {
-    const uint8_t* a = in.ScanLine(y - 1);
-    const uint8_t* m = in.ScanLine(y);
-    const uint8_t* b = in.ScanLine(y + 1);
-    uint8_t* d = bmp.ScanLine(y);
-    for (int i = 3; i < stride - 3; ++i) {
-      const int n = (a[i - 3] + a[i] + a[i + 3] + m[i - 3] + m[i + 3] + b[i - 3] + b[i] + b[i + 3]) >> 3;
-      const int t = std::max(0, 5 * m[i] - n);
-      d[i] = static_cast<uint8_t>(t < 1024 ? t / 4 : 255);
-    }
-  }
+  ForEachInterior(in, bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+    const int n = (Sum3x3(a, m, b, i) - m[i]) >> 3;
+    const int t = std::max(0, 5 * m[i] - n);
+    return t < 1024 ? t / 4 : 255;
+  });
 }
 
 void SharpenAdaptive(const TBitmap& src, TBitmap& dst, int amount) {

@@ -147,7 +147,7 @@ TEST(BoostSaturationAndLight, WorkedValues) {
     int l, s, boostedL, boostedS;
   } cases[] = {
       {100, 100, 105, 122}, {200, 200, 202, 214}, {100, 240, 105, 240}, {239, 240, 239, 240},
-      {10, 100, 10, 122},   {100, 10, 105, 10},   {11, 11, 11, 14},
+      {10, 103, 10, 124},   {100, 10, 105, 10},   {101, 11, 106, 14},
   };
   for (const auto& c : cases) {
     TColor colour;

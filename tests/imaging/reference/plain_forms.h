@@ -75,10 +75,12 @@ inline TBitmap Padded(const TBitmap& src, int pad) {
 
 // Mean of the 9 x 9 window of (x, y) without its centre, channel c.
 inline int NeighbourhoodMean(const TBitmap& p, int x, int y, int c) {
+  const uint8_t* bits = p.Bits();
+  const size_t stride = p.RowBytes();
   int sum = 0;
   for (int j = y + 5; j <= y + 13; ++j)
-    for (int i = x + 5; i <= x + 13; ++i) sum += p.ScanLine(j)[i * 3 + c];
-  return (sum - p.ScanLine(y + 9)[(x + 9) * 3 + c]) / 80;
+    for (int i = x + 5; i <= x + 13; ++i) sum += bits[j * stride + i * 3 + c];
+  return (sum - bits[(y + 9) * stride + (x + 9) * 3 + c]) / 80;
 }
 
 // Averages in B, G, R order.
@@ -129,7 +131,7 @@ inline void MedianFilterHistogram(const TBitmap& src, TBitmap& dst, int size) {
       for (int j = r; j < r + size; ++j)
         for (int i = c; i < c + size; ++i, ++k)
           for (int ch = 0; ch < 3; ++ch) {
-            values[ch][k] = p.ScanLine(j)[i * 3 + ch];
+            values[ch][k] = p.Bits()[j * p.RowBytes() + i * 3 + ch];
             lowest[ch] = std::min<int>(lowest[ch], values[ch][k]);
           }
       for (int ch = 0; ch < 3; ++ch)
@@ -153,7 +155,7 @@ inline TBitmap MedianFilterSorted(const TBitmap& bmp, int size) {
         for (int dy = -r; dy <= r; ++dy) {
           const int sx = x + dx, sy = y + dy;
           if (sx < 0 || sy < 0 || sx >= bmp.Width() || sy >= bmp.Height()) continue;
-          for (int c = 0; c < 3; ++c) a[c].push_back(bmp.ScanLine(sy)[sx * 3 + c]);
+          for (int c = 0; c < 3; ++c) a[c].push_back(bmp.Bits()[sy * bmp.RowBytes() + sx * 3 + c]);
         }
       for (int c = 0; c < 3; ++c) {
         SortBytes(a[c], 1);
