@@ -1,21 +1,119 @@
 #include "effects/full_size.h"
 
+#include <algorithm>
 #include <string>
 
 #include "effects/effect_table.h"
+#include "effects/painting/emergence.h"
+#include "effects/painting/halftone.h"
+#include "effects/painting/pixelation.h"
+#include "effects/painting/shaded_triangles.h"
+#include "effects/painting/vivify.h"
+#include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/rotate.h"
 #include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
 
 namespace {
 
 // 14: the source with the finishing options only.
 void ProcessNoFilter(RenderContext& ctx) { ApplyFinishOptions(ctx, ctx.SourcePane(), ctx.ResultPane()); }
 
+// A pf24bit working copy of the source.
+TBitmap WorkingCopy(const TBitmap& source) {
+  TBitmap copy(source);
+  copy.SetPixelFormat(pf24bit);
+  return copy;
+}
+
+// 10, 11: the renderer starts the result pane from the source itself.
+void ProcessColouredShapes(RenderContext& ctx, bool dots) {
+  const TBitmap& source = ctx.SourcePane();
+  TBitmap work = WorkingCopy(source);
+  TBitmap drawing(source.Width(), source.Height());
+  drawing.Fill(clBlack);
+  if (dots)
+    RenderColouredCircles(ctx, work, drawing);
+  else
+    RenderColouredSquares(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+// 12
+void ProcessVivify(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  ctx.SetBusy(true);
+  RenderVivify(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+// 22, 25: the drawing starts as a copy of the source (the renderer blackens it).
+void ProcessEmergence(RenderContext& ctx, bool shaded) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing = WorkingCopy(ctx.SourcePane());
+  if (shaded)
+    RenderShadedTriangles(ctx, work, drawing);
+  else
+    RenderRandomPolygons(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+// Copies the w x h block at (sx, sy) of `bmp` to (dx, dy), clipped to the
+// bitmap; the two blocks do not overlap.
+void CopyBlock(TBitmap& bmp, int sx, int sy, int w, int h, int dx, int dy) {
+  for (int y = 0; y < h; ++y) {
+    if (sy + y < 0 || sy + y >= bmp.Height() || dy + y < 0 || dy + y >= bmp.Height()) continue;
+    const uint8_t* from = bmp.ScanLine(sy + y);
+    uint8_t* to = bmp.ScanLine(dy + y);
+    for (int x = 0; x < w; ++x) {
+      if (sx + x < 0 || sx + x >= bmp.Width() || dx + x < 0 || dx + x >= bmp.Width()) continue;
+      std::copy(from + (sx + x) * 3, from + (sx + x) * 3 + 3, to + (dx + x) * 3);
+    }
+  }
+}
+
+// 26: the segments run at the angle of slot 1. The source is padded with
+// 25 pixels of its own edges so that the turns bring no white in at the
+// corners, turned, halftoned, turned back and cut to size around its centre.
+void ProcessHalfToneLines(RenderContext& ctx) {
+  constexpr int kBorder = 25;
+  const TBitmap& source = ctx.SourcePane();
+  const int w = source.Width(), h = source.Height();
+  TBitmap turned(w + 2 * kBorder, h + 2 * kBorder);
+  TBitmap padded(w + 2 * kBorder, h + 2 * kBorder);
+  padded.Canvas().Draw(kBorder, kBorder, source);
+  const int pw = padded.Width(), ph = padded.Height();
+  CopyBlock(padded, kBorder, 0, kBorder, ph, 0, 0);                    // left
+  CopyBlock(padded, 0, kBorder, pw, kBorder, 0, 0);                    // top
+  CopyBlock(padded, pw - 2 * kBorder, 0, kBorder, ph, pw - kBorder, 0);  // right
+  CopyBlock(padded, 0, ph - 2 * kBorder, pw, kBorder, 0, ph - kBorder);  // bottom
+
+  const int angle = ctx.Slider(1);
+  RotateBitmapToBounds(ctx, padded, turned, angle);
+  padded.SetSize(turned.Width(), turned.Height());
+  padded.Fill(clWhite);
+  RenderHalftoneLines(ctx, turned, padded);
+  RotateBitmapToBounds(ctx, padded, turned, -angle);
+
+  padded.SetSize(w, h);
+  padded.Canvas().Draw(-((turned.Width() - w) / 2), -((turned.Height() - h) / 2), turned);
+  SoftenBitmap(padded);
+  SharpenBitmap(padded);
+  SharpenBitmap(padded);
+  TBitmap& result = ctx.ResultPane();
+  result.Assign(padded);
+  ApplyFinishOptions(ctx, result, result);
+}
+
 }  // namespace
 
 bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
-    case 14: return true;
+    case 10: case 11: case 12: case 14: case 22: case 25: case 26: return true;
     default: return false;
   }
 }
@@ -24,7 +122,13 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
   if (!ValidEffect(effect)) throw ERangeError("RunFullSizeEffect: no effect " + std::to_string(effect));
   FullSizeOutcome outcome;
   switch (effect) {
+    case 10: ProcessColouredShapes(ctx, false); break;
+    case 11: ProcessColouredShapes(ctx, true); break;
+    case 12: ProcessVivify(ctx); break;
     case 14: ProcessNoFilter(ctx); break;
+    case 22: ProcessEmergence(ctx, false); break;
+    case 25: ProcessEmergence(ctx, true); break;
+    case 26: ProcessHalfToneLines(ctx); break;
     default:
       throw ENotImplemented("RunFullSizeEffect: effect " + std::to_string(effect) + " (" +
                             Effects[effect].ListText + ") is not built yet");

@@ -19,10 +19,21 @@ namespace {
 
 const char* const kUsage =
     "usage: render-effect INPUT OUTPUT.png --effect N [--params A,B,C,D,E] [--soften]\n"
-    "                     [--texture TILE,STRENGTH] [--custom-brush] [--x2] [--result PICTURE]\n"
+    "                     [--texture TILE,STRENGTH] [--custom-brush] [--x2] [--max] [--result PICTURE]\n"
     "  --params    the five slider values in slot order (default: the effect's defaults)\n"
     "  --texture   paper texture TILE 0..9 at STRENGTH 0 light, 1 normal, 2 strong\n"
+    "  --max       the \"MAX\" marker: slot 1 at its maximum for effects 22 and 25,\n"
+    "              slot 2 for effect 15, its value label reading \"MAX\"\n"
     "  --result    the current result picture (for the merge effect)\n";
+
+// The slot whose value label can read "MAX", -1 for effects without one.
+int MaxMarkerSlot(int effect) {
+  switch (effect) {
+    case 15: return 2;
+    case 22: case 25: return 1;
+    default: return -1;
+  }
+}
 
 struct UsageError {
   std::string message;
@@ -47,7 +58,7 @@ struct Options {
   std::string input, output, resultPicture;
   int effect = -1;
   std::vector<int> params;
-  bool soften = false, texture = false, customBrush = false, x2 = false;
+  bool soften = false, texture = false, customBrush = false, x2 = false, max = false;
   int textureTile = 0, textureStrength = 0;
 };
 
@@ -80,6 +91,8 @@ Options ParseArguments(int argc, char** argv) {
       o.customBrush = true;
     } else if (a == "--x2") {
       o.x2 = true;
+    } else if (a == "--max") {
+      o.max = true;
     } else if (a == "--result") {
       o.resultPicture = value("--result");
     } else if (a == "-h" || a == "--help") {
@@ -95,6 +108,7 @@ Options ParseArguments(int argc, char** argv) {
   o.output = positional[1];
   if (o.effect < 0) throw UsageError{"--effect is needed"};
   if (!ValidEffect(o.effect)) throw UsageError{"--effect must be 0.." + std::to_string(EffectCount - 1)};
+  if (o.max && MaxMarkerSlot(o.effect) < 0) throw UsageError{"--max applies to effects 15, 22 and 25"};
   return o;
 }
 
@@ -121,6 +135,12 @@ int main(int argc, char** argv) {
       ctx.sliderMax[s] = r.Max;
     }
     ctx.LoadSliders(o.params.empty() ? DefaultEffectParams[o.effect] : o.params.data());
+    if (o.max) {
+      // As the panel's MAX label: the slider at its maximum, the label "MAX".
+      const int slot = MaxMarkerSlot(o.effect);
+      ctx.sliders[slot] = ctx.sliderMax[slot];
+      ctx.valueLabels[slot] = "MAX";
+    }
     ctx.softenEdges = o.soften;
     ctx.paperTexture = o.texture;
     ctx.textureStrengthIndex = o.textureStrength;

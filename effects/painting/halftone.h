@@ -1,0 +1,12 @@
+#pragma once
+// Linear halftoning (effect 26): square cells, each redrawn as a row of
+// short vertical segments, one per column, whose length follows the cell's
+// darkness smoothly from column to column and whose colour mixes the source
+// colour with a grey of the cell's lightness.
+#include "imaging/render_context.h"
+
+// Draws vertical segments only (callers turn the picture around it); `dst`,
+// of src's size, receives them on what it holds. Reports pass 2 of 3 while
+// the panel is hidden; never stops.
+void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst);
+

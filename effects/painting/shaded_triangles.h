@@ -1,0 +1,33 @@
+#pragma once
+// Emergence 2 (effect 25): the emergence mosaic with triangles whose colours
+// blend smoothly between their corners, each corner taking the source's
+// colour at its own pixel.
+#include <cstdint>
+
+#include "imaging/render_context.h"
+
+struct ShadedVertex {
+  int32_t X;  // column
+  int32_t Y;  // row
+  float R, G, B;  // 0..255
+};
+
+struct ShadedTriangle {
+  ShadedVertex V[3];
+};
+
+// Fills the triangle into `bmp` (pf24bit) row by row, interpolating column
+// and colour linearly along the edges and across each row in single
+// precision; the bottom row is left out, and everything outside the bitmap
+// is clipped. A failure inside the fill (a colour leaving 0..255, a
+// position beyond 32 bits) ends it with the notice "Error in triangle
+// shading procedure"; the pixels written before stay.
+void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri);
+
+// The renderer: as RenderRandomPolygons (`src` changed by the tone steps,
+// `dst` of src's size overwritten, seed 1969), writing 25 into
+// CurrentEffect; a trial stays only when it lowers the error of its
+// neighbourhood by more than (slot 0 div 8) * Q.
+void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst);
+
+inline constexpr const char* TriangleShadingErrorNotice = "Error in triangle shading procedure";
