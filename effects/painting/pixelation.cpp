@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/pixelation_internal.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -15,31 +16,22 @@
 
 namespace {
 
-enum class Shape { Square, Dot };
-
 // The result pane shows the work of a full-size run; the preview and the
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
 
-struct Rows {
-  std::vector<const uint8_t*> src;
-  std::vector<const uint8_t*> dst;
-};
+}  // namespace
 
-// Decides one shape centred on (x, y): returns true when it is to be painted
-// and gives the window's source mean. The window is the square of
-// 2 * (s div 2) + 1 pixels around (x, y) without column 0 and row 0.
-//
 // The detail term needs the source mean first, so it takes a second pass;
 // that pass is skipped when the outcome is already known (blank place, or an
 // error too small for any detail) and ends as soon as the detail alone
 // rules painting out. The integer results are those of the full sums.
-bool Decide(const Rows& rows, int w, int h, int x, int y, int s, int level, int& mR, int& mG, int& mB) {
+ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level) {
+  ShapeDecision out;
   const int half = s / 2;
-  const int x0 = std::max(1, x - half), x1 = std::min(w - 1, x + half);
-  const int y0 = std::max(1, y - half), y1 = std::min(h - 1, y + half);
-  mR = mG = mB = 0;
-  if (x0 > x1 || y0 > y1) return false;  // empty window: every figure stays 0
+  const int x0 = std::max(1, x - half), x1 = std::min(rows.w - 1, x + half);
+  const int y0 = std::max(1, y - half), y1 = std::min(rows.h - 1, y + half);
+  if (x0 > x1 || y0 > y1) return out;  // empty window: every figure stays 0
   const int64_t count = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
 
   int64_t sR = 0, sG = 0, sB = 0, dR = 0, dG = 0, dB = 0, err = 0;
@@ -58,29 +50,33 @@ bool Decide(const Rows& rows, int w, int h, int x, int y, int s, int level, int&
     }
     sB += rowSB, sG += rowSG, sR += rowSR, dB += rowDB, dG += rowDG, dR += rowDR, err += rowErr;
   }
-  mR = static_cast<int>(sR / count);
-  mG = static_cast<int>(sG / count);
-  mB = static_cast<int>(sB / count);
-  if (dR / count > 250 && dG / count > 250 && dB / count > 250) return true;  // still blank
+  out.r = static_cast<int>(sR / count);
+  out.g = static_cast<int>(sG / count);
+  out.b = static_cast<int>(sB / count);
+  if (dR / count > 250 && dG / count > 250 && dB / count > 250) {  // still blank
+    out.paint = true;
+    return out;
+  }
 
   // Painted when level + detail div count + 15 < err div count.
-  const int64_t e = err / count;
-  const int64_t room = e - level - 15;
-  if (room <= 0) return false;
+  const int64_t room = err / count - level - 15;
+  if (room <= 0) return out;
   const int64_t limit = room * count;  // painted while the detail sum stays below this
   int64_t detail = 0;
   for (int yy = y0; yy <= y1; ++yy) {
     const uint8_t* ps = rows.src[yy] + x0 * 3;
     int32_t rowDetail = 0;
     for (int xx = x0; xx <= x1; ++xx, ps += 3)
-      rowDetail += std::abs(ps[2] - mR) + std::abs(ps[1] - mG) + std::abs(ps[0] - mB);
+      rowDetail += std::abs(ps[2] - out.r) + std::abs(ps[1] - out.g) + std::abs(ps[0] - out.b);
     detail += rowDetail;
-    if (detail >= limit) return false;
+    if (detail >= limit) return out;
   }
-  return true;
+  out.paint = true;
+  return out;
 }
 
-void RenderShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, Shape shape, const char* routine) {
+void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, ShapeKind kind, const char* routine,
+                          ShapeDecider decide) {
   RequireWorkBitmap(src, routine);
   if (&src == &dst) throw EInvalidGraphic(std::string(routine) + ": source and destination must be two bitmaps");
   const int w = src.Width(), h = src.Height();
@@ -97,7 +93,9 @@ void RenderShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, Shape sh
   canvas.Pen.Color = clWhite;
   canvas.Brush.Color = clWhite;
   dst.Fill(clWhite);
-  Rows rows;
+  ShapeRows rows;
+  rows.w = w;
+  rows.h = h;
   rows.src.resize(h);
   rows.dst.resize(h);
   for (int y = 0; y < h; ++y) {
@@ -128,11 +126,11 @@ void RenderShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, Shape sh
       const int x = Random(w - 1);
       const int y = Random(h - 1);
       if (ctx.Busy()) ctx.ProcessMessages();
-      int mR, mG, mB;
-      if (!Decide(rows, w, h, x, y, s, ctx.Slider(0), mR, mG, mB)) continue;
-      canvas.Pen.Color = RGB(std::max(mR - 10, 0), std::max(mG - 10, 0), std::max(mB - 10, 0));
-      canvas.Brush.Color = RGB(mR, mG, mB);
-      if (shape == Shape::Square)
+      const ShapeDecision d = decide(rows, x, y, s, ctx.Slider(0));
+      if (!d.paint) continue;
+      canvas.Pen.Color = RGB(std::max(d.r - 10, 0), std::max(d.g - 10, 0), std::max(d.b - 10, 0));
+      canvas.Brush.Color = RGB(d.r, d.g, d.b);
+      if (kind == ShapeKind::Square)
         canvas.FillRect(Rect(x - s, y - s, x + s, y + s));
       else
         canvas.Ellipse(x - s, y - s, x + s, y + s);
@@ -152,12 +150,10 @@ void RenderShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, Shape sh
   ctx.SetBusy(false);
 }
 
-}  // namespace
-
 void RenderColouredSquares(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
-  RenderShapes(ctx, src, dst, Shape::Square, "RenderColouredSquares");
+  RenderColouredShapes(ctx, src, dst, ShapeKind::Square, "RenderColouredSquares");
 }
 
 void RenderColouredCircles(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
-  RenderShapes(ctx, src, dst, Shape::Dot, "RenderColouredCircles");
+  RenderColouredShapes(ctx, src, dst, ShapeKind::Dot, "RenderColouredCircles");
 }

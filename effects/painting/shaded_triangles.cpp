@@ -114,23 +114,25 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
     left.Start(a, b, hAB);
     right.Start(a, c, hAC);
   }
-  for (int64_t y = a.Y; y < b.Y; ++y) {
-    const RowResult r = ShadeRow(width, height, static_cast<int>(y), left, right, sink);
-    if (r == RowResult::Failed) return false;
-    if (r == RowResult::Below) return true;
-    left.Advance();
-    right.Advance();
+  // Rows first .. last - 1; false when the fill is over (failed or below).
+  bool failed = false;
+  auto rows = [&](int first, int last) {
+    for (int64_t y = first; y < last; ++y) {
+      const RowResult r = ShadeRow(width, height, static_cast<int>(y), left, right, sink);
+      if (r != RowResult::Done) {
+        failed = r == RowResult::Failed;
+        return false;
+      }
+      left.Advance();
+      right.Advance();
+    }
+    return true;
+  };
+  if (rows(a.Y, b.Y)) {
+    (middleRight ? right : left).Start(b, c, NonZero(static_cast<float>(c.Y - b.Y)));
+    rows(b.Y, c.Y);
   }
-  const float hBC = NonZero(static_cast<float>(c.Y - b.Y));
-  (middleRight ? right : left).Start(b, c, hBC);
-  for (int64_t y = b.Y; y < c.Y; ++y) {
-    const RowResult r = ShadeRow(width, height, static_cast<int>(y), left, right, sink);
-    if (r == RowResult::Failed) return false;
-    if (r == RowResult::Below) return true;
-    left.Advance();
-    right.Advance();
-  }
-  return true;
+  return !failed;
 }
 
 // Triangles placed directly on the drawing, or judged in the patch: the

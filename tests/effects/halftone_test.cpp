@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/painting/halftone.h"
+#include "imaging/basic_context.h"
+#include "platform/core/errors.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+BasicRenderContext Context(int slot0, int slot2) {
+  BasicRenderContext ctx;
+  const int values[5] = {slot0, 45, slot2, 0, 0};
+  ctx.sliderMax[1] = 360;
+  ctx.LoadSliders(values);
+  return ctx;
+}
+
+TBitmap White(int w, int h) { return TBitmap(w, h); }
+
+int Grey(const TBitmap& b, int x, int y) { return GetRValue(PixelAt(b, x, y)); }
+
+}  // namespace
+
+// Black cells of size 4 (slot 0 = 0): the target length is 255 div 63 = 4,
+// reached by steps growing 0.2, 0.27, 0.34, ... from 1.1; segments hang on
+// row 6, one cell below the cell's middle. '#' segment, 'e' end pixel.
+TEST(RenderHalftoneLines, BlackCellsGrowTheirSegmentsTowardsTheTarget) {
+  BasicRenderContext ctx = Context(0, 100);
+  TBitmap src = MakeBitmap(16, 8, [](int, int) { return clBlack; });
+  TBitmap dst = White(16, 8);
+  RenderHalftoneLines(ctx, src, dst);
+  const std::vector<std::string> expected = {
+      "................", "................", "................", "........eeee....",
+      "....eeee####....", "eeee########....", "eeee########....", "....eeee####....",
+  };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const TColor c = PixelAt(dst, x, y);
+      const char want = expected[y][x];
+      if (want == '.') {
+        EXPECT_EQ(c, clWhite) << x << "," << y;
+      } else if (want == '#') {
+        EXPECT_EQ(c, clBlack) << x << "," << y;
+      } else {
+        EXPECT_TRUE(c != clWhite && c != clBlack) << x << "," << y;
+      }
+    }
+  // End pixels blend pen, this column's tint and the previous column's.
+  const struct {
+    int x, y, grey;
+  } ends[] = {{0, 5, 170}, {0, 6, 170}, {1, 5, 161}, {2, 6, 130}, {3, 5, 78}, {4, 4, 99}, {4, 7, 99}};
+  for (const auto& e : ends) EXPECT_EQ(Grey(dst, e.x, e.y), e.grey) << e.x << "," << e.y;
+}
+
+TEST(RenderHalftoneLines, PenMixesSourceColourWithTheCellsGrey) {
+  const struct {
+    TColor source;
+    int intensity;
+    std::vector<TColor> rowFive;  // columns 0, 1, 2, 3
+  } cases[] = {
+      // White, no source colour: pen grey 100 * 255 div 165 = 154; no
+      // segments, only end pixels lightened by the tint.
+      {clWhite, 0, {RGB(221, 221, 221), RGB(218, 218, 218), RGB(214, 214, 214), RGB(214, 214, 214)}},
+      // k = 118: pen (80 + 49, 40 + 49, 20 + 49); first end pixel (pen + 510) div 3.
+      {RGB(200, 100, 50), 40, {RGB(213, 199, 193)}},
+  };
+  for (const auto& c : cases) {
+    BasicRenderContext ctx = Context(0, c.intensity);
+    TBitmap src = MakeBitmap(16, 8, [&](int, int) { return c.source; });
+    TBitmap dst = White(16, 8);
+    RenderHalftoneLines(ctx, src, dst);
+    for (size_t x = 0; x < c.rowFive.size(); ++x) {
+      EXPECT_EQ(PixelAt(dst, static_cast<int>(x), 5), c.rowFive[x]) << x;
+      EXPECT_EQ(PixelAt(dst, static_cast<int>(x), 6), c.rowFive[x]) << x;
+    }
+  }
+}
+
+TEST(RenderHalftoneLines, PictureTooLowForACellDrawsNothingAndOnlyOpensProgress) {
+  BasicRenderContext ctx = Context(0, 100);
+  TBitmap src = MakeBitmap(16, 7, [](int, int) { return clBlack; });
+  TBitmap dst = White(16, 7);
+  RenderHalftoneLines(ctx, src, dst);
+  EXPECT_TRUE(dst.SamePixels(White(16, 7)));
+  ASSERT_EQ(ctx.progress.size(), 1u);
+  EXPECT_EQ(ctx.progress[0].percent, 33);  // pass 2 of 3 at 0
+  EXPECT_EQ(ctx.processMessagesCalls, 0);
+}
+
+// A cell of 131 pixels on a picture 10 wide: its block and colour pixel lie
+// beyond the last column and are read there. The black last column makes
+// the cell dark, so the segments grow as for any black cell.
+TEST(RenderHalftoneLines, NarrowPictureReadsItsLastColumnForCellsBeyondIt) {
+  BasicRenderContext ctx = Context(255, 100);
+  TBitmap src = MakeBitmap(10, 300, [](int x, int) { return x == 9 ? clBlack : clWhite; });
+  TBitmap dst = White(10, 300);
+  RenderHalftoneLines(ctx, src, dst);
+  for (int y = 195; y <= 196; ++y) EXPECT_EQ(PixelAt(dst, 4, y), clBlack) << y;
+  for (int y = 194; y <= 197; ++y) EXPECT_EQ(PixelAt(dst, 9, y), clBlack) << y;
+  EXPECT_EQ(PixelAt(dst, 9, 193), PixelAt(dst, 9, 198));
+  EXPECT_NE(PixelAt(dst, 9, 193), clBlack);
+}
+
+TEST(RenderHalftoneLines, RefusesPicturesOfDifferentSizes) {
+  BasicRenderContext ctx = Context(12, 100);
+  TBitmap src(20, 20), dst(20, 19);
+  EXPECT_THROW(RenderHalftoneLines(ctx, src, dst), EInvalidGraphic);
+}
+
+TEST(RenderHalftoneLines, ReportsPassTwoOfThreeOnlyWhileThePanelIsHidden) {
+  TBitmap src = LoadPhoto("chelsea.png");
+  BasicRenderContext hidden = Context(12, 100);
+  TBitmap a(src.Width(), src.Height());
+  RenderHalftoneLines(hidden, src, a);
+  ASSERT_FALSE(hidden.progress.empty());
+  for (const auto& p : hidden.progress) {
+    EXPECT_EQ(p.step, BasicRenderContext::ProgressStep::Report);
+    EXPECT_GE(p.percent, 33);
+    EXPECT_LE(p.percent, 66);
+  }
+  BasicRenderContext visible = Context(12, 100);
+  visible.panelVisible = true;
+  TBitmap b(src.Width(), src.Height());
+  RenderHalftoneLines(visible, src, b);
+  EXPECT_TRUE(visible.progress.empty());
+  EXPECT_TRUE(a.SamePixels(b));
+}
