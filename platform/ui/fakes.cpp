@@ -1,0 +1,60 @@
+#include "platform/ui/fakes.h"
+
+#include "platform/core/errors.h"
+
+std::vector<std::string> ScriptedDialogs::Texts() const {
+  std::vector<std::string> texts;
+  for (const Box& b : Boxes) texts.push_back(b.Text);
+  return texts;
+}
+
+int ScriptedDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  int answer;
+  if (!Answers.empty()) {
+    answer = Answers.front();
+    Answers.pop_front();
+  } else {
+    const int buttons = flags & 0xF;
+    answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+  }
+  Boxes.push_back(Box{text, caption, flags, answer});
+  if (OnBox) OnBox(Boxes.back());
+  return answer;
+}
+
+std::optional<FileDialogResult> ScriptedDialogs::OpenFile(const FileDialogOptions& options) {
+  FileDialogs.push_back(options);
+  if (FileAnswers.empty()) return std::nullopt;
+  auto answer = FileAnswers.front();
+  FileAnswers.pop_front();
+  return answer;
+}
+
+std::optional<FileDialogResult> ScriptedDialogs::SaveFile(const FileDialogOptions& options) {
+  return OpenFile(options);
+}
+
+std::optional<TColor> ScriptedDialogs::ChooseColor(TColor) {
+  if (ColorAnswers.empty()) return std::nullopt;
+  auto answer = ColorAnswers.front();
+  ColorAnswers.pop_front();
+  return answer;
+}
+
+void RecordingClipboard::SetPicture(const TBitmap& picture) {
+  ++SetPictureCalls;
+  Picture = picture;
+}
+
+void RecordingPrinter::PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
+                                    int height) {
+  Jobs.push_back(Job{title, picture, Bounds(left, top, width, height)});
+}
+
+std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& limits) {
+  Requests.push_back(url);
+  auto it = Bodies.find(url);
+  if (it == Bodies.end()) throw EInOutError("Get " + url + ": not found");
+  if (static_cast<int64_t>(it->second.size()) > limits.MaxBytes) throw EInOutError("Get " + url + ": too large");
+  return it->second;
+}

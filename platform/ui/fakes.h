@@ -1,0 +1,124 @@
+#pragma once
+// Recording stand-ins for the desktop services, for headless tests: each
+// remembers what the program asked and answers from a script.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+#include "platform/ui/services.h"
+
+class ScriptedDialogs : public DialogService {
+ public:
+  struct Box {
+    std::string Text;
+    std::string Caption;
+    int Flags = 0;
+    int Answer = 0;
+  };
+  // Every box shown, in order.
+  std::vector<Box> Boxes;
+  // Answers for the next boxes; with none left a box gets its first button
+  // (OK, or Yes).
+  std::deque<int> Answers;
+  // Runs while a box shows (a test may check the program's state then).
+  std::function<void(const Box&)> OnBox;
+  std::vector<FileDialogOptions> FileDialogs;
+  // Answers of the next file dialogs; with none left a dialog is cancelled.
+  std::deque<std::optional<FileDialogResult>> FileAnswers;
+  std::deque<std::optional<TColor>> ColorAnswers;
+
+  std::vector<std::string> Texts() const;
+
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+  std::optional<FileDialogResult> OpenFile(const FileDialogOptions& options) override;
+  std::optional<FileDialogResult> SaveFile(const FileDialogOptions& options) override;
+  std::optional<TColor> ChooseColor(TColor initial) override;
+};
+
+class RecordingClipboard : public ClipboardService {
+ public:
+  std::optional<TBitmap> Picture;
+  std::string Text;
+  int SetPictureCalls = 0;
+  bool HasPicture() override { return Picture.has_value(); }
+  std::optional<TBitmap> GetPicture() override { return Picture; }
+  void SetPicture(const TBitmap& picture) override;
+  void SetText(const std::string& text) override { Text = text; }
+};
+
+class RecordingPrinter : public PrinterService {
+ public:
+  bool HasPrinter = true;
+  PrinterPage PageInfo{4960, 7016, 600, 600};
+  bool SetupAnswer = true;
+  struct Job {
+    std::string Title;
+    TBitmap Picture;
+    TRect Target;
+  };
+  std::vector<Job> Jobs;
+  bool Available() override { return HasPrinter; }
+  PrinterPage Page() override { return PageInfo; }
+  bool Setup() override { return SetupAnswer; }
+  void PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
+                    int height) override;
+};
+
+class RecordingBrowser : public BrowserService {
+ public:
+  std::vector<std::string> Opened;
+  bool Answer = true;
+  bool OpenUrl(const std::string& url) override {
+    Opened.push_back(url);
+    return Answer;
+  }
+};
+
+class FakeHttp : public HttpService {
+ public:
+  // Address -> body; an address not listed fails with EInOutError.
+  std::map<std::string, std::vector<uint8_t>> Bodies;
+  std::vector<std::string> Requests;
+  std::vector<uint8_t> Get(const std::string& url, const HttpLimits& limits) override;
+};
+
+class FakeDesktop : public DesktopService {
+ public:
+  std::string Documents = "/tmp";
+  std::string Locale = "en_US";
+  std::string Config = "/tmp";
+  bool WallpaperAnswer = true;
+  std::vector<std::string> Wallpapers;
+  std::string DocumentsFolder() override { return Documents; }
+  std::string LocaleName() override { return Locale; }
+  bool SetWallpaper(const std::string& path) override {
+    Wallpapers.push_back(path);
+    return WallpaperAnswer;
+  }
+  std::string ConfigFolder() override { return Config; }
+};
+
+class RecordingTaskbar : public TaskbarService {
+ public:
+  bool HasProgress = false;
+  std::vector<TaskbarState> States;
+  std::vector<uint64_t> Values;
+  bool Available() override { return HasProgress; }
+  void SetProgressState(TaskbarState state) override { States.push_back(state); }
+  void SetProgressValue(uint64_t completed, uint64_t total) override { Values.push_back(completed * 100 / total); }
+};
+
+struct FakeServices {
+  ScriptedDialogs Dialogs;
+  RecordingClipboard Clipboard;
+  RecordingPrinter Printer;
+  RecordingBrowser Browser;
+  FakeHttp Http;
+  FakeDesktop Desktop;
+  RecordingTaskbar Taskbar;
+  Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar}; }
+};

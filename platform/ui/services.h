@@ -1,0 +1,134 @@
+#pragma once
+// What the program asks of the desktop beyond its own windows. Each
+// service has a Linux form (platform/qt) and a recording fake (fakes.h).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+
+// Message box buttons, icons and modes, and the answers.
+constexpr int MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4;
+constexpr int MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40;
+constexpr int MB_SYSTEMMODAL = 0x1000, MB_SETFOREGROUND = 0x10000, MB_TOPMOST = 0x40000;
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+
+struct FileDialogOptions {
+  std::string Title;
+  std::string InitialDir;
+  std::string FileName;
+  // "Description|*.jpg;*.jpeg|Description|*.png", as the forms give it.
+  std::string Filter;
+  int FilterIndex = 1;  // 1-based
+  std::string DefaultExt;
+};
+
+struct FileDialogResult {
+  std::string FileName;
+  int FilterIndex = 1;
+};
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  // A modal box; returns IDOK, IDCANCEL, IDYES or IDNO.
+  virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
+  virtual std::optional<FileDialogResult> OpenFile(const FileDialogOptions& options) = 0;
+  virtual std::optional<FileDialogResult> SaveFile(const FileDialogOptions& options) = 0;
+  // The colour picker, starting from `initial`.
+  virtual std::optional<TColor> ChooseColor(TColor initial) = 0;
+};
+
+class ClipboardService {
+ public:
+  virtual ~ClipboardService() = default;
+  virtual bool HasPicture() = 0;
+  // The picture on the clipboard as pf24bit; nothing when there is none.
+  virtual std::optional<TBitmap> GetPicture() = 0;
+  virtual void SetPicture(const TBitmap& picture) = 0;
+  virtual void SetText(const std::string& text) = 0;
+};
+
+struct PrinterPage {
+  int Width = 0;  // printable pixels
+  int Height = 0;
+  int DpiX = 0;
+  int DpiY = 0;
+};
+
+class PrinterService {
+ public:
+  virtual ~PrinterService() = default;
+  // False when the system has no printer.
+  virtual bool Available() = 0;
+  virtual PrinterPage Page() = 0;
+  // The printer set-up dialog; false when cancelled.
+  virtual bool Setup() = 0;
+  // One document of one page: `picture` drawn into `target` (page pixels).
+  virtual void PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
+                            int height) = 0;
+};
+
+class BrowserService {
+ public:
+  virtual ~BrowserService() = default;
+  // Opens a web address in the user's browser; false when none could.
+  virtual bool OpenUrl(const std::string& url) = 0;
+};
+
+struct HttpLimits {
+  int64_t MaxBytes = 64 << 20;
+  int ConnectTimeoutSeconds = 15;
+  int TimeoutSeconds = 60;
+};
+
+class HttpService {
+ public:
+  virtual ~HttpService() = default;
+  // The body of a GET; only http:// and https:// addresses. Throws
+  // EInOutError naming the address and the reason on any failure.
+  virtual std::vector<uint8_t> Get(const std::string& url, const HttpLimits& limits = {}) = 0;
+};
+
+class DesktopService {
+ public:
+  virtual ~DesktopService() = default;
+  virtual std::string DocumentsFolder() = 0;
+  // The user's locale name, as "fr_FR".
+  virtual std::string LocaleName() = 0;
+  // Makes the picture file the desktop background; false when it could not.
+  virtual bool SetWallpaper(const std::string& path) = 0;
+  // Folder of the program's own settings.
+  virtual std::string ConfigFolder() = 0;
+};
+
+enum class TaskbarState { NoProgress, Normal };
+
+class TaskbarService {
+ public:
+  virtual ~TaskbarService() = default;
+  // Whether the desktop offers progress on the program's taskbar button.
+  virtual bool Available() = 0;
+  virtual void SetProgressState(TaskbarState state) = 0;
+  virtual void SetProgressValue(uint64_t completed, uint64_t total) = 0;
+};
+
+// The services the application hands out; all must be set.
+struct Services {
+  DialogService* Dialogs = nullptr;
+  ClipboardService* Clipboard = nullptr;
+  PrinterService* Printer = nullptr;
+  BrowserService* Browser = nullptr;
+  HttpService* Http = nullptr;
+  DesktopService* Desktop = nullptr;
+  TaskbarService* Taskbar = nullptr;
+};
+
+// The taskbar of desktops that offer no progress (Linux).
+class NoTaskbar : public TaskbarService {
+ public:
+  bool Available() override { return false; }
+  void SetProgressState(TaskbarState) override {}
+  void SetProgressValue(uint64_t, uint64_t) override {}
+};

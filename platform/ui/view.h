@@ -1,0 +1,27 @@
+#pragma once
+// The seam between the control models and a window system. The program's
+// Qt layer implements it; tests run without views.
+#include <memory>
+
+class TControl;
+class TPopupMenu;
+
+class ControlView {
+ public:
+  virtual ~ControlView() = default;
+  // The model's mirrored properties changed: read them again.
+  virtual void Sync() = 0;
+  // Repaint at the next chance, or before returning.
+  virtual void Invalidate() = 0;
+  virtual void Repaint() = 0;
+};
+
+class ViewFactory {
+ public:
+  virtual ~ViewFactory() = default;
+  // A view for the control, placed in its parent's view.
+  virtual std::unique_ptr<ControlView> CreateView(TControl& control) = 0;
+  // Shows a pop-up menu at a screen point and returns once it has closed;
+  // the chosen item's click is run through the application's guard.
+  virtual void Popup(TPopupMenu& menu, int x, int y) = 0;
+};
