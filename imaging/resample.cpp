@@ -1,8 +1,169 @@
 #include "imaging/resample.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/core/arith.h"
 #include "platform/core/errors.h"
 
-void ResampleBilinear16(TBitmap&, TBitmap&) { throw ENotImplemented("ResampleBilinear16"); }
-void ResampleBilinear15(const TBitmap&, TBitmap&) { throw ENotImplemented("ResampleBilinear15"); }
-void CropBitmap(TBitmap&, int, int, int, int) { throw ENotImplemented("CropBitmap"); }
-void ExtractTile(const TBitmap&, TBitmap&, int, int, int, int) { throw ENotImplemented("ExtractTile"); }
+namespace {
+
+// Picture rows are indexed by at most this many columns.
+constexpr int MaxColumns = 32768;
+// The 15-bit resampler addresses a row as bytes 0..65535.
+constexpr int MaxColumns15 = 21845;
+
+std::string SizeText(const TBitmap& b) { return std::to_string(b.Width()) + " x " + std::to_string(b.Height()); }
+
+// MulDiv(a, b, 65536) for non-negative a * b below 2^32: halves round up.
+inline uint32_t MulDiv65536(uint32_t a, uint32_t b) { return (a * b + 32768u) >> 16; }
+
+struct Column16 {
+  int left, right;  // byte offsets of the two source pixels
+  uint32_t fx;
+};
+
+}  // namespace
+
+void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
+  src.SetPixelFormat(pf24bit);
+  dst.SetPixelFormat(pf24bit);
+  if (src.Width() == dst.Width() && src.Height() == dst.Height()) {
+    dst.Assign(src);
+    return;
+  }
+  const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+  if (dw == 0 || dh == 0) return;
+  if (sw == 0 || sh == 0) throw EInvalidGraphic("ResampleBilinear16: the source picture is empty");
+  if (sw > MaxColumns || dw > MaxColumns)
+    throw ERangeError("ResampleBilinear16: " + SizeText(sw > MaxColumns ? src : dst) +
+                      " is wider than 32768 pixels");
+  // One destination row or column sits at position 0 whatever its step, so
+  // a one-row (or one-column) destination takes the source's first row.
+  const int xstep = dw > 1 ? MulDiv(sw - 1, 65536, dw) : 0;
+  const int ystep = dh > 1 ? MulDiv(sh - 1, 65536, dh) : 0;
+  const int64_t lastX = static_cast<int64_t>(dw - 1) * xstep, lastY = static_cast<int64_t>(dh - 1) * ystep;
+  if (xstep < 0 || ystep < 0 || lastY > 0xFFFFFFFFLL || (lastX >> 16) > sw - 1 || (lastY >> 16) > sh - 1)
+    throw ERangeError("ResampleBilinear16: cannot scale " + SizeText(src) + " to " + SizeText(dst));
+
+  std::vector<Column16> columns(dw);
+  for (int c = 0; c < dw; ++c) {
+    const uint32_t x = static_cast<uint32_t>(c) * static_cast<uint32_t>(xstep);
+    const int sx = static_cast<int>(x >> 16);
+    columns[c] = {sx * 3, (sx == sw - 1 ? sx : sx + 1) * 3, x & 0xFFFF};
+  }
+  for (int r = 0; r < dh; ++r) {
+    const uint32_t y = static_cast<uint32_t>(r) * static_cast<uint32_t>(ystep);
+    const int sy = static_cast<int>(y >> 16);
+    const uint32_t fy = y & 0xFFFF;
+    const uint8_t* up = src.ScanLine(sy);
+    const uint8_t* down = src.ScanLine(sy == sh - 1 ? sy : sy + 1);
+    // Together 65537: the lower row gets one unit more than the full weight.
+    const uint32_t wUp = 65536 - fy, wDown = fy + 1;
+    uint8_t* d = dst.ScanLine(r);
+    for (int c = 0; c < dw; ++c, d += 3) {
+      const Column16& col = columns[c];
+      const uint32_t wUR = MulDiv65536(col.fx, wUp), wUL = wUp - wUR;
+      const uint32_t wDR = MulDiv65536(col.fx, wDown), wDL = wDown - wDR;
+      const uint8_t* ul = up + col.left;
+      const uint8_t* ur = up + col.right;
+      const uint8_t* dl = down + col.left;
+      const uint8_t* dr = down + col.right;
+      for (int k = 2; k >= 0; --k)
+        d[k] = static_cast<uint8_t>((ul[k] * wUL + ur[k] * wUR + dl[k] * wDL + dr[k] * wDR) >> 16);
+    }
+  }
+}
+
+void ResampleBilinear15(const TBitmap& src, TBitmap& dst) {
+  if (src.PixelFormat() != pf24bit || dst.PixelFormat() != pf24bit)
+    throw EInvalidGraphic("ResampleBilinear15: both pictures must be 24-bit");
+  const int dw = dst.Width(), dh = dst.Height();
+  if (dw == 0 || dh == 0) return;
+  if (src.Empty()) throw EInvalidGraphic("ResampleBilinear15: the source picture is empty");
+  if (src.Width() > MaxColumns15 || dw > MaxColumns15)
+    throw ERangeError("ResampleBilinear15: " + SizeText(src.Width() > MaxColumns15 ? src : dst) +
+                      " is wider than 21845 pixels");
+  // The same bitmap on both sides would read rows already written.
+  TBitmap copy;
+  const TBitmap& s = &src == &dst ? (copy = src) : src;
+  const int sw = s.Width(), sh = s.Height();
+  // Truncating steps keep the last destination column and row left of and
+  // above the last source ones, so sx + 1 and sy + 1 always exist.
+  const int xstep = ((sw - 1) << 15) / dw;
+  const int ystep = ((sh - 1) << 15) / dh;
+
+  std::vector<Column16> columns(dw);
+  for (int c = 0; c < dw; ++c) {
+    const int x = c * xstep;
+    const int sx = x >> 15;
+    columns[c] = {sx * 3, (sw == 1 ? sx : sx + 1) * 3, static_cast<uint32_t>(x & 0x7FFF)};
+  }
+  for (int r = 0; r < dh; ++r) {
+    const int y = r * ystep;
+    const int sy = y >> 15;
+    const uint32_t fy = static_cast<uint32_t>(y & 0x7FFF);
+    const uint8_t* up = s.ScanLine(sy);
+    const uint8_t* down = s.ScanLine(sh == 1 ? sy : sy + 1);
+    const uint32_t wUp = 32768 - fy, wDown = fy;
+    uint8_t* d = dst.ScanLine(r);
+    for (int c = 0; c < dw; ++c, d += 3) {
+      const Column16& col = columns[c];
+      const uint32_t wUR = (col.fx * wUp) >> 15, wUL = wUp - wUR;
+      const uint32_t wDR = (col.fx * wDown) >> 15, wDL = wDown - wDR;
+      const uint8_t* ul = up + col.left;
+      const uint8_t* ur = up + col.right;
+      const uint8_t* dl = down + col.left;
+      const uint8_t* dr = down + col.right;
+      for (int k = 2; k >= 0; --k)
+        d[k] = static_cast<uint8_t>((ur[k] * wUR + ul[k] * wUL + dl[k] * wDL + dr[k] * wDR) >> 15);
+    }
+  }
+}
+
+void CropBitmap(TBitmap& bmp, int x1, int y1, int x2, int y2) {
+  const int64_t w = std::llabs(static_cast<int64_t>(x1) - x2), h = std::llabs(static_cast<int64_t>(y1) - y2);
+  if (x1 < 0 || y1 < 0 || x1 + w > bmp.Width() || y1 + h > bmp.Height())
+    throw ERangeError("CropBitmap: the rectangle of " + std::to_string(w) + " x " + std::to_string(h) + " at (" +
+                      std::to_string(x1) + ", " + std::to_string(y1) + ") does not lie inside the " +
+                      SizeText(bmp) + " picture");
+  TBitmap part(static_cast<int>(w), static_cast<int>(h));
+  const int bpp = bmp.BytesPerPixel();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = bmp.ScanLine(y1 + y) + static_cast<size_t>(x1) * bpp;
+    uint8_t* d = part.ScanLine(y);
+    for (int x = 0; x < w; ++x, s += bpp, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  bmp = std::move(part);
+}
+
+void ExtractTile(const TBitmap& image, TBitmap& dest, int cellW, int cellH, int col, int row) {
+  if (cellW < 0 || cellH < 0)
+    throw ERangeError("ExtractTile: invalid cell size " + std::to_string(cellW) + " x " + std::to_string(cellH));
+  const int64_t x0 = static_cast<int64_t>(col) * cellW, y0 = static_cast<int64_t>(row) * cellH;
+  if (x0 + cellW > INT32_MAX || x0 < INT32_MIN || y0 + cellH > INT32_MAX || y0 < INT32_MIN)
+    throw ERangeError("ExtractTile: cell (" + std::to_string(col) + ", " + std::to_string(row) + ") is out of range");
+  // A one-to-one copy of the cell; what lies outside the strip or outside
+  // dest is left out.
+  const int64_t left = std::max<int64_t>({0, -x0}), top = std::max<int64_t>({0, -y0});
+  const int64_t right = std::min<int64_t>({cellW, dest.Width(), image.Width() - x0});
+  const int64_t bottom = std::min<int64_t>({cellH, dest.Height(), image.Height() - y0});
+  const int sb = image.BytesPerPixel(), db = dest.BytesPerPixel();
+  for (int64_t y = top; y < bottom; ++y) {
+    const uint8_t* s = image.ScanLine(static_cast<int>(y0 + y)) + (x0 + left) * sb;
+    uint8_t* d = dest.ScanLine(static_cast<int>(y)) + left * db;
+    for (int64_t x = left; x < right; ++x, s += sb, d += db) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      if (db == 4) d[3] = 255;
+    }
+  }
+}

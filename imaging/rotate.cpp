@@ -1,12 +1,252 @@
 #include "imaging/rotate.h"
 
-#include "platform/core/errors.h"
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-void RotateBitmapToBounds(RenderContext&, const TBitmap&, TBitmap&, int) {
-  throw ENotImplemented("RotateBitmapToBounds");
+#include "imaging/progress.h"
+#include "platform/core/arith.h"
+#include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+constexpr int MaxColumns = 32768;
+constexpr long double PiL = 3.141592653589793238462643383279502884L;
+
+std::string SizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// Sine and cosine of the turn, each kept as a double; the angle is formed in
+// extended precision and stored as a double first.
+struct Turn {
+  double s, c;
+  explicit Turn(int degrees) {
+    const double theta = static_cast<double>((-static_cast<long double>(degrees) * PiL) / 180.0L);
+    s = static_cast<double>(std::sin(static_cast<long double>(theta)));
+    c = static_cast<double>(std::cos(static_cast<long double>(theta)));
+  }
+};
+
+// Size of the turned picture's bounding box; each product rounded by itself.
+void BoundingBox(const Turn& t, int w, int h, int& bw, int& bh) {
+  const long double s = t.s, c = t.c;
+  bw = static_cast<int>(std::llabs(Round(h * s)) + std::llabs(Round(w * c)));
+  bh = static_cast<int>(std::llabs(Round(w * s)) + std::llabs(Round(h * c)));
 }
-void RotateBitmapKeepSize(RenderContext&, const TBitmap&, TBitmap&, int) {
-  throw ENotImplemented("RotateBitmapKeepSize");
+
+// Nearest integer, halves to even, in the current (round-to-nearest) mode.
+inline int RoundToInt(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  return static_cast<int>(std::lrint(v));
+#endif
 }
-void Rotate90Copy(int, const TBitmap&, TBitmap&) { throw ENotImplemented("Rotate90Copy"); }
-void Rotate90InPlace(TBitmap&, int) { throw ENotImplemented("Rotate90InPlace"); }
+
+// The extended-precision sum the mapping is defined by, for the rare values
+// that the double estimate cannot settle.
+inline int ExactA(int xs, int ys, double s, double c) {
+  return static_cast<int>(Round(static_cast<long double>(xs) * c - static_cast<long double>(ys) * s));
+}
+inline int ExactB(int xs, int ys, double s, double c) {
+  return static_cast<int>(Round(static_cast<long double>(xs) * s + static_cast<long double>(ys) * c));
+}
+
+// The double estimate differs from the extended sum by far less than this
+// (coordinates stay below 2^18, so the error is near 1e-10): when the
+// estimate lies further than this from a half, both round alike.
+constexpr double HalfMargin = 0.5 - 1e-6;
+
+// Maps destination pixels to source pixels in half-pixel units about the
+// centre (a pixel's centre has the odd coordinate 2k + 1), nearest pixel,
+// white where the source does not reach. Column terms are tabled once per
+// turn, row terms once per row.
+class RotationMap {
+ public:
+  RotationMap(const TBitmap& src, const Turn& t, int bw, int bh, int dw)
+      : src_(src), w_(src.Width()), h_(src.Height()), s_(t.s), c_(t.c), offY_((bh - h_) / 2 + h_ / 2) {
+    const int offX = (bw - w_) / 2 + w_ / 2;
+    xs_.resize(dw);
+    xc_.resize(dw);
+    xsn_.resize(dw);
+    for (int x = 0; x < dw; ++x) {
+      xs_[x] = 2 * (x - offX) + 1;
+      xc_[x] = xs_[x] * c_;
+      xsn_[x] = xs_[x] * s_;
+    }
+    rows_.resize(h_);
+    for (int y = 0; y < h_; ++y) rows_[y] = src.ScanLine(y);
+  }
+
+  void FillRow(int y, uint8_t* d, int dstBytesPerPixel) const {
+    const int sb = src_.BytesPerPixel();
+    if (sb == 3 && dstBytesPerPixel == 3) Fill<3, 3>(y, d);
+    else if (sb == 3) Fill<3, 4>(y, d);
+    else if (dstBytesPerPixel == 3) Fill<4, 3>(y, d);
+    else Fill<4, 4>(y, d);
+  }
+
+ private:
+  template <int SB, int DB>
+  void Fill(int y, uint8_t* d) const {
+    const int ys = 2 * (y - offY_) + 1;
+    const double ysS = ys * s_, ysC = ys * c_;
+    const int halfW = w_ / 2, halfH = h_ / 2;
+    const int n = static_cast<int>(xs_.size());
+    for (int x = 0; x < n; ++x, d += DB) {
+      const double av = xc_[x] - ysS, bv = xsn_[x] + ysC;
+      int a = RoundToInt(av), b = RoundToInt(bv);
+      if (std::fabs(av - a) > HalfMargin) a = ExactA(xs_[x], ys, s_, c_);
+      if (std::fabs(bv - b) > HalfMargin) b = ExactB(xs_[x], ys, s_, c_);
+      // Both divisions truncate toward zero: A of 0, 1 and 2 all give the
+      // centre column.
+      const int sx = (a - 1) / 2 + halfW, sy = (b - 1) / 2 + halfH;
+      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w_) && static_cast<unsigned>(sy) < static_cast<unsigned>(h_)) {
+        const uint8_t* p = rows_[sy] + static_cast<size_t>(sx) * SB;
+        d[0] = p[0];
+        d[1] = p[1];
+        d[2] = p[2];
+      } else {
+        d[0] = d[1] = d[2] = 255;
+      }
+    }
+  }
+
+  const TBitmap& src_;
+  int w_, h_;
+  double s_, c_;
+  int offY_;
+  std::vector<int> xs_;
+  std::vector<double> xc_, xsn_;
+  std::vector<const uint8_t*> rows_;
+};
+
+// Pixel (x, y) of `from` goes to `to` so that `to` is `from` turned a quarter
+// clockwise (new (x', y') = old (y', H - 1 - x')) or counter-clockwise (new
+// (x', y') = old (W - 1 - y', x')); `to` is already H x W. Works in square
+// blocks so both pictures are walked through the cache.
+void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
+  const int w = from.Width(), h = from.Height();
+  const int sb = from.BytesPerPixel(), db = to.BytesPerPixel();
+  constexpr int Block = 64;
+  for (int y0 = 0; y0 < w; y0 += Block) {
+    const int y1 = std::min(w, y0 + Block);
+    for (int x0 = 0; x0 < h; x0 += Block) {
+      const int x1 = std::min(h, x0 + Block);
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* d = to.ScanLine(y) + static_cast<size_t>(x0) * db;
+        for (int x = x0; x < x1; ++x, d += db) {
+          const uint8_t* p = clockwise ? from.ScanLine(h - 1 - x) + static_cast<size_t>(y) * sb
+                                       : from.ScanLine(x) + static_cast<size_t>(w - 1 - y) * sb;
+          d[0] = p[0];
+          d[1] = p[1];
+          d[2] = p[2];
+        }
+      }
+    }
+  }
+}
+
+void CheckColumns(const char* routine, int w, int h) {
+  if (w > MaxColumns)
+    throw ERangeError(std::string(routine) + ": a " + SizeText(w, h) + " picture is wider than 32768 pixels");
+}
+
+}  // namespace
+
+void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
+  TCanvas& preview = ctx.PreviewPicture().Canvas();
+  preview.MoveTo(0, 200);
+  preview.Pen.Color = PreviewProgressColour;
+
+  TBitmap copy;
+  const TBitmap& s = &src == &dst ? (copy = src) : src;
+  const Turn turn(degrees);
+  int bw, bh;
+  BoundingBox(turn, s.Width(), s.Height(), bw, bh);
+  // A box of two pixels or less leaves nothing to draw.
+  const int dw = std::max(bw - 2, 0), dh = std::max(bh - 2, 0);
+  CheckColumns("RotateBitmapToBounds", dw, dh);
+  dst.SetSize(dw, dh);
+  dst.SetPixelFormat(pf24bit);
+
+  const RotationMap map(s, turn, bw, bh, dw);
+  const int pass = degrees > 0 ? 1 : 3;
+  // The forward turn fills the first half of the preview's line, the turn
+  // back the second.
+  const int lineEnd = degrees > 0 ? 100 : 200;
+  for (int y = dh - 1; y >= 0; --y) {
+    if (y % 10 == 0) ctx.ProcessMessages();
+    if (ctx.StopRequested()) return;
+    // A one-row picture has a total of 0, which ShowProgress passes over.
+    ShowProgress(ctx, dh - 1 - y, dh - 1, pass, 3);
+    if (ctx.PanelVisible() && y % 10 == 0) {
+      const int end = lineEnd - (y * 100) / dh;
+      preview.MoveTo(0, 198);
+      preview.LineTo(end, 198);
+      preview.MoveTo(0, 199);
+      preview.LineTo(end, 199);
+      ctx.RefreshPreview();
+    }
+    map.FillRow(y, dst.ScanLine(y), 3);
+  }
+}
+
+void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
+  // Every failure, in practice memory for a large picture, ends here.
+  try {
+    TBitmap copy;
+    const TBitmap& s = &src == &dst ? (copy = src) : src;
+    const Turn turn(degrees);
+    int bw = s.Width(), bh = s.Height();
+    // Pencil sketch 1 relies on the turn by exactly 40 degrees growing to the
+    // whole bounding box; every other angle keeps the size.
+    if (degrees == 40) BoundingBox(turn, s.Width(), s.Height(), bw, bh);
+    CheckColumns("RotateBitmapKeepSize", bw, bh);
+    dst.SetSize(bw, bh);
+
+    const RotationMap map(s, turn, bw, bh, bw);
+    const int db = dst.BytesPerPixel();
+    for (int y = bh - 1; y >= 0; --y) {
+      if (!ctx.PanelVisible() && y % 50 == 0) {
+        const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
+        if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
+        else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
+        ctx.ProcessMessages();
+      }
+      if (ctx.StopRequested()) return;
+      map.FillRow(y, dst.ScanLine(y), db);
+    }
+  } catch (...) {
+    ctx.ShowMessage(NotEnoughMemoryNotice);
+    ctx.SetStopRequested(true);
+    ctx.SetBatchCancelled(true);
+    ShowProgress(ctx, 101, 100, 1, 1);
+  }
+}
+
+void Rotate90Copy(int direction, const TBitmap& src, TBitmap& dst) {
+  CheckColumns("Rotate90Copy", src.Height(), src.Width());
+  TBitmap copy;
+  const TBitmap& s = &src == &dst ? (copy = src) : src;
+  dst.SetSize(s.Height(), s.Width());
+  QuarterTurn(s, dst, direction >= 1);
+}
+
+void Rotate90InPlace(TBitmap& bmp, int degrees) {
+  CheckColumns("Rotate90InPlace", bmp.Height(), bmp.Width());
+  // Move-assignment keeps bmp's own canvas; the pixels go to `old`.
+  TBitmap old;
+  old = std::move(bmp);
+  try {
+    bmp.SetSize(old.Height(), old.Width());
+  } catch (...) {
+    bmp = std::move(old);
+    throw;
+  }
+  QuarterTurn(old, bmp, degrees == 90);
+}
