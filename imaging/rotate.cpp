@@ -1,5 +1,6 @@
 #include "imaging/rotate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -49,10 +50,10 @@ inline int RoundToInt(double v) {
 
 // The extended-precision sum the mapping is defined by, for the rare values
 // that the double estimate cannot settle.
-inline int ExactA(int xs, int ys, double s, double c) {
+[[gnu::noinline]] int ExactA(int xs, int ys, double s, double c) {
   return static_cast<int>(Round(static_cast<long double>(xs) * c - static_cast<long double>(ys) * s));
 }
-inline int ExactB(int xs, int ys, double s, double c) {
+[[gnu::noinline]] int ExactB(int xs, int ys, double s, double c) {
   return static_cast<int>(Round(static_cast<long double>(xs) * s + static_cast<long double>(ys) * c));
 }
 
@@ -82,22 +83,34 @@ class RotationMap {
     for (int y = 0; y < h_; ++y) rows_[y] = src.ScanLine(y);
   }
 
-  void FillRow(int y, uint8_t* d, int dstBytesPerPixel) const {
-    const int sb = src_.BytesPerPixel();
-    if (sb == 3 && dstBytesPerPixel == 3) Fill<3, 3>(y, d);
-    else if (sb == 3) Fill<3, 4>(y, d);
-    else if (dstBytesPerPixel == 3) Fill<4, 3>(y, d);
-    else Fill<4, 4>(y, d);
+  // Fills rows low..high of `dst`. The rows are done in strips of columns,
+  // so that the source rows a strip reads stay in the cache (and their
+  // pages in the address cache) from one destination row to the next.
+  void FillRows(TBitmap& dst, int low, int high) const {
+    const int sb = src_.BytesPerPixel(), db = dst.BytesPerPixel();
+    if (sb == 3 && db == 3) FillRows<3, 3>(dst, low, high);
+    else if (sb == 3) FillRows<3, 4>(dst, low, high);
+    else if (db == 3) FillRows<4, 3>(dst, low, high);
+    else FillRows<4, 4>(dst, low, high);
   }
 
  private:
   template <int SB, int DB>
-  void Fill(int y, uint8_t* d) const {
+  void FillRows(TBitmap& dst, int low, int high) const {
+    constexpr int Strip = 128;
+    const int n = static_cast<int>(xs_.size());
+    for (int x0 = 0; x0 < n; x0 += Strip) {
+      const int x1 = std::min(n, x0 + Strip);
+      for (int y = high; y >= low; --y) Fill<SB, DB>(y, x0, x1, dst.ScanLine(y) + static_cast<size_t>(x0) * DB);
+    }
+  }
+
+  template <int SB, int DB>
+  void Fill(int y, int x0, int x1, uint8_t* d) const {
     const int ys = 2 * (y - offY_) + 1;
     const double ysS = ys * s_, ysC = ys * c_;
     const int halfW = w_ / 2, halfH = h_ / 2;
-    const int n = static_cast<int>(xs_.size());
-    for (int x = 0; x < n; ++x, d += DB) {
+    for (int x = x0; x < x1; ++x, d += DB) {
       const double av = xc_[x] - ysS, bv = xsn_[x] + ysC;
       int a = RoundToInt(av), b = RoundToInt(bv);
       if (std::fabs(av - a) > HalfMargin) a = ExactA(xs_[x], ys, s_, c_);
@@ -125,23 +138,25 @@ class RotationMap {
   std::vector<const uint8_t*> rows_;
 };
 
-// Pixel (x, y) of `from` goes to `to` so that `to` is `from` turned a quarter
-// clockwise (new (x', y') = old (y', H - 1 - x')) or counter-clockwise (new
-// (x', y') = old (W - 1 - y', x')); `to` is already H x W. Works in square
-// blocks so both pictures are walked through the cache.
-void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
+// `to` (already H x W) becomes `from` turned a quarter clockwise (new
+// (x', y') = old (y', H - 1 - x')) or counter-clockwise (new (x', y') = old
+// (W - 1 - y', x')). Works in square blocks so that both pictures are walked
+// through the cache.
+template <int SB, int DB>
+void QuarterTurnBlocks(const TBitmap& from, TBitmap& to, bool clockwise) {
   const int w = from.Width(), h = from.Height();
-  const int sb = from.BytesPerPixel(), db = to.BytesPerPixel();
+  std::vector<const uint8_t*> rows(h);
+  for (int r = 0; r < h; ++r) rows[r] = from.ScanLine(clockwise ? h - 1 - r : r);
   constexpr int Block = 64;
   for (int y0 = 0; y0 < w; y0 += Block) {
     const int y1 = std::min(w, y0 + Block);
     for (int x0 = 0; x0 < h; x0 += Block) {
       const int x1 = std::min(h, x0 + Block);
       for (int y = y0; y < y1; ++y) {
-        uint8_t* d = to.ScanLine(y) + static_cast<size_t>(x0) * db;
-        for (int x = x0; x < x1; ++x, d += db) {
-          const uint8_t* p = clockwise ? from.ScanLine(h - 1 - x) + static_cast<size_t>(y) * sb
-                                       : from.ScanLine(x) + static_cast<size_t>(w - 1 - y) * sb;
+        uint8_t* d = to.ScanLine(y) + static_cast<size_t>(x0) * DB;
+        const size_t column = static_cast<size_t>(clockwise ? y : w - 1 - y) * SB;
+        for (int x = x0; x < x1; ++x, d += DB) {
+          const uint8_t* p = rows[x] + column;
           d[0] = p[0];
           d[1] = p[1];
           d[2] = p[2];
@@ -150,6 +165,18 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
     }
   }
 }
+
+void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
+  const int sb = from.BytesPerPixel(), db = to.BytesPerPixel();
+  if (sb == 3 && db == 3) QuarterTurnBlocks<3, 3>(from, to, clockwise);
+  else if (sb == 3) QuarterTurnBlocks<3, 4>(from, to, clockwise);
+  else if (db == 3) QuarterTurnBlocks<4, 3>(from, to, clockwise);
+  else QuarterTurnBlocks<4, 4>(from, to, clockwise);
+}
+
+// The lowest row of the band that starts at row `top`: the rows down to the
+// next multiple of `every` (where the event loop runs next), left out.
+int BandBottom(int top, int every) { return top == 0 ? 0 : (top - 1) / every * every + 1; }
 
 void CheckColumns(const char* routine, int w, int h) {
   if (w > MaxColumns)
@@ -179,20 +206,30 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   // The forward turn fills the first half of the preview's line, the turn
   // back the second.
   const int lineEnd = degrees > 0 ? 100 : 200;
-  for (int y = dh - 1; y >= 0; --y) {
-    if (y % 10 == 0) ctx.ProcessMessages();
-    if (ctx.StopRequested()) return;
-    // A one-row picture has a total of 0, which ShowProgress passes over.
-    ShowProgress(ctx, dh - 1 - y, dh - 1, pass, 3);
-    if (ctx.PanelVisible() && y % 10 == 0) {
-      const int end = lineEnd - (y * 100) / dh;
-      preview.MoveTo(0, 198);
-      preview.LineTo(end, 198);
-      preview.MoveTo(0, 199);
-      preview.LineTo(end, 199);
-      ctx.RefreshPreview();
+  // Rows are filled a band at a time, from one event-loop point to the next
+  // (the stop flag changes only while events run); each row's own steps
+  // still come in the order of the rows.
+  for (int y = dh - 1; y >= 0;) {
+    const int low = BandBottom(y, 10);
+    for (int r = y; r >= low; --r) {
+      if (r % 10 == 0) ctx.ProcessMessages();
+      if (ctx.StopRequested()) {
+        if (r < y) map.FillRows(dst, r + 1, y);
+        return;
+      }
+      // A one-row picture has a total of 0, which ShowProgress passes over.
+      ShowProgress(ctx, dh - 1 - r, dh - 1, pass, 3);
+      if (ctx.PanelVisible() && r % 10 == 0) {
+        const int end = lineEnd - (r * 100) / dh;
+        preview.MoveTo(0, 198);
+        preview.LineTo(end, 198);
+        preview.MoveTo(0, 199);
+        preview.LineTo(end, 199);
+        ctx.RefreshPreview();
+      }
     }
-    map.FillRow(y, dst.ScanLine(y), 3);
+    map.FillRows(dst, low, y);
+    y = low - 1;
   }
 }
 
@@ -210,16 +247,24 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     dst.SetSize(bw, bh);
 
     const RotationMap map(s, turn, bw, bh, bw);
-    const int db = dst.BytesPerPixel();
-    for (int y = bh - 1; y >= 0; --y) {
-      if (!ctx.PanelVisible() && y % 50 == 0) {
-        const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
-        if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
-        else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
-        ctx.ProcessMessages();
+    // Filled a band at a time as in RotateBitmapToBounds; the preview's
+    // turns let no events run, so there the band is the whole picture.
+    for (int y = bh - 1; y >= 0;) {
+      const int low = ctx.PanelVisible() ? 0 : BandBottom(y, 50);
+      for (int r = y; r >= low; --r) {
+        if (!ctx.PanelVisible() && r % 50 == 0) {
+          const int done = bh - static_cast<int>((static_cast<int64_t>(r) * 6) / 10);
+          if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
+          else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
+          ctx.ProcessMessages();
+        }
+        if (ctx.StopRequested()) {
+          if (r < y) map.FillRows(dst, r + 1, y);
+          return;
+        }
       }
-      if (ctx.StopRequested()) return;
-      map.FillRow(y, dst.ScanLine(y), db);
+      map.FillRows(dst, low, y);
+      y = low - 1;
     }
   } catch (...) {
     ctx.ShowMessage(NotEnoughMemoryNotice);

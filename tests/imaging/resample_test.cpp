@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/errors.h"
 #include "tests/imaging/reference/resample_reference.h"
 #include "tests/support/photos.h"
@@ -99,7 +101,8 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
     const TBitmap photo = LoadPhoto(name);
     check(name, photo, photo.Width() / 3, photo.Height() / 3);
     check(name, photo, photo.Width() * 2 / 3, photo.Height() / 5);
-    const TBitmap corner = MakeBitmap(40, 30, [&](int x, int y) { return PixelAt(photo, x, y); });
+    const TBitmap corner = MakeBitmap(std::min(40, photo.Width()), std::min(30, photo.Height()),
+                                      [&](int x, int y) { return PixelAt(photo, x, y); });
     check(name, corner, 301, 199);
   }
 }

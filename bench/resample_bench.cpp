@@ -1,0 +1,48 @@
+// The general resize on a 12-megapixel photograph (the resize command and
+// the full-screen view), against its plain per-pixel form, and the
+// preview's lighter scaling.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/bench_photos.h"
+#include "imaging/resample.h"
+#include "tests/imaging/reference/resample_reference.h"
+
+static TBitmap& Photo() {
+  static TBitmap photo = LargePhoto();
+  return photo;
+}
+
+static void BM_ResampleBilinear16Half(benchmark::State& state) {
+  TBitmap dst(Photo().Width() / 2, Photo().Height() / 2);
+  for (auto _ : state) ResampleBilinear16(Photo(), dst);
+}
+BENCHMARK(BM_ResampleBilinear16Half)->Unit(benchmark::kMillisecond);
+
+static void BM_ResampleBilinear16HalfPlain(benchmark::State& state) {
+  TBitmap dst(Photo().Width() / 2, Photo().Height() / 2);
+  for (auto _ : state) ReferenceResampleBilinear16(Photo(), dst);
+}
+BENCHMARK(BM_ResampleBilinear16HalfPlain)->Unit(benchmark::kMillisecond);
+
+// Up to 12 megapixels from a quarter of the size.
+static void BM_ResampleBilinear16Up(benchmark::State& state) {
+  TBitmap src(Photo().Width() / 2, Photo().Height() / 2);
+  ResampleBilinear16(Photo(), src);
+  TBitmap dst(Photo().Width(), Photo().Height());
+  for (auto _ : state) ResampleBilinear16(src, dst);
+}
+BENCHMARK(BM_ResampleBilinear16Up)->Unit(benchmark::kMillisecond);
+
+static void BM_ResampleBilinear16UpPlain(benchmark::State& state) {
+  TBitmap src(Photo().Width() / 2, Photo().Height() / 2);
+  ResampleBilinear16(Photo(), src);
+  TBitmap dst(Photo().Width(), Photo().Height());
+  for (auto _ : state) ReferenceResampleBilinear16(src, dst);
+}
+BENCHMARK(BM_ResampleBilinear16UpPlain)->Unit(benchmark::kMillisecond);
+
+static void BM_ResampleBilinear15Half(benchmark::State& state) {
+  TBitmap dst(Photo().Width() / 2, Photo().Height() / 2);
+  for (auto _ : state) ResampleBilinear15(Photo(), dst);
+}
+BENCHMARK(BM_ResampleBilinear15Half)->Unit(benchmark::kMillisecond);
