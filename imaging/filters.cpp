@@ -7,24 +7,39 @@
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
-// The three 3 x 3 filters compute every value from the unchanged input: they
-// read a copy of it and write into the picture itself.
+// The three 3 x 3 filters compute every value from the unchanged input.
+// They write each row in place once its input rows are saved: the row above
+// and the row itself are kept as copies, the row below is not yet changed.
 
 namespace {
 
-// Calls value(above, row, below, i) for every channel byte i of the interior
-// pixels (rows 1..H-2, columns 1..W-2) of `in` and stores the result in
-// `out`; the neighbours of byte i are at i - 3 and i + 3.
+// Calls fn(y, above, row, below, out) for every row y, the three input rows
+// unchanged (above is null on the top row, below on the bottom row) and out
+// the picture's row y, which holds the input until fn writes it.
 template <class Fn>
-void ForEachInterior(const TBitmap& in, TBitmap& out, Fn value) {
-  const int stride = in.Width() * 3;
-  for (int y = 1; y < in.Height() - 1; ++y) {
-    const uint8_t* a = in.ScanLine(y - 1);
-    const uint8_t* m = in.ScanLine(y);
-    const uint8_t* b = in.ScanLine(y + 1);
-    uint8_t* d = out.ScanLine(y);
-    for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>(value(a, m, b, i));
+void ForEachRowWithInput(TBitmap& bmp, Fn fn) {
+  const int h = bmp.Height();
+  if (h == 0) return;
+  const size_t rowBytes = bmp.RowBytes();
+  std::vector<uint8_t> above(rowBytes), here(bmp.ScanLine(0), bmp.ScanLine(0) + rowBytes);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* below = y + 1 < h ? bmp.ScanLine(y + 1) : nullptr;
+    fn(y, y > 0 ? above.data() : nullptr, here.data(), below, bmp.ScanLine(y));
+    std::swap(above, here);
+    if (below) std::copy_n(below, rowBytes, here.data());
   }
+}
+
+// out[i] = value(a, m, b, i) for the channel bytes i of the interior pixels
+// (rows 1..H-2, columns 1..W-2); the neighbours of byte i are at i - 3 and
+// i + 3.
+template <class Fn>
+void ForEachInterior(TBitmap& bmp, Fn value) {
+  const int stride = bmp.Width() * 3;
+  ForEachRowWithInput(bmp, [&](int, const uint8_t* a, const uint8_t* m, const uint8_t* b, uint8_t* __restrict d) {
+    if (!a || !b) return;
+    for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>(value(a, m, b, i));
+  });
 }
 
 int Sum3x3(const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
@@ -35,46 +50,34 @@ int Sum3x3(const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
 
 void SoftenBitmap(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "SoftenBitmap");
-  const int w = bmp.Width(), h = bmp.Height();
-  if (w == 0 || h == 0) return;
-  const TBitmap in(bmp);
-  const int stride = w * 3;
-  // Interior: a third of the pixel and two thirds of its 3 x 3 mean.
-  ForEachInterior(in, bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
-    return (m[i] + 2 * (Sum3x3(a, m, b, i) / 9)) / 3;
-  });
-  // Top and bottom rows: along the row.
-  for (const int y : {h - 1, 0}) {
-    const uint8_t* m = in.ScanLine(y);
-    uint8_t* d = bmp.ScanLine(y);
-    for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>((m[i - 3] + m[i] + m[i + 3]) / 3);
-  }
-  // Left and right columns: along the column.
-  for (int y = 1; y < h - 1; ++y) {
-    const uint8_t* a = in.ScanLine(y - 1);
-    const uint8_t* m = in.ScanLine(y);
-    const uint8_t* b = in.ScanLine(y + 1);
-    uint8_t* d = bmp.ScanLine(y);
+  const int w = bmp.Width(), stride = w * 3;
+  ForEachRowWithInput(bmp, [&](int, const uint8_t* a, const uint8_t* m, const uint8_t* b, uint8_t* __restrict d) {
+    if (!a || !b) {
+      // Top and bottom rows: along the row; the corners stay.
+      for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>((m[i - 3] + m[i] + m[i + 3]) / 3);
+      return;
+    }
+    // Interior: a third of the pixel and two thirds of its 3 x 3 mean.
+    for (int i = 3; i < stride - 3; ++i) d[i] = static_cast<uint8_t>((m[i] + 2 * (Sum3x3(a, m, b, i) / 9)) / 3);
+    // Left and right columns: along the column.
     for (const int x : {0, w - 1})
       for (int c = 0; c < 3; ++c) {
         const int i = x * 3 + c;
         d[i] = static_cast<uint8_t>((a[i] + m[i] + b[i]) / 3);
       }
-  }
+  });
 }
 
 void BoxBlur3x3(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "BoxBlur3x3");
-  const TBitmap in(bmp);
-  ForEachInterior(in, bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+  ForEachInterior(bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
     return Sum3x3(a, m, b, i) / 9;
   });
 }
 
 void SharpenBitmap(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "SharpenBitmap");
-  const TBitmap in(bmp);
-  ForEachInterior(in, bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+  ForEachInterior(bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
     const int n = (Sum3x3(a, m, b, i) - m[i]) >> 3;
     const int t = std::max(0, 5 * m[i] - n);
     return t < 1024 ? t / 4 : 255;

@@ -17,27 +17,32 @@ uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v
 // the window of (x, y) is columns x + 5 .. x + 13 and rows y + 5 .. y + 13 of
 // the copy padded by 9, its mean (sum of the 81 values - the centre) div 80.
 // Running column sums make each mean a few additions. `row(y, means)` gets
-// the means of row y, three a pixel in B, G, R order.
+// the means of row y, three a pixel in B, G, R order, and may change row y
+// of `bmp`: the padded rows are made as they enter the window, before the
+// rows they come from are changed, and kept until they leave it.
 template <class RowFn>
-void ForEachNeighbourhoodMean(const TBitmap& bmp, RowFn row) {
+void ForEachNeighbourhoodMean(TBitmap& bmp, RowFn row) {
   constexpr int Pad = 9, Lead = 5, Span = 9;
   const int w = bmp.Width(), h = bmp.Height();
-  const TBitmap p = PaddedCopy(bmp, Pad);
-  const int pw = p.Width() * 3;
+  const int pw = (w + 2 * Pad) * 3;
+  std::vector<uint8_t> window(static_cast<size_t>(Span) * pw);
+  auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % Span) * pw; };
   std::vector<int> column(pw, 0);
   std::vector<uint8_t> means(static_cast<size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
     if (y == 0) {
       for (int j = Lead; j < Lead + Span; ++j) {
-        const uint8_t* s = p.ScanLine(j);
+        uint8_t* s = windowRow(j);
+        PaddedRow(bmp, Pad, j, s);
         for (int i = 0; i < pw; ++i) column[i] += s[i];
       }
     } else {
-      const uint8_t* in = p.ScanLine(y + Lead + Span - 1);
-      const uint8_t* out = p.ScanLine(y + Lead - 1);
-      for (int i = 0; i < pw; ++i) column[i] += in[i] - out[i];
+      uint8_t* slot = windowRow(y + Lead - 1);  // the row leaving, then the row entering
+      for (int i = 0; i < pw; ++i) column[i] -= slot[i];
+      PaddedRow(bmp, Pad, y + Lead + Span - 1, slot);
+      for (int i = 0; i < pw; ++i) column[i] += slot[i];
     }
-    const uint8_t* centre = p.ScanLine(y + Pad) + Pad * 3;
+    const uint8_t* centre = bmp.ScanLine(y);
     int sum[3] = {0, 0, 0};
     for (int x = Lead; x < Lead + Span; ++x)
       for (int c = 0; c < 3; ++c) sum[c] += column[x * 3 + c];

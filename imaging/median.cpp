@@ -52,13 +52,15 @@ class RankHistogram {
     value_ = 0;
     below_ = 0;
   }
+  // Without branches: whether a value lies below the answer is a coin toss
+  // on a photograph.
   void Add(int v) {
     ++counts_[v];
-    if (v < value_) ++below_;
+    below_ += v < value_;
   }
   void Remove(int v) {
     --counts_[v];
-    if (v < value_) --below_;
+    below_ -= v < value_;
   }
   // The k-th smallest value (k from 1, at most the count held).
   int Smallest(int k) {
@@ -92,15 +94,19 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
     throw ERangeError("MedianFilterHistogram: the destination is smaller than the source");
   size = std::clamp(size, 2, 11);
   const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
-  const TBitmap p = PaddedCopy(src, size);
   const int n = size * size;
   const int rank = (n - 1) / 2;
   MedianHistogram[256] = rank;
   MedianHistogram[257] = n - 1;
-  // Window (c, r) of the padded copy has its result at (c + size div 2 -
-  // size, r + size div 2 - size) of the picture; positions beyond the
-  // windows stay white.
+  // Window (c, r) of the copy padded by `size` has its result at
+  // (c + size div 2 - size, r + size div 2 - size) of the picture; positions
+  // beyond the windows stay white. The padded rows of the current window
+  // row are made as they enter it.
   const int shift = size - size / 2;
+  const int pw = (sw + 2 * size) * 3;
+  std::vector<uint8_t> window(static_cast<size_t>(size) * pw);
+  auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % size) * pw; };
+  for (int j = 0; j < size - 1; ++j) PaddedRow(src, size, j, windowRow(j));
   TBitmap result(dw, dh);
   RankHistogram hist[3];
   // Progress counts the window rows actually done, so a picture hardly
@@ -111,13 +117,14 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
     ShowProgress(ctx, r, rows, pass, passes);
     if (!ctx.PanelVisible()) ctx.ProcessMessages();
     if (ctx.StopRequested()) return;
+    PaddedRow(src, size, r + size - 1, windowRow(r + size - 1));
     const int y = r - shift;
     if (y < 0 || y >= dh) continue;
     const int firstC = shift, lastC = std::min(sw + size - 1, dw - 1 + shift);
     if (firstC > lastC) continue;
     for (auto& h : hist) h.Clear();
     for (int j = 0; j < size; ++j) {
-      const uint8_t* s = p.ScanLine(r + j) + firstC * 3;
+      const uint8_t* s = windowRow(r + j) + firstC * 3;
       for (int i = 0; i < size * 3; i += 3)
         for (int c = 0; c < 3; ++c) hist[c].Add(s[i + c]);
     }
@@ -125,7 +132,7 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
     for (int col = firstC; col <= lastC; ++col) {
       if (col > firstC)
         for (int j = 0; j < size; ++j) {
-          const uint8_t* s = p.ScanLine(r + j);
+          const uint8_t* s = windowRow(r + j);
           const uint8_t* in = s + (col + size - 1) * 3;
           const uint8_t* out = s + (col - 1) * 3;
           for (int c = 0; c < 3; ++c) {
@@ -174,29 +181,45 @@ TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   TBitmap result(w, h);
   const int r = size / 2;
   RankHistogram hist[3];
-  // Columns outermost, as the stop leaves the columns not yet done white;
-  // down each column the window slides by one row.
-  for (int x = 0; x < w; ++x) {
-    ctx.ProcessMessages();
-    if (ctx.StopRequested()) return result;
-    const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-    const int cols = x1 - x0 + 1;
-    auto addRow = [&](int y, bool add) {
-      const uint8_t* s = bmp.ScanLine(y) + x0 * 3;
-      for (int i = 0; i < cols * 3; i += 3)
-        for (int c = 0; c < 3; ++c) add ? hist[c].Add(s[i + c]) : hist[c].Remove(s[i + c]);
-    };
-    for (auto& hc : hist) hc.Clear();
-    for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y, true);
-    for (int y = 0; y < h; ++y) {
-      if (y > 0) {
-        if (y + r < h) addRow(y + r, true);
-        if (y - r - 1 >= 0) addRow(y - r - 1, false);
+  // Columns outermost, as a stop leaves the columns not yet done white; down
+  // each column the window slides by one row. A strip of columns is built
+  // in a small buffer and written out row by row, so the picture is not
+  // walked down its columns.
+  constexpr int Strip = 32;
+  std::vector<uint8_t> strip(static_cast<size_t>(h) * Strip * 3);
+  auto commit = [&](int x0, int count) {
+    for (int y = 0; y < h; ++y)
+      std::copy_n(strip.data() + static_cast<size_t>(y) * Strip * 3, count * 3, result.ScanLine(y) + x0 * 3);
+  };
+  for (int x0 = 0; x0 < w; x0 += Strip) {
+    const int count = std::min(Strip, w - x0);
+    for (int k = 0; k < count; ++k) {
+      const int x = x0 + k;
+      ctx.ProcessMessages();
+      if (ctx.StopRequested()) {
+        commit(x0, k);
+        return result;
       }
-      const int n = cols * (std::min(h - 1, y + r) - std::max(0, y - r) + 1);
-      uint8_t* d = result.ScanLine(y) + x * 3;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(SortedMedian(hist[c], n));
+      const int left = std::max(0, x - r), right = std::min(w - 1, x + r);
+      const int cols = right - left + 1;
+      auto addRow = [&](int y, bool add) {
+        const uint8_t* s = bmp.ScanLine(y) + left * 3;
+        for (int i = 0; i < cols * 3; i += 3)
+          for (int c = 0; c < 3; ++c) add ? hist[c].Add(s[i + c]) : hist[c].Remove(s[i + c]);
+      };
+      for (auto& hc : hist) hc.Clear();
+      for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y, true);
+      for (int y = 0; y < h; ++y) {
+        if (y > 0) {
+          if (y + r < h) addRow(y + r, true);
+          if (y - r - 1 >= 0) addRow(y - r - 1, false);
+        }
+        const int n = cols * (std::min(h - 1, y + r) - std::max(0, y - r) + 1);
+        uint8_t* d = strip.data() + (static_cast<size_t>(y) * Strip + k) * 3;
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(SortedMedian(hist[c], n));
+      }
     }
+    commit(x0, count);
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
@@ -112,41 +113,58 @@ const BoostTables& GetBoostTables() {
 
 }  // namespace
 
+namespace {
+
+// One pixel's boost through the tables.
+TColor BoostedColour(const BoostTables& t, int r, int g, int b) {
+  const int cmax = std::max({r, g, b}), cmin = std::min({r, g, b});
+  if (cmax == cmin) return ColorHLSToRGB(HLS_UNDEFINED_HUE, t.greyLuminance[cmax], 0);
+  const int delta = cmax - cmin;
+  const int rdelta = t.hueStep[(cmax - r) * 256 + delta];
+  const int gdelta = t.hueStep[(cmax - g) * 256 + delta];
+  const int bdelta = t.hueStep[(cmax - b) * 256 + delta];
+  int hue;
+  if (r == cmax)
+    hue = bdelta - gdelta;
+  else if (g == cmax)
+    hue = HLSMAX / 3 + rdelta - bdelta;
+  else
+    hue = 2 * HLSMAX / 3 + gdelta - rdelta;
+  if (hue < 0) hue += HLSMAX;
+  if (hue > HLSMAX) hue -= HLSMAX;
+  const int k = cmax * 256 + cmin;
+  return ColorHLSToRGB(hue, t.luminance[k], t.saturation[k]);
+}
+
+}  // namespace
+
 void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
   RequireWorkBitmap(src, "BoostSaturationAndLight");
   RequireWorkBitmap(dst, "BoostSaturationAndLight");
   if (dst.Width() < src.Width() || dst.Height() < src.Height())
     throw ERangeError("BoostSaturationAndLight: the destination is smaller than the source");
   const BoostTables& t = GetBoostTables();
+  // Photographs repeat colours nearby: a small cache of recent colours
+  // (key: colour + 1, 0 = empty) spares most conversions.
+  constexpr int CacheBits = 16;
+  std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
   for (int y = 0; y < src.Height(); ++y) {
     const uint8_t* s = src.ScanLine(y);
     uint8_t* d = dst.ScanLine(y);
     for (int x = 0; x < src.Width(); ++x, s += 3, d += 3) {
-      const int b = s[0], g = s[1], r = s[2];
-      const int cmax = std::max({r, g, b}), cmin = std::min({r, g, b});
-      TColor c;
-      if (cmax == cmin) {
-        c = ColorHLSToRGB(HLS_UNDEFINED_HUE, t.greyLuminance[cmax], 0);
+      const uint32_t colour = s[0] | s[1] << 8 | s[2] << 16;
+      const uint32_t slot = (colour * 2654435761u) >> (32 - CacheBits);
+      uint32_t boosted;
+      if (keys[slot] == colour + 1) {
+        boosted = values[slot];
       } else {
-        const int delta = cmax - cmin;
-        const int rdelta = t.hueStep[(cmax - r) * 256 + delta];
-        const int gdelta = t.hueStep[(cmax - g) * 256 + delta];
-        const int bdelta = t.hueStep[(cmax - b) * 256 + delta];
-        int hue;
-        if (r == cmax)
-          hue = bdelta - gdelta;
-        else if (g == cmax)
-          hue = HLSMAX / 3 + rdelta - bdelta;
-        else
-          hue = 2 * HLSMAX / 3 + gdelta - rdelta;
-        if (hue < 0) hue += HLSMAX;
-        if (hue > HLSMAX) hue -= HLSMAX;
-        const int k = cmax * 256 + cmin;
-        c = ColorHLSToRGB(hue, t.luminance[k], t.saturation[k]);
+        boosted = BoostedColour(t, s[2], s[1], s[0]);
+        keys[slot] = colour + 1;
+        values[slot] = boosted;
       }
-      d[0] = static_cast<uint8_t>(GetBValue(c));
-      d[1] = static_cast<uint8_t>(GetGValue(c));
-      d[2] = static_cast<uint8_t>(GetRValue(c));
+      d[0] = static_cast<uint8_t>(GetBValue(boosted));
+      d[1] = static_cast<uint8_t>(GetGValue(boosted));
+      d[2] = static_cast<uint8_t>(GetRValue(boosted));
     }
   }
 }

@@ -19,17 +19,19 @@ void RequireWorkBitmap(const TBitmap& bmp, const char* routine) {
   if (bmp.PixelFormat() != pf24bit) throw EInvalidGraphic(std::string(routine) + ": the picture is not 24-bit");
 }
 
-TBitmap PaddedCopy(const TBitmap& src, int pad) {
-  const int w = src.Width(), h = src.Height();
-  TBitmap p(w + 2 * pad, h + 2 * pad);
-  const size_t band = static_cast<size_t>(std::min(pad, w)) * 3;
-  for (int y = 0; y < p.Height(); ++y) {
-    const int sy = y >= pad ? y - pad : y;
-    if (sy >= h) continue;
-    const uint8_t* s = src.ScanLine(sy);
-    uint8_t* d = p.ScanLine(y);
-    std::memcpy(d, s, band);
-    std::memcpy(d + pad * 3, s, src.RowBytes());
+void PaddedRow(const TBitmap& src, int pad, int y, uint8_t* out) {
+  const int w = src.Width();
+  const int sy = y >= pad ? y - pad : y;
+  if (sy >= src.Height()) {
+    std::memset(out, 0xFF, (static_cast<size_t>(w) + 2 * pad) * 3);
+    return;
   }
-  return p;
+  const uint8_t* s = src.ScanLine(sy);
+  const size_t band = static_cast<size_t>(std::min(pad, w)) * 3;
+  // The left band repeats the first columns; what the picture does not
+  // reach is white.
+  std::memcpy(out, s, band);
+  std::memset(out + band, 0xFF, pad * 3 - band);
+  std::memcpy(out + pad * 3, s, src.RowBytes());
+  std::memset(out + pad * 3 + src.RowBytes(), 0xFF, pad * 3);
 }
