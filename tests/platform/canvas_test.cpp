@@ -354,3 +354,329 @@ TEST(CanvasCopyRect, ScalesPartOfAnotherCanvas) {
   EXPECT_EQ(PixelAt(b, 1, 1), RGB(180, 0, 7));
   EXPECT_EQ(PixelAt(b, 2, 1), clWhite);
 }
+
+// ---- Shapes -------------------------------------------------------------------
+
+namespace {
+
+// A small piece of a photograph: drawing must leave untouched pixels as they were.
+TBitmap PhotoPatch(int w, int h, TPixelFormat f = pf24bit) {
+  static const TBitmap photo = LoadPhoto("chelsea.png");
+  TBitmap b = MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, 200 + x, 100 + y); });
+  b.SetPixelFormat(f);
+  return b;
+}
+
+// Pixel centre (x, y) inside the ellipse inscribed in the box, exactly.
+bool InEllipse(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x, int64_t y) {
+  const __int128 n = x2 - x1, m = y2 - y1;
+  if (n <= 0 || m <= 0) return false;
+  const __int128 X = 2 * x + 1 - (x1 + x2), Y = 2 * y + 1 - (y1 + y2);
+  return X * X * m * m + Y * Y * n * n <= n * n * m * m;
+}
+
+bool InsideEllipse(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x, int64_t y) {
+  return InEllipse(x1, y1, x2, y2, x, y) && InEllipse(x1, y1, x2, y2, x - 1, y) &&
+         InEllipse(x1, y1, x2, y2, x + 1, y) && InEllipse(x1, y1, x2, y2, x, y - 1) &&
+         InEllipse(x1, y1, x2, y2, x, y + 1);
+}
+
+// Plain ellipse: the pen takes the outer ellipse (e pixels out) less the
+// interior of the inner one (s pixels in); the brush that interior.
+void ReferenceEllipse(TBitmap& b, int x1, int y1, int x2, int y2, const TPen& pen, const TBrush& brush) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;  // an empty box draws nothing, whatever the pen
+  const int w = std::max(1, pen.Width), e = (w - 1) / 2, s = w - 1 - e;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      if (pen.Style == psClear) {
+        if (brush.Style == bsSolid && InEllipse(x1, y1, x2, y2, x, y)) b.Canvas().SetPixel(x, y, brush.Color);
+        continue;
+      }
+      const bool hole = InsideEllipse(x1 + s, y1 + s, x2 - s, y2 - s, x, y);
+      if (hole && brush.Style == bsSolid) b.Canvas().SetPixel(x, y, brush.Color);
+      if (!hole && InEllipse(x1 - e, y1 - e, x2 + e, y2 + e, x, y)) b.Canvas().SetPixel(x, y, pen.Color);
+    }
+}
+
+// Plain even-odd fill: a pixel is inside when an odd number of edges cross
+// its row at or left of its centre.
+void ReferencePolygonFill(TBitmap& b, const std::vector<TPoint>& p, TColor c) {
+  const size_t n = p.size();
+  if (n < 3) return;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      int crossings = 0;
+      for (size_t i = 0; i < n; ++i) {
+        TPoint a = p[i], q = p[(i + 1) % n];
+        if (a.Y == q.Y) continue;
+        if (a.Y > q.Y) std::swap(a, q);
+        if (y < a.Y || y >= q.Y) continue;
+        const __int128 dx = static_cast<int64_t>(q.X) - a.X, dy = static_cast<int64_t>(q.Y) - a.Y;
+        if ((2 * (static_cast<__int128>(y) - a.Y) + 1) * dx - dy <= 2 * dy * (static_cast<__int128>(x) - a.X))
+          ++crossings;
+      }
+      if (crossings % 2) b.Canvas().SetPixel(x, y, c);
+    }
+}
+
+std::vector<TPoint> RandomPoints(int count, int lo, int hi) {
+  std::vector<TPoint> p(count);
+  for (auto& q : p) q = {lo + Random(hi - lo), lo + Random(hi - lo)};
+  return p;
+}
+
+}  // namespace
+
+TEST(CanvasEllipse, SmallEllipses) {
+  const struct {
+    int x1, y1, x2, y2;
+    std::vector<std::string> art;
+  } cases[] = {
+      {1, 1, 2, 2, {".....", ".#...", ".....", ".....", "....."}},
+      {1, 1, 3, 3, {".....", ".##..", ".##..", ".....", "....."}},
+      {0, 0, 1, 4, {"#....", "#....", "#....", "#....", "....."}},
+      {0, 0, 5, 5, {".###.", "#ooo#", "#ooo#", "#ooo#", ".###."}},
+      {5, 5, 0, 0, {".###.", "#ooo#", "#ooo#", "#ooo#", ".###."}},
+      {0, 1, 5, 4, {".....", ".###.", "#ooo#", ".###.", "....."}},
+      {2, 2, 2, 5, {".....", ".....", ".....", ".....", "....."}},
+      {-2, -2, 3, 3, {"oo#..", "oo#..", "##...", ".....", "....."}},
+  };
+  for (const auto& k : cases) {
+    TBitmap b = Blank(5, 5);
+    b.Canvas().Brush.Color = RGB(0, 0, 255);
+    b.Canvas().Ellipse(k.x1, k.y1, k.x2, k.y2);
+    EXPECT_ART(b, k.art[0], k.art[1], k.art[2], k.art[3], k.art[4]) << k.x1 << "," << k.y1 << "," << k.x2 << "," << k.y2;
+  }
+}
+
+TEST(CanvasEllipse, MatchesThePlainFormulaClippedAndThick) {
+  RandSeed = 5;
+  for (int i = 0; i < 400; ++i) {
+    const TPixelFormat f = i % 2 ? pf32bit : pf24bit;
+    TBitmap got = PhotoPatch(24, 18, f), want = PhotoPatch(24, 18, f);
+    TPen pen;
+    pen.Color = RGB(255, 0, 0);
+    pen.Width = 1 + Random(4);
+    pen.Style = Random(6) == 0 ? psClear : psSolid;
+    TBrush brush;
+    brush.Color = RGB(0, 0, 255);
+    brush.Style = Random(3) == 0 ? bsClear : bsSolid;
+    const int x1 = Random(60) - 20, y1 = Random(50) - 16, x2 = Random(60) - 20, y2 = Random(50) - 16;
+    got.Canvas().Pen = pen;
+    got.Canvas().Brush = brush;
+    got.Canvas().Ellipse(x1, y1, x2, y2);
+    ReferenceEllipse(want, x1, y1, x2, y2, pen, brush);
+    ASSERT_TRUE(got.SamePixels(want)) << x1 << "," << y1 << "," << x2 << "," << y2 << " pen " << pen.Width;
+  }
+}
+
+TEST(CanvasEllipse, IsSymmetric) {
+  for (auto [w, h] : {std::pair{9, 7}, {10, 10}, {13, 4}, {2, 11}}) {
+    TBitmap b = Blank(w, h);
+    b.Canvas().Brush.Color = RGB(0, 0, 255);
+    b.Canvas().Ellipse(0, 0, w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(PixelAt(b, x, y), PixelAt(b, w - 1 - x, y)) << w << "x" << h << " at " << x << "," << y;
+        EXPECT_EQ(PixelAt(b, x, y), PixelAt(b, x, h - 1 - y)) << w << "x" << h << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(CanvasEllipse, GrowingTwoPixelRingsLeaveNoGaps) {
+  // Rings (-i, -i)-(W + i, H + i) with a 2-pixel pen cover everything outside
+  // the first ellipse's interior.
+  const int W = 20, H = 14;
+  TBitmap b = Blank(W, H);
+  b.Canvas().Brush.Style = bsClear;
+  b.Canvas().Pen.Width = 2;
+  for (int i = 0; i <= 12; ++i) b.Canvas().Ellipse(-i, -i, W + i, H + i);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (!InsideEllipse(1, 1, W - 1, H - 1, x, y)) {
+        EXPECT_EQ(PixelAt(b, x, y), clBlack) << x << "," << y;
+      }
+}
+
+TEST(CanvasPolygon, EvenOddFillOfASelfIntersectingOutline) {
+  TBitmap b = Blank(7, 7);
+  TCanvas& c = b.Canvas();
+  c.Pen.Style = psClear;
+  c.Brush.Color = clBlack;
+  // Two overlapping squares as one outline: the overlap is crossed twice.
+  c.Polygon({{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 2}, {6, 2}, {6, 6}, {2, 6}, {2, 4}, {0, 4}});
+  EXPECT_ART(b, "####...", "####...", "##..##.", "##..##.", "..####.", "..####.", ".......");
+  // A bow tie: both halves filled, nothing across the waist's outside.
+  TBitmap t = Blank(7, 4);
+  t.Canvas().Pen.Style = psClear;
+  t.Canvas().Brush.Color = clBlack;
+  t.Canvas().Polygon({{0, 0}, {6, 4}, {6, 0}, {0, 4}});
+  EXPECT_ART(t, "#....#.", "##..##.", "##..##.", "#....#.");
+}
+
+TEST(CanvasPolygon, OutlineClosesAndDegenerateInputsAreSafe) {
+  TBitmap b = Blank(6, 5);
+  b.Canvas().Brush.Color = RGB(0, 0, 255);
+  b.Canvas().PenPos = {3, 3};
+  b.Canvas().Polygon({{1, 1}, {4, 1}, {4, 3}, {1, 3}});
+  EXPECT_ART(b, "......", ".####.", ".#oo#.", ".####.", "......");
+  EXPECT_EQ(b.Canvas().PenPos, (TPoint{3, 3}));
+  TBitmap d = Blank(6, 3);
+  d.Canvas().Polygon({});
+  d.Canvas().Polygon({{2, 1}});
+  EXPECT_ART(d, "......", "......", "......");
+  d.Canvas().Polygon({{1, 1}, {4, 1}});  // there and back: both ends drawn
+  EXPECT_ART(d, "......", ".####.", "......");
+  d.Canvas().Polygon({{-100, -100}, {-50, -100}, {-50, -50}});
+  EXPECT_ART(d, "......", ".####.", "......");
+}
+
+TEST(CanvasPolygon, MatchesThePlainFillAndIsTheSameShifted) {
+  RandSeed = 9;
+  for (int i = 0; i < 400; ++i) {
+    const TPixelFormat f = i % 2 ? pf32bit : pf24bit;
+    const std::vector<TPoint> p = RandomPoints(3 + Random(6), -15, 40);
+    TBitmap got = PhotoPatch(24, 18, f), want = PhotoPatch(24, 18, f);
+    TCanvas& c = got.Canvas();
+    c.Brush.Color = RGB(0, 0, 255);
+    c.Pen.Color = RGB(255, 0, 0);
+    c.Polygon(p);
+    ReferencePolygonFill(want, p, RGB(0, 0, 255));
+    want.Canvas().Pen.Color = RGB(255, 0, 0);
+    want.Canvas().MoveTo(p.back().X, p.back().Y);
+    for (const TPoint& q : p) want.Canvas().LineTo(q.X, q.Y);
+    ASSERT_TRUE(got.SamePixels(want)) << "polygon " << i;
+
+    // The same polygon drawn on a patch with its corners shifted gives the
+    // patch's part of the big picture.
+    const int dx = Random(10), dy = Random(8);
+    std::vector<TPoint> shifted = p;
+    for (auto& q : shifted) q = {q.X - dx, q.Y - dy};
+    TBitmap patch = Blank(10, 8, f);
+    patch.Canvas().CopyRect(Rect(0, 0, 10, 8), PhotoPatch(24, 18, f).Canvas(), Rect(dx, dy, dx + 10, dy + 8));
+    patch.Canvas().Brush.Color = RGB(0, 0, 255);
+    patch.Canvas().Pen.Color = RGB(255, 0, 0);
+    patch.Canvas().Polygon(shifted);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) ASSERT_EQ(PixelAt(patch, x, y), PixelAt(got, x + dx, y + dy));
+  }
+}
+
+TEST(CanvasShapes, SamePixelsOnBothFormats) {
+  TBitmap a = PhotoPatch(20, 16, pf24bit), b = PhotoPatch(20, 16, pf32bit);
+  for (TBitmap* t : {&a, &b}) {
+    TCanvas& c = t->Canvas();
+    c.Brush.Color = RGB(10, 200, 30);
+    c.Pen.Color = RGB(250, 0, 90);
+    c.Ellipse(-3, 2, 15, 19);
+    c.Polygon({{2, 1}, {19, 5}, {4, 15}, {12, -3}});
+    c.Pen.Width = 3;
+    c.Rectangle(5, 5, 14, 12);
+  }
+  b.SetPixelFormat(pf24bit);
+  EXPECT_TRUE(a.SamePixels(b));
+}
+
+// ---- Flood fill ---------------------------------------------------------------
+
+namespace {
+
+// Plain flood fill: breadth-first over 4-neighbours of the original pixels.
+void ReferenceFloodFill(TBitmap& b, int x, int y, TColor color, TFillStyle style, TColor fill) {
+  const int w = b.Width(), h = b.Height();
+  if (x < 0 || y < 0 || x >= w || y >= h) return;
+  const TBitmap original = b;
+  auto in = [&](int px, int py) { return (PixelAt(original, px, py) == color) == (style == fsSurface); };
+  if (!in(x, y)) return;
+  std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+  std::vector<TPoint> queue{{x, y}};
+  seen[static_cast<size_t>(y) * w + x] = 1;
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const TPoint p = queue[i];
+    b.Canvas().SetPixel(p.X, p.Y, fill);
+    for (TPoint q : {TPoint{p.X - 1, p.Y}, TPoint{p.X + 1, p.Y}, TPoint{p.X, p.Y - 1}, TPoint{p.X, p.Y + 1}}) {
+      if (q.X < 0 || q.Y < 0 || q.X >= w || q.Y >= h || seen[static_cast<size_t>(q.Y) * w + q.X] || !in(q.X, q.Y))
+        continue;
+      seen[static_cast<size_t>(q.Y) * w + q.X] = 1;
+      queue.push_back(q);
+    }
+  }
+}
+
+// A posterised piece of a photograph: ragged regions of a few colours.
+TBitmap Regions(int w, int h, TPixelFormat f) {
+  static const TBitmap photo = LoadPhoto("coffee.png");
+  TBitmap b = MakeBitmap(w, h, [&](int x, int y) {
+    const TColor c = PixelAt(photo, 150 + x, 120 + y);
+    return RGB(GetRValue(c) & 0x80, GetGValue(c) & 0x80, GetBValue(c) & 0x80);
+  });
+  b.SetPixelFormat(f);
+  return b;
+}
+
+}  // namespace
+
+TEST(CanvasFloodFill, MatchesThePlainFillOnAPhotograph) {
+  RandSeed = 3;
+  for (int i = 0; i < 300; ++i) {
+    const TPixelFormat f = i % 2 ? pf32bit : pf24bit;
+    TBitmap got = Regions(48, 40, f), want = Regions(48, 40, f);
+    const int x = Random(52) - 2, y = Random(44) - 2;
+    const TFillStyle style = Random(2) ? fsSurface : fsBorder;
+    // Surface: mostly the seed's own colour; border: some colour of the picture.
+    const TPoint at = {Random(48), Random(40)};
+    TColor color = style == fsSurface && Random(4) ? got.Canvas().Pixel(x, y) : got.Canvas().Pixel(at.X, at.Y);
+    if (color == clNone) color = clBlack;
+    // The fill colour is sometimes the surface or border colour itself.
+    const TColor fill = Random(4) == 0 ? color : RGB(Random(2) * 128, 0, 128);
+    got.Canvas().Brush.Color = fill;
+    got.Canvas().FloodFill(x, y, color, style);
+    ReferenceFloodFill(want, x, y, color, style, fill);
+    ASSERT_TRUE(got.SamePixels(want)) << "fill " << i << " at " << x << "," << y << " style " << style;
+  }
+}
+
+TEST(CanvasFloodFill, EndsAndLeavesTheRightPixels) {
+  // A ring of black on white with a black dot inside.
+  const std::vector<std::string> ring = {".......", ".#####.", ".#...#.", ".#.#.#.", ".#...#.", ".#####.", "......."};
+  auto make = [&] {
+    return MakeBitmap(7, 7, [&](int x, int y) { return ring[y][x] == '#' ? clBlack : clWhite; });
+  };
+  const struct {
+    int x, y;
+    TColor color, fill;
+    TFillStyle style;
+    std::vector<std::string> art;
+  } cases[] = {
+      // Inside the ring, surface white: the dot and the outside stay.
+      {2, 2, clWhite, RGB(0, 0, 255), fsSurface, {".......", ".#####.", ".#ooo#.", ".#o#o#.", ".#ooo#.", ".#####.", "......."}},
+      // Fill colour equal to the surface: nothing changes, and it ends.
+      {2, 2, clWhite, clWhite, fsSurface, ring},
+      // The start pixel is not the surface colour.
+      {1, 1, clWhite, RGB(0, 0, 255), fsSurface, ring},
+      // Bounded by black: the same inside area; the fill keeps differing from
+      // the border, so it must remember where it has been.
+      {3, 2, clBlack, RGB(0, 0, 255), fsBorder, {".......", ".#####.", ".#ooo#.", ".#o#o#.", ".#ooo#.", ".#####.", "......."}},
+      {3, 2, clBlack, clWhite, fsBorder, ring},
+      {3, 2, clBlack, clBlack, fsBorder, {".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."}},
+      // Starting on the border colour does nothing.
+      {1, 1, clBlack, RGB(0, 0, 255), fsBorder, ring},
+      // Outside the bitmap does nothing.
+      {-1, 3, clWhite, RGB(0, 0, 255), fsSurface, ring},
+      {3, 7, clBlack, RGB(0, 0, 255), fsBorder, ring},
+      // Outside the ring: around it, and not through it.
+      {0, 0, clBlack, RGB(0, 0, 255), fsBorder, {"ooooooo", "o#####o", "o#...#o", "o#.#.#o", "o#...#o", "o#####o", "ooooooo"}},
+  };
+  for (const auto& k : cases) {
+    for (TPixelFormat f : {pf24bit, pf32bit}) {
+      TBitmap b = make();
+      b.SetPixelFormat(f);
+      b.Canvas().Brush.Color = k.fill;
+      b.Canvas().FloodFill(k.x, k.y, k.color, k.style);
+      EXPECT_ART(b, k.art[0], k.art[1], k.art[2], k.art[3], k.art[4], k.art[5], k.art[6])
+          << k.x << "," << k.y << " style " << k.style;
+    }
+  }
+}
