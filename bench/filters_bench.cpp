@@ -2,31 +2,13 @@
 // the 9 x 9 local means beside the plain forms that sum each window afresh.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/bench_photos.h"
+#include "bench/support/bench_run.h"
 #include "imaging/basic_context.h"
 #include "imaging/filters.h"
 #include "imaging/local_contrast.h"
 #include "tests/imaging/reference/plain_forms.h"
 
 namespace {
-
-const TBitmap& Photo() {
-  static const TBitmap photo = LargePhoto();
-  return photo;
-}
-
-template <class Op>
-void RunOnCopy(benchmark::State& state, Op op) {
-  TBitmap work;
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = Photo();
-    state.ResumeTiming();
-    op(work);
-    benchmark::DoNotOptimize(work.Bits());
-  }
-  state.SetItemsProcessed(state.iterations() * Photo().Width() * Photo().Height());
-}
 
 const int64_t kAverage[3] = {69, 149, 116};  // B, G, R as the context starts
 

@@ -2,41 +2,32 @@
 // beside the plain forms that count or sort each window afresh.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/bench_photos.h"
+#include "bench/support/bench_run.h"
 #include "imaging/basic_context.h"
 #include "imaging/median.h"
 #include "tests/imaging/reference/plain_forms.h"
 
 namespace {
 
-const TBitmap& Photo() {
-  static const TBitmap photo = LargePhoto();
-  return photo;
-}
-
-void Items(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * Photo().Width() * Photo().Height());
-}
-
 void BM_MedianFilterHistogram(benchmark::State& state) {
   BasicRenderContext ctx;
-  TBitmap dst(Photo().Width(), Photo().Height());
-  for (auto _ : state) MedianFilterHistogram(ctx, Photo(), dst, static_cast<int>(state.range(0)), 1, 1);
-  Items(state);
+  TBitmap dst(BenchPhoto().Width(), BenchPhoto().Height());
+  for (auto _ : state) MedianFilterHistogram(ctx, BenchPhoto(), dst, static_cast<int>(state.range(0)), 1, 1);
+  CountPixels(state);
 }
 void BM_MedianFilterHistogramPlain(benchmark::State& state) {
-  TBitmap dst(Photo().Width(), Photo().Height());
-  for (auto _ : state) plain::MedianFilterHistogram(Photo(), dst, static_cast<int>(state.range(0)));
-  Items(state);
+  TBitmap dst(BenchPhoto().Width(), BenchPhoto().Height());
+  for (auto _ : state) plain::MedianFilterHistogram(BenchPhoto(), dst, static_cast<int>(state.range(0)));
+  CountPixels(state);
 }
 void BM_MedianFilterSorted(benchmark::State& state) {
   BasicRenderContext ctx;
-  for (auto _ : state) benchmark::DoNotOptimize(MedianFilterSorted(ctx, Photo(), static_cast<int>(state.range(0))));
-  Items(state);
+  for (auto _ : state) benchmark::DoNotOptimize(MedianFilterSorted(ctx, BenchPhoto(), static_cast<int>(state.range(0))));
+  CountPixels(state);
 }
 void BM_MedianFilterSortedPlain(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(plain::MedianFilterSorted(Photo(), static_cast<int>(state.range(0))));
-  Items(state);
+  for (auto _ : state) benchmark::DoNotOptimize(plain::MedianFilterSorted(BenchPhoto(), static_cast<int>(state.range(0))));
+  CountPixels(state);
 }
 
 }  // namespace

@@ -2,31 +2,12 @@
 // plain per-pixel form it must match.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/bench_photos.h"
+#include "bench/support/bench_run.h"
 #include "imaging/basic_context.h"
 #include "imaging/tone.h"
 #include "tests/imaging/reference/plain_forms.h"
 
 namespace {
-
-const TBitmap& Photo() {
-  static const TBitmap photo = LargePhoto();
-  return photo;
-}
-
-// Runs `op` on a fresh copy of the photograph each iteration, the copy untimed.
-template <class Op>
-void RunOnCopy(benchmark::State& state, Op op) {
-  TBitmap work;
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = Photo();
-    state.ResumeTiming();
-    op(work);
-    benchmark::DoNotOptimize(work.Bits());
-  }
-  state.SetItemsProcessed(state.iterations() * Photo().Width() * Photo().Height());
-}
 
 void BM_BoostSaturationAndLight(benchmark::State& state) {
   RunOnCopy(state, [](TBitmap& b) { BoostSaturationAndLight(b, b); });

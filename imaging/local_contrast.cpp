@@ -1,7 +1,9 @@
 #include "imaging/local_contrast.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "imaging/progress.h"
@@ -117,8 +119,27 @@ void CopyBlock(const TBitmap& from, int fromLeft, int fromTop, TBitmap& to, int 
 
 // One pass of blocks on the 10-pixel grid starting at `offset`; false when
 // the pass was stopped.
-bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, int percent, int offset, int pass,
-                       bool reportProgress) {
+// ChangeContrastAround on the block picture, its table kept for each level
+// (levels stay within 0..255: each is pulled towards a mean of bytes).
+class BlockContrast {
+ public:
+  explicit BlockContrast(int percent) : percent_(percent) {}
+  void Apply(TBitmap& block, int level) {
+    auto& table = tables_[level];
+    if (!table) table = ContrastAroundTable(level, percent_);
+    for (int y = 0; y < block.Height(); ++y) {
+      uint8_t* p = block.ScanLine(y);
+      for (size_t i = 0; i < block.RowBytes(); ++i) p[i] = (*table)[p[i]];
+    }
+  }
+
+ private:
+  int percent_;
+  std::array<std::optional<std::array<uint8_t, 256>>, 256> tables_;
+};
+
+bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, BlockContrast& contrast, int offset,
+                       int pass, bool reportProgress) {
   constexpr int Size = 10;
   const int w = bmp.Width(), h = bmp.Height();
   const int lastRow = (h - Size - offset) / Size, lastColumn = (w - Size - offset) / Size;
@@ -134,7 +155,7 @@ bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, int per
         for (int i = 0; i < Size * 3; ++i) sum += p[i];
       }
       level += (sum / 300 - level) / 2;
-      ChangeContrastAround(block, level, percent);
+      contrast.Apply(block, level);
       if (cw > 0 && ch > 0) CopyBlock(block, 0, 0, bmp, left, top, cw, ch);
       if (pass == 2 && ctx.StopRequested()) return false;
     }
@@ -152,11 +173,11 @@ bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, int per
 void BlockLocalContrast(RenderContext& ctx, TBitmap& bmp, uint32_t strength) {
   RequireWorkBitmap(bmp, "BlockLocalContrast");
   TBitmap block(11, 11);
-  const int percent = static_cast<int>(strength >> 1);
+  BlockContrast contrast(static_cast<int>(strength >> 1));
   const bool report = strength == 20;
-  if (!BlockContrastPass(ctx, bmp, block, percent, 0, 1, report)) return;
+  if (!BlockContrastPass(ctx, bmp, block, contrast, 0, 1, report)) return;
   // The grid shifted by half a block, over the first pass's result.
-  BlockContrastPass(ctx, bmp, block, percent, 5, 2, report);
+  BlockContrastPass(ctx, bmp, block, contrast, 5, 2, report);
 }
 
 void ComputeAverageColour(RenderContext& ctx, const TBitmap& bmp) {

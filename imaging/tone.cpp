@@ -64,11 +64,15 @@ void ChangeSaturation(RenderContext& ctx, TBitmap& bmp, int percent) {
   }
 }
 
-void ChangeContrastAround(TBitmap& bmp, int level, int percent) {
-  RequireWorkBitmap(bmp, "ChangeContrastAround");
+std::array<uint8_t, 256> ContrastAroundTable(int level, int percent) {
   std::array<uint8_t, 256> table;
   for (int c = 0; c < 256; ++c) table[c] = ClampByte(c + ((int64_t{c} - level) * percent) / 100);
-  ApplyTable(bmp, table);
+  return table;
+}
+
+void ChangeContrastAround(TBitmap& bmp, int level, int percent) {
+  RequireWorkBitmap(bmp, "ChangeContrastAround");
+  ApplyTable(bmp, ContrastAroundTable(level, percent));
 }
 
 namespace {

@@ -2,6 +2,9 @@
 // Per-pixel tone operations on pf24bit pictures; each new value depends on
 // its own pixel alone. Percentages are plain integers (not limited to
 // -100..100); results clamp to 0..255.
+#include <array>
+#include <cstdint>
+
 #include "imaging/render_context.h"
 
 // The negative: every channel becomes 255 minus itself.
@@ -20,6 +23,8 @@ void ChangeSaturation(RenderContext& ctx, TBitmap& bmp, int percent);
 
 // As ChangeSaturation around the fixed `level`; never stops early.
 void ChangeContrastAround(TBitmap& bmp, int level, int percent);
+// What ChangeContrastAround makes of each channel value 0..255.
+std::array<uint8_t, 256> ContrastAroundTable(int level, int percent);
 
 // Raises saturation and luminance (0..240 model) of every pixel of `src`
 // into `dst`: S > 10 becomes ((255 - S) div 7 + 100) * S div 100, L > 10
