@@ -1,0 +1,66 @@
+// Draws the built-in pictures into a folder, or checks that the pictures
+// in a folder are exactly what the drawing code makes.
+//   make-artwork OUTDIR          writes every picture as PNG
+//   make-artwork --check DIR     compares the files' bytes, exit 1 on a difference
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/codecs.h"
+#include "tools/artwork/draw.h"
+
+namespace {
+
+constexpr int CompressionLevel = 9;
+
+std::vector<uint8_t> Encode(Artwork id) { return EncodePNG(DrawArtwork(id), CompressionLevel); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (!(argc == 2 && argv[1][0] != '-') && !check) {
+    std::fputs("usage: make-artwork OUTDIR | make-artwork --check DIR\n", stderr);
+    return 2;
+  }
+  const std::string dir = argv[argc - 1];
+  try {
+    // The pictures are independent: draw them side by side.
+    const std::vector<Artwork> ids = DrawnArtworks();
+    std::vector<std::future<std::vector<uint8_t>>> jobs;
+    for (Artwork id : ids) jobs.push_back(std::async(std::launch::async, Encode, id));
+    int differences = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const std::vector<uint8_t> bytes = jobs[i].get();
+      const std::string path = dir + "/" + ArtworkFileName(ids[i]);
+      if (!check) {
+        WriteFileAtomically(path, bytes);
+        std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+        continue;
+      }
+      std::vector<uint8_t> stored;
+      try {
+        stored = ReadWholeFile(path);
+      } catch (const std::exception& e) {
+        std::printf("%s: %s\n", path.c_str(), e.what());
+        ++differences;
+        continue;
+      }
+      if (stored != bytes) {
+        std::printf("%s: differs from what the drawing code makes (%zu bytes stored, %zu drawn)\n", path.c_str(),
+                    stored.size(), bytes.size());
+        ++differences;
+      }
+    }
+    if (check) {
+      std::printf("%zu pictures checked, %d differ\n", ids.size(), differences);
+      return differences == 0 ? 0 : 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make-artwork: %s\n", e.what());
+    return 1;
+  }
+}
