@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int CompressionLevel = 9;
+constexpr int CompressionLevel = 6;
 
 std::vector<uint8_t> Encode(Artwork id) { return EncodePNG(DrawArtwork(id), CompressionLevel); }
 

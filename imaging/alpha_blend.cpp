@@ -1,0 +1,33 @@
+#include "imaging/alpha_blend.h"
+
+#include <string>
+
+#include "imaging/progress.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/errors.h"
+
+void RenderAlphaBlend(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
+  if (src.Width() != dst.Width() || src.Height() != dst.Height()) return;
+  RequireWorkBitmap(src, "RenderAlphaBlend");
+  RequireWorkBitmap(dst, "RenderAlphaBlend");
+  const int mix = ctx.Slider(0), multiply = ctx.Slider(1), lighten = ctx.Slider(2);
+  const int divisor = 455 - 4 * lighten;
+  if (divisor <= 0)
+    throw ERangeError("RenderAlphaBlend: darken/lighten " + std::to_string(lighten) + " is beyond its range 0..100");
+  ShowProgress(ctx, 0, 100, 1, 1);
+  // Each pixel depends on its own two values only, so the blend can go
+  // straight into dst.
+  for (int y = 0; y < src.Height(); ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    uint8_t* d = dst.ScanLine(y);
+    for (int i = 0; i < src.Width() * 3; ++i) {
+      const int t = (255 - mix) * s[i] / 255 + mix * d[i] / 255;
+      int product = s[i] * d[i] / divisor;
+      if (product > 255) product = 255;
+      d[i] = static_cast<uint8_t>((255 - multiply) * t / 255 + multiply * product / 255);
+    }
+  }
+  ShowProgress(ctx, 100, 100, 1, 1);
+  ctx.ResetCursor();
+  ctx.SetBusy(false);
+}

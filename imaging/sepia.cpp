@@ -1,0 +1,145 @@
+#include "imaging/sepia.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "imaging/progress.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// One softening pass in place: inner pixels first, then the top and bottom
+// rows, then the left and right columns, each reading what the pass has
+// already changed. The corners stay. An edge pixel averages the neighbours
+// that lie inside the picture (five, except on pictures one pixel thin).
+void SoftenPass(TBitmap& bmp, int k) {
+  const int w = bmp.Width(), h = bmp.Height();
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* up = bmp.ScanLine(y - 1);
+    uint8_t* row = bmp.ScanLine(y);
+    const uint8_t* down = bmp.ScanLine(y + 1);
+    for (int x = 1; x < w - 1; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
+        const int sum = up[l] + up[m] + up[r] + row[l] + row[r] + down[l] + down[m] + down[r];
+        row[m] = static_cast<uint8_t>((sum + row[m] * k) / (k + 8));
+      }
+  }
+  auto edge = [&](int x, int y, const int (*offsets)[2]) {
+    uint8_t* p = bmp.ScanLine(y) + x * 3;
+    for (int c = 0; c < 3; ++c) {
+      int sum = 0, count = 0;
+      for (int i = 0; i < 5; ++i) {
+        const int nx = x + offsets[i][0], ny = y + offsets[i][1];
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+        sum += bmp.ScanLine(ny)[nx * 3 + c];
+        ++count;
+      }
+      p[c] = static_cast<uint8_t>((sum + p[c] * k) / (k + count));
+    }
+  };
+  static const int top[5][2] = {{-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  static const int bottom[5][2] = {{-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  static const int left[5][2] = {{0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+  static const int right[5][2] = {{0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
+  for (int x = 1; x < w - 1; ++x) edge(x, 0, top);
+  if (h > 1)
+    for (int x = 1; x < w - 1; ++x) edge(x, h - 1, bottom);
+  for (int y = 1; y < h - 1; ++y) edge(0, y, left);
+  if (w > 1)
+    for (int y = 1; y < h - 1; ++y) edge(w - 1, y, right);
+}
+
+}  // namespace
+
+void ApplyVignette(TBitmap& bmp) {
+  RequireWorkBitmap(bmp, "ApplyVignette");
+  const int w = bmp.Width(), h2 = bmp.Height();
+  if (bmp.Empty()) return;
+  TBitmap mask(w, h2);
+  mask.Fill(clWhite);
+  TCanvas& canvas = mask.Canvas();
+  canvas.Brush.Style = bsClear;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 2;
+  const int m = std::max(w, h2), h = m / 2;
+  for (int i = 0; i <= h; ++i) {
+    // A one-pixel picture has h = 0: its only ring, like ring 0 of any
+    // picture, is white.
+    const int g = h == 0 ? 255 : (h - i * 16 / 10) * 255 / h;
+    canvas.Pen.Color = g < 0 ? clBlack : static_cast<TColor>(g) * 0x010101u;
+    canvas.Ellipse(-i, -i, w + i, h2 + i);
+  }
+  for (int y = 0; y < h2; ++y) {
+    uint8_t* row = bmp.ScanLine(y);
+    const uint8_t* f = mask.ScanLine(y);
+    for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>((row[i] * f[i]) >> 8);
+  }
+}
+
+void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RequireWorkBitmap(src, "RenderSepia");
+  ctx.SetBusy(true);
+  if (!ctx.PanelVisible()) ApplyVignette(src);
+
+  // The grain control takes its picture's size, so the grain bitmap is the
+  // whole picture.
+  TBitmap grain;
+  grain.Assign(ctx.Picture(Artwork::PaperGrain));
+  grain.SetPixelFormat(pf24bit);
+  if (grain.Width() < 2 || grain.Height() < 2)
+    throw EInvalidGraphic("RenderSepia: the paper grain picture is smaller than 2 x 2 pixels");
+  const int gw = grain.Width() - 1, gh = grain.Height() - 1;
+
+  const int w = src.Width(), h = src.Height();
+  dst.SetPixelFormat(pf24bit);
+  dst.SetSize(w, h);
+  dst.Canvas().Pen.Color = clWhite;
+  dst.Canvas().Brush.Color = clWhite;
+  dst.Fill(clWhite);
+
+  const int blur = ctx.Slider(1);
+  const int k = 255 - blur, passes = blur / 10 + 1;
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 0, passes, 1, 2);
+  for (int pass = 0; pass < passes; ++pass) {
+    if (!ctx.PanelVisible()) ShowProgress(ctx, pass, passes, 1, 2);
+    ctx.ProcessMessages();
+    SoftenPass(src, k);
+  }
+
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 0, w - 1, 2, 2);
+  std::vector<const uint8_t*> grainRows(h), srcRows(h);
+  std::vector<uint8_t*> dstRows(h);
+  for (int y = 0; y < h; ++y) {
+    grainRows[y] = grain.ScanLine(y % gh);
+    srcRows[y] = src.ScanLine(y);
+    dstRows[y] = dst.ScanLine(y);
+  }
+  for (int x = 0; x < w; ++x) {
+    // Sliders change only inside the event loop, which runs between columns.
+    const int strength = ctx.Slider(0), defects = ctx.Slider(2), sepia = ctx.Slider(3), offset = ctx.Slider(4) - 127;
+    const int gx = (x % gw) * 3 + 2, at = x * 3;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = srcRows[y] + at;
+      uint8_t* d = dstRows[y] + at;
+      const int grainShift = defects * (190 - grainRows[y][gx]) / 50;
+      const int b = Clamp255(s[0] + grainShift), g = Clamp255(s[1] + grainShift), r = Clamp255(s[2] + grainShift);
+      const int sr = Clamp255((420 * r + 769 * g + 189 * b) / 1000);
+      const int sg = Clamp255((349 * r + 686 * g + 168 * b) / 1000);
+      const int sb = Clamp255((272 * r + 534 * g + 131 * b) / 1000);
+      const int grey = (r + g + b) / 3, greyPart = (255 - sepia) * grey / 255;
+      const int toned[3] = {(255 - strength) * s[0] / 255 + strength * sb / 255,
+                            (255 - strength) * s[1] / 255 + strength * sg / 255,
+                            (255 - strength) * s[2] / 255 + strength * sr / 255};
+      for (int c = 0; c < 3; ++c) d[c] = Clamp255(toned[c] * sepia / 255 + offset + greyPart);
+    }
+    ctx.ProcessMessages();
+    if (!ctx.PanelVisible()) ShowProgress(ctx, x, w - 1, 2, 2);
+  }
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 2);
+  ctx.SetBusy(false);
+}
