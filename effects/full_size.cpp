@@ -9,9 +9,11 @@
 #include "effects/painting/pixelation.h"
 #include "effects/painting/shaded_triangles.h"
 #include "effects/painting/vivify.h"
+#include "imaging/alpha_blend.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
 #include "imaging/rotate.h"
+#include "imaging/sepia.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/canvas.h"
 
@@ -109,11 +111,38 @@ void ProcessHalfToneLines(RenderContext& ctx) {
   ApplyFinishOptions(ctx, result, result);
 }
 
+// 13: the source merged with the source-sized part of the result centred in
+// it (the whole result when the sizes agree, the only case the panel offers).
+void ProcessAlphaBlend(RenderContext& ctx) {
+  const TBitmap& source = ctx.SourcePane();
+  TBitmap& result = ctx.ResultPane();
+  TBitmap work = WorkingCopy(source);
+  TBitmap part(source.Width(), source.Height());
+  if (result.Width() == source.Width() && result.Height() == source.Height()) {
+    part.Assign(WorkingCopy(result));
+  } else {
+    const int dx = (result.Width() - source.Width()) / 2, dy = (result.Height() - source.Height()) / 2;
+    part.Canvas().CopyRect(Rect(0, 0, source.Width(), source.Height()), result.Canvas(),
+                           Rect(dx, dy, result.Width() - dx, result.Height() - dy));
+  }
+  RenderAlphaBlend(ctx, work, part);
+  ApplyFinishOptions(ctx, part, result);
+}
+
+// 19
+void ProcessSepia(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  RenderSepia(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
 }  // namespace
 
 bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
-    case 10: case 11: case 12: case 14: case 22: case 25: case 26: return true;
+    case 10: case 11: case 12: case 13: case 14: case 19: case 22: case 25: case 26: return true;
     default: return false;
   }
 }
@@ -125,7 +154,9 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 10: ProcessColouredShapes(ctx, false); break;
     case 11: ProcessColouredShapes(ctx, true); break;
     case 12: ProcessVivify(ctx); break;
+    case 13: ProcessAlphaBlend(ctx); break;
     case 14: ProcessNoFilter(ctx); break;
+    case 19: ProcessSepia(ctx); break;
     case 22: ProcessEmergence(ctx, false); break;
     case 25: ProcessEmergence(ctx, true); break;
     case 26: ProcessHalfToneLines(ctx); break;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int CompressionLevel = 6;
+constexpr int CompressionLevel = 6;  // level 9 makes the files barely smaller and twice as slow
 
 std::vector<uint8_t> Encode(Artwork id) { return EncodePNG(DrawArtwork(id), CompressionLevel); }
 
