@@ -18,6 +18,9 @@ inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 25
 // that lie inside the picture (five, except on pictures one pixel thin).
 void SoftenPass(TBitmap& bmp, int k) {
   const int w = bmp.Width(), h = bmp.Height();
+  // Quotients by k + 8 from a table: the numerator is at most 255 x (k + 8).
+  std::vector<uint8_t> quotient(255 * (k + 8) + 1);
+  for (size_t n = 0; n < quotient.size(); ++n) quotient[n] = static_cast<uint8_t>(n / (k + 8));
   for (int y = 1; y < h - 1; ++y) {
     const uint8_t* up = bmp.ScanLine(y - 1);
     uint8_t* row = bmp.ScanLine(y);
@@ -26,7 +29,7 @@ void SoftenPass(TBitmap& bmp, int k) {
       for (int c = 0; c < 3; ++c) {
         const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
         const int sum = up[l] + up[m] + up[r] + row[l] + row[r] + down[l] + down[m] + down[r];
-        row[m] = static_cast<uint8_t>((sum + row[m] * k) / (k + 8));
+        row[m] = quotient[sum + row[m] * k];
       }
   }
   auto edge = [&](int x, int y, const int (*offsets)[2]) {
@@ -119,26 +122,52 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     srcRows[y] = src.ScanLine(y);
     dstRows[y] = dst.ScanLine(y);
   }
-  for (int x = 0; x < w; ++x) {
-    // Sliders change only inside the event loop, which runs between columns.
-    const int strength = ctx.Slider(0), defects = ctx.Slider(2), sepia = ctx.Slider(3), offset = ctx.Slider(4) - 127;
-    const int gx = (x % gw) * 3 + 2, at = x * 3;
+  // The step runs column by column, reading the sliders at each column and
+  // letting the event loop run after it. Columns are computed ahead in
+  // blocks, row by row, with the sliders of the block's first column; when
+  // the event loop has moved a slider, the rest of the block is computed
+  // again with the new values, so every column gets the values it would
+  // have read.
+  struct Sliders {
+    int strength, defects, sepia, offset;
+    bool operator==(const Sliders&) const = default;
+  };
+  auto read = [&] { return Sliders{ctx.Slider(0), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4) - 127}; };
+  auto colour = [&](const Sliders& v, int x0, int x1) {
     for (int y = 0; y < h; ++y) {
-      const uint8_t* s = srcRows[y] + at;
-      uint8_t* d = dstRows[y] + at;
-      const int grainShift = defects * (190 - grainRows[y][gx]) / 50;
-      const int b = Clamp255(s[0] + grainShift), g = Clamp255(s[1] + grainShift), r = Clamp255(s[2] + grainShift);
-      const int sr = Clamp255((420 * r + 769 * g + 189 * b) / 1000);
-      const int sg = Clamp255((349 * r + 686 * g + 168 * b) / 1000);
-      const int sb = Clamp255((272 * r + 534 * g + 131 * b) / 1000);
-      const int grey = (r + g + b) / 3, greyPart = (255 - sepia) * grey / 255;
-      const int toned[3] = {(255 - strength) * s[0] / 255 + strength * sb / 255,
-                            (255 - strength) * s[1] / 255 + strength * sg / 255,
-                            (255 - strength) * s[2] / 255 + strength * sr / 255};
-      for (int c = 0; c < 3; ++c) d[c] = Clamp255(toned[c] * sepia / 255 + offset + greyPart);
+      const uint8_t* grainRow = grainRows[y];
+      int gx = x0 % gw;
+      for (int x = x0; x < x1; ++x, gx = gx + 1 == gw ? 0 : gx + 1) {
+        const uint8_t* s = srcRows[y] + x * 3;
+        uint8_t* d = dstRows[y] + x * 3;
+        const int grainShift = v.defects * (190 - grainRow[gx * 3 + 2]) / 50;
+        const int b = Clamp255(s[0] + grainShift), g = Clamp255(s[1] + grainShift), r = Clamp255(s[2] + grainShift);
+        const int sr = Clamp255((420 * r + 769 * g + 189 * b) / 1000);
+        const int sg = Clamp255((349 * r + 686 * g + 168 * b) / 1000);
+        const int sb = Clamp255((272 * r + 534 * g + 131 * b) / 1000);
+        const int grey = (r + g + b) / 3, greyPart = (255 - v.sepia) * grey / 255;
+        const int toned[3] = {(255 - v.strength) * s[0] / 255 + v.strength * sb / 255,
+                              (255 - v.strength) * s[1] / 255 + v.strength * sg / 255,
+                              (255 - v.strength) * s[2] / 255 + v.strength * sr / 255};
+        for (int c = 0; c < 3; ++c) d[c] = Clamp255(toned[c] * v.sepia / 255 + v.offset + greyPart);
+      }
+    }
+  };
+  constexpr int Block = 64;
+  Sliders current = read();
+  int computedTo = 0;
+  for (int x = 0; x < w; ++x) {
+    if (x == computedTo) {
+      computedTo = std::min(w, x + Block);
+      colour(current, x, computedTo);
     }
     ctx.ProcessMessages();
     if (!ctx.PanelVisible()) ShowProgress(ctx, x, w - 1, 2, 2);
+    const Sliders next = read();
+    if (!(next == current)) {
+      current = next;
+      computedTo = x + 1;
+    }
   }
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 2);
   ctx.SetBusy(false);
