@@ -1,4 +1,347 @@
-#include "platform/graphics/canvas.h"
+// Text through FreeType, with fonts found by fontconfig. The library, the
+// faces, the name look-ups and the rendered glyphs are kept for the life of
+// the process, so a caption costs little more than its blending.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
-void TCanvas::TextOut(int, int, const std::string&) {}
-TSize TCanvas::TextExtent(const std::string&) { return {}; }
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/canvas_raster.h"
+
+using namespace canvas_raster;
+
+namespace {
+
+constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+struct Face {
+  FT_Face face = nullptr;
+  bool embolden = false;  // the family has no bold face: thicken the outlines
+  bool slant = false;     // no italic face: shear by `shear`
+  FcMatrix shear{1, 0, 0, 1};
+};
+
+struct Glyph {
+  int left = 0, top = 0, width = 0, rows = 0;
+  std::vector<uint8_t> coverage;
+};
+
+struct GlyphKey {
+  const Face* face;
+  int pixels, orientation;
+  FT_UInt index;
+  bool operator<(const GlyphKey& o) const {
+    return std::tie(face, pixels, orientation, index) < std::tie(o.face, o.pixels, o.orientation, o.index);
+  }
+};
+
+// Unrotated glyph metrics: the advance in whole pixels, as the system's
+// text layout uses.
+struct AdvanceKey {
+  const Face* face;
+  int pixels;
+  FT_UInt index;
+  bool operator<(const AdvanceKey& o) const {
+    return std::tie(face, pixels, index) < std::tie(o.face, o.pixels, o.index);
+  }
+};
+
+class TextEngine {
+ public:
+  static TextEngine& Get() {
+    static TextEngine engine;
+    return engine;
+  }
+  std::mutex lock;
+
+  const Face& Resolve(const TFont& font) {
+    const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
+    const std::string name = font.Name.empty() ? kFallbackFamily : font.Name;
+    const auto key = std::make_tuple(name, bold, italic);
+    auto it = resolved_.find(key);
+    if (it != resolved_.end()) return *it->second;
+    Face* face = Match(name, bold, italic, false);
+    if (!face) face = Match(kFallbackFamily, bold, italic, true);
+    if (!face) throw EInvalidGraphic("TCanvas.TextOut: no font found for \"" + name + "\"");
+    resolved_[key] = face;
+    return *face;
+  }
+
+  // Sets the face's size for `font`; returns the em size in pixels.
+  int SetSize(const Face& f, const TFont& font) {
+    int pixels = font.PixelHeight();
+    if (pixels <= 0) pixels = TFont().PixelHeight();
+    // A positive Height is the cell height (ascender + descender).
+    if (font.Height > 0 && f.face->units_per_EM > 0 && f.face->ascender - f.face->descender > 0) {
+      pixels = static_cast<int>(std::lround(static_cast<double>(font.Height) * f.face->units_per_EM /
+                                            (f.face->ascender - f.face->descender)));
+      pixels = std::max(pixels, 1);
+    }
+    if (pixels != size_[&f]) {
+      if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixels)) != 0)
+        throw EInvalidGraphic("TCanvas.TextOut: the font cannot be scaled to " + std::to_string(pixels) + " pixels");
+      size_[&f] = pixels;
+    }
+    return pixels;
+  }
+
+  int Advance(const Face& f, int pixels, FT_UInt index) {
+    const AdvanceKey key{&f, pixels, index};
+    auto it = advances_.find(key);
+    if (it != advances_.end()) return it->second;
+    FT_Set_Transform(f.face, nullptr, nullptr);
+    int advance = 0;
+    if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT) == 0) {
+      if (f.embolden) FT_GlyphSlot_Embolden(f.face->glyph);
+      advance = static_cast<int>((f.face->glyph->metrics.horiAdvance + 32) >> 6);
+    }
+    if (advances_.size() > kMaxEntries) advances_.clear();
+    advances_[key] = advance;
+    return advance;
+  }
+
+  const Glyph& Render(const Face& f, int pixels, int orientation, FT_UInt index) {
+    const GlyphKey key{&f, pixels, orientation, index};
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return it->second;
+    if (glyphs_.size() > kMaxEntries) glyphs_.clear();
+    Glyph& g = glyphs_[key];
+    // Rotation counter-clockwise on screen, after the synthetic slant.
+    const double a = orientation * std::numbers::pi / 1800.0;
+    const double c = orientation % 3600 == 0 ? 1 : std::cos(a), s = orientation % 3600 == 0 ? 0 : std::sin(a);
+    const FcMatrix& k = f.slant ? f.shear : FcMatrix{1, 0, 0, 1};
+    auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); };
+    FT_Matrix m;
+    m.xx = fixed(c * k.xx - s * k.yx);
+    m.xy = fixed(c * k.xy - s * k.yy);
+    m.yx = fixed(s * k.xx + c * k.yx);
+    m.yy = fixed(s * k.xy + c * k.yy);
+    FT_Set_Transform(f.face, &m, nullptr);
+    const FT_Int32 flags = orientation % 3600 == 0 ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING;
+    if (FT_Load_Glyph(f.face, index, flags) != 0) return g;
+    FT_GlyphSlot slot = f.face->glyph;
+    if (f.embolden) FT_GlyphSlot_Embolden(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = static_cast<int>(bm.width);
+    g.rows = static_cast<int>(bm.rows);
+    g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+    for (int y = 0; y < g.rows; ++y) {
+      const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+      uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * g.width;
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+        for (int x = 0; x < g.width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+      } else {
+        std::memcpy(dst, src, static_cast<size_t>(g.width));
+      }
+    }
+    return g;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 20000;
+
+  TextEngine() {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  }
+  ~TextEngine() {
+    for (auto& f : faces_)
+      if (f->face) FT_Done_Face(f->face);
+    if (library_) FT_Done_FreeType(library_);
+  }
+
+  // The family fontconfig gives for `name`; unless `any`, only when that is
+  // the family asked for, so an unknown name falls back to one fixed family
+  // rather than to whatever the machine's defaults pick.
+  Face* Match(const std::string& name, bool bold, bool italic, bool any) {
+    if (!library_) return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return nullptr;
+    Face* face = nullptr;
+    bool sameFamily = any;
+    FcChar8* family = nullptr;
+    for (int i = 0; !sameFamily && FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+      sameFamily = FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(name.c_str())) == 0;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      FT_Face ft = nullptr;
+      if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ft) == 0 && FT_IS_SCALABLE(ft)) {
+        auto f = std::make_unique<Face>();
+        f->face = ft;
+        FcBool embolden = FcFalse;
+        f->embolden = bold && FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
+        FcMatrix* shear = nullptr;
+        if (italic && !(ft->style_flags & FT_STYLE_FLAG_ITALIC)) {
+          f->slant = true;
+          // fontconfig's own synthetic oblique when it gives one, else about 12 degrees.
+          f->shear = FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch ? *shear : FcMatrix{1, 0.2, 0, 1};
+        }
+        face = f.get();
+        faces_.push_back(std::move(f));
+      } else if (ft) {
+        FT_Done_Face(ft);
+      }
+    }
+    FcPatternDestroy(match);
+    return face;
+  }
+
+  FT_Library library_ = nullptr;
+  std::vector<std::unique_ptr<Face>> faces_;
+  std::map<std::tuple<std::string, bool, bool>, Face*> resolved_;
+  std::map<const Face*, int> size_;
+  std::map<AdvanceKey, int> advances_;
+  std::map<GlyphKey, Glyph> glyphs_;
+};
+
+// UTF-8 to code points; a malformed sequence gives U+FFFD for its first byte.
+std::vector<char32_t> Decode(const std::string& s) {
+  std::vector<char32_t> out;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+    } else {
+      out.push_back(cp);
+      i += len;
+    }
+  }
+  return out;
+}
+
+struct Layout {
+  const Face* face = nullptr;
+  int pixels = 0, ascent = 0, descent = 0, width = 0;
+  std::vector<FT_UInt> glyphs;
+  std::vector<int> offsets;  // pen position of each glyph along the baseline
+};
+
+Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
+  Layout l;
+  const Face& f = engine.Resolve(font);
+  l.face = &f;
+  l.pixels = engine.SetSize(f, font);
+  const FT_Size_Metrics& m = f.face->size->metrics;
+  l.ascent = static_cast<int>((m.ascender + 63) >> 6);
+  l.descent = static_cast<int>((-m.descender + 63) >> 6);
+  for (char32_t cp : Decode(text)) {
+    const FT_UInt index = FT_Get_Char_Index(f.face, cp);
+    l.glyphs.push_back(index);
+    l.offsets.push_back(l.width);
+    l.width += engine.Advance(f, l.pixels, index);
+  }
+  return l;
+}
+
+// Blends coverage onto the target: d = (c cov + d (255 - cov) + 127) / 255.
+void Blit(const Target& t, const Glyph& g, int x0, int y0, const Ink& ink) {
+  const int gx0 = std::max(0, -x0), gx1 = std::min(g.width, t.w - x0);
+  const int gy0 = std::max(0, -y0), gy1 = std::min(g.rows, t.h - y0);
+  const uint8_t colour[3] = {ink.b, ink.g, ink.r};
+  for (int gy = gy0; gy < gy1; ++gy) {
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(gy) * g.width;
+    uint8_t* p = t.At(x0 + gx0, y0 + gy);
+    for (int gx = gx0; gx < gx1; ++gx, p += t.bpp) {
+      const int a = cov[gx];
+      if (a == 0) continue;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((colour[c] * a + p[c] * (255 - a) + 127) / 255);
+      if (t.bpp == 4) p[3] = 255;
+    }
+  }
+}
+
+}  // namespace
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  TextEngine& engine = TextEngine::Get();
+  std::lock_guard<std::mutex> hold(engine.lock);
+  const Layout l = Lay(engine, Font, text);
+  const Target t(*bitmap_);
+  if (t.Empty()) return;
+  // Text space: u along the baseline, v down from the cell's top; (x, y) is
+  // the cell's top-left corner, and the whole cell turns about it.
+  const int orientation = ((Font.Orientation % 3600) + 3600) % 3600;
+  const double a = orientation * std::numbers::pi / 1800.0;
+  const double c = orientation == 0 ? 1 : std::cos(a), s = orientation == 0 ? 0 : std::sin(a);
+  auto at = [&](double u, double v) {
+    return TPoint{static_cast<int>(std::floor(x + u * c + v * s + 0.5)),
+                  static_cast<int>(std::floor(y - u * s + v * c + 0.5))};
+  };
+  auto band = [&](double v0, double v1, const Ink& ink) {
+    const TPoint p[4] = {at(0, v0), at(l.width, v0), at(l.width, v1), at(0, v1)};
+    FillPolygon(t, p, 4, ink);
+  };
+  const int height = l.ascent + l.descent;
+  if (Brush.Style == bsSolid) band(0, height, Ink(Brush.Color, pmCopy));
+  const Ink ink(Font.Color, pmCopy);
+  for (size_t i = 0; i < l.glyphs.size(); ++i) {
+    const Glyph& g = engine.Render(*l.face, l.pixels, orientation, l.glyphs[i]);
+    if (g.coverage.empty()) continue;
+    const TPoint pen = at(l.offsets[i], l.ascent);
+    Blit(t, g, pen.X + g.left, pen.Y - g.top, ink);
+  }
+  if (Font.Style & (fsUnderline | fsStrikeOut)) {
+    FT_Face ft = l.face->face;
+    const double scale = static_cast<double>(l.pixels) / std::max<int>(ft->units_per_EM, 1);
+    auto thickness = [&](double units) { return std::max(1.0, std::round(units * scale)); };
+    if (Font.Style & fsUnderline) {
+      // Offset below the baseline to the top of the stroke.
+      const double h = thickness(ft->underline_thickness);
+      const double top = l.ascent + std::max(1.0, std::round(-ft->underline_position * scale - h / 2));
+      band(top, top + h, ink);
+    }
+    if (Font.Style & fsStrikeOut) {
+      const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+      const double h = thickness(os2 ? os2->yStrikeoutSize : ft->underline_thickness);
+      const double rise = os2 ? os2->yStrikeoutPosition * scale : l.ascent * 0.3;
+      const double top = l.ascent - std::round(rise);
+      band(top, top + h, ink);
+    }
+  }
+}
+
+TSize TCanvas::TextExtent(const std::string& text) {
+  TextEngine& engine = TextEngine::Get();
+  std::lock_guard<std::mutex> hold(engine.lock);
+  const Layout l = Lay(engine, Font, text);
+  return {l.width, l.ascent + l.descent};
+}

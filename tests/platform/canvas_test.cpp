@@ -680,3 +680,123 @@ TEST(CanvasFloodFill, EndsAndLeavesTheRightPixels) {
     }
   }
 }
+
+// ---- Text ---------------------------------------------------------------------
+
+namespace {
+
+// Bounding box of the pixels that differ from white; empty when none.
+TRect Inked(const TBitmap& b) {
+  TRect r{b.Width(), b.Height(), 0, 0};
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (PixelAt(b, x, y) != clWhite) {
+        r.Left = std::min(r.Left, x), r.Top = std::min(r.Top, y);
+        r.Right = std::max(r.Right, x + 1), r.Bottom = std::max(r.Bottom, y + 1);
+      }
+  return r;
+}
+
+int DarkPixels(const TBitmap& b) {
+  int n = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) n += GetGValue(PixelAt(b, x, y)) < 100;
+  return n;
+}
+
+}  // namespace
+
+TEST(CanvasTextOut, DrawsDarkPixelsInsideTheExtent) {
+  for (TPixelFormat f : {pf24bit, pf32bit}) {
+    TBitmap b = Blank(60, 24, f);
+    TCanvas& c = b.Canvas();
+    c.Brush.Style = bsClear;
+    c.PenPos = {7, 9};
+    const TSize size = c.TextExtent("Hag");
+    EXPECT_EQ(size.cy, c.TextHeight("x"));
+    EXPECT_GT(size.cx, 10);
+    EXPECT_GE(size.cy, c.Font.PixelHeight());
+    c.TextOut(5, 3, "Hag");
+    const TRect ink = Inked(b);
+    EXPECT_GT(DarkPixels(b), 15);
+    EXPECT_GE(ink.Left, 5);
+    EXPECT_GE(ink.Top, 3);
+    EXPECT_LE(ink.Right, 5 + size.cx);
+    EXPECT_LE(ink.Bottom, 3 + size.cy);
+    EXPECT_EQ(c.PenPos, (TPoint{7, 9}));
+  }
+}
+
+TEST(CanvasTextOut, SolidBrushFillsTheCellFirst) {
+  TBitmap b = Blank(40, 20);
+  TCanvas& c = b.Canvas();
+  c.Brush.Color = RGB(0, 0, 255);
+  const TSize size = c.TextExtent("ab");
+  c.TextOut(2, 1, "ab");
+  EXPECT_EQ(Inked(b), Rect(2, 1, 2 + size.cx, 1 + size.cy));
+  EXPECT_EQ(PixelAt(b, 2, 1), RGB(0, 0, 255));
+  EXPECT_EQ(PixelAt(b, 1 + size.cx, size.cy), RGB(0, 0, 255));
+  EXPECT_GT(DarkPixels(b), 10);
+}
+
+TEST(CanvasTextOut, ClipsWithoutChangingThePixels) {
+  TBitmap big = Blank(50, 30);
+  big.Canvas().Font.Size = 14;
+  big.Canvas().Font.Style = fsUnderline | fsStrikeOut;
+  big.Canvas().TextOut(10, 8, "Wq\xC3\xA9!");
+  for (auto [dx, dy] : {std::pair{14, 12}, {3, 0}, {25, 17}}) {
+    TBitmap part = Blank(12, 10);
+    part.Canvas().Font = big.Canvas().Font;
+    part.Canvas().TextOut(10 - dx, 8 - dy, "Wq\xC3\xA9!");
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) ASSERT_EQ(PixelAt(part, x, y), PixelAt(big, x + dx, y + dy)) << dx << "," << dy;
+  }
+}
+
+TEST(CanvasTextOut, FontStylesSizesAndNames) {
+  TBitmap b = Blank(4, 4);
+  TCanvas& c = b.Canvas();
+  const TSize plain = c.TextExtent("Hello");
+  c.Font.Size = 16;
+  const TSize larger = c.TextExtent("Hello");
+  EXPECT_GT(larger.cx, plain.cx);
+  EXPECT_GT(larger.cy, plain.cy);
+  c.Font.Style = fsBold;
+  EXPECT_GT(c.TextExtent("Hello").cx, larger.cx);
+  c.Font.Style = 0;
+  c.Font.Name = "No Such Family 123";
+  EXPECT_EQ(c.TextExtent("Hello").cx, larger.cx);  // falls back to the default family
+  c.Font.Height = -30;                              // pixels win over points
+  EXPECT_GT(c.TextExtent("Hello").cy, 30);
+  EXPECT_EQ(c.TextExtent("").cx, 0);
+  // Malformed UTF-8 and control characters neither crash nor stop the text.
+  EXPECT_GT(c.TextExtent("a\xFF\xC3(b\t").cx, c.TextExtent("ab").cx);
+  c.TextOut(-1000, 2000000000, "a\xFF\xE2\x82");
+}
+
+TEST(CanvasTextOut, UnderlineAddsALineBelowTheBaseline) {
+  TBitmap plain = Blank(40, 20), under = Blank(40, 20);
+  plain.Canvas().Brush.Style = under.Canvas().Brush.Style = bsClear;
+  under.Canvas().Font.Style = fsUnderline;
+  plain.Canvas().TextOut(1, 1, "oo");
+  under.Canvas().TextOut(1, 1, "oo");
+  const TRect a = Inked(plain), b = Inked(under);
+  EXPECT_GT(b.Bottom, a.Bottom);
+  EXPECT_LE(b.Bottom, 1 + under.Canvas().TextHeight("oo"));
+  // The line runs the text's whole width.
+  const int row = b.Bottom - 1;
+  for (int x = 1; x < 1 + under.Canvas().TextWidth("oo"); ++x) EXPECT_LT(GetGValue(PixelAt(under, x, row)), 128) << x;
+}
+
+TEST(CanvasTextOut, OrientationTurnsTheCellAboutItsCorner) {
+  // A quarter turn counter-clockwise: the text runs upward from (x, y), its
+  // cell lying to the right of the start.
+  TBitmap b = Blank(30, 50);
+  TCanvas& c = b.Canvas();
+  c.Brush.Color = RGB(0, 0, 255);
+  c.Font.Orientation = 900;
+  const TSize size = c.TextExtent("Hag");
+  c.TextOut(4, 45, "Hag");
+  EXPECT_EQ(Inked(b), Rect(4, 45 - size.cx, 4 + size.cy, 45));
+  EXPECT_GT(DarkPixels(b), 10);
+}
