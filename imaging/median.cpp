@@ -143,8 +143,8 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
       for (int c = 0; c < 3; ++c) d[(col - shift) * 3 + c] = static_cast<uint8_t>(hist[c].Smallest(rank));
     }
   }
-  ShowProgress(ctx, rows, rows, pass, passes);
   dst.Assign(result);
+  ShowProgress(ctx, rows, rows, pass, passes);
 }
 
 namespace {
@@ -175,48 +175,133 @@ int SortedMedian(RankHistogram& h, int n) {
 
 }  // namespace
 
+namespace {
+
+// The median rule for the n values of a clipped window, sorted ascending.
+int MedianOfSorted(const uint8_t* a, int n) {
+  if (n % 2 == 1) return a[n / 2];
+  if (n == 2) return (a[0] + a[1]) / 2;
+  return (a[n / 2] + a[n / 2 + 1]) / 2;
+}
+
+// The median of the 3 x 3 window of (x, y) clipped to the picture, channel c.
+int ClippedMedian3(const TBitmap& bmp, int x, int y, int c) {
+  uint8_t a[9];
+  int n = 0;
+  for (int j = std::max(0, y - 1); j <= std::min(bmp.Height() - 1, y + 1); ++j) {
+    const uint8_t* row = bmp.ScanLine(j);
+    for (int i = std::max(0, x - 1); i <= std::min(bmp.Width() - 1, x + 1); ++i) a[n++] = row[i * 3 + c];
+  }
+  std::sort(a, a + n);
+  return MedianOfSorted(a, n);
+}
+
+void Sort3(uint8_t& a, uint8_t& b, uint8_t& c) {
+  const uint8_t lo = std::min(a, b), hi = std::max(a, b);
+  a = std::min(lo, c);
+  const uint8_t m = std::max(lo, c);
+  b = std::min(m, hi);
+  c = std::max(m, hi);
+}
+
+uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+// Columns x0 .. x0 + count - 1 of the 3 x 3 median into `strip` (rows of
+// `stride` bytes). Inside the picture's border the median of nine is the
+// median of the columns' lowest maximum, middle median and highest minimum
+// once each column of three is sorted.
+void MedianStrip3(const TBitmap& bmp, int x0, int count, uint8_t* strip, size_t stride) {
+  const int w = bmp.Width(), h = bmp.Height();
+  const int first = std::max(x0, 1), last = std::min(x0 + count, w - 1);  // interior columns [first, last)
+  std::vector<uint8_t> lo((count + 2) * 3), mid(lo.size()), hi(lo.size());
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = strip + y * stride;
+    const bool interiorRow = y > 0 && y < h - 1;
+    if (interiorRow && first < last) {
+      const uint8_t* a = bmp.ScanLine(y - 1);
+      const uint8_t* m = bmp.ScanLine(y);
+      const uint8_t* b = bmp.ScanLine(y + 1);
+      // Sorted columns for columns first - 1 .. last, at index (x - first + 1) * 3.
+      const int from = (first - 1) * 3, to = (last + 1) * 3;
+      for (int i = from; i < to; ++i) {
+        uint8_t p = a[i], q = m[i], r = b[i];
+        Sort3(p, q, r);
+        lo[i - from] = p;
+        mid[i - from] = q;
+        hi[i - from] = r;
+      }
+      for (int i = 3; i < to - from - 3; ++i) {
+        const uint8_t maxLo = std::max({lo[i - 3], lo[i], lo[i + 3]});
+        const uint8_t medMid = Median3(mid[i - 3], mid[i], mid[i + 3]);
+        const uint8_t minHi = std::min({hi[i - 3], hi[i], hi[i + 3]});
+        out[(first - x0) * 3 + i - 3] = Median3(maxLo, medMid, minHi);
+      }
+    }
+    for (int x = x0; x < x0 + count; ++x)
+      if (!interiorRow || x == 0 || x == w - 1)
+        for (int c = 0; c < 3; ++c) out[(x - x0) * 3 + c] = static_cast<uint8_t>(ClippedMedian3(bmp, x, y, c));
+  }
+}
+
+// Columns x0 .. x0 + count - 1 of the median of radius r into `strip`: down
+// each column the window's counts slide by one row.
+void MedianStrip(const TBitmap& bmp, int r, int x0, int count, uint8_t* strip, size_t stride) {
+  const int w = bmp.Width(), h = bmp.Height();
+  RankHistogram hist[3];
+  for (int x = x0; x < x0 + count; ++x) {
+    const int left = std::max(0, x - r), right = std::min(w - 1, x + r);
+    const int cols = right - left + 1;
+    auto addRow = [&](int y, bool add) {
+      const uint8_t* s = bmp.ScanLine(y) + left * 3;
+      for (int i = 0; i < cols * 3; i += 3)
+        for (int c = 0; c < 3; ++c) add ? hist[c].Add(s[i + c]) : hist[c].Remove(s[i + c]);
+    };
+    for (auto& hc : hist) hc.Clear();
+    for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y, true);
+    for (int y = 0; y < h; ++y) {
+      if (y > 0) {
+        if (y + r < h) addRow(y + r, true);
+        if (y - r - 1 >= 0) addRow(y - r - 1, false);
+      }
+      const int n = cols * (std::min(h - 1, y + r) - std::max(0, y - r) + 1);
+      uint8_t* d = strip + y * stride + (x - x0) * 3;
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(SortedMedian(hist[c], n));
+    }
+  }
+}
+
+}  // namespace
+
 TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   RequireSortedInput(bmp, size);
   const int w = bmp.Width(), h = bmp.Height();
   TBitmap result(w, h);
   const int r = size / 2;
-  RankHistogram hist[3];
-  // Columns outermost, as a stop leaves the columns not yet done white; down
-  // each column the window slides by one row. A strip of columns is built
-  // in a small buffer and written out row by row, so the picture is not
-  // walked down its columns.
+  // Columns outermost, as a stop leaves the columns not yet done white: the
+  // event loop runs and the stop is tested before each column. A strip of
+  // columns is built at once in a small buffer and written out row by row;
+  // a stop within it keeps only the columns before the stop.
   constexpr int Strip = 32;
-  std::vector<uint8_t> strip(static_cast<size_t>(h) * Strip * 3);
+  const size_t stride = Strip * 3;
+  std::vector<uint8_t> strip(static_cast<size_t>(h) * stride);
   auto commit = [&](int x0, int count) {
-    for (int y = 0; y < h; ++y)
-      std::copy_n(strip.data() + static_cast<size_t>(y) * Strip * 3, count * 3, result.ScanLine(y) + x0 * 3);
+    for (int y = 0; y < h; ++y) std::copy_n(strip.data() + y * stride, count * 3, result.ScanLine(y) + x0 * 3);
   };
   for (int x0 = 0; x0 < w; x0 += Strip) {
     const int count = std::min(Strip, w - x0);
-    for (int k = 0; k < count; ++k) {
-      const int x = x0 + k;
+    ctx.ProcessMessages();
+    if (ctx.StopRequested()) return result;
+    if (r == 0)
+      for (int y = 0; y < h; ++y) std::copy_n(bmp.ScanLine(y) + x0 * 3, count * 3, strip.data() + y * stride);
+    else if (r == 1)
+      MedianStrip3(bmp, x0, count, strip.data(), stride);
+    else
+      MedianStrip(bmp, r, x0, count, strip.data(), stride);
+    for (int k = 1; k < count; ++k) {
       ctx.ProcessMessages();
       if (ctx.StopRequested()) {
         commit(x0, k);
         return result;
-      }
-      const int left = std::max(0, x - r), right = std::min(w - 1, x + r);
-      const int cols = right - left + 1;
-      auto addRow = [&](int y, bool add) {
-        const uint8_t* s = bmp.ScanLine(y) + left * 3;
-        for (int i = 0; i < cols * 3; i += 3)
-          for (int c = 0; c < 3; ++c) add ? hist[c].Add(s[i + c]) : hist[c].Remove(s[i + c]);
-      };
-      for (auto& hc : hist) hc.Clear();
-      for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y, true);
-      for (int y = 0; y < h; ++y) {
-        if (y > 0) {
-          if (y + r < h) addRow(y + r, true);
-          if (y - r - 1 >= 0) addRow(y - r - 1, false);
-        }
-        const int n = cols * (std::min(h - 1, y + r) - std::max(0, y - r) + 1);
-        uint8_t* d = strip.data() + (static_cast<size_t>(y) * Strip + k) * 3;
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(SortedMedian(hist[c], n));
       }
     }
     commit(x0, count);
