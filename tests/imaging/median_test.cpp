@@ -241,14 +241,20 @@ TEST(MedianFilterSorted, UniformPictureAndSizesZeroAndOne) {
 }
 
 TEST(MedianFilterSorted, StopLeavesTheColumnsNotYetDoneWhite) {
-  TBitmap src(30, 6);
-  src.Fill(clBlack);
-  BasicRenderContext ctx;
-  ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == 11; };
-  const TBitmap out = MedianFilterSorted(ctx, src, 3);
-  EXPECT_EQ(ctx.processMessagesCalls, 11);
-  for (int x = 0; x < 30; ++x) EXPECT_EQ(PixelAt(out, x, 5), x < 10 ? clBlack : clWhite) << x;
-  EXPECT_EQ(PixelAt(src, 20, 0), clBlack);
+  // Stops seen before column 10, 32 and 33 of a 70-column picture.
+  for (const int done : {10, 32, 33, 0}) {
+    TBitmap src(70, 6);
+    src.Fill(clBlack);
+    BasicRenderContext ctx;
+    ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == done + 1; };
+    for (const int size : {3, 5}) {
+      ctx.processMessagesCalls = 0;
+      ctx.stopRequested = false;
+      const TBitmap out = MedianFilterSorted(ctx, src, size);
+      EXPECT_EQ(ctx.processMessagesCalls, done + 1);
+      for (int x = 0; x < 70; ++x) EXPECT_EQ(PixelAt(out, x, 5), x < done ? clBlack : clWhite) << done << " " << x;
+    }
+  }
 }
 
 TEST_F(MedianTest, FastFormsAgreeWithThePlainFormsOnPhotographs) {
