@@ -35,8 +35,9 @@ using RunFn = void (*)(uint8_t*, ptrdiff_t, ptrdiff_t, int64_t, int64_t, int64_t
 template <int BPP, TPenMode M>
 void RunSolid(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t n, int64_t e, int64_t inc, int64_t den,
               const Ink& ink) {
+  const uint8_t b = ink.b, g = ink.g, r = ink.r;
   for (int64_t i = 0; i < n; ++i) {
-    PutPixel<BPP, M>(p, ink);
+    PutPixel<BPP, M>(p, b, g, r);
     p += major;
     e += inc;
     if (e >= den) {
@@ -330,6 +331,12 @@ using i128 = __int128;
 // pf24bit the destination becomes opaque.
 template <int SB, int DB, bool BLEND>
 void CopyRow(const uint8_t* src, uint8_t* dst, int n, const int* map) {
+  if constexpr (SB == DB && !BLEND) {
+    if (!map) {
+      std::memcpy(dst, src, static_cast<size_t>(n) * SB);
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i, dst += DB) {
     const uint8_t* s = src + static_cast<ptrdiff_t>(map ? map[i] : i) * SB;
     if constexpr (BLEND) {
@@ -394,15 +401,21 @@ void Scale(TBitmap& target, const TRect& dest, const TBitmap& src, int64_t sx, i
   }
   if (map.empty()) return;
   x0 = first;
+  // At the same width the columns run one to one from the first.
+  const bool straight = dw == sw;
+  const int sx0 = map[0];
   const CopyRowFn row = PickCopy(from->BytesPerPixel(), target.BytesPerPixel(), blend);
   const int bpp = target.BytesPerPixel();
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t s = sy + Sample(y - dest.Top, sh, dh);
     if (s < 0) continue;
     if (s >= from->Height()) break;
-    row(from->Bits() + static_cast<size_t>(s) * from->RowBytes(),
-        target.Bits() + static_cast<size_t>(y) * target.RowBytes() + static_cast<size_t>(x0) * bpp,
-        static_cast<int>(map.size()), map.data());
+    const uint8_t* line = from->Bits() + static_cast<size_t>(s) * from->RowBytes();
+    uint8_t* out = target.Bits() + static_cast<size_t>(y) * target.RowBytes() + static_cast<size_t>(x0) * bpp;
+    if (straight)
+      row(line + static_cast<size_t>(sx0) * from->BytesPerPixel(), out, static_cast<int>(map.size()), nullptr);
+    else
+      row(line, out, static_cast<int>(map.size()), map.data());
   }
 }
 

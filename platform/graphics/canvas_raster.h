@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -37,27 +38,41 @@ struct Ink {
         mode(m) {}
 };
 
+// The colour goes by value: through a reference the compiler would have to
+// reload it after every byte written, as the bytes might alias it.
 template <int BPP, TPenMode M>
-inline void PutPixel(uint8_t* p, const Ink& ink) {
+inline void PutPixel(uint8_t* p, uint8_t b, uint8_t g, uint8_t r) {
   if constexpr (M == pmCopy) {
-    p[0] = ink.b;
-    p[1] = ink.g;
-    p[2] = ink.r;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
   } else if constexpr (M == pmNot) {
     p[0] = static_cast<uint8_t>(~p[0]);
     p[1] = static_cast<uint8_t>(~p[1]);
     p[2] = static_cast<uint8_t>(~p[2]);
   } else {
-    p[0] ^= ink.b;
-    p[1] ^= ink.g;
-    p[2] ^= ink.r;
+    p[0] ^= b;
+    p[1] ^= g;
+    p[2] ^= r;
   }
   if constexpr (BPP == 4) p[3] = 255;
 }
 
 template <int BPP, TPenMode M>
+inline void PutPixel(uint8_t* p, const Ink& ink) {
+  PutPixel<BPP, M>(p, ink.b, ink.g, ink.r);
+}
+
+template <int BPP, TPenMode M>
 inline void PutRun(uint8_t* p, int n, const Ink& ink) {
-  for (int i = 0; i < n; ++i, p += BPP) PutPixel<BPP, M>(p, ink);
+  const uint8_t b = ink.b, g = ink.g, r = ink.r;
+  if constexpr (M == pmCopy) {
+    // Whole 12- or 16-byte groups of four pixels at a time.
+    uint8_t group[4 * BPP];
+    for (int i = 0; i < 4; ++i) PutPixel<BPP, M>(group + i * BPP, b, g, r);
+    for (; n >= 4; n -= 4, p += 4 * BPP) std::memcpy(p, group, sizeof group);
+  }
+  for (int i = 0; i < n; ++i, p += BPP) PutPixel<BPP, M>(p, b, g, r);
 }
 
 // Pixels x0 .. x1 - 1 of row y, clipped.

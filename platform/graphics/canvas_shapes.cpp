@@ -31,16 +31,15 @@ class EllipseRows {
     if (Empty() || y < y1_ || y >= y2_) return false;
     const uint64_t Y = static_cast<uint64_t>(std::llabs(2 * y + 1 - (y1_ + y2_)));
     const uint64_t m = static_cast<uint64_t>(m_), n = static_cast<uint64_t>(n_);
-    // X^2 <= n^2 (m^2 - Y^2) / m^2, floored: X^2 is an integer.
-    uint64_t q;
-    if (n < (1u << 15) && m < (1u << 15))
-      q = n * n * (m * m - Y * Y) / (m * m);
-    else
-      q = static_cast<uint64_t>(static_cast<u128>(n) * n * (static_cast<u128>(m) * m - static_cast<u128>(Y) * Y) /
-                                (static_cast<u128>(m) * m));
-    int64_t X = static_cast<int64_t>(std::sqrt(static_cast<long double>(q)));
-    while (X > 0 && static_cast<uint64_t>(X) * static_cast<uint64_t>(X) > q) --X;
-    while (static_cast<uint64_t>(X + 1) * static_cast<uint64_t>(X + 1) <= q) ++X;
+    int64_t X;
+    if (n >= (uint64_t{1} << 31) || m >= (uint64_t{1} << 31)) {
+      // Boxes far beyond any picture (from a pen of absurd width, say) would
+      // overflow the exact products; their shape only needs to be close.
+      const long double f = static_cast<long double>(Y) / m;
+      X = static_cast<int64_t>(std::floor(n * std::sqrt(std::max<long double>(0, 1 - f * f))));
+    } else {
+      X = HalfWidth(n, m, Y);
+    }
     // X has the parity of n + 1.
     if ((X & 1) != ((n_ + 1) & 1)) --X;
     if (X < 0) return false;
@@ -48,18 +47,46 @@ class EllipseRows {
     r = (X + sum_ - 1) / 2;
     return true;
   }
-  // The pixels of row y whose four neighbours are inside too.
-  bool Interior(int64_t y, int64_t& l, int64_t& r) const {
-    int64_t l0, r0, la, ra, lb, rb;
-    if (!Row(y, l0, r0) || !Row(y - 1, la, ra) || !Row(y + 1, lb, rb)) return false;
-    l = std::max({l0 + 1, la, lb});
-    r = std::min({r0 - 1, ra, rb});
-    return l <= r;
-  }
 
  private:
+  // The largest X with X^2 <= n^2 (m^2 - Y^2) / m^2, floored (X^2 is an integer).
+  static int64_t HalfWidth(uint64_t n, uint64_t m, uint64_t Y) {
+    uint64_t q;
+    if (n < (1u << 15) && m < (1u << 15))
+      q = n * n * (m * m - Y * Y) / (m * m);
+    else
+      q = static_cast<uint64_t>(static_cast<u128>(n) * n * (static_cast<u128>(m) * m - static_cast<u128>(Y) * Y) /
+                                (static_cast<u128>(m) * m));
+    int64_t X = q < (uint64_t{1} << 52) ? static_cast<int64_t>(std::sqrt(static_cast<double>(q)))
+                                         : static_cast<int64_t>(std::sqrt(static_cast<long double>(q)));
+    while (X > 0 && static_cast<uint64_t>(X) * static_cast<uint64_t>(X) > q) --X;
+    while (static_cast<uint64_t>(X + 1) * static_cast<uint64_t>(X + 1) <= q) ++X;
+    return X;
+  }
+
   int64_t y1_, y2_, sum_, n_, m_;
 };
+
+struct RowSpan {
+  bool ok = false;
+  int64_t l = 0, r = -1;
+};
+
+RowSpan RowOf(const EllipseRows& e, int64_t y) {
+  RowSpan s;
+  s.ok = e.Row(y, s.l, s.r);
+  return s;
+}
+
+// The pixels of a row whose four neighbours are inside too.
+RowSpan InteriorOf(const RowSpan& above, const RowSpan& row, const RowSpan& below) {
+  RowSpan s;
+  if (!above.ok || !row.ok || !below.ok) return s;
+  s.l = std::max({row.l + 1, above.l, below.l});
+  s.r = std::min({row.r - 1, above.r, below.r});
+  s.ok = s.l <= s.r;
+  return s;
+}
 
 int Clip(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1, INT32_MAX)); }
 
@@ -100,9 +127,9 @@ namespace canvas_raster {
 
 void FillPolygon(const Target& t, const TPoint* pts, int n, const Ink& ink) {
   if (n < 3 || t.Empty()) return;
-  thread_local std::vector<Edge> edges;
-  thread_local std::vector<Edge*> active;
-  thread_local std::vector<int64_t> xs;
+  thread_local std::vector<Edge> edgeStore, activeStore;
+  std::vector<Edge>& edges = edgeStore;
+  std::vector<Edge>& active = activeStore;
   edges.clear();
   int64_t top = INT64_MAX, bottom = INT64_MIN;
   for (int i = 0; i < n; ++i) {
@@ -125,25 +152,30 @@ void FillPolygon(const Target& t, const TPoint* pts, int n, const Ink& ink) {
   active.clear();
   size_t next = 0;
   for (int64_t y = y0; y < y1; ++y) {
-    while (next < edges.size() && edges[next].ya <= y) {
-      Edge& e = edges[next++];
-      if (e.yb > y) {
-        e.Start(y);
-        active.push_back(&e);
-      }
+    for (; next < edges.size() && edges[next].ya <= y; ++next) {
+      if (edges[next].yb <= y) continue;
+      active.push_back(edges[next]);
+      active.back().Start(y);
     }
-    xs.clear();
+    // The crossings keep nearly the same order from row to row: an
+    // insertion sort is all but linear.
+    for (size_t i = 1; i < active.size(); ++i) {
+      if (active[i - 1].x <= active[i].x) continue;
+      const Edge e = active[i];
+      size_t j = i;
+      for (; j > 0 && active[j - 1].x > e.x; --j) active[j] = active[j - 1];
+      active[j] = e;
+    }
+    for (size_t i = 0; i + 1 < active.size(); i += 2)
+      if (active[i].x < active[i + 1].x) Span(t, static_cast<int>(y), Clip(active[i].x), Clip(active[i + 1].x), ink);
     size_t keep = 0;
-    for (Edge* e : active) {
-      if (e->yb <= y) continue;
-      xs.push_back(e->x);
-      e->Next();
-      active[keep++] = e;
+    for (size_t i = 0; i < active.size(); ++i) {
+      if (active[i].yb <= y + 1) continue;
+      active[i].Next();
+      if (keep != i) active[keep] = active[i];
+      ++keep;
     }
     active.resize(keep);
-    std::sort(xs.begin(), xs.end());
-    for (size_t i = 0; i + 1 < xs.size(); i += 2)
-      if (xs[i] < xs[i + 1]) Span(t, static_cast<int>(y), Clip(xs[i]), Clip(xs[i + 1]), ink);
   }
 }
 
@@ -167,20 +199,32 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   const bool fill = Brush.Style == bsSolid;
   const int64_t top = std::max<int64_t>(int64_t{y1} - (pen.visible ? e : 0), 0);
   const int64_t bottom = std::min<int64_t>(int64_t{y2} + (pen.visible ? e : 0), t.h);
-  for (int64_t y = top; y < bottom; ++y) {
-    const int row = static_cast<int>(y);
-    int64_t l, r, il = 0, ir = -1;
-    if (!pen.visible) {
-      if (fill && box.Row(y, l, r)) Span(t, row, Clip(l), Clip(r + 1), brush);
-      continue;
+  if (!pen.visible) {
+    if (!fill) return;
+    for (int64_t y = top; y < bottom; ++y) {
+      const RowSpan r = RowOf(box, y);
+      if (r.ok) Span(t, static_cast<int>(y), Clip(r.l), Clip(r.r + 1), brush);
     }
-    if (!outer.Row(y, l, r)) continue;
-    const bool hole = inner.Interior(y, il, ir);
-    if (hole && fill) Span(t, row, Clip(il), Clip(ir + 1), brush);
-    if (hole)
-      SpanMinus(t, row, Clip(l), Clip(r + 1), Clip(il), Clip(ir + 1), pen.ink);
-    else
-      Span(t, row, Clip(l), Clip(r + 1), pen.ink);
+    return;
+  }
+  // Inner rows slide through a window of three; a one-pixel pen's outer
+  // ellipse is the inner one.
+  const bool thin = e == 0 && s == 0;
+  RowSpan above = RowOf(inner, top - 1), row = RowOf(inner, top);
+  for (int64_t y = top; y < bottom; ++y) {
+    const RowSpan below = RowOf(inner, y + 1);
+    const RowSpan hole = InteriorOf(above, row, below);
+    const RowSpan out = thin ? row : RowOf(outer, y);
+    above = row;
+    row = below;
+    if (!out.ok) continue;
+    const int line = static_cast<int>(y);
+    if (hole.ok) {
+      if (fill) Span(t, line, Clip(hole.l), Clip(hole.r + 1), brush);
+      SpanMinus(t, line, Clip(out.l), Clip(out.r + 1), Clip(hole.l), Clip(hole.r + 1), pen.ink);
+    } else {
+      Span(t, line, Clip(out.l), Clip(out.r + 1), pen.ink);
+    }
   }
 }
 

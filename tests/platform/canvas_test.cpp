@@ -800,3 +800,49 @@ TEST(CanvasTextOut, OrientationTurnsTheCellAboutItsCorner) {
   EXPECT_EQ(Inked(b), Rect(4, 45 - size.cx, 4 + size.cy, 45));
   EXPECT_GT(DarkPixels(b), 10);
 }
+
+TEST(CanvasClipping, ExtremeCoordinatesAreSafe) {
+  // Shapes far larger than the bitmap, pens of absurd width: every call
+  // clips and covers what it should, and none overflows.
+  constexpr int lo = -2147483647 - 1, hi = 2147483647;
+  TBitmap src = MakeBitmap(2, 2, [](int, int) { return RGB(0, 0, 255); });
+  const struct {
+    const char* what;
+    void (*draw)(TCanvas&, TBitmap&);
+    std::vector<std::string> art;
+  } cases[] = {
+      {"FillRect", [](TCanvas& c, TBitmap&) { c.FillRect(Rect(lo, lo, hi, hi)); }, {"ooo", "ooo"}},
+      {"Rectangle", [](TCanvas& c, TBitmap&) { c.Rectangle(lo, lo, hi, hi); }, {"ooo", "ooo"}},
+      {"Rectangle, wide pen", [](TCanvas& c, TBitmap&) { c.Pen.Width = hi; c.Rectangle(lo, lo, hi, hi); },
+       {"ooo", "ooo"}},  // the border is 2^30 pixels away on every side
+      {"Rectangle, edge near", [](TCanvas& c, TBitmap&) { c.Pen.Width = 1000; c.Rectangle(lo, lo, 2, hi); },
+       {"###", "###"}},
+      {"Ellipse", [](TCanvas& c, TBitmap&) { c.Ellipse(lo, lo, hi, hi); }, {"ooo", "ooo"}},
+      {"Ellipse, wide pen", [](TCanvas& c, TBitmap&) { c.Pen.Width = hi; c.Ellipse(lo, lo, hi, hi); },
+       {"ooo", "ooo"}},
+      {"Ellipse, edge near", [](TCanvas& c, TBitmap&) { c.Pen.Width = 1000; c.Ellipse(lo, lo, 2, hi); },
+       {"###", "###"}},
+      {"Ellipse beside", [](TCanvas& c, TBitmap&) { c.Ellipse(lo, lo, -1, hi); }, {"...", "..."}},
+      {"Polygon", [](TCanvas& c, TBitmap&) { c.Polygon({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}); },
+       {"ooo", "ooo"}},
+      {"LineTo, wide pen", [](TCanvas& c, TBitmap&) { c.Pen.Width = hi; c.MoveTo(lo, lo); c.LineTo(hi, hi); },
+       {"###", "###"}},
+      {"LineTo across", [](TCanvas& c, TBitmap&) { c.MoveTo(lo, 1); c.LineTo(hi, 1); }, {"...", "###"}},
+      {"Polyline", [](TCanvas& c, TBitmap&) { c.Polyline({{lo, 0}, {hi, 0}, {hi, hi}}); }, {"###", "..."}},
+      {"Draw", [](TCanvas& c, TBitmap& s) { c.Draw(hi, lo, s); c.Draw(lo, 1, s); }, {"...", "..."}},
+      {"StretchDraw", [](TCanvas& c, TBitmap& s) { c.StretchDraw(Rect(lo, lo, hi, hi), s); }, {"ooo", "ooo"}},
+      {"CopyRect", [](TCanvas& c, TBitmap& s) {
+         c.CopyRect(Rect(lo, 0, hi, 1), s.Canvas(), Rect(lo, 0, hi, 1));
+       },
+       {"oo.", "..."}},  // one to one: column 2 has no source pixel
+      {"FloodFill", [](TCanvas& c, TBitmap&) { c.FloodFill(lo, hi, clWhite, fsSurface); }, {"...", "..."}},
+      {"TextOut", [](TCanvas& c, TBitmap&) { c.TextOut(hi, lo, "far away"); c.TextOut(lo, 0, "far"); },
+       {"...", "..."}},
+  };
+  for (const auto& k : cases) {
+    TBitmap b = Blank(3, 2);
+    b.Canvas().Brush.Color = RGB(0, 0, 255);
+    k.draw(b.Canvas(), src);
+    EXPECT_ART(b, k.art[0], k.art[1]) << k.what;
+  }
+}
