@@ -88,7 +88,12 @@ class TForm : public TWinControl {
   TWinControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TWinControl* control);
 
-  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnPaint, OnDestroy;
+  TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint, OnDestroy;
+  // Runs OnCreate; whoever builds the form calls it once the form can be
+  // reached by the others.
+  void DoCreate() {
+    if (OnCreate) OnCreate();
+  }
   std::function<void(TCloseAction& action)> OnClose;
   std::function<void(bool& canClose)> OnCloseQuery;
   std::function<void(int wheelDelta, TShiftState shift, bool& handled)> OnMouseWheel;

@@ -1,0 +1,157 @@
+#pragma once
+// The main window: the source and result panes, the toolbar and status
+// panels, the run of an effect at full size, the program's start-up at the
+// first idle moment and its shutdown.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/forms.h"
+
+class Program;
+
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(Program& program);
+  ~TForm1() override;
+
+  // --- controls, as laid out ---
+  TActionMainMenuBar ActionMainMenuBar1{this, "ActionMainMenuBar1"};
+  TActionMainMenuBar ActionMainMenuBar2{this, "ActionMainMenuBar2"};  // the run bar
+  TPanel Panel1{this, "Panel1"};                                      // toolbar
+  TLabel Label2{&Panel1, "Label2"};                                   // zoom label
+  TEdit SkinEdit1{&Panel1, "SkinEdit1"};                              // zoom box
+  TTrackBar TrackBar3{&Panel1, "TrackBar3"};                          // the zoom, never shown
+  TScrollBox ScrollBox1{this, "ScrollBox1"};                          // source pane
+  TPaintBox PaintBox1{&ScrollBox1, "PaintBox1"};
+  TImage Image1{&ScrollBox1, "Image1"};  // source picture
+  TScrollBox ScrollBox2{this, "ScrollBox2"};  // result pane
+  TPaintBox PaintBox2{&ScrollBox2, "PaintBox2"};
+  TImage Image2{&ScrollBox2, "Image2"};  // result picture
+  TImage ResizeImage{this, "ResizeImage"};  // split bar
+  TPanel Panel2{this, "Panel2"};            // status panel
+  TLabel Label1{&Panel2, "Label1"};         // status line
+  TLabel Label4{&Panel2, "Label4"};         // last effect's name
+  TLabel Label3{&Panel2, "Label3"};         // percent
+  TProgressBar ProgressBar1{&Panel2, "ProgressBar1"};
+  TTimer Timer1{"Timer1"};  // the run timer
+
+  TAction Open1{"Open1"};
+  TAction Quit1{"Quit1"};
+  TAction Dessin1{"Dessin1"};  // Drawing parameters
+  TAction CancelProcess1{"CancelProcess1"};
+  TAction Savecurrentimage1{"Savecurrentimage1"};
+  TAction RotLeft1{"RotLeft1"};
+  TAction RotRight1{"RotRight1"};
+  TAction Undo1{"Undo1"};
+  TAction Redo1{"Redo1"};
+  TAction Carbon1{"Carbon1"};      // style "Charcoal Dark Slate"
+  TAction Slate1{"Slate1"};        // style "Emerald Light Slate"
+  TAction Obsidian1{"Obsidian1"};  // style "Obsidian"
+  TPopupMenu PopupMenu1{"PopupMenu1"};
+  TMainMenu MainMenu2{"MainMenu2"};  // hidden: cancel and save-in-progress
+
+  // --- fields ---
+  bool Busy = false;
+  bool Finalizing = false;
+  bool ReshowPanelPending = false;
+  bool ManualBrushActive = false;
+  bool FreshImage = true;
+  bool TaskbarAvailable = false;
+  bool FullScreenShown = false;
+  bool CheckUpdateAtStart = true;
+  // The first-idle block has run (it runs once, whatever its steps do).
+  bool FirstIdleDone = false;
+  int Dpi = 300;
+  std::string LanguageName = "void";
+  std::string ImageName;
+  std::string EffectName, OpenDir, CustomBrushDir, SaveDir;
+  int64_t AverageRed = 116, AverageGreen = 149, AverageBlue = 69;
+  int SavedZoom = 100;
+  std::array<int, 512> HistoryKinds{};
+  int SourceShotIndex = -1, ResultShotIndex = -1;
+  int SourceWidth = 0, SourceHeight = 0, ResultWidth = 0, ResultHeight = 0;
+  int SkinNumber = 3;
+  bool ZoomKeyHeld = false, CropMode = false, CropSelecting = false;
+  int SplitOffset = 0;
+  bool ResultHintEnabled = true;
+  int ZoomDirection = -1, ZoomStep = 1;
+  // Texts of the applied language (empty before the first one).
+  std::string StopProcessQuestion;
+  // The applied visual style's name.
+  std::string StyleName;
+
+  // --- start-up and shutdown ---
+  void FormCreate();
+  void AppIdle(bool& done);
+  void AppMinimize();
+  void FormClose(TCloseAction& action);
+  void FormDestroy();
+  void Quit1Click();
+
+  // --- the full-size run ---
+  void Timer1Timer();
+  void Canceloperation1Click();
+  void Sketchit1Click();
+  void FormKeyDown(TKey& key, TShiftState shift);
+  // The effect method of `effect` (effects 8 and 9 share one).
+  void RunEffectMethod(int effect);
+  void ProcessPencilSketch();
+  void ProcessSobelFilter();
+  void ProcessColourSobel();
+  void ProcessPenandInkSketch();
+  void ProcessPainting();
+  void ProcessPainting2();
+  void ProcessPainting3();
+  void ProcessPainting4();
+  void ProcessRegionGrowing();
+  void ProcessColouredSquares();
+  void ProcessColouredCircles();
+  void ProcessVivify();
+  void ProcessAlphaBlend();
+  void ProcessNoFilter();
+  void ProcessRandomStrokes();
+  void ProcessPencilStrokes();
+  void ProcessCartoonify();
+  void ProcessColourInk();
+  void ProcessSepia();
+  void ProcessExpressivePainting();
+  void ProcessPenandInkSketch2();
+  void ProcessRandomPolygons();
+  void ProcessNewPencilSketch();
+  void ProcessPencilSketch5();
+  void ProcessShadedTriangles();
+  void ProcessHalfToneLines();
+  void ProcessPainting9();
+  void ProcessPainting10();
+
+  // --- services of the window to the other forms ---
+  void CenterImages();
+  void TrackBar3Change();
+  void FormResize();
+  // The finishing pass at the end of every run.
+  void Finalize();
+  void SaveToHistory(int kind);
+
+  // --- start-up steps whose features complete them ---
+  void LoadIniFile(int& left, int& top, int& width, int& height);
+  void LanguageFromSystemLocale();
+  void ApplyStoredLanguage();
+  void ApplyStyle(int skinNumber);
+  void LoadImageatStartup();
+  void PaintPane(TPaintBox& box);
+
+ private:
+  // The common steps around an effect's chain.
+  struct RunSteps {
+    bool recentre = true;
+    bool setBusy = true;
+  };
+  void RunChain(int effect, RunSteps steps);
+  void ShowNaturalSize();
+  bool AskStopQuestion();
+  void StatusLine();
+  void BuildMenus();
+
+  Program& program_;
+};

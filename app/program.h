@@ -1,0 +1,106 @@
+#pragma once
+// The program: its forms, built once in a fixed order, and its entry.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/artwork.h"
+#include "platform/ui/forms.h"
+
+class AppRenderContext;
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+class TForm7;
+class TForm8;
+class TForm9;
+class TForm10;
+class TForm11;
+class TForm12;
+class TForm13;
+class TForm14;
+class TForm15;
+class TForm16;
+class TRepository;
+class TSplashForm;
+
+class Program {
+ public:
+  // `arguments` are the command-line arguments after the program's name.
+  Program(TApplication& app, std::vector<std::string> arguments);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The entry up to its event loop: splash, the forms in their order, the
+  // fade, the hidden main window.
+  void Start();
+  // Start, then the event loop until the main window closes.
+  void Main();
+
+  TApplication& App;
+  const std::vector<std::string> Arguments;
+  std::string FirstArgument() const { return Arguments.empty() ? std::string() : Arguments.front(); }
+  bool Silent() const { return FirstArgument() == "-silent"; }
+
+  // The forms. A form that failed to build is missing: the accessors then
+  // raise an error naming it, which the handler's guard shows.
+  TForm1& Form1() const;
+  TForm2& Form2() const;
+  TForm4& Form4() const;
+  TForm5& Form5() const;
+  TForm7& Form7() const;
+  TForm9& Form9() const;
+  TRepository& Repository() const;
+  bool HasForm(const std::string& number) const;
+  TForm2* Form2Ptr() const { return form2_.get(); }
+  TForm4* Form4Ptr() const { return form4_.get(); }
+  TForm9* Form9Ptr() const { return form9_.get(); }
+  TForm5* Form5Ptr() const { return form5_.get(); }
+  TForm3* Form3Ptr() const { return form3_.get(); }
+  TSplashForm* Splash() const { return splash_.get(); }
+
+  // The built-in pictures (the resource form's and the main window's).
+  ArtworkStore& Artwork() { return artwork_; }
+  AppRenderContext& Context() { return *context_; }
+
+  // Runs before each form is built, with its number ("1", "12", ...,
+  // "Repository"); tests make a form fail here.
+  std::function<void(const std::string& number)> BeforeCreate;
+  // The forms in the order they were built.
+  std::vector<std::string> Created;
+
+ private:
+  template <class F>
+  void CreateForm(std::unique_ptr<F>& slot, const std::string& number);
+  void SetSplashProgress(const std::string& text, bool repaint);
+  void FadeSplash();
+
+  ArtworkStore artwork_;
+  std::unique_ptr<AppRenderContext> context_;
+  std::unique_ptr<TSplashForm> splash_;
+  std::unique_ptr<TForm1> form1_;
+  std::unique_ptr<TForm12> form12_;
+  std::unique_ptr<TForm13> form13_;
+  std::unique_ptr<TForm10> form10_;
+  std::unique_ptr<TForm11> form11_;
+  std::unique_ptr<TForm9> form9_;
+  std::unique_ptr<TForm8> form8_;
+  std::unique_ptr<TForm2> form2_;
+  std::unique_ptr<TForm3> form3_;
+  std::unique_ptr<TForm4> form4_;
+  std::unique_ptr<TForm5> form5_;
+  std::unique_ptr<TForm6> form6_;
+  std::unique_ptr<TForm7> form7_;
+  std::unique_ptr<TRepository> repository_;
+  std::unique_ptr<TForm14> form14_;
+  std::unique_ptr<TForm15> form15_;
+  std::unique_ptr<TForm16> form16_;
+};
+
+// resources/ of this build, or $ARTIMORPHICA_RESOURCES.
+std::string ResourceDirectory();

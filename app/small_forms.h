@@ -1,0 +1,42 @@
+#pragma once
+// The main window's small windows. Each is built at start-up in its place
+// in the order; their own behaviour comes with their features.
+#include "platform/ui/forms.h"
+
+class Program;
+
+// Credits.
+class TForm12 : public TForm {
+ public:
+  explicit TForm12(Program&) : TForm("Form12") { SetCaption("Credits"); }
+};
+
+// Resize dialog.
+class TForm10 : public TForm {
+ public:
+  explicit TForm10(Program&) : TForm("Form10") { SetCaption("Resize"); }
+};
+
+// Donation.
+class TForm8 : public TForm {
+ public:
+  explicit TForm8(Program&) : TForm("Form8") { SetCaption("Donation"); }
+};
+
+// About.
+class TForm3 : public TForm {
+ public:
+  explicit TForm3(Program&) : TForm("Form3") { SetCaption("About"); }
+};
+
+// Print preview.
+class TForm6 : public TForm {
+ public:
+  explicit TForm6(Program&) : TForm("Form6") { SetCaption("Print preview"); }
+};
+
+// Full-screen view.
+class TForm7 : public TForm {
+ public:
+  explicit TForm7(Program&) : TForm("Form7") { SetBorderStyle(bsNone); }
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The effect panel's dialogs. Each is built at start-up in its place in the
+// order; their own behaviour comes with their features.
+#include "platform/ui/forms.h"
+
+class Program;
+
+// Retouch brush palette.
+class TForm13 : public TForm {
+ public:
+  explicit TForm13(Program&) : TForm("Form13") { SetCaption("Retouch brush"); }
+};
+
+// Retouch dialog.
+class TForm11 : public TForm {
+ public:
+  explicit TForm11(Program&) : TForm("Form11") { SetCaption("Retouch"); }
+};
+
+// Text dialog.
+class TForm9 : public TForm {
+ public:
+  explicit TForm9(Program&) : TForm("Form9") { SetCaption("Text"); }
+  // Brings its controls up to the remembered values; the text feature
+  // fills it in.
+  void FormActivate() {}
+};
+
+// Frames dialog.
+class TForm5 : public TForm {
+ public:
+  explicit TForm5(Program&) : TForm("Form5") { SetCaption("Frames"); }
+  void FormActivate() {}
+};
+
+// Effect sample pop-up.
+class TForm16 : public TForm {
+ public:
+  explicit TForm16(Program&) : TForm("Form16") { SetBorderStyle(bsNone); }
+};

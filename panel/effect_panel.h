@@ -1,0 +1,86 @@
+#pragma once
+// The effect panel: the effect list, the five parameter sliders with their
+// stored values per effect, the finishing options, the preview picture and
+// the Draw button that starts the full-size run.
+#include <array>
+#include <string>
+
+#include "platform/ui/forms.h"
+
+class Program;
+
+// Rows of the effect list: 29 effects under 6 headings.
+constexpr int EffectListRows = 35;
+bool IsHeadingRow(int row);
+// The effect of a row; headings and rows outside the list give 14.
+int RowEffect(int row);
+int EffectRow(int effect);
+// English row texts.
+std::string EffectRowText(int row);
+
+class TForm4 : public TForm {
+ public:
+  explicit TForm4(Program& program);
+
+  // --- controls ---
+  TEdit Edit1{this, "Edit1"};  // the chosen effect's name
+  TListBox ListBox1{this, "ListBox1"};
+  // The sliders in slot order 0..4 are TrackBar1, 2, 5, 3, 4.
+  TLabel Label1{this, "Label1"}, Label2{this, "Label2"}, Label4{this, "Label4"}, Label8{this, "Label8"},
+      Label16{this, "Label16"};  // captions
+  TTrackBar TrackBar1{this, "TrackBar1"}, TrackBar2{this, "TrackBar2"}, TrackBar5{this, "TrackBar5"},
+      TrackBar3{this, "TrackBar3"}, TrackBar4{this, "TrackBar4"};
+  TLabel Label5{this, "Label5"}, Label6{this, "Label6"}, Label7{this, "Label7"}, Label9{this, "Label9"},
+      Label15{this, "Label15"};  // values ("MAX" on slots 1 and 2)
+  TImage Image2{this, "Image2"};  // the 200 x 200 preview
+  TCheckBox CheckBox1{this, "CheckBox1"};  // add frame
+  TCheckBox CheckBox2{this, "CheckBox2"};  // soften edges
+  TCheckBox CheckBox3{this, "CheckBox3"};  // paper texture
+  TCheckBox CheckBox4{this, "CheckBox4"};  // add text
+  TCheckBox CheckBox5{this, "CheckBox5"};  // custom brush
+  TCheckBox CheckBox6{this, "CheckBox6"};  // "X 2"
+  TComboBox ComboBox2{this, "ComboBox2"};  // texture strength
+  TEdit Edit2{this, "Edit2"};              // texture number
+  TUpDown UpDown1{this, "UpDown1"};        // texture 0..9
+  TSpeedButton SpeedButton1{this, "SpeedButton1"};  // Draw
+  TButton Go_Button{this, "Go_Button"};             // below the client area: holds the focus
+  TPanel Panel1{this, "Panel1"};                    // cover of the collapsed panel
+  TTimer Timer1{"Timer1"};                          // preview debounce (one shot)
+  TTimer Timer2{"Timer2"};                          // deferred close
+
+  // --- fields ---
+  int CurrentEffect = 0;
+  int RenderingEffect = 0;
+  bool PanelDocked = false;
+  bool CloseRequested = false;
+  bool FirstActivation = true;
+  TColor FrameFillColour = clBlack;
+  TColor FrameLineColour = clWhite;
+  int TextureNumber = -1;
+  int TextureStrength = -1;
+  std::array<std::array<int, 35>, 35> EffectParams{};
+  std::array<std::array<int, 35>, 35> DefaultEffectParams{};
+
+  TTrackBar& Slider(int slot);
+  TLabel& ValueLabel(int slot);
+  TLabel& CaptionLabel(int slot);
+
+  // --- handlers ---
+  void FormCreate();
+  void Edit1Change();
+  void ListBox1Click();
+  void SliderChange(int slot);
+  void Resetparameters1Click();
+  void SpeedButton1Click();
+  void Image7Click();
+  void Image8MouseEnter();
+  void Timer1Timer();
+  void CloseMessage() override;
+  void Timer2Timer();
+
+ private:
+  bool SizesDiffer() const;
+  Program& program_;
+  // The effect change moves positions into a new range without storing them.
+  bool loadingRanges_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The whole program on the virtual clock, with the recording services.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "automation/automation_forms.h"
+#include "panel/effect_panel.h"
+#include "platform/graphics/codecs.h"
+#include "platform/ui/testing.h"
+#include "tests/support/photos.h"
+
+struct ProgramTest : ::testing::Test {
+  TestDesktop desk;
+  std::unique_ptr<Program> program;
+
+  // Builds the program and runs its entry up to the event loop.
+  void Start(std::vector<std::string> arguments = {}) {
+    program = std::make_unique<Program>(desk.App, std::move(arguments));
+    program->Start();
+  }
+  // Start, then the first idle moment (the window appears).
+  void StartAndShow(std::vector<std::string> arguments = {}) {
+    Start(std::move(arguments));
+    desk.App.RunUntilIdle();
+  }
+  // Starts on a small picture given on the command line.
+  void StartOn(const TBitmap& picture) {
+    const std::string path = ::testing::TempDir() + "/am_app_test_source.png";
+    SavePNG(picture, path);
+    StartAndShow({path});
+  }
+
+  TForm1& Main() { return program->Form1(); }
+  TForm4& Panel() { return program->Form4(); }
+  AppRenderContext& Ctx() { return program->Context(); }
+  std::vector<std::string> Boxes() { return desk.Fakes.Dialogs.Texts(); }
+
+  // The user's action arrives as an event: handled, then the idle moment.
+  void User(std::function<void()> action) {
+    desk.App.Post(std::move(action));
+    desk.App.RunUntilIdle();
+  }
+  // Chooses an effect in the panel as the user does: highlight, commit.
+  void Choose(int effect) {
+    Panel().ListBox1.SetItemIndex(EffectRow(effect));
+    Panel().ListBox1Click();
+  }
+};
+
+// A 36 x 24 part of a real photograph: small, with edges and colour.
+inline TBitmap SmallPhoto() {
+  TBitmap photo = LoadPhoto("chelsea.png");
+  TBitmap part(36, 24);
+  part.Canvas().CopyRect(Rect(0, 0, 36, 24), photo.Canvas(), Bounds(200, 100, 36, 24));
+  return part;
+}
