@@ -9,6 +9,10 @@
 #include "effects/painting/pixelation.h"
 #include "effects/painting/shaded_triangles.h"
 #include "effects/painting/vivify.h"
+#include "effects/sketch/colour_ink.h"
+#include "effects/sketch/pen_and_ink2.h"
+#include "effects/sketch/pencil_sketch4.h"
+#include "effects/sketch/pencil_sketch5.h"
 #include "imaging/alpha_blend.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
@@ -138,11 +142,51 @@ void ProcessSepia(RenderContext& ctx) {
   ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
 }
 
+// 18: rendered from a copy (the renderer softens its source) into a new
+// picture that becomes the result; the finishing options are applied inside.
+void ProcessColourInk(RenderContext& ctx) {
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderColourInk(ctx, c, d);
+  ctx.ResultPane().Assign(d);
+}
+
+// 21: both ink stages in place on a copy, then finished into the result.
+void ProcessPenAndInkSketch2(RenderContext& ctx) {
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  ThresholdInkAdaptive(ctx, c, 100);
+  SmoothInkContours(ctx, c);
+  ApplyFinishOptions(ctx, c, ctx.ResultPane());
+}
+
+// 23: drawn straight into the white result (which shows it growing), then
+// finished from a copy of it.
+void ProcessNewPencilSketch(RenderContext& ctx) {
+  const TBitmap& s = ctx.SourcePane();
+  TBitmap& r = ctx.ResultPane();
+  r.Assign(s);
+  r.Fill(clWhite);
+  RenderNewPencilSketch(ctx, s, r, ctx.Slider(0), ctx.Slider(1) + 1, ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  const TBitmap w(r);
+  ApplyFinishOptions(ctx, w, r);
+}
+
+// 24: rendered from a copy into a new picture that becomes the result; the
+// finishing options are applied inside.
+void ProcessPencilSketch5(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderPencilSketch5(ctx, c, d);
+  ctx.ResultPane().Assign(d);
+}
+
 }  // namespace
 
 bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
-    case 10: case 11: case 12: case 13: case 14: case 19: case 22: case 25: case 26: return true;
+    case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 21: case 22: case 23: case 24:
+    case 25: case 26: return true;
     default: return false;
   }
 }
@@ -156,8 +200,12 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 12: ProcessVivify(ctx); break;
     case 13: ProcessAlphaBlend(ctx); break;
     case 14: ProcessNoFilter(ctx); break;
+    case 18: ProcessColourInk(ctx); break;
     case 19: ProcessSepia(ctx); break;
+    case 21: ProcessPenAndInkSketch2(ctx); break;
     case 22: ProcessEmergence(ctx, false); break;
+    case 23: ProcessNewPencilSketch(ctx); break;
+    case 24: ProcessPencilSketch5(ctx); break;
     case 25: ProcessEmergence(ctx, true); break;
     case 26: ProcessHalfToneLines(ctx); break;
     default:

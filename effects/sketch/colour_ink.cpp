@@ -1,0 +1,173 @@
+#include "effects/sketch/colour_ink.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/sketch/ink_kernel.h"
+#include "imaging/filters.h"
+#include "imaging/finish.h"
+#include "imaging/local_contrast.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/hls.h"
+
+namespace {
+
+// The texture half of the finishing pass, which both stages end with.
+void LayPaperTexture(RenderContext& ctx, TBitmap& bmp) {
+  if (ctx.PaperTexture())
+    ApplyPaperTexture(bmp, ctx.Picture(Artwork::PaperTile), PaperTextureStrength(ctx.TextureStrengthIndex()));
+}
+
+}  // namespace
+
+namespace colour_ink {
+
+void EvenOutPass(const TBitmap& in, const TBitmap& fallback, TBitmap& out, int tolerance) {
+  const int w = in.Width(), h = in.Height(), stride = w * 3;
+  if (w < 5 || h < 4) return;
+  // 5-pixel row sums of the rows above, at and below the pixel; each row's
+  // sums serve three output rows. Row r lives in slot r mod 3.
+  std::vector<int32_t> sums[3];
+  for (auto& s : sums) s.assign(stride, 0);
+  auto makeSums = [&](int r) {
+    const uint8_t* p = in.ScanLine(r);
+    int32_t* s = sums[r % 3].data();
+    for (int i = 6; i < stride - 6; ++i) s[i] = p[i - 6] + p[i - 3] + p[i] + p[i + 3] + p[i + 6];
+  };
+  makeSums(1);
+  makeSums(2);
+  std::vector<int32_t> mean(stride);
+  for (int y = 2; y <= h - 2; ++y) {
+    makeSums(y + 1);
+    const int32_t* above = sums[(y - 1) % 3].data();
+    const int32_t* own = sums[y % 3].data();
+    const int32_t* below = sums[(y + 1) % 3].data();
+    const uint8_t* a = in.ScanLine(y);
+    for (int i = 6; i < stride - 6; ++i) mean[i] = (above[i] + below[i] + own[i] - a[i]) / 14;
+    const uint8_t* o = fallback.ScanLine(y);
+    uint8_t* d = out.ScanLine(y);
+    for (int x = 2; x <= w - 3; ++x) {
+      const int i = x * 3;
+      const int dev =
+          std::max({std::abs(mean[i] - a[i]), std::abs(mean[i + 1] - a[i + 1]), std::abs(mean[i + 2] - a[i + 2])});
+      if (dev <= tolerance) {
+        d[i] = static_cast<uint8_t>(mean[i]);
+        d[i + 1] = static_cast<uint8_t>(mean[i + 1]);
+        d[i + 2] = static_cast<uint8_t>(mean[i + 2]);
+      } else {
+        d[i] = o[i];
+        d[i + 1] = o[i + 1];
+        d[i + 2] = o[i + 2];
+      }
+    }
+  }
+}
+
+void InkAndColour(const TBitmap& softened, TBitmap& picture, int inkThreshold) {
+  const int w = softened.Width(), h = softened.Height();
+  if (w < 5 || h < 5) return;
+  InkKernelRows kernel(softened);
+  for (int y = 2; y <= h - 3; ++y) {
+    const int32_t* s = kernel.Row(y);
+    uint8_t* d = picture.ScanLine(y);
+    for (int x = 2; x <= w - 3; ++x) {
+      const int i = x * 3;
+      const int v = (s[i] + s[i + 1] + s[i + 2]) / 3;
+      if (v < inkThreshold) {
+        d[i] = d[i + 1] = d[i + 2] = 0;
+        continue;
+      }
+      int hue, lum, sat;
+      ColorRGBToHLS(RGB(d[i + 2], d[i + 1], d[i]), hue, lum, sat);
+      lum = std::max(std::min(lum - sat / 10 + 25, 255), 10);
+      const TColor c = ColorHLSToRGB(hue, lum, sat);
+      d[i] = static_cast<uint8_t>(GetBValue(c));
+      d[i + 1] = static_cast<uint8_t>(GetGValue(c));
+      d[i + 2] = static_cast<uint8_t>(GetRValue(c));
+    }
+  }
+}
+
+}  // namespace colour_ink
+
+void EvenOutColours(RenderContext& ctx, TBitmap& work, TBitmap& evened) {
+  RequireWorkBitmap(work, "EvenOutColours");
+  const int tolerance = ctx.Slider(0) / 2;
+  const int edge = 255 - ctx.Slider(1);
+  const int passes = ctx.Slider(2);
+  const int shift = ctx.Slider(3) - 127;
+  RandSeed = 1969;
+  SoftenBitmap(work);
+  const TBitmap once(work);  // the once-softened source
+  evened.Assign(work);
+  evened.Canvas().Pen.Color = clWhite;
+  evened.Canvas().Brush.Color = clWhite;
+  SoftenBitmap(work);
+  ChangeSaturation(ctx, work, 15);
+  ChangeSaturation(ctx, work, 15);
+  EnhanceLocalContrast(ctx, work, 100);
+  ChangeBrightness(work, 25);
+
+  // Each pass reads the previous one's result. Two pictures take turns, so
+  // no pass copies; both keep the once-softened border.
+  TBitmap spare(evened);
+  const TBitmap* in = &work;
+  TBitmap* out = &evened;
+  for (int pass = 0; pass <= passes; ++pass) {
+    if (!ctx.PanelVisible()) {
+      // The total counts every pass, so the display stays open through the
+      // last one (the renderer closes it).
+      ShowProgress(ctx, pass, passes + 1, 1, 1);
+      ctx.ProcessMessages();
+    }
+    if (ctx.StopRequested()) {
+      if (in != &work && in != &evened) evened.Assign(*in);
+      if (in != &work) work.Assign(evened);
+      return;
+    }
+    colour_ink::EvenOutPass(*in, once, *out, tolerance);
+    in = out;
+    out = out == &evened ? &spare : &evened;
+  }
+  if (in != &evened) evened.Assign(*in);
+
+  work.Assign(once);
+  SoftenBitmap(work);
+  const int w = work.Width(), h = work.Height();
+  for (int y = 1; y < h; ++y) {
+    const uint8_t* a = work.ScanLine(y);
+    const uint8_t* up = work.ScanLine(y - 1);
+    uint8_t* b = evened.ScanLine(y);
+    for (int x = 1; x < w; ++x) {
+      const int i = x * 3;
+      const int dh = std::abs(a[i - 3] - a[i]) + std::abs(a[i - 2] - a[i + 1]) + std::abs(a[i - 1] - a[i + 2]);
+      bool darken = dh >= edge;
+      if (!darken) {
+        const int dv = std::abs(a[i] - up[i]) + std::abs(a[i + 1] - up[i + 1]) + std::abs(a[i + 2] - up[i + 2]);
+        darken = dv >= edge;
+      }
+      for (int c = 0; c < 3; ++c)
+        b[i + c] = static_cast<uint8_t>(darken ? a[i + c] * 98 / 100 : std::clamp(b[i + c] + shift, 0, 255));
+    }
+  }
+  SoftenBitmap(evened);
+  LayPaperTexture(ctx, evened);
+}
+
+void RenderColourInk(RenderContext& ctx, TBitmap& source, TBitmap& destination) {
+  RequireWorkBitmap(source, "RenderColourInk");
+  RandSeed = 1969;
+  SoftenBitmap(source);
+  TBitmap work(source);
+  destination.Assign(source);
+  EvenOutColours(ctx, work, destination);
+  ChangeBrightness(destination, ctx.Slider(3) - 127);
+  colour_ink::InkAndColour(source, destination, ctx.Slider(1) - 64);
+  LayPaperTexture(ctx, destination);
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 101, 100, 1, 1);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Pencil sketch 4: a coloured pencil drawing on white paper, stamped stroke
+// by stroke at random places. At an edge the stroke lies along it and grows
+// with its strength; elsewhere short hatching strokes build up the tone.
+// Every stroke is one entry of the process-wide table of 360 turned pencil
+// strokes, which the first run builds and later runs reuse. Seeds RandSeed
+// with 1969, so the drawing depends only on its inputs.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imaging/render_context.h"
+
+// `p1` is the effect panel's slot 1 plus one (the stroke budget, 0..256),
+// p2 the stroke length (0..100), p3 the thinning of the tone strokes (>= 0,
+// 255 and above suppresses them), p4 the colour weight (0..255); p0 is the
+// edge threshold. `destination` takes the source's size and is overwritten.
+void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int p0, int p1, int p2,
+                           int p3, int p4);
+
+namespace pencil4 {
+
+constexpr int StrokeAngles = 360;
+constexpr int StrokeTileSize = 100;
+// Longer than any stroke of a stroke length up to 100 (at most 206).
+constexpr int MaxStampLength = 256;
+
+// The turned strokes, one per whole degree. An entry counts only once it is
+// complete: one whose turn a stop request cut short is built again by the
+// next run that needs the table.
+bool StrokeEntryComplete(int degrees);
+const TBitmap& StrokeEntry(int degrees);
+// Empties the table (tests).
+void ResetStrokeTable();
+
+// The stroke count of a run: ((W x H) div 200) x (p1 + p2 div 2), kept in
+// 64 bits; strokes are numbered 0..total.
+int64_t StrokeTotal(int width, int height, int p1, int p2);
+// Strokes between two shortenings of the stroke length: total div 20, at
+// least 1 (a tiny picture would give 0).
+int64_t ShrinkInterval(int64_t total);
+
+// A stamp: the stroke entry scaled to len x len, as the pixels that get
+// drawn (those with no channel above 240), in row order.
+struct StampPixel {
+  int16_t u, n;        // column and row in the stamp
+  uint8_t channel[3];  // blue, green, red
+};
+struct Stamp {
+  int len = 0;
+  std::vector<StampPixel> pixels;
+};
+// The drawn pixels of a pf24bit stamp picture.
+Stamp ListStampPixels(const TBitmap& scaled);
+
+// Where the renderer's stamps come from.
+class StampSource {
+ public:
+  virtual ~StampSource() = default;
+  virtual const Stamp& Get(int degrees, int len) = 0;
+};
+
+// Scales each (entry, length) pair once per run and hands out the same
+// pixels afterwards; drops everything when the kept stamps pass a memory
+// budget, so a long run at large lengths stays bounded.
+class CachedStamps : public StampSource {
+ public:
+  const Stamp& Get(int degrees, int len) override;
+
+ private:
+  std::vector<std::unique_ptr<Stamp>> stamps_;  // [degrees * MaxStampLength + len]
+  size_t bytes_ = 0;
+};
+
+// The renderer with its stamps taken from `stamps` (tests pass one that
+// scales afresh each time).
+void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int p0, int p1,
+                               int p2, int p3, int p4, StampSource& stamps);
+
+}  // namespace pencil4

@@ -1,0 +1,286 @@
+#include "effects/sketch/pencil_sketch5.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/filters.h"
+#include "imaging/histogram.h"
+#include "imaging/progress.h"
+#include "imaging/resample.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/arith.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+
+namespace pencil5 {
+
+// Subtracts t from each channel, not below 0.
+inline void Darken(uint8_t* p, int t) {
+  for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] > t ? p[c] - t : 0);
+}
+
+namespace {
+
+// Floor of a value known to within far less than 1e-9, or of the exact
+// value when it lies that close to a whole number.
+template <class Exact>
+int FloorChecked(double approx, Exact exact) {
+  const double f = std::floor(approx);
+  if (approx - f > 1e-9 && f + 1 - approx > 1e-9) return static_cast<int>(f);
+  return static_cast<int>(Floor(exact()));
+}
+
+}  // namespace
+
+void StepOffsets(double a, int k, int* cosines, int* sines) {
+  const double ca = std::cos(a), sa = std::sin(a);
+  double c = 1, s = 0;
+  for (int o = 0; o <= k; ++o) {
+    // a x o is exact in extended precision (53 + 6 bits).
+    const long double angle = static_cast<long double>(a) * o;
+    cosines[o] = FloorChecked(c, [&] { return std::cos(angle); });
+    sines[o] = FloorChecked(s, [&] { return std::sin(angle); });
+    const double nc = c * ca - s * sa;
+    s = s * ca + c * sa;
+    c = nc;
+  }
+}
+
+bool ContourPass(const TBitmap& source, TBitmap& drawing, int threshold, int inkLevel, int strengthDivisor,
+                 int lengthDivisor, const std::function<bool(int)>& rowDone) {
+  const int w = source.Width(), h = source.Height();
+  std::vector<uint8_t*> rows(h);
+  for (int r = 0; r < h; ++r) rows[r] = drawing.ScanLine(r);
+  const int lessen = (inkLevel - 120) / 8;
+  std::vector<int> cosines, sines;
+  for (int y = 1; y <= h - 2; ++y) {
+    const uint8_t* up = source.ScanLine(y - 1);
+    const uint8_t* mid = source.ScanLine(y);
+    const uint8_t* down = source.ScanLine(y + 1);
+    for (int x = 1; x <= w - 2; ++x) {
+      const int l = (x - 1) * 3, m = x * 3, r = (x + 1) * 3;
+      int vm = INT32_MIN, hm = INT32_MIN;
+      for (int c = 0; c < 3; ++c) {
+        const int v = 3 * up[l + c] + 10 * up[m + c] + 3 * up[r + c] - 3 * down[l + c] - 10 * down[m + c] -
+                      3 * down[r + c];
+        const int hz = 3 * up[l + c] + 10 * mid[l + c] + 3 * down[l + c] - 3 * up[r + c] - 10 * mid[r + c] -
+                       3 * down[r + c];
+        vm = std::max(vm, v);
+        hm = std::max(hm, hz);
+      }
+      vm /= 4;
+      hm /= 4;
+      const int strength = (std::abs(hm) + std::abs(vm)) / strengthDivisor;
+      if (strength < threshold) continue;
+      const double a = static_cast<double>(
+          std::atan2(static_cast<long double>(static_cast<float>(vm)), static_cast<long double>(static_cast<float>(hm))) +
+          1.5707L);
+      const int k = strength / lengthDivisor;
+      cosines.resize(k + 1);
+      sines.resize(k + 1);
+      StepOffsets(a, k, cosines.data(), sines.data());
+      const int d = 255 - (mid[m] + mid[m + 1] + mid[m + 2]) / 3;
+      for (int o = 0; o <= k; ++o) {
+        const int s = std::min(d / 20 + (k - o) / 8, 255);
+        const int t = std::max(s - lessen, 1);
+        const int x1 = std::clamp(x + cosines[o], 0, w - 1), y1 = std::clamp(y + sines[o], 0, h - 1);
+        Darken(rows[y1] + x1 * 3, t);
+        const int x2 = std::clamp(x - cosines[o], 0, w - 1), y2 = std::clamp(y - sines[o], 0, h - 1);
+        Darken(rows[y2] + x2 * 3, t);
+      }
+    }
+    if (!rowDone(y)) return false;
+  }
+  return true;
+}
+
+}  // namespace pencil5
+
+namespace {
+
+// The hatching's step offsets floor(sin(a x o)), floor(cos(a x o)) for
+// every angle the pass can draw: the 100 slants -(700 + r) / 1000, the same
+// plus 1.8, and -0.65; o up to 7 (at most d div 35 + 1 = 8 steps).
+struct HatchOffsets {
+  static constexpr int Steps = 8;
+  std::array<std::array<int8_t, Steps>, 201> sine, cosine;
+  HatchOffsets() {
+    for (int i = 0; i < 201; ++i) {
+      const double a = Angle(i);
+      for (int o = 0; o < Steps; ++o) {
+        const long double angle = static_cast<long double>(a) * o;
+        sine[i][o] = static_cast<int8_t>(Floor(std::sin(angle)));
+        cosine[i][o] = static_cast<int8_t>(Floor(std::cos(angle)));
+      }
+    }
+  }
+  // Index r < 100: the slant; 100 + r: the slant turned by 1.8; 200: -0.65.
+  static double Angle(int i) {
+    if (i == 200) return -0.65;
+    const double a = static_cast<double>(-(700 + (i % 100)) / 1000.0L);
+    return i < 100 ? a : static_cast<double>(a + 1.8L);
+  }
+};
+
+const HatchOffsets& Hatch() {
+  static const HatchOffsets offsets;
+  return offsets;
+}
+
+// The effect's own texture strengths: 128, 200 or 400 for items 0, 1, 2;
+// the normal one, as in the finishing pass, when no item is selected.
+int TextureStrength(const RenderContext& ctx) {
+  switch (ctx.TextureStrengthIndex()) {
+    case 0: return 128;
+    case 2: return 400;
+    default: return 200;
+  }
+}
+
+// Interim: the sketches' texture over the whole tile, until it lands shared.
+void LayTileTexture(TBitmap& picture, const TBitmap& tile, int strength) {
+  const int tw = tile.Width(), th = tile.Height();
+  const int k = (strength * 10) / 128;
+  for (int y = 1; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    const uint8_t* t = tile.ScanLine(y % th);
+    for (int x = 1; x < picture.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        p[x * 3 + c] = static_cast<uint8_t>(std::clamp(p[x * 3 + c] + strength - (t[(x % tw) * 3 + c] * k) / 10, 0, 255));
+  }
+}
+
+}  // namespace
+
+void ApplyPencilShading(RenderContext& ctx, const TBitmap& source, TBitmap& drawing) {
+  RequireWorkBitmap(source, "ApplyPencilShading");
+  RequireWorkBitmap(drawing, "ApplyPencilShading");
+  RandSeed = 1969;
+  const int lighten = ctx.Slider(3) / 2 - 120;
+  const int weight = 2 * ctx.Slider(2);
+  const TBitmap& strip = ctx.Picture(Artwork::PencilTones);
+  std::array<TBitmap, 10> tiles;
+  for (int k = 0; k < 10; ++k) {
+    tiles[k] = TBitmap(256, 205);
+    ExtractTile(strip, tiles[k], 256, 205, k % 5, k / 5);
+  }
+  for (int k = 2; k <= 7; ++k) SharpenBitmap(tiles[k]);
+  static const uint8_t white[3] = {255, 255, 255};
+  const int w = std::min(source.Width(), drawing.Width()), h = std::min(source.Height(), drawing.Height());
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = source.ScanLine(y);
+    uint8_t* d = drawing.ScanLine(y);
+    const int ty = y % 205;
+    for (int x = 0; x < w; ++x, s += 3, d += 3) {
+      const int lightness = std::min((2 * d[0] + d[2] + d[1]) / 3, 255);
+      int level = (s[0] + s[1] + s[2]) / 3 + lighten;
+      if (s[0] >= s[2] && s[0] >= s[1]) level -= ((s[0] - s[2]) + (s[0] - s[1])) / 3;
+      level = std::clamp(level, 0, 255);
+      const int k = level / 24, f = level - 24 * k;
+      const int tx = (x % 256) * 3;
+      const uint8_t* a = k < 10 ? tiles[k].ScanLine(ty) + tx : white;
+      const uint8_t* b = k + 1 < 10 ? tiles[k + 1].ScanLine(ty) + tx : white;
+      for (int c = 0; c < 3; ++c) {
+        const int tone = (b[c] * f) / 24 + ((24 - f) * a[c]) / 24;
+        const int v = ((255 - lightness) * d[c] + lightness * tone) / 255;
+        d[c] = static_cast<uint8_t>(((255 - weight) * d[c] + weight * v) / 255);
+      }
+    }
+  }
+}
+
+void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+  RequireWorkBitmap(source, "RenderPencilSketch5");
+  const int threshold = ctx.Slider(0);
+  const int inkLevel = 255 - ctx.Slider(1);
+  const int lighten = ctx.Slider(3) / 8;
+  const int colour = ctx.Slider(4);
+  const TBitmap copy(source);
+  const int w = copy.Width(), h = copy.Height();
+  destination.SetPixelFormat(pf24bit);
+  destination.SetSize(w, h);
+  destination.Fill(destination.Canvas().Brush.Color);
+  ShowProgress(ctx, 0, h - 1, 1, 3);
+
+  // Every 200 rows: the event loop, the drawing so far on the result pane
+  // (at most a few times a second: it is a copy of the whole picture), the
+  // progress; after every row the stop test.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastShown = Clock::now() - std::chrono::seconds(1);
+  auto rowDone = [&](int y, int pass) {
+    if (y % 200 == 0) {
+      ctx.ProcessMessages();
+      if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) {
+        const Clock::time_point now = Clock::now();
+        if (now - lastShown >= std::chrono::milliseconds(100)) {
+          ctx.ResultPane().Canvas().Draw(0, 0, destination);
+          lastShown = now;
+        }
+      }
+      ShowProgress(ctx, y, h - 1, pass, 3);
+    }
+    return !ctx.StopRequested();
+  };
+
+  // Pass 1: hatching.
+  const HatchOffsets& hatch = Hatch();
+  std::vector<uint8_t*> rows(h);
+  for (int r = 0; r < h; ++r) rows[r] = destination.ScanLine(r);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = copy.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const int d = 255 - (s[x * 3] + s[x * 3 + 1] + s[x * 3 + 2]) / 3;
+      int angle = Random(100);
+      if (Random(d / 20 + 100) >= 95) angle += 100;
+      for (int stroke = 0; stroke < 2; ++stroke) {
+        if (stroke == 1 && Random(d / 20 + 100) >= 99) angle = 200;
+        int t = d / 6 - Random(10) - lighten;
+        if (t < 1 || Random(256 - d / 2) > 150) continue;
+        const int n = Random(d / 35) + 1;
+        for (int o = 0; o < n; ++o) {
+          t = std::max(t - 1, 1);
+          const int sx = hatch.sine[angle][o], cy = hatch.cosine[angle][o];
+          pencil5::Darken(rows[std::clamp(y + cy, 0, h - 1)] + std::clamp(x + sx, 0, w - 1) * 3, t);
+          pencil5::Darken(rows[std::clamp(y - cy, 0, h - 1)] + std::clamp(x - sx, 0, w - 1) * 3, t);
+        }
+      }
+    }
+    if (!rowDone(y, 1)) return;
+  }
+
+  // Pass 2: contours.
+  if (!pencil5::ContourPass(copy, destination, threshold, inkLevel, 5, 12, [&](int y) { return rowDone(y, 2); }))
+    return;
+
+  // Shading.
+  ctx.RefreshResultPane();
+  ApplyPencilShading(ctx, source, destination);
+
+  // The source's colours, as a screen blend of source and drawing.
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = copy.ScanLine(y);
+    uint8_t* d = rows[y];
+    for (int i = 0; i < w * 3; ++i) {
+      const int m = ((255 - s[i]) * (255 - d[i])) / 256;
+      d[i] = static_cast<uint8_t>(((255 - colour) * d[i] + colour * (255 - m)) / 255);
+    }
+  }
+
+  // Pass 3: finer contours.
+  if (!pencil5::ContourPass(copy, destination, threshold, inkLevel, 8, 14, [&](int y) { return rowDone(y, 3); }))
+    return;
+
+  if (colour > 50) ChangeSaturation(ctx, destination, colour / 2);
+  SharpenAdaptive(destination, destination, 15);
+  if (colour > 50) EqualizeHistogram(destination, 0.2f);
+  if (ctx.SoftenEdges()) SoftenBitmap(destination);
+  TBitmap& tile = ctx.Picture(Artwork::PaperTile);
+  tile.SetPixelFormat(pf24bit);
+  if (ctx.PaperTexture()) LayTileTexture(destination, tile, TextureStrength(ctx));
+  ShowProgress(ctx, 101, 100, 3, 3);
+}

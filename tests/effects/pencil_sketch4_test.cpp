@@ -1,0 +1,178 @@
+#include "effects/sketch/pencil_sketch4.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/basic_context.h"
+#include "imaging/progress.h"
+#include "platform/core/random.h"
+#include "tests/effects/reference/ink_plain.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+using pencil4::ResetStrokeTable;
+using pencil4::StrokeEntryComplete;
+
+bool TableComplete() {
+  for (int i = 0; i < pencil4::StrokeAngles; ++i)
+    if (!StrokeEntryComplete(i)) return false;
+  return true;
+}
+
+bool AllWhite(const TBitmap& b) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (PixelAt(b, x, y) != clWhite) return false;
+  return true;
+}
+
+// A small part of a photograph, so a run's strokes stay few.
+TBitmap PhotoPart(const std::string& name, int w, int h) {
+  const TBitmap photo = LoadPhoto(name);
+  TBitmap part(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) part.ScanLine(y)[x] = photo.ScanLine(y + 40)[x + 90];
+  return part;
+}
+
+TEST(PencilSketch4Test, SameDrawingWhetherOrNotTheTableWasBuilt) {
+  const TBitmap src = PhotoPart("coffee.png", 160, 120);
+  BasicRenderContext ctx;
+  ResetStrokeTable();
+  TBitmap first, second;
+  RenderNewPencilSketch(ctx, src, first, 20, 101, 25, 10, 140);
+  EXPECT_TRUE(TableComplete());
+  EXPECT_EQ(ctx.currentEffect, 23);
+  RandSeed = 5;
+  RenderNewPencilSketch(ctx, src, second, 20, 101, 25, 10, 140);
+  EXPECT_TRUE(first.SamePixels(second));
+  EXPECT_FALSE(AllWhite(first));
+  EXPECT_FALSE(ctx.progressShown);
+}
+
+TEST(PencilSketch4Test, CachedStampsMatchFreshOnesOnPhotos) {
+  BasicRenderContext ctx;
+  for (const auto& name : SamplePhotoNames()) {
+    const TBitmap src = PhotoPart(name, 200, 150);
+    for (const int length : {0, 25, 100}) {
+      TBitmap cached, fresh;
+      RenderNewPencilSketch(ctx, src, cached, 20, 41, length, 10, 140);
+      plain::FreshStamps stamps;
+      pencil4::RenderNewPencilSketchWith(ctx, src, fresh, 20, 41, length, 10, 140, stamps);
+      EXPECT_TRUE(cached.SamePixels(fresh)) << name << " length " << length;
+    }
+  }
+}
+
+TEST(PencilSketch4Test, StopWhileAnEntryIsTurnedLeavesItToTheNextRun) {
+  const TBitmap src = PhotoPart("chelsea.png", 120, 90);
+  BasicRenderContext fresh;
+  ResetStrokeTable();
+  TBitmap expected;
+  RenderNewPencilSketch(fresh, src, expected, 20, 101, 25, 10, 140);
+
+  ResetStrokeTable();
+  BasicRenderContext ctx;
+  // The turns let the event loop run while the panel is hidden; ask to stop
+  // in the middle of one of them.
+  int calls = 0;
+  ctx.onProcessMessages = [&] {
+    if (++calls == 100) ctx.stopRequested = true;
+  };
+  TBitmap stopped;
+  RenderNewPencilSketch(ctx, src, stopped, 20, 101, 25, 10, 140);
+  EXPECT_TRUE(AllWhite(stopped)) << "the run ends before its first stroke";
+  EXPECT_FALSE(ctx.progressShown);
+  int incomplete = -1;
+  for (int i = 0; i < pencil4::StrokeAngles; ++i)
+    if (!StrokeEntryComplete(i)) {
+      incomplete = i;
+      break;
+    }
+  ASSERT_GE(incomplete, 0);
+  EXPECT_TRUE(StrokeEntryComplete(incomplete - 1));
+
+  BasicRenderContext again;
+  TBitmap after;
+  RenderNewPencilSketch(again, src, after, 20, 101, 25, 10, 140);
+  EXPECT_TRUE(TableComplete());
+  EXPECT_TRUE(after.SamePixels(expected));
+}
+
+TEST(PencilSketch4Test, StopRequestsBetweenEntriesAreDropped) {
+  const TBitmap src = PhotoPart("coffee.png", 60, 40);
+  ResetStrokeTable();
+  BasicRenderContext ctx;
+  ctx.panelVisible = true;  // the turns then leave the event loop alone: only the dots run it
+  ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
+  TBitmap dst;
+  RenderNewPencilSketch(ctx, src, dst, 20, 101, 25, 10, 140);
+  EXPECT_TRUE(TableComplete());
+  EXPECT_FALSE(AllWhite(dst));
+}
+
+TEST(PencilSketch4Test, OutlyingCases) {
+  BasicRenderContext ctx;
+  const TBitmap white = MakeBitmap(40, 30, [](int, int) { return clWhite; });
+  const TBitmap photo = PhotoPart("astronaut.png", 80, 60);
+  struct Case {
+    const char* what;
+    const TBitmap& src;
+    int p0, p3;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"flat white source", white, 20, 10, true},
+      {"no edge strokes and no tone strokes", photo, 256, 255, true},
+      {"edge strokes only", photo, 0, 255, false},
+      {"tone strokes only", photo, 256, 0, false},
+  };
+  for (const Case& c : cases) {
+    TBitmap dst;
+    RenderNewPencilSketch(ctx, c.src, dst, c.p0, 101, 25, c.p3, 140);
+    EXPECT_EQ(AllWhite(dst), c.blank) << c.what;
+    // The last column and the bottom row are never drawn.
+    for (int y = 0; y < dst.Height(); ++y) EXPECT_EQ(PixelAt(dst, dst.Width() - 1, y), clWhite) << c.what;
+    for (int x = 0; x < dst.Width(); ++x) EXPECT_EQ(PixelAt(dst, x, dst.Height() - 1), clWhite) << c.what;
+  }
+}
+
+TEST(PencilSketch4Test, SmallPicturesAndRegions) {
+  // A brush region of 10 x 10 gives 0 strokes per twentieth of the budget
+  // at the lowest settings; pictures under 3 pixels a side get no strokes.
+  const int cases[][3] = {{10, 10, 1}, {10, 10, 101}, {14, 14, 1}, {2, 2, 101}, {1, 9, 101}, {9, 2, 101}};
+  for (const auto& c : cases) {
+    BasicRenderContext ctx;
+    const TBitmap src = MakeBitmap(c[0], c[1], [](int x, int y) { return RGB(25 * x, 25 * y, 60); });
+    TBitmap dst;
+    RenderNewPencilSketch(ctx, src, dst, 20, c[2], 25, 0, 140);
+    EXPECT_EQ(dst.Width(), c[0]);
+    EXPECT_EQ(dst.Height(), c[1]);
+    EXPECT_FALSE(ctx.progressShown);
+  }
+}
+
+TEST(PencilSketch4Test, ProgressOfTheLargestPictures) {
+  // 32768 x 15001 at the highest budget: over 750 million strokes, so
+  // count x 101 needs 64 bits.
+  const int64_t total = pencil4::StrokeTotal(32768, 15001, 256, 100);
+  EXPECT_EQ(total, 2457763LL * 306);
+  BasicRenderContext ctx;
+  ShowProgress(ctx, 0, static_cast<int>(total), 1, 1);
+  ShowProgress(ctx, static_cast<int>(total / 2), static_cast<int>(total), 1, 1);
+  EXPECT_EQ(ctx.lastPercent, 50);
+  ShowProgress(ctx, static_cast<int>(total - 2), static_cast<int>(total), 1, 1);
+  EXPECT_EQ(ctx.lastPercent, 100);
+  EXPECT_EQ(pencil4::ShrinkInterval(total), total / 20);
+  EXPECT_EQ(pencil4::ShrinkInterval(19), 1);
+}
+
+TEST(PencilSketch4Test, BadParametersAreRefused) {
+  BasicRenderContext ctx;
+  const TBitmap src = MakeBitmap(10, 10, [](int, int) { return clWhite; });
+  TBitmap dst;
+  EXPECT_THROW(RenderNewPencilSketch(ctx, src, dst, 20, 300, 25, 10, 140), ERangeError);
+  EXPECT_THROW(RenderNewPencilSketch(ctx, src, dst, 20, 101, -1, 10, 140), ERangeError);
+}
+
+}  // namespace
