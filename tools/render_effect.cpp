@@ -10,6 +10,7 @@
 #include "effects/full_size.h"
 #include "imaging/angle_table.h"
 #include "imaging/basic_context.h"
+#include "imaging/local_contrast.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
     PictureInfo info;
     ctx.source = LoadPicture(o.input, &info);
     ctx.result = o.resultPicture.empty() ? ctx.source : LoadPicture(o.resultPicture);
+    // The program measures the source's average colour whenever it records
+    // a source picture; the local-contrast and ink routines read it.
+    ComputeAverageColour(ctx, ctx.source);
     FillAngleTable();
     RandSeed = 0;
 

@@ -110,7 +110,8 @@ void ThresholdInkAdaptive(RenderContext& ctx, TBitmap& bmp, int percent) {
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, h - 1, 1, 2);
   TBitmap softened(bmp);
   SoftenBitmap(softened);
-  TBitmap padded = PaddedCopy(bmp, 9);
+  TBitmap padded(bmp.Width() + 18, bmp.Height() + 18);
+  for (int y = 0; y < padded.Height(); ++y) PaddedRow(bmp, 9, y, padded.ScanLine(y));
   SoftenBitmap(padded);
   const int64_t average[3] = {ctx.AverageBlue(), ctx.AverageGreen(), ctx.AverageRed()};
   const bool done =

@@ -25,7 +25,8 @@ BasicRenderContext InkContext(int details, int shift, int simplification) {
 TBitmap PlainFirstStage(const TBitmap& bmp, const BasicRenderContext& ctx) {
   TBitmap out(bmp), softened(bmp);
   SoftenBitmap(softened);
-  TBitmap padded = PaddedCopy(bmp, 9);
+  TBitmap padded(bmp.Width() + 18, bmp.Height() + 18);
+  for (int y = 0; y < padded.Height(); ++y) PaddedRow(bmp, 9, y, padded.ScanLine(y));
   SoftenBitmap(padded);
   const int64_t average[3] = {ctx.averageBlue, ctx.averageGreen, ctx.averageRed};
   plain::ThresholdPass(padded, out, average, 192 - ctx.sliders[1]);

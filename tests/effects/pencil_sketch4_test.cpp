@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/basic_context.h"
 #include "imaging/progress.h"
 #include "platform/core/random.h"
@@ -26,12 +28,15 @@ bool AllWhite(const TBitmap& b) {
   return true;
 }
 
-// A small part of a photograph, so a run's strokes stay few.
+// A small part of a photograph (at most w x h), so a run's strokes stay few.
 TBitmap PhotoPart(const std::string& name, int w, int h) {
   const TBitmap photo = LoadPhoto(name);
+  w = std::min(w, photo.Width());
+  h = std::min(h, photo.Height());
+  const int left = std::min(90, photo.Width() - w), top = std::min(40, photo.Height() - h);
   TBitmap part(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w * 3; ++x) part.ScanLine(y)[x] = photo.ScanLine(y + 40)[x + 90];
+    for (int x = 0; x < w * 3; ++x) part.ScanLine(y)[x] = photo.ScanLine(y + top)[x + left * 3];
   return part;
 }
 
