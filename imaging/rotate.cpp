@@ -83,43 +83,41 @@ class RotationMap {
     for (int y = 0; y < h_; ++y) rows_[y] = src.ScanLine(y);
   }
 
-  // Fills rows low..high of `dst`. The rows are done in strips of columns,
-  // so that the source rows a strip reads stay in the cache (and their
-  // pages in the address cache) from one destination row to the next.
-  void FillRows(TBitmap& dst, int low, int high) const {
+  // Fills row y of `dst`. (Walking each row whole lets the processor's
+  // prefetch follow the steady stride through the source; strips of columns
+  // measured slower.)
+  void FillRow(TBitmap& dst, int y) const {
     const int sb = src_.BytesPerPixel(), db = dst.BytesPerPixel();
-    if (sb == 3 && db == 3) FillRows<3, 3>(dst, low, high);
-    else if (sb == 3) FillRows<3, 4>(dst, low, high);
-    else if (db == 3) FillRows<4, 3>(dst, low, high);
-    else FillRows<4, 4>(dst, low, high);
+    uint8_t* d = dst.ScanLine(y);
+    const int n = static_cast<int>(xs_.size());
+    if (sb == 3 && db == 3) Fill<3, 3>(y, n, d);
+    else if (sb == 3) Fill<3, 4>(y, n, d);
+    else if (db == 3) Fill<4, 3>(y, n, d);
+    else Fill<4, 4>(y, n, d);
   }
 
  private:
   template <int SB, int DB>
-  void FillRows(TBitmap& dst, int low, int high) const {
-    constexpr int Strip = 128;
-    const int n = static_cast<int>(xs_.size());
-    for (int x0 = 0; x0 < n; x0 += Strip) {
-      const int x1 = std::min(n, x0 + Strip);
-      for (int y = high; y >= low; --y) Fill<SB, DB>(y, x0, x1, dst.ScanLine(y) + static_cast<size_t>(x0) * DB);
-    }
-  }
-
-  template <int SB, int DB>
-  void Fill(int y, int x0, int x1, uint8_t* d) const {
+  void Fill(int y, int n, uint8_t* d) const {
     const int ys = 2 * (y - offY_) + 1;
-    const double ysS = ys * s_, ysC = ys * c_;
-    const int halfW = w_ / 2, halfH = h_ / 2;
-    for (int x = x0; x < x1; ++x, d += DB) {
-      const double av = xc_[x] - ysS, bv = xsn_[x] + ysC;
+    const double s = s_, c = c_, ysS = ys * s, ysC = ys * c;
+    const int w = w_, h = h_, halfW = w / 2, halfH = h / 2;
+    // Locals, so that the byte stores below cannot make the compiler fetch
+    // them again for every pixel.
+    const int* xs = xs_.data();
+    const double* xc = xc_.data();
+    const double* xsn = xsn_.data();
+    const uint8_t* const* rows = rows_.data();
+    for (int x = 0; x < n; ++x, d += DB) {
+      const double av = xc[x] - ysS, bv = xsn[x] + ysC;
       int a = RoundToInt(av), b = RoundToInt(bv);
-      if (std::fabs(av - a) > HalfMargin) a = ExactA(xs_[x], ys, s_, c_);
-      if (std::fabs(bv - b) > HalfMargin) b = ExactB(xs_[x], ys, s_, c_);
+      if (std::fabs(av - a) > HalfMargin) a = ExactA(xs[x], ys, s, c);
+      if (std::fabs(bv - b) > HalfMargin) b = ExactB(xs[x], ys, s, c);
       // Both divisions truncate toward zero: A of 0, 1 and 2 all give the
       // centre column.
       const int sx = (a - 1) / 2 + halfW, sy = (b - 1) / 2 + halfH;
-      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w_) && static_cast<unsigned>(sy) < static_cast<unsigned>(h_)) {
-        const uint8_t* p = rows_[sy] + static_cast<size_t>(sx) * SB;
+      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w) && static_cast<unsigned>(sy) < static_cast<unsigned>(h)) {
+        const uint8_t* p = rows[sy] + static_cast<size_t>(sx) * SB;
         d[0] = p[0];
         d[1] = p[1];
         d[2] = p[2];
@@ -174,10 +172,6 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
   else QuarterTurnBlocks<4, 4>(from, to, clockwise);
 }
 
-// The lowest row of the band that starts at row `top`: the rows down to the
-// next multiple of `every` (where the event loop runs next), left out.
-int BandBottom(int top, int every) { return top == 0 ? 0 : (top - 1) / every * every + 1; }
-
 void CheckColumns(const char* routine, int w, int h) {
   if (w > MaxColumns)
     throw ERangeError(std::string(routine) + ": a " + SizeText(w, h) + " picture is wider than 32768 pixels");
@@ -206,30 +200,20 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   // The forward turn fills the first half of the preview's line, the turn
   // back the second.
   const int lineEnd = degrees > 0 ? 100 : 200;
-  // Rows are filled a band at a time, from one event-loop point to the next
-  // (the stop flag changes only while events run); each row's own steps
-  // still come in the order of the rows.
-  for (int y = dh - 1; y >= 0;) {
-    const int low = BandBottom(y, 10);
-    for (int r = y; r >= low; --r) {
-      if (r % 10 == 0) ctx.ProcessMessages();
-      if (ctx.StopRequested()) {
-        if (r < y) map.FillRows(dst, r + 1, y);
-        return;
-      }
-      // A one-row picture has a total of 0, which ShowProgress passes over.
-      ShowProgress(ctx, dh - 1 - r, dh - 1, pass, 3);
-      if (ctx.PanelVisible() && r % 10 == 0) {
-        const int end = lineEnd - (r * 100) / dh;
-        preview.MoveTo(0, 198);
-        preview.LineTo(end, 198);
-        preview.MoveTo(0, 199);
-        preview.LineTo(end, 199);
-        ctx.RefreshPreview();
-      }
+  for (int y = dh - 1; y >= 0; --y) {
+    if (y % 10 == 0) ctx.ProcessMessages();
+    if (ctx.StopRequested()) return;
+    // A one-row picture has a total of 0, which ShowProgress passes over.
+    ShowProgress(ctx, dh - 1 - y, dh - 1, pass, 3);
+    if (ctx.PanelVisible() && y % 10 == 0) {
+      const int end = lineEnd - (y * 100) / dh;
+      preview.MoveTo(0, 198);
+      preview.LineTo(end, 198);
+      preview.MoveTo(0, 199);
+      preview.LineTo(end, 199);
+      ctx.RefreshPreview();
     }
-    map.FillRows(dst, low, y);
-    y = low - 1;
+    map.FillRow(dst, y);
   }
 }
 
@@ -247,24 +231,15 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     dst.SetSize(bw, bh);
 
     const RotationMap map(s, turn, bw, bh, bw);
-    // Filled a band at a time as in RotateBitmapToBounds; the preview's
-    // turns let no events run, so there the band is the whole picture.
-    for (int y = bh - 1; y >= 0;) {
-      const int low = ctx.PanelVisible() ? 0 : BandBottom(y, 50);
-      for (int r = y; r >= low; --r) {
-        if (!ctx.PanelVisible() && r % 50 == 0) {
-          const int done = bh - static_cast<int>((static_cast<int64_t>(r) * 6) / 10);
-          if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
-          else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
-          ctx.ProcessMessages();
-        }
-        if (ctx.StopRequested()) {
-          if (r < y) map.FillRows(dst, r + 1, y);
-          return;
-        }
+    for (int y = bh - 1; y >= 0; --y) {
+      if (!ctx.PanelVisible() && y % 50 == 0) {
+        const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
+        if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
+        else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
+        ctx.ProcessMessages();
       }
-      map.FillRows(dst, low, y);
-      y = low - 1;
+      if (ctx.StopRequested()) return;
+      map.FillRow(dst, y);
     }
   } catch (...) {
     ctx.ShowMessage(NotEnoughMemoryNotice);

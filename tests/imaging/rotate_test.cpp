@@ -215,7 +215,13 @@ TEST(RotateBitmapToBounds, ReportsPassOneForwardAndPassThreeBack) {
     EXPECT_EQ(ctx.progress.back().step, last) << degrees;
     // The preview's line advances every tenth row.
     EXPECT_EQ(ctx.previewRefreshes, (dst.Height() + 9) / 10) << degrees;
-    EXPECT_EQ(ctx.preview.Canvas().Pen.Color, 0xFFBE80);
+    // The forward turn ends its line at column 100, the turn back at 200.
+    const int end = degrees > 0 ? 100 : 200;
+    for (const int row : {198, 199}) {
+      EXPECT_EQ(PixelAt(ctx.preview, end - 1, row), 0xFFBE80) << degrees;
+      if (end < 200) EXPECT_EQ(PixelAt(ctx.preview, end, row), White) << degrees;
+    }
+    EXPECT_EQ(PixelAt(ctx.preview, 0, 197), White);
   }
 }
 
