@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "effects/painting/emergence.h"
+#include "effects/painting/emergence_machine.h"
+#include "effects/painting/shaded_triangles.h"
+#include "imaging/basic_context.h"
+#include "platform/core/random.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+BasicRenderContext Context(int effect, const int (&values)[5]) {
+  BasicRenderContext ctx;
+  ctx.currentEffect = effect;
+  ctx.sliderMax[2] = 100;
+  ctx.LoadSliders(values);
+  return ctx;
+}
+
+TBitmap Uniform(int w, int h, TColor c) {
+  return MakeBitmap(w, h, [c](int, int) { return c; });
+}
+
+TBitmap Crop(const TBitmap& b, int w, int h) {
+  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(b, x, y); });
+}
+
+using Render = void (*)(RenderContext&, TBitmap&, TBitmap&);
+
+// Runs a renderer on a copy of `src`; the drawing starts as a copy too, as
+// the full-size run passes it.
+TBitmap Draw(Render render, BasicRenderContext& ctx, const TBitmap& src) {
+  TBitmap work(src), dst(src);
+  render(ctx, work, dst);
+  return dst;
+}
+
+// The neighbourhood copied into the patch, as the drawing holds it.
+void CopyNeighbourhood(const TBitmap& dst, int n, int m, TBitmap& patch) {
+  for (int y = 0; y < patch.Height() && m + y < dst.Height(); ++y)
+    for (int x = 0; x < patch.Width() && n + x < dst.Width(); ++x)
+      std::copy_n(dst.ScanLine(m + y) + (n + x) * 3, 3, patch.ScanLine(y) + x * 3);
+}
+
+// The trials as written: the neighbourhood copied into the patch, the shape
+// drawn there, the error summed over the whole neighbourhood and the patch
+// drawn back when it is lower.
+class PlainQuadrilaterals {
+ public:
+  PlainQuadrilaterals(TBitmap& src, TBitmap& dst) : src_(src), dst_(dst) {}
+  void Bind() {}
+  void ResetPatch() { patch_ = TBitmap(); }
+  EmergencePlacement Place(int x, int y, int q, int half) {
+    const int w = dst_.Width(), h = dst_.Height();
+    const int x1 = ClampTo(Random(q) + x - half, w - 1), x2 = ClampTo(Random(q) + x - half, w - 1),
+              x3 = ClampTo(Random(q) + x - half, w - 1), y1 = ClampTo(Random(q - 7) + y - half, h - 1),
+              y2 = ClampTo(Random(q) + y - half, h - 1), y3 = ClampTo(Random(q) + y - half, h - 1);
+    int c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = (src_.ScanLine(y)[x * 3 + k] + src_.ScanLine(y1)[x1 * 3 + k] + src_.ScanLine(y2)[x2 * 3 + k] +
+              src_.ScanLine(y3)[x3 * 3 + k]) /
+             4;
+    const TColor colour = RGB(c[2], c[1], c[0]);
+    auto draw = [&](TCanvas& canvas, int dx, int dy) {
+      canvas.Brush.Color = colour;
+      canvas.Pen.Color = colour;
+      canvas.Polygon({{x - dx, y - dy}, {x1 - dx, y1 - dy}, {x2 - dx, y2 - dy}, {x3 - dx, y3 - dy}});
+    };
+    if (q > 500) {
+      draw(dst_.Canvas(), 0, 0);
+      return EmergencePlacement::Drawn;
+    }
+    const int n = std::max(0, x - half), m = std::max(0, y - half);
+    const int right = std::min(w, x + half), bottom = std::min(h, y + half);
+    if (patch_.Width() != q) patch_.SetSize(q, q);
+    CopyNeighbourhood(dst_, n, m, patch_);
+    draw(patch_.Canvas(), n, m);
+    long oldError = 0, newError = 0;
+    for (int py = m; py < bottom; ++py)
+      for (int px = n; px < right; ++px) {
+        const uint8_t* p = patch_.ScanLine(py - m) + (px - n) * 3;
+        if (p[0] != c[0] || p[1] != c[1] || p[2] != c[2]) continue;
+        for (int k = 0; k < 3; ++k) {
+          oldError += std::abs(src_.ScanLine(py)[px * 3 + k] - dst_.ScanLine(py)[px * 3 + k]);
+          newError += std::abs(src_.ScanLine(py)[px * 3 + k] - c[k]);
+        }
+      }
+    if (newError >= oldError) return EmergencePlacement::Rejected;
+    dst_.Canvas().Draw(n, m, patch_);
+    return EmergencePlacement::Kept;
+  }
+
+ private:
+  TBitmap& src_;
+  TBitmap& dst_;
+  TBitmap patch_;
+};
+
+class PlainTriangles {
+ public:
+  PlainTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst) : ctx_(ctx), src_(src), dst_(dst) {}
+  void Bind() {}
+  void ResetPatch() { patch_ = TBitmap(); }
+  EmergencePlacement Place(int x, int y, int q, int half) {
+    const int w = dst_.Width(), h = dst_.Height(), o = q / 16;
+    const int x1 = ClampTo(o + Random(q - o) + x - half, w - 1), x2 = ClampTo(o + Random(q - o) + x - half, w - 1),
+              y1 = ClampTo(o + Random(q - o) + y - half, h - 1), y2 = ClampTo(o + Random(q - o) + y - half, h - 1);
+    auto corner = [&](int cx, int cy, int dx, int dy) {
+      const uint8_t* s = src_.ScanLine(cy) + cx * 3;
+      return ShadedVertex{cx - dx, cy - dy, float(s[2]), float(s[1]), float(s[0])};
+    };
+    if (q > 500) {
+      FillShadedTriangle(ctx_, dst_, {{corner(x, y, 0, 0), corner(x1, y1, 0, 0), corner(x2, y2, 0, 0)}});
+      return EmergencePlacement::Drawn;
+    }
+    const int n = std::max(0, x - half), m = std::max(0, y - half);
+    const int right = std::min(w, x + half), bottom = std::min(h, y + half);
+    if (patch_.Width() != q) patch_.SetSize(q, q);
+    CopyNeighbourhood(dst_, n, m, patch_);
+    FillShadedTriangle(ctx_, patch_, {{corner(x, y, n, m), corner(x1, y1, n, m), corner(x2, y2, n, m)}});
+    long oldError = -static_cast<long>(ctx_.Slider(0) / 8) * q, newError = 0;
+    for (int py = m; py < bottom; ++py)
+      for (int px = n; px < right; ++px)
+        for (int k = 0; k < 3; ++k) {
+          const int s = src_.ScanLine(py)[px * 3 + k];
+          oldError += std::abs(s - dst_.ScanLine(py)[px * 3 + k]);
+          newError += std::abs(s - patch_.ScanLine(py - m)[(px - n) * 3 + k]);
+        }
+    if (newError >= oldError) return EmergencePlacement::Rejected;
+    dst_.Canvas().Draw(n, m, patch_);
+    return EmergencePlacement::Kept;
+  }
+
+ private:
+  RenderContext& ctx_;
+  TBitmap& src_;
+  TBitmap& dst_;
+  TBitmap patch_;
+};
+
+}  // namespace
+
+TEST(RenderRandomPolygons, RaisesTheMaximumSizeToTheMinimumAndStopsAfterOneShape) {
+  for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
+    BasicRenderContext ctx = Context(22, {100, 80, 30, 140, 40});
+    const TBitmap dst = Draw(render, ctx, LoadPhoto("palette_color.png"));
+    EXPECT_EQ(ctx.sliders[4], 140);
+    EXPECT_TRUE(ctx.stopRequested);
+    EXPECT_EQ(ctx.progress.back().step, BasicRenderContext::ProgressStep::Close);
+    std::set<TColor> colours;
+    for (int y = 0; y < dst.Height(); ++y)
+      for (int x = 0; x < dst.Width(); ++x) colours.insert(PixelAt(dst, x, y));
+    EXPECT_TRUE(colours.count(clBlack));
+    if (render == RenderRandomPolygons) {
+      EXPECT_LE(colours.size(), 2u);
+    }
+  }
+}
+
+TEST(RenderRandomPolygons, SameInputGivesTheSameDrawingWhateverTheGeneratorHeld) {
+  const TBitmap src = Crop(LoadPhoto("coffee.png"), 80, 60);
+  for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
+    BasicRenderContext a = Context(0, {100, 0, 30, 25, 130}), b = Context(0, {100, 0, 30, 25, 130});
+    RandSeed = 1;
+    const TBitmap first = Draw(render, a, src);
+    RandSeed = 99;
+    const TBitmap second = Draw(render, b, src);
+    EXPECT_TRUE(first.SamePixels(second));
+    EXPECT_EQ(a.currentEffect, render == RenderRandomPolygons ? 22 : 25);
+  }
+}
+
+TEST(RenderRandomPolygons, EndsItselfAfter800RejectedTrials) {
+  // A flat source: once the drawing is the source's colour no trial gains.
+  for (const bool manualBrush : {false, true}) {
+    BasicRenderContext ctx = Context(22, {0, 0, 0, 25, 130});
+    ctx.manualBrushActive = manualBrush;
+    const TBitmap dst = Draw(RenderRandomPolygons, ctx, Uniform(40, 30, RGB(90, 120, 150)));
+    EXPECT_TRUE(ctx.stopRequested);
+    EXPECT_EQ(ctx.panelVisible, !manualBrush);
+    EXPECT_EQ(ctx.progress.back().step, BasicRenderContext::ProgressStep::Close);
+    EXPECT_EQ(PixelAt(dst, 20, 15), RGB(90, 120, 150));
+  }
+}
+
+TEST(RenderRandomPolygons, MaxTriplesThePlacementsAtFullSizeButNotInThePreview) {
+  const TBitmap src = Crop(LoadPhoto("coffee.png"), 60, 40);
+  for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
+    for (const bool preview : {true, false}) {
+      BasicRenderContext plain = Context(0, {100, 0, 30, 25, 130}), max = Context(0, {100, 0, 30, 25, 130});
+      plain.panelVisible = max.panelVisible = preview;
+      max.valueLabels[1] = "MAX";
+      const TBitmap a = Draw(render, plain, src), b = Draw(render, max, src);
+      EXPECT_EQ(a.SamePixels(b), preview);
+    }
+  }
+}
+
+TEST(RenderShadedTriangles, ProgressRunsFromZeroToTheEndOverItsOwnLevels) {
+  BasicRenderContext ctx = Context(25, {255, 0, 10, 15, 180});
+  Draw(RenderShadedTriangles, ctx, Crop(LoadPhoto("coffee.png"), 60, 40));
+  using Step = BasicRenderContext::ProgressStep;
+  ASSERT_GE(ctx.progress.size(), 3u);
+  EXPECT_EQ(ctx.progress.front().step, Step::Open);
+  EXPECT_EQ(ctx.progress.back().step, Step::Close);
+  std::set<int> percents;
+  int last = 0;
+  for (const auto& p : ctx.progress)
+    if (p.step == Step::Report) {
+      EXPECT_GE(p.percent, last);
+      last = p.percent;
+      percents.insert(p.percent);
+    }
+  // Level 4500 of 5000 reports 10 %, level 500 reports 90 %.
+  EXPECT_TRUE(percents.count(10));
+  EXPECT_TRUE(percents.count(90));
+}
+
+TEST(RenderShadedTriangles, WorkInProgressGoesOnlyIntoAResultPaneOfTheSameSize) {
+  const TBitmap src = Crop(LoadPhoto("coffee.png"), 60, 40);
+  for (const bool sameSize : {false, true}) {
+    BasicRenderContext ctx = Context(25, {130, 0, 10, 15, 180});
+    ctx.result = sameSize ? Uniform(60, 40, clWhite) : Uniform(61, 40, clWhite);
+    Draw(RenderShadedTriangles, ctx, src);
+    EXPECT_EQ(PixelAt(ctx.result, 30, 20) != clWhite, sameSize);
+  }
+}
+
+TEST(RenderRandomPolygons, FastTrialsGiveThePlainFormsPixels) {
+  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 200, 150);
+  const int params[][5] = {{100, 20, 30, 10, 40}, {0, 0, 100, 0, 0}, {255, 10, 0, 255, 255}};
+  for (const auto& p : params) {
+    for (const bool preview : {false, true}) {
+      BasicRenderContext a = Context(22, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext b = Context(22, {p[0], p[1], p[2], p[3], p[4]});
+      a.panelVisible = b.panelVisible = preview;
+      const TBitmap fast = Draw(RenderRandomPolygons, a, photo);
+      TBitmap work(photo), plain(photo);
+      PlainQuadrilaterals placer(work, plain);
+      RunEmergence(b, work, plain, EmergenceRun{"plain", 22, 4000, false}, placer);
+      EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview;
+    }
+  }
+}
+
+TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
+  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 200, 150);
+  const int params[][5] = {{130, 20, 10, 10, 40}, {0, 0, 100, 0, 0}, {255, 10, 0, 255, 255}};
+  for (const auto& p : params) {
+    for (const bool preview : {false, true}) {
+      BasicRenderContext a = Context(25, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext b = Context(25, {p[0], p[1], p[2], p[3], p[4]});
+      a.panelVisible = b.panelVisible = preview;
+      const TBitmap fast = Draw(RenderShadedTriangles, a, photo);
+      TBitmap work(photo), plain(photo);
+      PlainTriangles placer(b, work, plain);
+      RunEmergence(b, work, plain, EmergenceRun{"plain", 25, 5000, true}, placer);
+      EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview;
+      EXPECT_EQ(a.messages, b.messages);
+    }
+  }
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "effects/painting/pixelation.h"
+#include "effects/painting/pixelation_internal.h"
+#include "imaging/basic_context.h"
+#include "platform/core/random.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+BasicRenderContext Context(int effect, const int (&values)[5]) {
+  BasicRenderContext ctx;
+  ctx.currentEffect = effect;
+  ctx.sliderMax[2] = 100;
+  ctx.LoadSliders(values);
+  return ctx;
+}
+
+TBitmap Uniform(int w, int h, TColor c) {
+  return MakeBitmap(w, h, [c](int, int) { return c; });
+}
+
+// The window test as written: the four figures over the whole window.
+ShapeDecision PlainDecision(const ShapeRows& rows, int x, int y, int s, int level) {
+  ShapeDecision out;
+  const int half = s / 2;
+  long sum[3] = {0, 0, 0}, dsum[3] = {0, 0, 0}, count = 0;
+  for (int yy = y - half; yy <= y + half; ++yy)
+    for (int xx = x - half; xx <= x + half; ++xx) {
+      if (xx < 1 || yy < 1 || xx >= rows.w || yy >= rows.h) continue;
+      for (int c = 0; c < 3; ++c) {
+        sum[c] += rows.src[yy][xx * 3 + c];
+        dsum[c] += rows.dst[yy][xx * 3 + c];
+      }
+      ++count;
+    }
+  if (count == 0) return out;
+  const long m[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
+  long detail = 0, err = 0;
+  for (int yy = y - half; yy <= y + half; ++yy)
+    for (int xx = x - half; xx <= x + half; ++xx) {
+      if (xx < 1 || yy < 1 || xx >= rows.w || yy >= rows.h) continue;
+      for (int c = 0; c < 3; ++c) {
+        detail += std::labs(rows.src[yy][xx * 3 + c] - m[c]);
+        err += std::labs(rows.src[yy][xx * 3 + c] - rows.dst[yy][xx * 3 + c]);
+      }
+    }
+  const long v = detail / count + 15, e = err / count;
+  out.b = static_cast<int>(m[0]), out.g = static_cast<int>(m[1]), out.r = static_cast<int>(m[2]);
+  out.paint = level + v < e || (dsum[0] / count > 250 && dsum[1] / count > 250 && dsum[2] / count > 250);
+  return out;
+}
+
+}  // namespace
+
+TEST(RenderColouredSquares, LowersTheMinimumSizeToTheMaximumAndStops) {
+  BasicRenderContext ctx = Context(10, {65, 100, 55, 200, 100});
+  TBitmap src = Uniform(20, 20, RGB(10, 20, 30)), dst;
+  RenderColouredSquares(ctx, src, dst);
+  EXPECT_EQ(ctx.sliders[3], 100);
+  EXPECT_EQ(ctx.valueLabels[3], "100");
+  EXPECT_TRUE(ctx.stopRequested);
+  // Stopped before the first shape: the white drawing goes to the result
+  // pane, and the end of the run (Busy cleared) is skipped.
+  EXPECT_TRUE(dst.SamePixels(Uniform(20, 20, clWhite)));
+  EXPECT_TRUE(ctx.result.SamePixels(dst));
+  EXPECT_TRUE(ctx.busy);
+}
+
+TEST(RenderColouredSquares, StopShowsTheDrawingInTheResultPaneOnlyForAFullSizeRun) {
+  const struct {
+    bool panelVisible, manualBrush, paneGetsDrawing;
+  } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    BasicRenderContext ctx = Context(10, {65, 100, 55, 15, 180});
+    ctx.panelVisible = c.panelVisible;
+    ctx.manualBrushActive = c.manualBrush;
+    ctx.stopRequested = true;
+    ctx.source = Uniform(12, 12, RGB(1, 2, 3));
+    ctx.result = Uniform(12, 12, RGB(200, 0, 0));
+    TBitmap dst;
+    RenderColouredSquares(ctx, ctx.source, dst);
+    const TColor want = c.paneGetsDrawing ? clWhite : (c.manualBrush ? RGB(200, 0, 0) : RGB(1, 2, 3));
+    EXPECT_EQ(PixelAt(ctx.result, 5, 5), want) << c.panelVisible << c.manualBrush;
+  }
+}
+
+TEST(RenderColouredSquares, SlotOneAtZeroThrowsTwoShapesPerSizeAtFullSizeAndFourInThePreview) {
+  // Defaults: sizes 39 down to 5, 35 of them; two draws per shape.
+  const struct {
+    bool busy;
+    int draws;
+  } cases[] = {{true, 35 * 2 * 2}, {false, 35 * 4 * 2}};
+  for (const auto& c : cases) {
+    BasicRenderContext ctx = Context(10, {65, 0, 55, 15, 180});
+    ctx.busy = c.busy;
+    ctx.panelVisible = !c.busy;
+    TBitmap src = LoadPhoto("palette_color.png"), dst;
+    RandSeed = 77;
+    for (int i = 0; i < c.draws; ++i) Random(2);
+    const uint32_t expected = RandSeed;
+    RandSeed = 77;
+    RenderColouredSquares(ctx, src, dst);
+    EXPECT_EQ(RandSeed, expected) << c.busy;
+    EXPECT_FALSE(ctx.busy);
+  }
+}
+
+TEST(RenderColouredSquares, BlankPlacesArePaintedWhateverTheThreshold) {
+  BasicRenderContext ctx = Context(10, {255, 100, 50, 15, 180});
+  TBitmap src = Uniform(30, 30, RGB(10, 20, 30)), dst;
+  RenderColouredSquares(ctx, src, dst);
+  EXPECT_TRUE(dst.SamePixels(src));
+}
+
+TEST(RenderColouredSquares, PictureOnePixelAcrossStaysWhite) {
+  for (const auto& size : {std::pair{1, 20}, std::pair{20, 1}}) {
+    BasicRenderContext ctx = Context(10, {0, 255, 50, 15, 180});
+    TBitmap src = Uniform(size.first, size.second, RGB(10, 20, 30)), dst;
+    RenderColouredSquares(ctx, src, dst);
+    EXPECT_TRUE(dst.SamePixels(Uniform(size.first, size.second, clWhite)));
+  }
+}
+
+TEST(RenderColouredCircles, DotsHaveAnOutlineTenLevelsDarker) {
+  const TColor fill = RGB(100, 150, 200), outline = RGB(90, 140, 190);
+  for (const bool dots : {false, true}) {
+    BasicRenderContext ctx = Context(dots ? 11 : 10, {65, 0, 50, 15, 180});
+    TBitmap src = Uniform(60, 60, fill), dst;
+    if (dots)
+      RenderColouredCircles(ctx, src, dst);
+    else
+      RenderColouredSquares(ctx, src, dst);
+    std::set<TColor> colours;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) colours.insert(PixelAt(dst, x, y));
+    EXPECT_TRUE(colours.count(fill)) << dots;
+    EXPECT_EQ(colours.count(outline), dots ? 1u : 0u);
+    colours.erase(fill), colours.erase(outline), colours.erase(clWhite);
+    EXPECT_TRUE(colours.empty()) << dots;
+  }
+}
+
+TEST(RenderColouredShapes, FastWindowTestGivesThePlainFormsPixels) {
+  const int params[][5] = {{65, 100, 55, 15, 180}, {0, 255, 100, 0, 255}};
+  for (const auto& p : params) {
+    TBitmap src = LoadPhoto("chelsea.png"), fast, plain;
+    BasicRenderContext a = Context(10, {p[0], p[1], p[2], p[3], p[4]});
+    BasicRenderContext b = Context(10, {p[0], p[1], p[2], p[3], p[4]});
+    RandSeed = 5;
+    RenderColouredShapes(a, src, fast, ShapeKind::Square, "fast");
+    RandSeed = 5;
+    RenderColouredShapes(b, src, plain, ShapeKind::Square, "plain", PlainDecision);
+    EXPECT_TRUE(fast.SamePixels(plain)) << p[0];
+  }
+}
