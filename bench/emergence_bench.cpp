@@ -1,0 +1,8 @@
+// Emergence (effect 22) at full size on a 12-megapixel photograph, default parameters.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/bench_effects.h"
+#include "bench/support/bench_photos.h"
+
+static void BM_Emergence12MP(benchmark::State& state) { BenchFullSizeEffect(state, 22, LargePhoto()); }
+BENCHMARK(BM_Emergence12MP)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,0 +1,8 @@
+// Pixelation (effect 10) at full size on a 12-megapixel photograph, default parameters.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/bench_effects.h"
+#include "bench/support/bench_photos.h"
+
+static void BM_Pixelation12MP(benchmark::State& state) { BenchFullSizeEffect(state, 10, LargePhoto()); }
+BENCHMARK(BM_Pixelation12MP)->Unit(benchmark::kSecond)->Iterations(1);
