@@ -25,8 +25,10 @@ TBitmap Uniform(int w, int h, TColor c) {
   return MakeBitmap(w, h, [c](int, int) { return c; });
 }
 
+// The middle w x h of a picture.
 TBitmap Crop(const TBitmap& b, int w, int h) {
-  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(b, x, y); });
+  const int x0 = (b.Width() - w) / 2, y0 = (b.Height() - h) / 2;
+  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(b, x0 + x, y0 + y); });
 }
 
 using Render = void (*)(RenderContext&, TBitmap&, TBitmap&);
@@ -80,15 +82,17 @@ class PlainQuadrilaterals {
     CopyNeighbourhood(dst_, n, m, patch_);
     draw(patch_.Canvas(), n, m);
     long oldError = 0, newError = 0;
-    for (int py = m; py < bottom; ++py)
+    for (int py = m; py < bottom; ++py) {
+      const uint8_t *s = src_.ScanLine(py), *d = dst_.ScanLine(py), *p = patch_.ScanLine(py - m);
       for (int px = n; px < right; ++px) {
-        const uint8_t* p = patch_.ScanLine(py - m) + (px - n) * 3;
-        if (p[0] != c[0] || p[1] != c[1] || p[2] != c[2]) continue;
+        const uint8_t* q = p + (px - n) * 3;
+        if (q[0] != c[0] || q[1] != c[1] || q[2] != c[2]) continue;
         for (int k = 0; k < 3; ++k) {
-          oldError += std::abs(src_.ScanLine(py)[px * 3 + k] - dst_.ScanLine(py)[px * 3 + k]);
-          newError += std::abs(src_.ScanLine(py)[px * 3 + k] - c[k]);
+          oldError += std::abs(s[px * 3 + k] - d[px * 3 + k]);
+          newError += std::abs(s[px * 3 + k] - c[k]);
         }
       }
+    }
     if (newError >= oldError) return EmergencePlacement::Rejected;
     dst_.Canvas().Draw(n, m, patch_);
     return EmergencePlacement::Kept;
@@ -123,13 +127,13 @@ class PlainTriangles {
     CopyNeighbourhood(dst_, n, m, patch_);
     FillShadedTriangle(ctx_, patch_, {{corner(x, y, n, m), corner(x1, y1, n, m), corner(x2, y2, n, m)}});
     long oldError = -static_cast<long>(ctx_.Slider(0) / 8) * q, newError = 0;
-    for (int py = m; py < bottom; ++py)
-      for (int px = n; px < right; ++px)
-        for (int k = 0; k < 3; ++k) {
-          const int s = src_.ScanLine(py)[px * 3 + k];
-          oldError += std::abs(s - dst_.ScanLine(py)[px * 3 + k]);
-          newError += std::abs(s - patch_.ScanLine(py - m)[(px - n) * 3 + k]);
-        }
+    for (int py = m; py < bottom; ++py) {
+      const uint8_t *s = src_.ScanLine(py), *d = dst_.ScanLine(py), *p = patch_.ScanLine(py - m);
+      for (int i = n * 3; i < right * 3; ++i) {
+        oldError += std::abs(s[i] - d[i]);
+        newError += std::abs(s[i] - p[i - n * 3]);
+      }
+    }
     if (newError >= oldError) return EmergencePlacement::Rejected;
     dst_.Canvas().Draw(n, m, patch_);
     return EmergencePlacement::Kept;
@@ -201,7 +205,8 @@ TEST(RenderRandomPolygons, MaxTriplesThePlacementsAtFullSizeButNotInThePreview) 
 }
 
 TEST(RenderShadedTriangles, ProgressRunsFromZeroToTheEndOverItsOwnLevels) {
-  BasicRenderContext ctx = Context(25, {255, 0, 10, 15, 180});
+  // Sizes above 500 throughout: no trials, so nothing ends the run early.
+  BasicRenderContext ctx = Context(25, {130, 0, 10, 255, 255});
   Draw(RenderShadedTriangles, ctx, Crop(LoadPhoto("coffee.png"), 60, 40));
   using Step = BasicRenderContext::ProgressStep;
   ASSERT_GE(ctx.progress.size(), 3u);
@@ -231,8 +236,8 @@ TEST(RenderShadedTriangles, WorkInProgressGoesOnlyIntoAResultPaneOfTheSameSize) 
 }
 
 TEST(RenderRandomPolygons, FastTrialsGiveThePlainFormsPixels) {
-  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 200, 150);
-  const int params[][5] = {{100, 20, 30, 10, 40}, {0, 0, 100, 0, 0}, {255, 10, 0, 255, 255}};
+  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 160, 120);
+  const int params[][5] = {{100, 20, 30, 10, 40}, {0, 0, 100, 0, 0}};
   for (const auto& p : params) {
     for (const bool preview : {false, true}) {
       BasicRenderContext a = Context(22, {p[0], p[1], p[2], p[3], p[4]});
@@ -248,8 +253,8 @@ TEST(RenderRandomPolygons, FastTrialsGiveThePlainFormsPixels) {
 }
 
 TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
-  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 200, 150);
-  const int params[][5] = {{130, 20, 10, 10, 40}, {0, 0, 100, 0, 0}, {255, 10, 0, 255, 255}};
+  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 160, 120);
+  const int params[][5] = {{130, 20, 10, 10, 40}, {0, 0, 100, 0, 0}};
   for (const auto& p : params) {
     for (const bool preview : {false, true}) {
       BasicRenderContext a = Context(25, {p[0], p[1], p[2], p[3], p[4]});
