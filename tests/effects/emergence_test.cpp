@@ -9,21 +9,10 @@
 #include "effects/painting/shaded_triangles.h"
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
 #include "tests/support/photos.h"
 
 namespace {
-
-BasicRenderContext Context(int effect, const int (&values)[5]) {
-  BasicRenderContext ctx;
-  ctx.currentEffect = effect;
-  ctx.sliderMax[2] = 100;
-  ctx.LoadSliders(values);
-  return ctx;
-}
-
-TBitmap Uniform(int w, int h, TColor c) {
-  return MakeBitmap(w, h, [c](int, int) { return c; });
-}
 
 // The middle w x h of a picture.
 TBitmap Crop(const TBitmap& b, int w, int h) {
@@ -150,7 +139,7 @@ class PlainTriangles {
 
 TEST(RenderRandomPolygons, RaisesTheMaximumSizeToTheMinimumAndStopsAfterOneShape) {
   for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
-    BasicRenderContext ctx = Context(22, {100, 80, 30, 140, 40});
+    BasicRenderContext ctx = EffectContext(22, {100, 80, 30, 140, 40});
     const TBitmap dst = Draw(render, ctx, LoadPhoto("palette_color.png"));
     EXPECT_EQ(ctx.sliders[4], 140);
     EXPECT_TRUE(ctx.stopRequested);
@@ -168,7 +157,7 @@ TEST(RenderRandomPolygons, RaisesTheMaximumSizeToTheMinimumAndStopsAfterOneShape
 TEST(RenderRandomPolygons, SameInputGivesTheSameDrawingWhateverTheGeneratorHeld) {
   const TBitmap src = Crop(LoadPhoto("coffee.png"), 80, 60);
   for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
-    BasicRenderContext a = Context(0, {100, 0, 30, 25, 130}), b = Context(0, {100, 0, 30, 25, 130});
+    BasicRenderContext a = EffectContext(0, {100, 0, 30, 25, 130}), b = EffectContext(0, {100, 0, 30, 25, 130});
     RandSeed = 1;
     const TBitmap first = Draw(render, a, src);
     RandSeed = 99;
@@ -181,7 +170,7 @@ TEST(RenderRandomPolygons, SameInputGivesTheSameDrawingWhateverTheGeneratorHeld)
 TEST(RenderRandomPolygons, EndsItselfAfter800RejectedTrials) {
   // A flat source: once the drawing is the source's colour no trial gains.
   for (const bool manualBrush : {false, true}) {
-    BasicRenderContext ctx = Context(22, {0, 0, 0, 25, 130});
+    BasicRenderContext ctx = EffectContext(22, {0, 0, 0, 25, 130});
     ctx.manualBrushActive = manualBrush;
     const TBitmap dst = Draw(RenderRandomPolygons, ctx, Uniform(40, 30, RGB(90, 120, 150)));
     EXPECT_TRUE(ctx.stopRequested);
@@ -195,7 +184,7 @@ TEST(RenderRandomPolygons, MaxTriplesThePlacementsAtFullSizeButNotInThePreview) 
   const TBitmap src = Crop(LoadPhoto("coffee.png"), 60, 40);
   for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
     for (const bool preview : {true, false}) {
-      BasicRenderContext plain = Context(0, {100, 0, 30, 25, 130}), max = Context(0, {100, 0, 30, 25, 130});
+      BasicRenderContext plain = EffectContext(0, {100, 0, 30, 25, 130}), max = EffectContext(0, {100, 0, 30, 25, 130});
       plain.panelVisible = max.panelVisible = preview;
       max.valueLabels[1] = "MAX";
       const TBitmap a = Draw(render, plain, src), b = Draw(render, max, src);
@@ -206,7 +195,7 @@ TEST(RenderRandomPolygons, MaxTriplesThePlacementsAtFullSizeButNotInThePreview) 
 
 TEST(RenderShadedTriangles, ProgressRunsFromZeroToTheEndOverItsOwnLevels) {
   // Sizes above 500 throughout: no trials, so nothing ends the run early.
-  BasicRenderContext ctx = Context(25, {130, 0, 10, 255, 255});
+  BasicRenderContext ctx = EffectContext(25, {130, 0, 10, 255, 255});
   Draw(RenderShadedTriangles, ctx, Crop(LoadPhoto("coffee.png"), 60, 40));
   using Step = BasicRenderContext::ProgressStep;
   ASSERT_GE(ctx.progress.size(), 3u);
@@ -228,7 +217,7 @@ TEST(RenderShadedTriangles, ProgressRunsFromZeroToTheEndOverItsOwnLevels) {
 TEST(RenderShadedTriangles, WorkInProgressGoesOnlyIntoAResultPaneOfTheSameSize) {
   const TBitmap src = Crop(LoadPhoto("coffee.png"), 60, 40);
   for (const bool sameSize : {false, true}) {
-    BasicRenderContext ctx = Context(25, {130, 0, 10, 15, 180});
+    BasicRenderContext ctx = EffectContext(25, {130, 0, 10, 15, 180});
     ctx.result = sameSize ? Uniform(60, 40, clWhite) : Uniform(61, 40, clWhite);
     Draw(RenderShadedTriangles, ctx, src);
     EXPECT_EQ(PixelAt(ctx.result, 30, 20) != clWhite, sameSize);
@@ -240,8 +229,8 @@ TEST(RenderRandomPolygons, FastTrialsGiveThePlainFormsPixels) {
   const int params[][5] = {{100, 20, 30, 10, 40}, {0, 0, 100, 0, 0}};
   for (const auto& p : params) {
     for (const bool preview : {false, true}) {
-      BasicRenderContext a = Context(22, {p[0], p[1], p[2], p[3], p[4]});
-      BasicRenderContext b = Context(22, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext a = EffectContext(22, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext b = EffectContext(22, {p[0], p[1], p[2], p[3], p[4]});
       a.panelVisible = b.panelVisible = preview;
       const TBitmap fast = Draw(RenderRandomPolygons, a, photo);
       TBitmap work(photo), plain(photo);
@@ -257,8 +246,8 @@ TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
   const int params[][5] = {{130, 20, 10, 10, 40}, {0, 0, 100, 0, 0}};
   for (const auto& p : params) {
     for (const bool preview : {false, true}) {
-      BasicRenderContext a = Context(25, {p[0], p[1], p[2], p[3], p[4]});
-      BasicRenderContext b = Context(25, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext a = EffectContext(25, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext b = EffectContext(25, {p[0], p[1], p[2], p[3], p[4]});
       a.panelVisible = b.panelVisible = preview;
       const TBitmap fast = Draw(RenderShadedTriangles, a, photo);
       TBitmap work(photo), plain(photo);

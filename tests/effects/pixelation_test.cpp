@@ -7,21 +7,10 @@
 #include "effects/painting/pixelation_internal.h"
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
 #include "tests/support/photos.h"
 
 namespace {
-
-BasicRenderContext Context(int effect, const int (&values)[5]) {
-  BasicRenderContext ctx;
-  ctx.currentEffect = effect;
-  ctx.sliderMax[2] = 100;
-  ctx.LoadSliders(values);
-  return ctx;
-}
-
-TBitmap Uniform(int w, int h, TColor c) {
-  return MakeBitmap(w, h, [c](int, int) { return c; });
-}
 
 // The window test as written: the four figures over the whole window.
 ShapeDecision PlainDecision(const ShapeRows& rows, int x, int y, int s, int level) {
@@ -57,7 +46,7 @@ ShapeDecision PlainDecision(const ShapeRows& rows, int x, int y, int s, int leve
 }  // namespace
 
 TEST(RenderColouredSquares, LowersTheMinimumSizeToTheMaximumAndStops) {
-  BasicRenderContext ctx = Context(10, {65, 100, 55, 200, 100});
+  BasicRenderContext ctx = EffectContext(10, {65, 100, 55, 200, 100});
   TBitmap src = Uniform(20, 20, RGB(10, 20, 30)), dst;
   RenderColouredSquares(ctx, src, dst);
   EXPECT_EQ(ctx.sliders[3], 100);
@@ -75,7 +64,7 @@ TEST(RenderColouredSquares, StopShowsTheDrawingInTheResultPaneOnlyForAFullSizeRu
     bool panelVisible, manualBrush, paneGetsDrawing;
   } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
   for (const auto& c : cases) {
-    BasicRenderContext ctx = Context(10, {65, 100, 55, 15, 180});
+    BasicRenderContext ctx = EffectContext(10, {65, 100, 55, 15, 180});
     ctx.panelVisible = c.panelVisible;
     ctx.manualBrushActive = c.manualBrush;
     ctx.stopRequested = true;
@@ -95,7 +84,7 @@ TEST(RenderColouredSquares, SlotOneAtZeroThrowsTwoShapesPerSizeAtFullSizeAndFour
     int draws;
   } cases[] = {{true, 35 * 2 * 2}, {false, 35 * 4 * 2}};
   for (const auto& c : cases) {
-    BasicRenderContext ctx = Context(10, {65, 0, 55, 15, 180});
+    BasicRenderContext ctx = EffectContext(10, {65, 0, 55, 15, 180});
     ctx.busy = c.busy;
     ctx.panelVisible = !c.busy;
     TBitmap src = LoadPhoto("palette_color.png"), dst;
@@ -110,7 +99,7 @@ TEST(RenderColouredSquares, SlotOneAtZeroThrowsTwoShapesPerSizeAtFullSizeAndFour
 }
 
 TEST(RenderColouredSquares, BlankPlacesArePaintedWhateverTheThreshold) {
-  BasicRenderContext ctx = Context(10, {255, 100, 50, 15, 180});
+  BasicRenderContext ctx = EffectContext(10, {255, 100, 50, 15, 180});
   TBitmap src = Uniform(30, 30, RGB(10, 20, 30)), dst;
   RenderColouredSquares(ctx, src, dst);
   EXPECT_TRUE(dst.SamePixels(src));
@@ -118,7 +107,7 @@ TEST(RenderColouredSquares, BlankPlacesArePaintedWhateverTheThreshold) {
 
 TEST(RenderColouredSquares, PictureOnePixelAcrossStaysWhite) {
   for (const auto& size : {std::pair{1, 20}, std::pair{20, 1}}) {
-    BasicRenderContext ctx = Context(10, {0, 255, 50, 15, 180});
+    BasicRenderContext ctx = EffectContext(10, {0, 255, 50, 15, 180});
     TBitmap src = Uniform(size.first, size.second, RGB(10, 20, 30)), dst;
     RenderColouredSquares(ctx, src, dst);
     EXPECT_TRUE(dst.SamePixels(Uniform(size.first, size.second, clWhite)));
@@ -128,7 +117,7 @@ TEST(RenderColouredSquares, PictureOnePixelAcrossStaysWhite) {
 TEST(RenderColouredCircles, DotsHaveAnOutlineTenLevelsDarker) {
   const TColor fill = RGB(100, 150, 200), outline = RGB(90, 140, 190);
   for (const bool dots : {false, true}) {
-    BasicRenderContext ctx = Context(dots ? 11 : 10, {65, 0, 50, 15, 180});
+    BasicRenderContext ctx = EffectContext(dots ? 11 : 10, {65, 0, 50, 15, 180});
     TBitmap src = Uniform(60, 60, fill), dst;
     if (dots)
       RenderColouredCircles(ctx, src, dst);
@@ -148,8 +137,8 @@ TEST(RenderColouredShapes, FastWindowTestGivesThePlainFormsPixels) {
   const int params[][5] = {{65, 100, 55, 15, 180}, {0, 255, 100, 0, 255}};
   for (const auto& p : params) {
     TBitmap src = LoadPhoto("chelsea.png"), fast, plain;
-    BasicRenderContext a = Context(10, {p[0], p[1], p[2], p[3], p[4]});
-    BasicRenderContext b = Context(10, {p[0], p[1], p[2], p[3], p[4]});
+    BasicRenderContext a = EffectContext(10, {p[0], p[1], p[2], p[3], p[4]});
+    BasicRenderContext b = EffectContext(10, {p[0], p[1], p[2], p[3], p[4]});
     RandSeed = 5;
     RenderColouredShapes(a, src, fast, ShapeKind::Square, "fast");
     RandSeed = 5;
