@@ -529,6 +529,15 @@ void TTrackBar::SetParams(int position, int min, int max) {
 void TTrackBar::SetPosition(int position) { SetParams(position, min_, max_); }
 void TTrackBar::SetMin(int min) { SetParams(position_, min, max_); }
 void TTrackBar::SetMax(int max) { SetParams(position_, min_, max); }
+void TTrackBar::Scrolled(int position) {
+  position = std::clamp(position, min_, max_);
+  if (position != position_) {
+    position_ = position;
+    Changed();
+  }
+  if (OnChange) OnChange();
+}
+
 void TTrackBar::SetRange(int min, int max) {
   // Widen first, so that no step of the change makes an empty range.
   if (min < min_) SetMin(min);

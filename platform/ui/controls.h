@@ -380,6 +380,9 @@ class TTrackBar : public TWinControl {
   void SetMin(int min);
   void SetMax(int max);
   void SetRange(int min, int max);
+  // The user moved the thumb (or let it go): the position follows and
+  // OnChange fires even when it stayed, as the platform's scroll notices do.
+  void Scrolled(int position);
   int Frequency = 1;
   int PageSize = 1;
   TTrackBarOrientation Orientation = trHorizontal;

@@ -83,6 +83,9 @@ struct HttpLimits {
   int TimeoutSeconds = 60;
 };
 
+// Only http:// and https:// addresses go out (any case of the scheme).
+bool HttpAddressAllowed(const std::string& url);
+
 class HttpService {
  public:
   virtual ~HttpService() = default;

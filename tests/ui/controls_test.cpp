@@ -1,6 +1,7 @@
 // The control models' semantics that the forms rely on.
 #include <gtest/gtest.h>
 
+#include "platform/ui/services.h"
 #include "platform/ui/testing.h"
 
 namespace {
@@ -185,4 +186,27 @@ TEST_F(Controls, MenuItemsRunTheirActions) {
   action.Enabled = false;
   item.Click();
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Controls, ADraggedTrackBarReportsItsReleaseEvenWhenThePositionStays) {
+  TTrackBar track(&form, "TrackBar1");
+  track.SetRange(0, 255);
+  int changes = 0;
+  track.OnChange = [&] { ++changes; };
+  track.Scrolled(40);
+  track.Scrolled(40);
+  EXPECT_EQ(track.Position(), 40);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(HttpAddressAllowed, OnlyWebAddressesWithAHost) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"http://example.com/a.jpg", true}, {"HTTPS://example.com/", true}, {"ftp://example.com/a.jpg", false},
+      {"file:///etc/passwd", false},      {"http:///etc/passwd", false},  {"https:", false},
+      {"javascript:alert(1)", false},     {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HttpAddressAllowed(c.url), c.allowed) << c.url;
 }

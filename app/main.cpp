@@ -1,0 +1,42 @@
+// The program: the Qt view and the desktop services wired to the
+// application, then the program's entry.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+
+#include "app/program.h"
+#include "platform/qt/qt_pump.h"
+#include "platform/qt/qt_services.h"
+#include "platform/qt/qt_style.h"
+#include "platform/qt/qt_views.h"
+#include "platform/ui/clock.h"
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ApplyNeutralDarkStyle(qt);
+
+  RealClock clock;
+  QtEventPump pump;
+  DesktopServices services;
+  TApplication app(clock, &pump, services.All());
+  // Renderers let the loop run every few rows; looking at Qt's queue at most
+  // every few milliseconds keeps that cheap.
+  app.SetPumpInterval(5);
+  QtViewFactory views(app);
+  app.SetViews(&views);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect all = screen->geometry(), work = screen->availableGeometry();
+    app.Screen().Width = all.width();
+    app.Screen().Height = all.height();
+    app.Screen().WorkArea = Bounds(work.x(), work.y(), work.width(), work.height());
+  }
+
+  std::vector<std::string> arguments;
+  const QStringList list = QCoreApplication::arguments();
+  for (int i = 1; i < list.size(); ++i) arguments.push_back(list[i].toUtf8().toStdString());
+  Program program(app, arguments);
+  program.Main();
+  return 0;
+}

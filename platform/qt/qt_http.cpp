@@ -1,0 +1,63 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "platform/core/errors.h"
+#include "platform/qt/qt_services.h"
+
+namespace {
+
+struct Download {
+  std::vector<uint8_t> body;
+  int64_t limit = 0;
+  bool tooLarge = false;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  auto* d = static_cast<Download*>(user);
+  const size_t n = size * count;
+  if (static_cast<int64_t>(d->body.size() + n) > d->limit) {
+    d->tooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  d->body.insert(d->body.end(), data, data + n);
+  return n;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& limits) {
+  if (!HttpAddressAllowed(url)) throw EInOutError("Get " + url + ": only http and https addresses are allowed");
+  static std::once_flag init;
+  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* curl = curl_easy_init();
+  if (!curl) throw EInOutError("Get " + url + ": the transfer could not start");
+  Download d;
+  d.limit = limits.MaxBytes;
+  char error[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.ConnectTimeoutSeconds));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.TimeoutSeconds));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  if (d.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+    throw EInOutError("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes");
+  if (code != CURLE_OK)
+    throw EInOutError("Get " + url + ": " + (error[0] ? std::string(error) : std::string(curl_easy_strerror(code))));
+  return d.body;
+}

@@ -1,0 +1,200 @@
+#include "platform/qt/qt_services.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QMimeData>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/ui/forms.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<int>(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The platform fires timers while a system dialog runs its own loop; so do
+// we, so that a dialog does not freeze the program's timers.
+struct TimersDuringDialog {
+  QTimer timer;
+  TimersDuringDialog() {
+    if (!HasApplication()) return;
+    QObject::connect(&timer, &QTimer::timeout, [] {
+      if (HasApplication()) Application().FireDueTimer();
+    });
+    timer.start(10);
+  }
+};
+
+// "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)".
+QStringList QtFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters << parts[i] + " (" + patterns + ")";
+  }
+  return filters;
+}
+
+std::optional<FileDialogResult> RunFileDialog(const FileDialogOptions& options, bool save) {
+  TimersDuringDialog timers;
+  const QStringList filters = QtFilters(options.Filter);
+  QString selected;
+  if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) selected = filters[options.FilterIndex - 1];
+  QString start = Q(options.InitialDir);
+  if (!options.FileName.empty()) start = start.isEmpty() ? Q(options.FileName) : start + "/" + Q(options.FileName);
+  const QString name = save ? QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected)
+                            : QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+  if (name.isEmpty()) return std::nullopt;
+  FileDialogResult result;
+  result.FileName = S(name);
+  const int index = filters.indexOf(selected);
+  result.FilterIndex = index >= 0 ? index + 1 : 1;
+  return result;
+}
+
+}  // namespace
+
+QImage ToQImage(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return QImage();
+  const QImage::Format format = bitmap.PixelFormat() == pf32bit
+                                    ? (bitmap.AlphaFormat() == afDefined ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+                                    : QImage::Format_BGR888;
+  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), static_cast<qsizetype>(bitmap.RowBytes()), format);
+}
+
+TBitmap FromQImage(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+  TBitmap bitmap(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    std::copy(rgb.constScanLine(y), rgb.constScanLine(y) + bitmap.RowBytes(), bitmap.ScanLine(y));
+  return bitmap;
+}
+
+int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  TimersDuringDialog timers;
+  QMessageBox box;
+  box.setWindowTitle(Q(caption));
+  box.setText(Q(text));
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  if (flags & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  const int answer = box.exec();
+  switch (answer) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+  }
+}
+
+std::optional<FileDialogResult> QtDialogs::OpenFile(const FileDialogOptions& options) {
+  return RunFileDialog(options, false);
+}
+
+std::optional<FileDialogResult> QtDialogs::SaveFile(const FileDialogOptions& options) {
+  return RunFileDialog(options, true);
+}
+
+std::optional<TColor> QtDialogs::ChooseColor(TColor initial) {
+  TimersDuringDialog timers;
+  const QColor chosen = QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)));
+  if (!chosen.isValid()) return std::nullopt;
+  return RGB(chosen.red(), chosen.green(), chosen.blue());
+}
+
+bool QtClipboard::HasPicture() { return QGuiApplication::clipboard()->mimeData()->hasImage(); }
+
+std::optional<TBitmap> QtClipboard::GetPicture() {
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) return std::nullopt;
+  return FromQImage(image);
+}
+
+void QtClipboard::SetPicture(const TBitmap& picture) { QGuiApplication::clipboard()->setImage(ToQImage(picture).copy()); }
+
+void QtClipboard::SetText(const std::string& text) { QGuiApplication::clipboard()->setText(Q(text)); }
+
+struct QtPrinter::State {
+  QPrinter printer{QPrinter::HighResolution};
+};
+
+QtPrinter::QtPrinter() : state_(nullptr) {}
+QtPrinter::~QtPrinter() { delete state_; }
+
+bool QtPrinter::Available() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+
+PrinterPage QtPrinter::Page() {
+  if (!state_) state_ = new State;
+  const QRect r = state_->printer.pageLayout().paintRectPixels(state_->printer.resolution());
+  return PrinterPage{r.width(), r.height(), state_->printer.resolution(), state_->printer.resolution()};
+}
+
+bool QtPrinter::Setup() {
+  if (!state_) state_ = new State;
+  TimersDuringDialog timers;
+  QPrintDialog dialog(&state_->printer);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPrinter::PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
+                             int height) {
+  if (!state_) state_ = new State;
+  state_->printer.setDocName(Q(title));
+  QPainter painter;
+  if (!painter.begin(&state_->printer)) throw std::runtime_error("Print: the printer could not start " + title);
+  painter.drawImage(QRect(left, top, width, height), ToQImage(picture));
+  painter.end();
+}
+
+bool QtBrowser::OpenUrl(const std::string& url) {
+  if (!HttpAddressAllowed(url)) return false;
+  return QDesktopServices::openUrl(QUrl(Q(url)));
+}
+
+std::string QtDesktop::DocumentsFolder() { return S(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); }
+
+std::string QtDesktop::LocaleName() { return S(QLocale::system().name()); }
+
+std::string QtDesktop::ConfigFolder() {
+  return S(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/artimorphica");
+}
+
+bool QtDesktop::SetWallpaper(const std::string& path) {
+  // The desktop's settings tool, with the picture's address as a plain
+  // argument: nothing passes through a shell.
+  const QString tool = QStandardPaths::findExecutable("gsettings");
+  if (tool.isEmpty()) return false;
+  const QString uri = QUrl::fromLocalFile(QDir(Q(path)).absolutePath()).toString();
+  bool ok = QProcess::execute(tool, {"set", "org.gnome.desktop.background", "picture-uri", uri}) == 0;
+  QProcess::execute(tool, {"set", "org.gnome.desktop.background", "picture-uri-dark", uri});
+  return ok;
+}

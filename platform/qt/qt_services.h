@@ -1,0 +1,74 @@
+#pragma once
+// The desktop services on Linux: Qt's dialogs, clipboard, printer and
+// browser opening, the user's folders and locale, the wallpaper through the
+// desktop's settings tool, HTTP through libcurl. Linux taskbars show no
+// progress.
+#include "platform/ui/services.h"
+
+class TApplication;
+
+class QtDialogs : public DialogService {
+ public:
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+  std::optional<FileDialogResult> OpenFile(const FileDialogOptions& options) override;
+  std::optional<FileDialogResult> SaveFile(const FileDialogOptions& options) override;
+  std::optional<TColor> ChooseColor(TColor initial) override;
+};
+
+class QtClipboard : public ClipboardService {
+ public:
+  bool HasPicture() override;
+  std::optional<TBitmap> GetPicture() override;
+  void SetPicture(const TBitmap& picture) override;
+  void SetText(const std::string& text) override;
+};
+
+class QtPrinter : public PrinterService {
+ public:
+  QtPrinter();
+  ~QtPrinter() override;
+  bool Available() override;
+  PrinterPage Page() override;
+  bool Setup() override;
+  void PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
+                    int height) override;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+class QtBrowser : public BrowserService {
+ public:
+  bool OpenUrl(const std::string& url) override;
+};
+
+class QtDesktop : public DesktopService {
+ public:
+  std::string DocumentsFolder() override;
+  std::string LocaleName() override;
+  bool SetWallpaper(const std::string& path) override;
+  std::string ConfigFolder() override;
+};
+
+class CurlHttp : public HttpService {
+ public:
+  std::vector<uint8_t> Get(const std::string& url, const HttpLimits& limits) override;
+};
+
+// All of them, owned together.
+struct DesktopServices {
+  QtDialogs Dialogs;
+  QtClipboard Clipboard;
+  QtPrinter Printer;
+  QtBrowser Browser;
+  CurlHttp Http;
+  QtDesktop Desktop;
+  NoTaskbar Taskbar;
+  Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar}; }
+};
+
+// Conversions between model pictures and Qt's.
+class QImage;
+QImage ToQImage(const TBitmap& bitmap);
+TBitmap FromQImage(const QImage& image);

@@ -1,0 +1,997 @@
+#include "platform/qt/qt_views.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "platform/qt/qt_services.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<int>(s.size())); }
+
+QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Labels show "&&" as "&" and drop single mnemonic marks.
+QString WithoutMnemonics(const std::string& caption) {
+  QString out;
+  const QString in = Q(caption);
+  for (int i = 0; i < in.size(); ++i) {
+    if (in[i] == '&') {
+      if (i + 1 < in.size() && in[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
+      continue;
+    }
+    out += in[i];
+  }
+  return out;
+}
+
+bool SameFont(const TFont& a, const TFont& b) {
+  return a.Name == b.Name && a.Size == b.Size && a.Height == b.Height && a.Color == b.Color && a.Style == b.Style;
+}
+
+QFont ToQFont(const TFont& f) {
+  QFont q(Q(f.Name));
+  if (f.Height != 0)
+    q.setPixelSize(std::abs(f.Height));
+  else
+    q.setPointSize(std::max(f.Size, 1));
+  q.setBold(f.Style & fsBold);
+  q.setItalic(f.Style & fsItalic);
+  q.setUnderline(f.Style & fsUnderline);
+  q.setStrikeOut(f.Style & fsStrikeOut);
+  return q;
+}
+
+QCursor ToQCursor(int cursor) {
+  switch (cursor) {
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    default: break;
+  }
+  if (cursor > 0 && HasApplication()) {
+    const auto& custom = Application().Screen().Cursors;
+    if (auto it = custom.find(cursor); it != custom.end() && !it->second.Empty()) {
+      const QImage image = ToQImage(it->second);
+      return QCursor(QPixmap::fromImage(image), image.width() / 2, image.height() / 2);
+    }
+    // The program's hand cursor until its picture is drawn.
+    if (cursor == 3) return Qt::OpenHandCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+TKey KeyOf(const QKeyEvent* e) {
+  const int k = e->key();
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<TKey>('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<TKey>((keypad ? 0x60 : '0') + (k - Qt::Key_0));
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<TKey>(VK_F1 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Plus: return keypad ? VK_ADD : static_cast<TKey>(0xBB);
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : static_cast<TKey>(0xBD);
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    default: return 0;
+  }
+}
+
+// Where a container's client area starts inside its widget.
+QPoint ClientOffset(const TWinControl* parent) {
+  if (const auto* panel = dynamic_cast<const TPanel*>(parent); panel && panel->BorderStyle == bsSingle)
+    return QPoint(1, 1);
+  return QPoint(0, 0);
+}
+
+class BaseView;
+
+// Mouse input of a widget goes to its model; graphic controls click on the
+// release inside, widgets with a click of their own report it themselves.
+template <class Base>
+class Forwarding : public Base {
+ public:
+  Forwarding(TApplication& app, TControl& control, bool clicksOnRelease, QWidget* parent)
+      : Base(parent), app_(app), control_(control), clicksOnRelease_(clicksOnRelease) {
+    this->setMouseTracking(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    Base::mousePressEvent(e);
+    pressed_ = e->button() == Qt::LeftButton;
+    const QPointF p = e->position();
+    app_.Dispatch([&] {
+      control_.MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()),
+                         static_cast<int>(p.y()));
+    });
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    Base::mouseReleaseEvent(e);
+    const QPointF p = e->position();
+    if (clicksOnRelease_ && pressed_ && e->button() == Qt::LeftButton && this->rect().contains(p.toPoint()))
+      app_.Dispatch([&] { control_.Click(); });
+    pressed_ = false;
+    app_.Dispatch([&] {
+      control_.MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()),
+                       static_cast<int>(p.y()));
+    });
+    e->accept();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    Base::mouseDoubleClickEvent(e);
+    app_.Dispatch([&] { control_.DblClick(); });
+    e->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    Base::mouseMoveEvent(e);
+    const QPointF p = e->position();
+    app_.Dispatch([&] {
+      control_.MouseMove(ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()), static_cast<int>(p.y()));
+    });
+    e->accept();
+  }
+  void enterEvent(QEnterEvent* e) override {
+    Base::enterEvent(e);
+    app_.Dispatch([&] { control_.MouseEnter(); });
+  }
+  void leaveEvent(QEvent* e) override {
+    Base::leaveEvent(e);
+    app_.Dispatch([&] { control_.MouseLeave(); });
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    Base::focusInEvent(e);
+    auto* win = dynamic_cast<TWinControl*>(&control_);
+    TForm* form = control_.ParentForm();
+    if (win && form && form != win) app_.Dispatch([&] { form->SetActiveControl(win); });
+  }
+
+  TApplication& app_;
+  TControl& control_;
+
+ private:
+  bool clicksOnRelease_;
+  bool pressed_ = false;
+};
+
+class BaseView : public ControlView {
+ public:
+  BaseView(QtViewFactory& factory, TControl& control) : factory_(factory), control_(control) {}
+  ~BaseView() override {
+    if (widget_) {
+      factory_.Unregister(widget_);
+      delete widget_.data();
+    }
+  }
+  QWidget* Widget() const { return widget_; }
+  void Sync() override {
+    if (!widget_) return;
+    SyncGeometry();
+    SyncSpecific();
+  }
+  void Invalidate() override {
+    if (widget_) widget_->update();
+  }
+  void Repaint() override {
+    if (widget_) widget_->repaint();
+  }
+
+ protected:
+  // Called by the adaptors once their widget exists.
+  void Attach(QWidget* widget) {
+    widget_ = widget;
+    factory_.Register(widget, control_);
+    if (TWinControl* parent = control_.Parent()) {
+      const auto& siblings = parent->Controls();
+      zIndex_ = static_cast<int>(std::find(siblings.begin(), siblings.end(), &control_) - siblings.begin());
+    }
+    Sync();
+  }
+  virtual void SyncSpecific() {}
+  TApplication& App() { return factory_.App(); }
+  // The font, when the model changed it, and its colour as `role`.
+  void SyncFont(QPalette::ColorRole role) {
+    const TFont& f = control_.Font();
+    if (fontSet_ && SameFont(f, font_)) return;
+    font_ = f;
+    fontSet_ = true;
+    widget_->setFont(ToQFont(f));
+    QPalette p = widget_->palette();
+    p.setColor(role, ToQColor(f.Color));
+    widget_->setPalette(p);
+  }
+  // A background of the model's colour.
+  void SyncBackground() {
+    const TColor c = control_.Color();
+    if (c == background_) return;
+    background_ = c;
+    widget_->setAutoFillBackground(true);
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Window, ToQColor(c));
+    widget_->setPalette(p);
+  }
+
+  QtViewFactory& factory_;
+  TControl& control_;
+  QPointer<QWidget> widget_;
+
+ private:
+  void SyncGeometry() {
+    TWinControl* parent = control_.Parent();
+    if (!parent) return;
+    const QPoint off = ClientOffset(parent);
+    const QRect r(control_.Left() + off.x(), control_.Top() + off.y(), control_.Width(), control_.Height());
+    if (widget_->geometry() != r) widget_->setGeometry(r);
+    if (widget_->isHidden() == control_.Visible()) widget_->setVisible(control_.Visible());
+    if (widget_->testAttribute(Qt::WA_Disabled) == control_.Enabled()) widget_->setEnabled(control_.Enabled());
+    if (control_.Cursor() != cursor_) {
+      cursor_ = control_.Cursor();
+      if (cursor_ == crDefault)
+        widget_->unsetCursor();
+      else
+        widget_->setCursor(ToQCursor(cursor_));
+    }
+    // Restack the siblings when this control moved among them.
+    const auto& siblings = parent->Controls();
+    const int index = static_cast<int>(std::find(siblings.begin(), siblings.end(), &control_) - siblings.begin());
+    if (index != zIndex_) {
+      zIndex_ = index;
+      for (TControl* sibling : siblings)
+        if (auto* view = dynamic_cast<BaseView*>(sibling->View()); view && view->widget_) view->widget_->raise();
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(&control_)) {
+      TForm* form = control_.ParentForm();
+      if (form && form->ActiveControl() == win && form->Active() && !widget_->hasFocus() && widget_->isVisible())
+        widget_->setFocus(Qt::OtherFocusReason);
+    }
+  }
+
+  TFont font_;
+  bool fontSet_ = false;
+  TColor background_ = clNone;
+  int cursor_ = INT_MIN;
+  int zIndex_ = -1;
+};
+
+// ------------------------------------------------------------------ forms
+
+class FormView;
+
+class FormWidget : public QWidget {
+ public:
+  FormWidget(TApplication& app, TForm& form) : QWidget(nullptr), app_(app), form_(form) { setMouseTracking(true); }
+  bool syncing = false;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    app_.Dispatch([&] { form_.CloseMessage(); });
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !form_.Active())
+      app_.Dispatch([&] { form_.Activate(); });
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    if (!syncing && e->spontaneous()) Report();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (!syncing && e->spontaneous()) Report();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPointF p = e->position();
+    app_.Dispatch([&] {
+      form_.MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()),
+                      static_cast<int>(p.y()));
+    });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPointF p = e->position();
+    app_.Dispatch([&] {
+      form_.MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()),
+                    static_cast<int>(p.y()));
+    });
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QPointF p = e->position();
+    app_.Dispatch(
+        [&] { form_.MouseMove(ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()), static_cast<int>(p.y())); });
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    bool handled = false;
+    if (form_.OnMouseWheel)
+      app_.Dispatch([&] { form_.OnMouseWheel(e->angleDelta().y(), ShiftOf(e->modifiers(), e->buttons()), handled); });
+    e->setAccepted(handled);
+  }
+
+ private:
+  void Report() {
+    const QRect frame = frameGeometry();
+    app_.Dispatch([&] { form_.UserBounds(frame.x(), frame.y(), width(), height()); });
+  }
+  TApplication& app_;
+  TForm& form_;
+};
+
+class FormView : public BaseView {
+ public:
+  FormView(QtViewFactory& factory, TForm& form) : BaseView(factory, form), form_(form) {
+    Attach(new FormWidget(factory.App(), form));
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<FormWidget*>(widget_.data());
+    w->syncing = true;
+    TApplication& app = App();
+    Qt::WindowFlags flags = Qt::Window;
+    if (form_.BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
+    if (form_.EffectiveStayOnTop()) flags |= Qt::WindowStaysOnTopHint;
+    if (!form_.ShowInTaskbar || !app.TaskbarButtonVisible()) flags |= Qt::Tool;
+    if (flags != w->windowFlags()) w->setWindowFlags(flags);
+    if (w->windowTitle() != Q(form_.Caption())) w->setWindowTitle(Q(form_.Caption()));
+    const double opacity = form_.AlphaBlend() ? form_.AlphaBlendValue() / 255.0 : 1.0;
+    if (w->windowOpacity() != opacity) w->setWindowOpacity(opacity);
+    const QSize minimum(std::max(form_.MinWidth - form_.FrameWidth(), 0), std::max(form_.MinHeight - form_.FrameHeight(), 0));
+    if (w->minimumSize() != minimum) w->setMinimumSize(minimum);
+    if (form_.WindowState() == wsNormal) {
+      if (w->pos() != QPoint(form_.Left(), form_.Top())) w->move(form_.Left(), form_.Top());
+      const QSize size(form_.ClientWidth(), form_.ClientHeight());
+      if (w->size() != size) w->resize(size);
+    }
+    SyncBackground();
+    SyncFont(QPalette::WindowText);
+    const bool shown = form_.Visible();
+    if (shown && app.Minimized()) {
+      if (!w->isMinimized()) w->showMinimized();
+    } else if (shown) {
+      if (!w->isVisible() || w->isMinimized()) {
+        w->setWindowModality(form_.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+        if (form_.WindowState() == wsMaximized)
+          w->showMaximized();
+        else
+          w->showNormal();
+      } else if (form_.WindowState() == wsMaximized && !w->isMaximized()) {
+        w->showMaximized();
+      }
+    } else if (w->isVisible()) {
+      w->hide();
+    }
+    // Raise and activate once each time the model makes the form active.
+    const bool active = form_.Active();
+    if (active && !active_ && w->isVisible()) {
+      w->raise();
+      w->activateWindow();
+    }
+    active_ = active;
+    factory_.SyncScreenCursor();
+    w->syncing = false;
+  }
+
+ private:
+  TForm& form_;
+  bool active_ = false;
+};
+
+// ---------------------------------------------------------------- controls
+
+QWidget* ParentWidget(QtViewFactory& factory, TControl& control) { return factory.WidgetOf(control.Parent()); }
+
+class LabelView : public BaseView {
+ public:
+  LabelView(QtViewFactory& f, TLabel& label) : BaseView(f, label), label_(label) {
+    auto* w = new Forwarding<QLabel>(f.App(), label, true, ParentWidget(f, label));
+    w->setAttribute(Qt::WA_TranslucentBackground);
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QLabel*>(widget_.data());
+    const QString text = WithoutMnemonics(label_.Caption());
+    if (w->text() != text) w->setText(text);
+    Qt::Alignment a = Qt::AlignVCenter;
+    a |= label_.Alignment() == taRightJustify ? Qt::AlignRight : label_.Alignment() == taCenter ? Qt::AlignHCenter
+                                                                                                  : Qt::AlignLeft;
+    if (w->alignment() != a) w->setAlignment(a);
+    SyncFont(QPalette::WindowText);
+  }
+
+ private:
+  TLabel& label_;
+};
+
+class ContainerView : public BaseView {
+ public:
+  ContainerView(QtViewFactory& f, TWinControl& c, TBorderStyle border) : BaseView(f, c) {
+    auto* w = new Forwarding<QFrame>(f.App(), c, true, ParentWidget(f, c));
+    if (border == bsSingle) {
+      w->setFrameStyle(QFrame::Box | QFrame::Plain);
+      w->setLineWidth(1);
+    }
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    SyncBackground();
+    SyncFont(QPalette::WindowText);
+  }
+};
+
+class ButtonView : public BaseView {
+ public:
+  ButtonView(QtViewFactory& f, TButton& button) : BaseView(f, button), button_(button) {
+    auto* w = new Forwarding<QPushButton>(f.App(), button, false, ParentWidget(f, button));
+    QObject::connect(w, &QPushButton::clicked, [&app = f.App(), &button] { app.Dispatch([&] { button.Click(); }); });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QPushButton*>(widget_.data());
+    if (w->text() != Q(button_.Caption())) w->setText(Q(button_.Caption()));
+  }
+
+ private:
+  TButton& button_;
+};
+
+class SpeedButtonView : public BaseView {
+ public:
+  SpeedButtonView(QtViewFactory& f, TSpeedButton& button) : BaseView(f, button), button_(button) {
+    auto* w = new Forwarding<QToolButton>(f.App(), button, false, ParentWidget(f, button));
+    w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QObject::connect(w, &QToolButton::clicked, [&app = f.App(), &button] { app.Dispatch([&] { button.Click(); }); });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QToolButton*>(widget_.data());
+    if (w->text() != Q(button_.Caption())) w->setText(Q(button_.Caption()));
+    w->setAutoRaise(button_.Flat);
+    if (!button_.Glyph.Empty() && w->icon().isNull())
+      w->setIcon(QIcon(QPixmap::fromImage(ToQImage(button_.Glyph))));
+  }
+
+ private:
+  TSpeedButton& button_;
+};
+
+template <class Model, class QtWidget>
+class CheckView : public BaseView {
+ public:
+  CheckView(QtViewFactory& f, Model& model) : BaseView(f, model), model_(model) {
+    auto* w = new Forwarding<QtWidget>(f.App(), model, false, ParentWidget(f, model));
+    if constexpr (std::is_same_v<QtWidget, QRadioButton>) w->setAutoExclusive(false);
+    QObject::connect(w, &QtWidget::clicked, [&app = f.App(), &model](bool checked) {
+      if (checked != model.Checked()) app.Dispatch([&] { model.Click(); });
+    });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QtWidget*>(widget_.data());
+    const QSignalBlocker block(w);
+    if (w->text() != Q(model_.Caption())) w->setText(Q(model_.Caption()));
+    if (w->isChecked() != model_.Checked()) w->setChecked(model_.Checked());
+    SyncFont(QPalette::WindowText);
+  }
+
+ private:
+  Model& model_;
+};
+
+class EditView : public BaseView {
+ public:
+  EditView(QtViewFactory& f, TEdit& edit) : BaseView(f, edit), edit_(edit) {
+    auto* w = new Forwarding<QLineEdit>(f.App(), edit, false, ParentWidget(f, edit));
+    QObject::connect(w, &QLineEdit::textEdited, [&app = f.App(), &edit](const QString& text) {
+      app.Dispatch([&] { edit.SetText(text.toUtf8().toStdString()); });
+    });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QLineEdit*>(widget_.data());
+    const QSignalBlocker block(w);
+    if (w->text() != Q(edit_.Text())) w->setText(Q(edit_.Text()));
+    w->setReadOnly(edit_.ReadOnly);
+    w->setFrame(edit_.BorderVisible);
+    if (edit_.MaxLength > 0) w->setMaxLength(edit_.MaxLength);
+    if (edit_.NumbersOnly && !w->validator())
+      w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), w));
+    SyncFont(QPalette::Text);
+  }
+
+ private:
+  TEdit& edit_;
+};
+
+QStringList ItemsOf(const TItemsControl& c) {
+  QStringList items;
+  for (const std::string& s : c.Items()) items << Q(s);
+  return items;
+}
+
+class ComboBoxView : public BaseView {
+ public:
+  ComboBoxView(QtViewFactory& f, TComboBox& combo) : BaseView(f, combo), combo_(combo) {
+    auto* w = new Forwarding<QComboBox>(f.App(), combo, false, ParentWidget(f, combo));
+    QObject::connect(w, QOverload<int>::of(&QComboBox::activated),
+                     [&app = f.App(), &combo](int index) { app.Dispatch([&] { combo.Select(index); }); });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QComboBox*>(widget_.data());
+    const QSignalBlocker block(w);
+    const QStringList items = ItemsOf(combo_);
+    if (items != items_) {
+      items_ = items;
+      w->clear();
+      w->addItems(items);
+    }
+    if (w->currentIndex() != combo_.ItemIndex()) w->setCurrentIndex(combo_.ItemIndex());
+  }
+
+ private:
+  TComboBox& combo_;
+  QStringList items_;
+};
+
+class ListBoxView : public BaseView {
+ public:
+  ListBoxView(QtViewFactory& f, TListBox& list) : BaseView(f, list), list_(list) {
+    auto* w = new Forwarding<QListWidget>(f.App(), list, false, ParentWidget(f, list));
+    QObject::connect(w, &QListWidget::itemClicked, [&app = f.App(), &list, w](QListWidgetItem* item) {
+      const int row = w->row(item);
+      app.Dispatch([&] { list.Select(row); });
+    });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QListWidget*>(widget_.data());
+    const QSignalBlocker block(w);
+    const QStringList items = ItemsOf(list_);
+    if (items != items_) {
+      items_ = items;
+      w->clear();
+      w->addItems(items);
+    }
+    if (w->currentRow() != list_.ItemIndex()) w->setCurrentRow(list_.ItemIndex());
+    SyncFont(QPalette::Text);
+  }
+
+ private:
+  TListBox& list_;
+  QStringList items_;
+};
+
+class TrackBarView : public BaseView {
+ public:
+  TrackBarView(QtViewFactory& f, TTrackBar& track) : BaseView(f, track), track_(track) {
+    auto* w = new Forwarding<QSlider>(f.App(), track, false, ParentWidget(f, track));
+    TApplication& app = f.App();
+    QObject::connect(w, &QSlider::sliderPressed, [&app] { app.Screen().LeftButtonDown = true; });
+    QObject::connect(w, &QSlider::valueChanged,
+                     [&app, &track](int value) { app.Dispatch([&] { track.Scrolled(value); }); });
+    QObject::connect(w, &QSlider::sliderReleased, [&app, &track, w] {
+      app.Screen().LeftButtonDown = false;
+      app.Dispatch([&] { track.Scrolled(w->value()); });
+    });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QSlider*>(widget_.data());
+    const QSignalBlocker block(w);
+    w->setOrientation(track_.Orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+    if (w->minimum() != track_.Min() || w->maximum() != track_.Max()) w->setRange(track_.Min(), track_.Max());
+    if (w->value() != track_.Position()) w->setValue(track_.Position());
+    w->setTickPosition(QSlider::TicksBelow);
+    w->setTickInterval(track_.Frequency);
+    w->setPageStep(track_.PageSize);
+  }
+
+ private:
+  TTrackBar& track_;
+};
+
+class ScrollBarView : public BaseView {
+ public:
+  ScrollBarView(QtViewFactory& f, TScrollBar& bar) : BaseView(f, bar), bar_(bar) {
+    auto* w = new Forwarding<QScrollBar>(f.App(), bar, false, ParentWidget(f, bar));
+    QObject::connect(w, &QScrollBar::valueChanged,
+                     [&app = f.App(), &bar](int value) { app.Dispatch([&] { bar.SetPosition(value); }); });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QScrollBar*>(widget_.data());
+    const QSignalBlocker block(w);
+    w->setOrientation(bar_.Kind == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+    w->setRange(bar_.Min(), bar_.Max());
+    if (w->value() != bar_.Position()) w->setValue(bar_.Position());
+  }
+
+ private:
+  TScrollBar& bar_;
+};
+
+class UpDownView : public BaseView {
+ public:
+  UpDownView(QtViewFactory& f, TUpDown& updown) : BaseView(f, updown) {
+    auto* w = new Forwarding<QWidget>(f.App(), updown, false, ParentWidget(f, updown));
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (TUDBtnType button : {btNext, btPrev}) {
+      auto* arrow = new QToolButton(w);
+      arrow->setArrowType(button == btNext ? Qt::UpArrow : Qt::DownArrow);
+      arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      QObject::connect(arrow, &QToolButton::clicked,
+                       [&app = f.App(), &updown, button] { app.Dispatch([&] { updown.ClickButton(button); }); });
+      layout->addWidget(arrow);
+    }
+    Attach(w);
+  }
+};
+
+class ProgressBarView : public BaseView {
+ public:
+  ProgressBarView(QtViewFactory& f, TProgressBar& bar) : BaseView(f, bar), bar_(bar) {
+    auto* w = new Forwarding<QProgressBar>(f.App(), bar, true, ParentWidget(f, bar));
+    w->setTextVisible(false);
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QProgressBar*>(widget_.data());
+    if (w->minimum() != bar_.Min() || w->maximum() != bar_.Max()) w->setRange(bar_.Min(), bar_.Max());
+    if (w->value() != bar_.Position()) w->setValue(bar_.Position());
+  }
+
+ private:
+  TProgressBar& bar_;
+};
+
+class ImageWidget : public Forwarding<QWidget> {
+ public:
+  ImageWidget(TApplication& app, TImage& image, QWidget* parent)
+      : Forwarding<QWidget>(app, image, true, parent), image_(image) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const TBitmap& picture = image_.Picture();
+    if (picture.Empty()) return;
+    QPainter painter(this);
+    const QImage q = ToQImage(picture);
+    if (image_.Stretch())
+      painter.drawImage(rect(), q);
+    else if (image_.Center())
+      painter.drawImage((width() - q.width()) / 2, (height() - q.height()) / 2, q);
+    else
+      painter.drawImage(0, 0, q);
+  }
+
+ private:
+  TImage& image_;
+};
+
+class ImageView : public BaseView {
+ public:
+  ImageView(QtViewFactory& f, TImage& image) : BaseView(f, image) {
+    Attach(new ImageWidget(f.App(), image, ParentWidget(f, image)));
+  }
+  void Invalidate() override {
+    Sync();  // an auto-sized control may have taken a new size
+    BaseView::Invalidate();
+  }
+  void Repaint() override {
+    Sync();
+    BaseView::Repaint();
+  }
+};
+
+class PaintBoxWidget : public Forwarding<QWidget> {
+ public:
+  PaintBoxWidget(TApplication& app, TPaintBox& box, QWidget* parent)
+      : Forwarding<QWidget>(app, box, true, parent), box_(box) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (box_.PaintPending() || box_.Surface().Width() != width() || box_.Surface().Height() != height())
+      app_.Dispatch([&] { box_.Paint(); });
+    if (box_.Surface().Empty()) return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, ToQImage(box_.Surface()));
+  }
+
+ private:
+  TPaintBox& box_;
+};
+
+class PaintBoxView : public BaseView {
+ public:
+  PaintBoxView(QtViewFactory& f, TPaintBox& box) : BaseView(f, box) {
+    Attach(new PaintBoxWidget(f.App(), box, ParentWidget(f, box)));
+  }
+};
+
+void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items);
+
+QString MenuText(const TMenuItem& item) {
+  QString text = Q(item.Caption());
+  if (item.ShortCut()) text += "\t" + Q(ShortCutToText(item.ShortCut()));
+  return text;
+}
+
+QAction* AddItem(TApplication& app, QWidget* owner, TMenuItem& item) {
+  auto* action = new QAction(MenuText(item), owner);
+  action->setEnabled(item.Enabled());
+  action->setCheckable(item.Checked());
+  action->setChecked(item.Checked());
+  QObject::connect(action, &QAction::triggered, [&app, &item] { app.Dispatch([&] { item.Click(); }); });
+  owner->addAction(action);
+  return action;
+}
+
+// Built afresh each time the menu opens, so it shows the items' state now.
+void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items) {
+  menu->clear();
+  for (int i = 0; i < items.Count(); ++i) {
+    TMenuItem& item = items.Item(i);
+    if (!item.Visible()) continue;
+    if (item.IsSeparator()) {
+      menu->addSeparator();
+    } else if (item.Count() > 0) {
+      QMenu* sub = menu->addMenu(Q(item.Caption()));
+      QObject::connect(sub, &QMenu::aboutToShow, [&app, sub, &item] { FillMenu(app, sub, item); });
+    } else {
+      AddItem(app, menu, item);
+    }
+  }
+}
+
+class MenuBarView : public BaseView {
+ public:
+  MenuBarView(QtViewFactory& f, TActionMainMenuBar& bar) : BaseView(f, bar), bar_(bar) {
+    auto* w = new QMenuBar(ParentWidget(f, bar));
+    w->setNativeMenuBar(false);
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QMenuBar*>(widget_.data());
+    // Rebuilt when its items' captions change; their state is read when a
+    // menu opens.
+    QStringList signature;
+    for (int i = 0; i < bar_.Items.Count(); ++i) signature << Q(bar_.Items.Item(i).Caption());
+    if (signature == signature_) return;
+    signature_ = signature;
+    w->clear();
+    TApplication& app = App();
+    for (int i = 0; i < bar_.Items.Count(); ++i) {
+      TMenuItem& item = bar_.Items.Item(i);
+      if (item.Count() > 0) {
+        QMenu* menu = w->addMenu(Q(item.Caption()));
+        QObject::connect(menu, &QMenu::aboutToShow, [&app, menu, &item] { FillMenu(app, menu, item); });
+        FillMenu(app, menu, item);
+      } else {
+        AddItem(app, w, item);
+      }
+    }
+  }
+
+ private:
+  TActionMainMenuBar& bar_;
+  QStringList signature_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- factory
+
+QtViewFactory::QtViewFactory(TApplication& app) : app_(app) { qApp->installEventFilter(this); }
+
+QtViewFactory::~QtViewFactory() {
+  qApp->removeEventFilter(this);
+  if (overriding_) QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
+  if (auto* form = dynamic_cast<TForm*>(&c)) return std::make_unique<FormView>(*this, *form);
+  if (!WidgetOf(c.Parent())) return nullptr;
+  if (auto* x = dynamic_cast<TLabel*>(&c)) return std::make_unique<LabelView>(*this, *x);
+  if (auto* x = dynamic_cast<TImage*>(&c)) return std::make_unique<ImageView>(*this, *x);
+  if (auto* x = dynamic_cast<TPaintBox*>(&c)) return std::make_unique<PaintBoxView>(*this, *x);
+  if (auto* x = dynamic_cast<TSpeedButton*>(&c)) return std::make_unique<SpeedButtonView>(*this, *x);
+  if (auto* x = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonView>(*this, *x);
+  if (auto* x = dynamic_cast<TCheckBox*>(&c)) return std::make_unique<CheckView<TCheckBox, QCheckBox>>(*this, *x);
+  if (auto* x = dynamic_cast<TRadioButton*>(&c))
+    return std::make_unique<CheckView<TRadioButton, QRadioButton>>(*this, *x);
+  if (auto* x = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditView>(*this, *x);
+  if (auto* x = dynamic_cast<TComboBox*>(&c)) return std::make_unique<ComboBoxView>(*this, *x);
+  if (auto* x = dynamic_cast<TListBox*>(&c)) return std::make_unique<ListBoxView>(*this, *x);
+  if (auto* x = dynamic_cast<TTrackBar*>(&c)) return std::make_unique<TrackBarView>(*this, *x);
+  if (auto* x = dynamic_cast<TScrollBar*>(&c)) return std::make_unique<ScrollBarView>(*this, *x);
+  if (auto* x = dynamic_cast<TUpDown*>(&c)) return std::make_unique<UpDownView>(*this, *x);
+  if (auto* x = dynamic_cast<TProgressBar*>(&c)) return std::make_unique<ProgressBarView>(*this, *x);
+  if (auto* x = dynamic_cast<TActionMainMenuBar*>(&c)) return std::make_unique<MenuBarView>(*this, *x);
+  if (auto* x = dynamic_cast<TPanel*>(&c)) return std::make_unique<ContainerView>(*this, *x, x->BorderStyle);
+  if (auto* x = dynamic_cast<TScrollBox*>(&c)) return std::make_unique<ContainerView>(*this, *x, x->BorderStyle);
+  if (auto* x = dynamic_cast<TWinControl*>(&c)) return std::make_unique<ContainerView>(*this, *x, bsNone);
+  return nullptr;
+}
+
+void QtViewFactory::Popup(TPopupMenu& menu, int x, int y) {
+  QMenu qmenu;
+  FillMenu(app_, &qmenu, menu.Items);
+  qmenu.exec(QPoint(x, y));
+}
+
+void QtViewFactory::Register(QWidget* widget, TControl& control) { controls_.insert(widget, &control); }
+void QtViewFactory::Unregister(QWidget* widget) { controls_.remove(widget); }
+
+TControl* QtViewFactory::ControlOf(QWidget* widget) const {
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (TControl* c = controls_.value(w, nullptr)) return c;
+  return nullptr;
+}
+
+QWidget* QtViewFactory::WidgetOf(TControl* control) const {
+  if (!control) return nullptr;
+  auto* view = dynamic_cast<BaseView*>(control->View());
+  return view ? view->Widget() : nullptr;
+}
+
+void QtViewFactory::SyncScreenCursor() {
+  const int cursor = app_.Screen().Cursor();
+  if (cursor == crDefault) {
+    if (overriding_) QApplication::restoreOverrideCursor();
+    overriding_ = false;
+    return;
+  }
+  if (!overriding_)
+    QApplication::setOverrideCursor(ToQCursor(cursor));
+  else if (cursor != overrideCursor_)
+    QApplication::changeOverrideCursor(ToQCursor(cursor));
+  overriding_ = true;
+  overrideCursor_ = cursor;
+}
+
+bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      QWidget* target = QApplication::focusWidget();
+      if (!target) target = QApplication::activeWindow();
+      if (watched != target || !target) return false;
+      auto* form = dynamic_cast<TForm*>(ControlOf(target->window()));
+      if (!form) return false;
+      auto* key = static_cast<QKeyEvent*>(event);
+      const TKey vk = KeyOf(key);
+      const TShiftState shift = ShiftOf(key->modifiers());
+      bool consumed = false;
+      if (event->type() == QEvent::KeyRelease) {
+        if (vk) app_.Dispatch([&] { consumed = form->KeyUp(vk, shift); });
+        return consumed;
+      }
+      if (vk) app_.Dispatch([&] { consumed = form->KeyDown(vk, shift); });
+      const QString text = key->text();
+      if (!consumed && text.size() == 1 && text[0].unicode() < 128 && text[0].unicode() >= 8)
+        app_.Dispatch([&] { consumed = form->KeyPress(static_cast<char>(text[0].unicode())); });
+      return consumed;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+      app_.Screen().LeftButtonDown = static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
+      return false;
+    case QEvent::MouseMove: {
+      const QPointF p = static_cast<QMouseEvent*>(event)->globalPosition();
+      app_.Screen().CursorPos = TPoint{static_cast<int>(p.x()), static_cast<int>(p.y())};
+      return false;
+    }
+    case QEvent::ToolTip: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      TControl* control = widget ? ControlOf(widget) : nullptr;
+      if (!control) return false;
+      auto* help = static_cast<QHelpEvent*>(event);
+      std::string text;
+      THintInfo info;
+      bool show = false;
+      app_.Dispatch([&] {
+        show = app_.HintFor(*control, TPoint{help->globalPos().x(), help->globalPos().y()}, text, info);
+      });
+      if (show) {
+        QPalette p = QToolTip::palette();
+        p.setColor(QPalette::ToolTipBase, ToQColor(info.HintColor));
+        QToolTip::setPalette(p);
+        QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), widget);
+      } else {
+        QToolTip::hideText();
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
