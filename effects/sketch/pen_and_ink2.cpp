@@ -1,6 +1,6 @@
 #include "effects/sketch/pen_and_ink2.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "effects/sketch/ink_kernel.h"
@@ -47,21 +47,29 @@ bool ThresholdPass(const TBitmap& padded, TBitmap& bmp, const int64_t average[3]
   return true;
 }
 
-int VotePass(const TBitmap& padded, TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDone) {
+int VotePass(TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDone) {
   const int w = bmp.Width(), h = bmp.Height(), pw = w + 6;
-  // The weight 7 - |dx| - |dy| is half of (7 - 2|dx|) + (7 - 2|dy|), so twice
-  // the vote is the sum over the 7 rows of a weighted row sum plus the row's
-  // weight times its plain row sum. Both row sums are kept for the 7 rows
-  // under the window; padded row r lives in slot r mod 7.
+  // The votes read the picture as it was at the start of the pass, inside a
+  // white frame of 3 pixels. The weight 7 - |dx| - |dy| is half of
+  // (7 - 2|dx|) + (7 - 2|dy|), so twice the vote is the sum over the 7 rows
+  // of a weighted row sum plus the row's weight times its plain row sum.
+  // Both are kept for the 7 framed rows under the window (framed row r in
+  // slot r mod 7). Framed row r + 6 is summed just before row r is voted
+  // on, when the picture rows it reads (r + 3 and above) are not changed
+  // yet: no copy of the picture is needed.
   std::vector<int32_t> plain[7], weighted[7];
   for (int k = 0; k < 7; ++k) {
     plain[k].assign(w, 0);
     weighted[k].assign(w, 0);
   }
-  std::vector<int32_t> red(pw);
+  std::vector<int32_t> red(pw, 255);
   auto makeSums = [&](int r) {
-    const uint8_t* p = padded.ScanLine(r);
-    for (int x = 0; x < pw; ++x) red[x] = p[x * 3 + 2];
+    if (r >= 3 && r < h + 3) {
+      const uint8_t* p = bmp.ScanLine(r - 3);
+      for (int x = 0; x < w; ++x) red[x + 3] = p[x * 3 + 2];
+    } else {
+      std::fill(red.begin(), red.end(), 255);
+    }
     int32_t* s = plain[r % 7].data();
     int32_t* ws = weighted[r % 7].data();
     const int32_t* q = red.data();
@@ -145,16 +153,14 @@ void SmoothInkContours(RenderContext& ctx, TBitmap& bmp) {
     return;
   }
   const int w = bmp.Width(), h = bmp.Height();
-  TBitmap padded(w + 6, h + 6);
   // The total counts all 11 passes, so the display stays open through the
   // last one and closes when the work is done.
   const int total = h * 11;
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, total, 2, 2);
   const int lo = simplification * 175, hi = (255 - simplification) * 175;
   for (int pass = 0; pass <= 10; ++pass) {
-    for (int y = 0; y < h; ++y) std::memcpy(padded.ScanLine(y + 3) + 9, bmp.ScanLine(y), bmp.RowBytes());
     bool stopped = false;
-    const int changed = pen_and_ink2::VotePass(padded, bmp, lo, hi, [&](int y) {
+    const int changed = pen_and_ink2::VotePass(bmp, lo, hi, [&](int y) {
       if (y % 50 == 0 && ctx.Busy()) {
         ShowProgress(ctx, h * pass + y, total, 2, 2);
         ctx.ProcessMessages();

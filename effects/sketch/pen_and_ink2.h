@@ -33,11 +33,11 @@ namespace pen_and_ink2 {
 bool ThresholdPass(const TBitmap& padded, TBitmap& bmp, const int64_t average[3], int offset,
                    const std::function<bool(int)>& rowDone);
 
-// One voting pass of the second stage: reads the red channel of `padded`
-// ((W + 6) x (H + 6), the pass's starting state at (3, 3), a white frame)
-// and flips red in `bmp` where the vote is at most `lo` (white to black) or
-// at least `hi` (black to white). Calls rowDone(y) after each row; a false
-// return ends the pass. Returns the number of flips.
-int VotePass(const TBitmap& padded, TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDone);
+// One voting pass of the second stage: flips red in `bmp` where the
+// weighted 7 x 7 vote of the reds at the start of the pass, a white frame
+// around the picture, is at most `lo` (white to black) or at least `hi`
+// (black to white). Calls rowDone(y) after each row; a false return ends
+// the pass. Returns the number of flips.
+int VotePass(TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDone);
 
 }  // namespace pen_and_ink2

@@ -75,7 +75,31 @@ int64_t StrokeTotal(int width, int height, int p1, int p2) {
   return (int64_t{width} * height / 200) * (p1 + p2 / 2);
 }
 
+int StrokeDegrees(int gx, int gy, int jitter) {
+  if (gx == 0) return jitter;
+  // In double precision first; only a value within a hair of a whole degree
+  // could fall the other way in extended precision, so those are redone.
+  const double approx = (std::atan(static_cast<double>(gy) / gx) + 1.5708) * 57;
+  const double whole = std::floor(approx);
+  if (approx - whole > 1e-9 && whole + 1 - approx > 1e-9) return jitter + static_cast<int>(whole);
+  const double radians = static_cast<double>(std::atan(static_cast<long double>(gy) / gx) + 1.5708L);
+  return static_cast<int>(Floor(jitter + static_cast<long double>(radians) * 57));
+}
+
 int64_t ShrinkInterval(int64_t total) { return total / 20 > 0 ? total / 20 : 1; }
+
+namespace {
+
+// A stamp: a stroke entry scaled to len x len, as the pixels that get drawn
+// (those with no channel above 240), in row order.
+struct StampPixel {
+  int16_t u, n;        // column and row in the stamp
+  uint8_t channel[3];  // blue, green, red
+};
+struct Stamp {
+  int len = 0;
+  std::vector<StampPixel> pixels;
+};
 
 Stamp ListStampPixels(const TBitmap& scaled) {
   Stamp stamp;
@@ -89,17 +113,25 @@ Stamp ListStampPixels(const TBitmap& scaled) {
   return stamp;
 }
 
+// Scales each (entry, length) pair once per run and hands out the same
+// pixels afterwards. A stamp handed out stays valid until the next Release,
+// which the renderer calls once no stamp it holds is in use any more; past
+// the memory budget the cache then starts afresh, so a long run at large
+// lengths stays bounded.
+class CachedStamps {
+ public:
+  const Stamp& Get(int degrees, int len);
+  void Release();
+
+ private:
+  std::vector<std::unique_ptr<Stamp>> stamps_;  // [degrees * MaxStampLength + len]
+  size_t bytes_ = 0;
+};
+
 const Stamp& CachedStamps::Get(int degrees, int len) {
   if (stamps_.empty()) stamps_.resize(static_cast<size_t>(StrokeAngles) * MaxStampLength);
   auto& slot = stamps_.at(static_cast<size_t>(degrees) * MaxStampLength + len);
   if (!slot) {
-    // Bounded memory: the stamps of a long run at large lengths could pass
-    // a gigabyte; starting afresh costs only rescaling.
-    constexpr size_t Budget = size_t{256} << 20;
-    if (bytes_ > Budget) {
-      for (auto& s : stamps_) s.reset();
-      bytes_ = 0;
-    }
     TBitmap scaled(len, len);
     ResampleBilinear16(Table()[degrees].picture, scaled);
     slot = std::make_unique<Stamp>(ListStampPixels(scaled));
@@ -108,25 +140,116 @@ const Stamp& CachedStamps::Get(int degrees, int len) {
   return *slot;
 }
 
-namespace {
+void CachedStamps::Release() {
+  // The stamps of a long run at large lengths could pass a gigabyte;
+  // starting afresh costs only rescaling.
+  constexpr size_t Budget = size_t{256} << 20;
+  if (bytes_ <= Budget) return;
+  for (auto& s : stamps_) s.reset();
+  bytes_ = 0;
+}
 
-// Moves the paper under the stamp centred on (x, y) a share of the way to
-// the stroke and shifts it by the tint; the last column and row stay white.
-void BlendStamp(std::vector<uint8_t*>& rows, int width, int height, const Stamp& stamp, int x, int y, int weight,
-                int share, int divisor, const int tint[3]) {
-  const int x0 = x - stamp.len / 2, y0 = y - stamp.len / 2;
-  const int inverse = 256 - weight;
-  for (const StampPixel& q : stamp.pixels) {
-    const int px = x0 + q.u, py = y0 + q.n;
-    if (px < 0 || px >= width - 1 || py < 0 || py >= height - 1) continue;
+// One stroke's blend, waiting to be applied.
+struct PendingBlend {
+  const Stamp* stamp;
+  int left, top;  // the stamp's top-left corner on the drawing
+  int weight;     // the (raised) grey of the source pixel
+  int tint[3];
+  bool edge;      // edge strokes move the paper a fifth, tone strokes a sixth
+};
+
+// Moves the paper under the stamp a share of the way to the stroke and
+// shifts it by the tint, for the stamp pixels inside [x0, x1) x [y0, y1).
+// Share and divisor are fixed per stroke kind, so the divisions compile to
+// multiplications.
+template <int share, int divisor>
+void Blend(uint8_t* const* rows, const PendingBlend& b, int x0, int y0, int x1, int y1) {
+  const int inverse = 256 - b.weight;
+  for (const StampPixel& q : b.stamp->pixels) {
+    const int px = b.left + q.u, py = b.top + q.n;
+    if (px < x0 || px >= x1 || py < y0 || py >= y1) continue;
     uint8_t* d = rows[py] + px * 3;
     for (int c = 0; c < 3; ++c) {
-      const int mix = (d[c] * weight + q.channel[c] * inverse) / 256;
-      const int v = (share * d[c] + mix) / divisor + tint[c];
+      const int mix = (d[c] * b.weight + q.channel[c] * inverse) / 256;
+      const int v = (share * d[c] + mix) / divisor + b.tint[c];
       d[c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
   }
 }
+
+// The blends of a run, applied in batches. A stroke's position, size and
+// tint depend only on the source and the generator, never on the drawing,
+// so what matters is that every pixel sees its blends in stroke order. A
+// batch is applied tile by tile, each tile taking the strokes that reach it
+// in their order: the tile stays in the cache while its strokes pass.
+class BlendQueue {
+ public:
+  BlendQueue(TBitmap& drawing, CachedStamps& stamps) : stamps_(stamps), w_(drawing.Width()), h_(drawing.Height()) {
+    rows_.resize(h_);
+    for (int r = 0; r < h_; ++r) rows_[r] = drawing.ScanLine(r);
+    tilesX_ = (w_ + Tile - 1) / Tile;
+    tilesY_ = (h_ + Tile - 1) / Tile;
+  }
+
+  void Add(const PendingBlend& b) {
+    pending_.push_back(b);
+    if (pending_.size() >= Batch) Flush();
+  }
+
+  void Flush() {
+    // Strokes by tile, kept in stroke order: counts, starts, then the lists.
+    const size_t tiles = static_cast<size_t>(tilesX_) * tilesY_;
+    start_.assign(tiles + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        for (size_t t = 0; t < tiles; ++t) start_[t + 1] += start_[t];
+        byTile_.resize(start_[tiles]);
+        fill_.assign(start_.begin(), start_.end() - 1);
+      }
+      for (uint32_t i = 0; i < pending_.size(); ++i) {
+        const PendingBlend& b = pending_[i];
+        const int len = b.stamp->len;
+        // The last column and the last row are never drawn.
+        const int tx0 = std::max(b.left, 0) / Tile, ty0 = std::max(b.top, 0) / Tile;
+        const int tx1 = std::min(b.left + len, w_ - 1) - 1, ty1 = std::min(b.top + len, h_ - 1) - 1;
+        if (tx1 < 0 || ty1 < 0) continue;
+        for (int ty = ty0; ty <= ty1 / Tile; ++ty)
+          for (int tx = tx0; tx <= tx1 / Tile; ++tx) {
+            const size_t t = static_cast<size_t>(ty) * tilesX_ + tx;
+            if (pass == 0)
+              ++start_[t + 1];
+            else
+              byTile_[fill_[t]++] = b;
+          }
+      }
+    }
+    for (int ty = 0; ty < tilesY_; ++ty)
+      for (int tx = 0; tx < tilesX_; ++tx) {
+        const size_t t = static_cast<size_t>(ty) * tilesX_ + tx;
+        const int x0 = tx * Tile, y0 = ty * Tile;
+        const int x1 = std::min(x0 + Tile, w_ - 1), y1 = std::min(y0 + Tile, h_ - 1);
+        for (uint32_t k = start_[t]; k < start_[t + 1]; ++k) {
+          const PendingBlend& b = byTile_[k];
+          if (b.edge)
+            Blend<4, 5>(rows_.data(), b, x0, y0, x1, y1);
+          else
+            Blend<5, 6>(rows_.data(), b, x0, y0, x1, y1);
+        }
+      }
+    pending_.clear();
+    stamps_.Release();
+  }
+
+ private:
+  static constexpr int Tile = 64;
+  static constexpr size_t Batch = size_t{1} << 17;
+  CachedStamps& stamps_;
+  int w_, h_, tilesX_, tilesY_;
+  std::vector<uint8_t*> rows_;
+  std::vector<PendingBlend> pending_;
+  std::vector<PendingBlend> byTile_;  // copies, so each tile reads its strokes in one run
+  std::vector<uint32_t> start_, fill_;
+};
 
 // (P4 x c + (255 - P4) x L) div 255, less `level`, div `spread`, per channel
 // in byte order.
@@ -136,8 +259,11 @@ void Tint(const uint8_t* pixel, int lum, int p4, int level, int spread, int tint
 
 }  // namespace
 
-void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int p0, int p1,
-                               int p2, int p3, int p4, StampSource& stamps) {
+}  // namespace pencil4
+
+void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int p0, int p1, int p2,
+                           int p3, int p4) {
+  using namespace pencil4;
   RequireWorkBitmap(source, "RenderNewPencilSketch");
   if (p1 < 0 || p1 > 256 || p2 < 0 || p2 > 100 || p3 < 0 || p4 < 0 || p4 > 255)
     throw ERangeError("RenderNewPencilSketch: parameters out of range (" + std::to_string(p1) + ", " +
@@ -170,11 +296,9 @@ void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitma
   const int64_t interval = ShrinkInterval(total);
   const int progressTotal = static_cast<int>(StrokeTotal(w, h, p1, p2));
   std::vector<const uint8_t*> src(h);
-  std::vector<uint8_t*> dst(h);
-  for (int r = 0; r < h; ++r) {
-    src[r] = source.ScanLine(r);
-    dst[r] = destination.ScanLine(r);
-  }
+  for (int r = 0; r < h; ++r) src[r] = source.ScanLine(r);
+  CachedStamps stamps;
+  BlendQueue blends(destination, stamps);
   // s(c, r): red + green + blue of the source pixel.
   auto sum = [&](int c, int r) { return src[r][c * 3] + src[r][c * 3 + 1] + src[r][c * 3 + 2]; };
   // The result pane repaints a large picture: at most a few times a second.
@@ -191,15 +315,14 @@ void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitma
     const int gy = sum(x - 1, y - 1) / 3 + (2 * sum(x, y - 1)) / 3 + sum(x + 1, y - 1) / 3 - sum(x - 1, y + 1) / 3 -
                    (2 * sum(x, y + 1)) / 3 - sum(x + 1, y + 1) / 3;
     const int magnitude = (std::abs(gx) + std::abs(gy)) / 8;
-    const double radians = gx != 0 ? static_cast<double>(std::atan(static_cast<long double>(gy) / gx) + 1.5708L) : 0;
-    const int degrees = static_cast<int>(Floor(Random(2) + static_cast<long double>(radians) * 57));
+    const int degrees = StrokeDegrees(gx, gy, Random(2));
     const uint8_t* pixel = src[y] + x * 3;
     int lum = (pixel[0] + pixel[1] + pixel[2]) / 3;
-    int tint[3];
     if (magnitude >= p0) {
       const int len = Random(length) / 2 + (length * magnitude) / 170 + 7;
-      Tint(pixel, lum, p4, 130, 3, tint);
-      BlendStamp(dst, w, h, stamps.Get(degrees, len), x, y, lum, 4, 5, tint);
+      PendingBlend b{&stamps.Get(degrees, len), x - len / 2, y - len / 2, lum, {}, true};
+      Tint(pixel, lum, p4, 130, 3, b.tint);
+      blends.Add(b);
     } else if (p3 < 255) {
       const int a = Random(256 - lum);
       const int b = Random(8 * p3);
@@ -211,13 +334,19 @@ void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitma
           entry = Random(5) + pixel[2] * 138 / 100;
         else
           entry = y % 5 == 0 ? 38 + Random(2) : 325 + Random(2);
-        Tint(pixel, lum, p4, 115, 4, tint);
-        BlendStamp(dst, w, h, stamps.Get(entry, len), x, y, lum, 5, 6, tint);
+        PendingBlend b{&stamps.Get(entry, len), x - len / 2, y - len / 2, lum, {}, false};
+        Tint(pixel, lum, p4, 115, 4, b.tint);
+        blends.Add(b);
       }
     }
-    if (ctx.StopRequested()) return stop();
+    if (ctx.StopRequested()) {
+      blends.Flush();
+      return stop();
+    }
     if (Random(1000) >= 998) {
+      // The drawing is brought up to date wherever it is shown.
       if (ctx.PanelVisible()) {
+        blends.Flush();
         ShowEffectPreview(ctx, destination);
         DrawPreviewProgressLine(ctx, count, int64_t{w} * h * (p1 + p2 / 2) / 200);
         ctx.RefreshPreview();
@@ -225,6 +354,7 @@ void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitma
         if (count % 2 == 0) ShowProgress(ctx, static_cast<int>(count), progressTotal, 1, 1);
         const Clock::time_point now = Clock::now();
         if (now - lastRefresh >= std::chrono::milliseconds(100)) {
+          blends.Flush();
           ctx.RefreshResultPane();
           lastRefresh = now;
         }
@@ -232,17 +362,10 @@ void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitma
       ctx.ProcessMessages();
     }
   }
+  blends.Flush();
   ShowProgress(ctx, 101, 100, 1, 1);
   if (ctx.PanelVisible()) {
     ShowEffectPreview(ctx, destination);
     ctx.RefreshPreview();
   }
-}
-
-}  // namespace pencil4
-
-void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int p0, int p1, int p2,
-                           int p3, int p4) {
-  pencil4::CachedStamps stamps;
-  pencil4::RenderNewPencilSketchWith(ctx, source, destination, p0, p1, p2, p3, p4, stamps);
 }

@@ -6,8 +6,6 @@
 // strokes, which the first run builds and later runs reuse. Seeds RandSeed
 // with 1969, so the drawing depends only on its inputs.
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "imaging/render_context.h"
 
@@ -36,45 +34,12 @@ void ResetStrokeTable();
 // The stroke count of a run: ((W x H) div 200) x (p1 + p2 div 2), kept in
 // 64 bits; strokes are numbered 0..total.
 int64_t StrokeTotal(int width, int height, int p1, int p2);
+// The stroke's angle in whole degrees (0..180) from the edge values and the
+// random jitter (0 or 1): floor(jitter + (arctan(gy / gx) + 1.5708) x 57),
+// the arc tangent in extended precision; jitter alone when gx is 0.
+int StrokeDegrees(int gx, int gy, int jitter);
 // Strokes between two shortenings of the stroke length: total div 20, at
 // least 1 (a tiny picture would give 0).
 int64_t ShrinkInterval(int64_t total);
-
-// A stamp: the stroke entry scaled to len x len, as the pixels that get
-// drawn (those with no channel above 240), in row order.
-struct StampPixel {
-  int16_t u, n;        // column and row in the stamp
-  uint8_t channel[3];  // blue, green, red
-};
-struct Stamp {
-  int len = 0;
-  std::vector<StampPixel> pixels;
-};
-// The drawn pixels of a pf24bit stamp picture.
-Stamp ListStampPixels(const TBitmap& scaled);
-
-// Where the renderer's stamps come from.
-class StampSource {
- public:
-  virtual ~StampSource() = default;
-  virtual const Stamp& Get(int degrees, int len) = 0;
-};
-
-// Scales each (entry, length) pair once per run and hands out the same
-// pixels afterwards; drops everything when the kept stamps pass a memory
-// budget, so a long run at large lengths stays bounded.
-class CachedStamps : public StampSource {
- public:
-  const Stamp& Get(int degrees, int len) override;
-
- private:
-  std::vector<std::unique_ptr<Stamp>> stamps_;  // [degrees * MaxStampLength + len]
-  size_t bytes_ = 0;
-};
-
-// The renderer with its stamps taken from `stamps` (tests pass one that
-// scales afresh each time).
-void RenderNewPencilSketchWith(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int p0, int p1,
-                               int p2, int p3, int p4, StampSource& stamps);
 
 }  // namespace pencil4

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "imaging/basic_context.h"
 #include "imaging/progress.h"
@@ -55,18 +56,44 @@ TEST(PencilSketch4Test, SameDrawingWhetherOrNotTheTableWasBuilt) {
   EXPECT_FALSE(ctx.progressShown);
 }
 
-TEST(PencilSketch4Test, CachedStampsMatchFreshOnesOnPhotos) {
+TEST(PencilSketch4Test, MatchesPlainFormOnPhotos) {
   BasicRenderContext ctx;
   for (const auto& name : SamplePhotoNames()) {
     const TBitmap src = PhotoPart(name, 200, 150);
-    for (const int length : {0, 25, 100}) {
-      TBitmap cached, fresh;
-      RenderNewPencilSketch(ctx, src, cached, 20, 41, length, 10, 140);
-      plain::FreshStamps stamps;
-      pencil4::RenderNewPencilSketchWith(ctx, src, fresh, 20, 41, length, 10, 140, stamps);
-      EXPECT_TRUE(cached.SamePixels(fresh)) << name << " length " << length;
+    // Short strokes, the default, the longest; no tone strokes, every one.
+    const int cases[][3] = {{20, 0, 10}, {20, 25, 10}, {20, 100, 10}, {0, 25, 255}, {256, 25, 0}};
+    for (const auto& c : cases) {
+      TBitmap fast, slow;
+      RenderNewPencilSketch(ctx, src, fast, c[0], 41, c[1], c[2], 140);
+      plain::NewPencilSketch(src, slow, c[0], 41, c[1], c[2], 140);
+      EXPECT_TRUE(fast.SamePixels(slow)) << name << " " << c[0] << " " << c[1] << " " << c[2];
     }
   }
+}
+
+TEST(PencilSketch4Test, MatchesPlainFormWhenShownWhileDrawing) {
+  // The result pane shows the drawing at random strokes, the preview too:
+  // the drawing is brought up to date there, with no change to it.
+  const TBitmap src = PhotoPart("coffee.png", 300, 200);
+  for (const bool panel : {false, true}) {
+    BasicRenderContext ctx;
+    ctx.panelVisible = panel;
+    TBitmap fast, slow;
+    RenderNewPencilSketch(ctx, src, fast, 20, 101, 25, 10, 140);
+    plain::NewPencilSketch(src, slow, 20, 101, 25, 10, 140);
+    EXPECT_TRUE(fast.SamePixels(slow)) << panel;
+    EXPECT_GT(panel ? ctx.previewRefreshes : ctx.resultRefreshes, 0);
+  }
+}
+
+TEST(PencilSketch4Test, MatchesPlainFormOverManyStrokes) {
+  // Over 300 000 strokes: the drawing is brought up to date in several steps.
+  const TBitmap src = LoadPhoto("coffee.png");
+  BasicRenderContext ctx;
+  TBitmap fast, slow;
+  RenderNewPencilSketch(ctx, src, fast, 20, 256, 0, 10, 140);
+  plain::NewPencilSketch(src, slow, 20, 256, 0, 10, 140);
+  EXPECT_TRUE(fast.SamePixels(slow));
 }
 
 TEST(PencilSketch4Test, StopWhileAnEntryIsTurnedLeavesItToTheNextRun) {
@@ -170,6 +197,18 @@ TEST(PencilSketch4Test, ProgressOfTheLargestPictures) {
   EXPECT_EQ(ctx.lastPercent, 100);
   EXPECT_EQ(pencil4::ShrinkInterval(total), total / 20);
   EXPECT_EQ(pencil4::ShrinkInterval(19), 1);
+}
+
+TEST(PencilSketch4Test, StrokeDegreesAreTheFloorsOfTheExactValues) {
+  for (int gx = -1020; gx <= 1020; gx += 3)
+    for (int gy = -1020; gy <= 1020; gy += 5)
+      for (int jitter = 0; jitter <= 1; ++jitter) {
+        const double radians =
+            gx != 0 ? static_cast<double>(std::atan(static_cast<long double>(gy) / gx) + 1.5708L) : 0;
+        const int expected = static_cast<int>(Floor(jitter + static_cast<long double>(radians) * 57));
+        ASSERT_EQ(pencil4::StrokeDegrees(gx, gy, jitter), expected) << gx << " " << gy;
+      }
+  EXPECT_EQ(pencil4::StrokeDegrees(0, 500, 1), 1) << "gx = 0 gives the jitter alone";
 }
 
 TEST(PencilSketch4Test, BadParametersAreRefused) {

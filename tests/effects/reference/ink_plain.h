@@ -12,12 +12,14 @@
 #include "effects/sketch/pencil_sketch4.h"
 #include "imaging/resample.h"
 #include "platform/core/arith.h"
+#include "platform/core/random.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/hls.h"
 
 namespace plain {
 
 inline int At(const TBitmap& b, int x, int y, int c) { return b.ScanLine(y)[x * 3 + c]; }
+inline uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // The 14-neighbour evening-out pass.
 inline void EvenOutPass(const TBitmap& in, const TBitmap& fallback, TBitmap& out, int tolerance) {
@@ -109,20 +111,65 @@ inline int VotePass(const TBitmap& padded, TBitmap& bmp, int lo, int hi) {
   return changed;
 }
 
-// Pencil sketch 4's stamps, scaled afresh for every stroke.
-class FreshStamps : public pencil4::StampSource {
- public:
-  const pencil4::Stamp& Get(int degrees, int len) override {
-    TBitmap entry(pencil4::StrokeEntry(degrees));
-    TBitmap scaled(len, len);
-    ResampleBilinear16(entry, scaled);
-    last_ = pencil4::ListStampPixels(scaled);
-    return last_;
+// Pencil sketch 4's strokes with the table already built, each stamp
+// scaled afresh and blended at once, as the stroke's definition gives it.
+inline void NewPencilSketch(const TBitmap& src, TBitmap& dst, int p0, int p1, int p2, int p3, int p4) {
+  const int w = src.Width(), h = src.Height();
+  dst = TBitmap(w, h);
+  RandSeed = 1969;
+  auto s = [&](int x, int y) { return At(src, x, y, 0) + At(src, x, y, 1) + At(src, x, y, 2); };
+  const int64_t total = (int64_t{w} * h / 200) * (p1 + p2 / 2);
+  const int64_t interval = std::max<int64_t>(total / 20, 1);
+  int length = p2;
+  for (int64_t count = 0; count <= total; ++count) {
+    if (count % interval == 0 && length > 10) length = length * 95 / 100;
+    const int x = Random(w - 2) + 1, y = Random(h - 2) + 1;
+    const int gx = s(x - 1, y - 1) / 3 + 2 * s(x - 1, y) / 3 + s(x - 1, y + 1) / 3 - s(x + 1, y - 1) / 3 -
+                   2 * s(x + 1, y) / 3 - s(x + 1, y + 1) / 3;
+    const int gy = s(x - 1, y - 1) / 3 + 2 * s(x, y - 1) / 3 + s(x + 1, y - 1) / 3 - s(x - 1, y + 1) / 3 -
+                   2 * s(x, y + 1) / 3 - s(x + 1, y + 1) / 3;
+    const int magnitude = (std::abs(gx) + std::abs(gy)) / 8;
+    const double radians = gx != 0 ? static_cast<double>(std::atan(static_cast<long double>(gy) / gx) + 1.5708L) : 0;
+    const int degrees = static_cast<int>(Floor(Random(2) + static_cast<long double>(radians) * 57));
+    int lum = s(x, y) / 3;
+    int len = 0, entry = 0, level = 0, spread = 1, share = 0, divisor = 1;
+    if (magnitude >= p0) {
+      len = Random(length) / 2 + length * magnitude / 170 + 7;
+      entry = degrees;
+      level = 130, spread = 3, share = 4, divisor = 5;
+    } else if (p3 < 255) {
+      const int a = Random(256 - lum);
+      const int b = Random(8 * p3);
+      if (a >= b) {
+        lum = lum * 108 / 100;
+        len = Random(length) + 7;
+        if (Random(100) < 15)
+          entry = Random(5) + At(src, x, y, 2) * 138 / 100;
+        else
+          entry = y % 5 == 0 ? 38 + Random(2) : 325 + Random(2);
+        level = 115, spread = 4, share = 5, divisor = 6;
+      }
+    }
+    if (len > 0) {
+      TBitmap table(pencil4::StrokeEntry(entry)), stamp(len, len);
+      ResampleBilinear16(table, stamp);
+      int tint[3];
+      for (int c = 0; c < 3; ++c) tint[c] = ((p4 * At(src, x, y, c) + (255 - p4) * lum) / 255 - level) / spread;
+      for (int n = 0; n < len; ++n)
+        for (int u = 0; u < len; ++u) {
+          if (At(stamp, u, n, 0) > 240 || At(stamp, u, n, 1) > 240 || At(stamp, u, n, 2) > 240) continue;
+          const int px = x - len / 2 + u, py = y - len / 2 + n;
+          if (px < 0 || px >= w - 1 || py < 0 || py >= h - 1) continue;
+          for (int c = 0; c < 3; ++c) {
+            uint8_t& d = dst.ScanLine(py)[px * 3 + c];
+            const int mix = (d * lum + At(stamp, u, n, c) * (256 - lum)) / 256;
+            d = Clamp((share * d + mix) / divisor + tint[c]);
+          }
+        }
+    }
+    Random(1000);
   }
-
- private:
-  pencil4::Stamp last_;
-};
+}
 
 // floor(cos(a x o)) and floor(sin(a x o)) in extended precision.
 inline void StepOffsets(double a, int k, int* cosines, int* sines) {
