@@ -5,6 +5,7 @@
 
 #include "effects/effect_table.h"
 #include "effects/painting/emergence.h"
+#include "effects/painting/expressive_painting.h"
 #include "effects/painting/halftone.h"
 #include "effects/painting/pixelation.h"
 #include "effects/painting/shaded_triangles.h"
@@ -181,12 +182,24 @@ void ProcessPencilSketch5(RenderContext& ctx) {
   ctx.ResultPane().Assign(d);
 }
 
+// 20: the renderer sets Busy itself and paints over the result, which
+// starts as the source. It raises the local contrast of the picture it
+// reads, so it reads a working copy: the source stays as it was.
+void ProcessExpressivePainting(RenderContext& ctx) {
+  TBitmap& result = ctx.ResultPane();
+  result.Assign(WorkingCopy(ctx.SourcePane()));
+  ctx.ProcessMessages();
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  RenderExpressivePainting(ctx, work, result);
+  ApplyFinishOptions(ctx, result, result);
+}
+
 }  // namespace
 
 bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
-    case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 21: case 22: case 23: case 24:
-    case 25: case 26: return true;
+    case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 23:
+    case 24: case 25: case 26: return true;
     default: return false;
   }
 }
@@ -202,6 +215,7 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 14: ProcessNoFilter(ctx); break;
     case 18: ProcessColourInk(ctx); break;
     case 19: ProcessSepia(ctx); break;
+    case 20: ProcessExpressivePainting(ctx); break;
     case 21: ProcessPenAndInkSketch2(ctx); break;
     case 22: ProcessEmergence(ctx, false); break;
     case 23: ProcessNewPencilSketch(ctx); break;

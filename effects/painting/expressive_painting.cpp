@@ -1,0 +1,41 @@
+#include "effects/painting/expressive_painting.h"
+
+#include <string>
+
+#include "effects/painting/brush_strokes.h"
+#include "imaging/filters.h"
+#include "imaging/local_contrast.h"
+#include "imaging/progress.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
+
+void RenderExpressivePainting(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  static const char* const routine = "RenderExpressivePainting";
+  RequireWorkBitmap(src, routine);
+  RequireWorkBitmap(dst, routine);
+  if (src.Width() != dst.Width() || src.Height() != dst.Height())
+    throw ERangeError(std::string(routine) + ": the picture to paint over is not of the source's size");
+
+  // The engine shows its work and progress only for this effect.
+  ctx.SetCurrentEffect(20);
+  if (!ctx.PanelVisible()) ctx.SetBusy(true);
+  // The sliders are read where they are used, as a drag with the mouse
+  // button down (which asks no stop) changes them during the run.
+  EnhanceLocalContrast(ctx, src, ctx.Slider(3) / 5);
+  dst.Canvas().Brush.Color = clWhite;
+
+  const int size = ctx.Slider(0) / 4 + 15;
+  // From the size before the engine evens it.
+  const int count = ctx.Slider(2) * size * size / 256;
+  PaintBrushStrokes(ctx, src, dst, size, count, ctx.Slider(1) / 4 + 98, 1);
+  if (ctx.StopRequested()) {
+    ShowProgress(ctx, 101, 100, 4, 4);
+    return;
+  }
+  SharpenBitmap(dst);
+  const int details = ctx.Slider(4);
+  if (details > 0) PaintBrushStrokes(ctx, src, dst, size * 100 / 185, count, details / 3 + 25, 2);
+  EnhanceLocalContrast(ctx, dst, ctx.Slider(3) / 4);
+  ShowProgress(ctx, 101, 100, 4, 4);
+}
