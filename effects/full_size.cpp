@@ -188,7 +188,6 @@ void ProcessPencilSketch5(RenderContext& ctx) {
 void ProcessExpressivePainting(RenderContext& ctx) {
   TBitmap& result = ctx.ResultPane();
   result.Assign(WorkingCopy(ctx.SourcePane()));
-  ctx.ProcessMessages();
   TBitmap work = WorkingCopy(ctx.SourcePane());
   RenderExpressivePainting(ctx, work, result);
   ApplyFinishOptions(ctx, result, result);

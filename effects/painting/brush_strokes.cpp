@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/emergence_machine.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -85,7 +86,8 @@ class BrushEngine {
     preview.Pen.Width = 1;
     RandSeed = 1969;
 
-    MakeContrastMap();
+    // The local contrast of each pixel, 0 on the border.
+    contrast_ = EmergenceDetailMap(src_);
     ctx_.ProcessMessages();
     MakeTips();
     if (!FirstPhase()) return;
@@ -94,27 +96,6 @@ class BrushEngine {
   }
 
  private:
-  // The contrast of each interior pixel against the mean of its eight
-  // neighbours, per channel; 0 on the border.
-  void MakeContrastMap() {
-    contrast_.assign(static_cast<size_t>(w_) * h_, 0);
-    for (int y = 1; y < h_ - 1; ++y) {
-      const uint8_t* up = src_.ScanLine(y - 1);
-      const uint8_t* mid = src_.ScanLine(y);
-      const uint8_t* down = src_.ScanLine(y + 1);
-      uint8_t* out = &contrast_[static_cast<size_t>(y) * w_];
-      for (int x = 1; x < w_ - 1; ++x) {
-        int value = 0;
-        for (int c = 0; c < 3; ++c) {
-          const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
-          const int mean = (up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r]) >> 3;
-          value += std::abs(mid[m] - mean);
-        }
-        out[x] = static_cast<uint8_t>(value / 3);
-      }
-    }
-  }
-
   // The working brush (the custom brush, or the narrow dab of this pass)
   // scaled to the tip and turned ten ways. Tip 0 and tip 5 are the two
   // quarter turns; the others step by 18 degrees.

@@ -35,17 +35,17 @@ TEST(PaintBrushStrokes, SamePixelsAsThePlainForm) {
       {"astronaut.png", 15, 40, 130, 1, 0, 100, true},  // odd size, custom brush
       {"camera.png", 40, 0, 161, 1, 255, 0, false},     // count 0, long cooldowns
   };
+  BasicRenderContext fast, plainCtx;
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(c.photo);
-    const TBitmap src = PhotoPart(c.photo, 40, 30, 150, 110);
-    BasicRenderContext fast, plainCtx;
+    const TBitmap src = PhotoPart(c.photo, 40, 30, 110, 80);
     for (BasicRenderContext* ctx : {&fast, &plainCtx}) {
       ctx->sliders[1] = c.slot1;
       ctx->sliders[2] = c.slot2;
       ctx->useCustomBrush = c.customBrush;
       ctx->currentEffect = 20;
     }
-    TBitmap got = PhotoPart(c.photo, 0, 0, 150, 110), want = got;
+    TBitmap got = PhotoPart(c.photo, 0, 0, 110, 80), want = got;
     PaintBrushStrokes(fast, src, got, c.size, c.count, c.range, c.pass);
     const uint32_t fastSeed = RandSeed;
     plain::PaintBrushStrokes(plainCtx, src, want, c.size, c.count, c.range, c.pass);

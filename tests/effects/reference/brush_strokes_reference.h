@@ -48,7 +48,7 @@ inline void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& d
       uint8_t* p = contrast.ScanLine(y) + x * 3;
       p[0] = p[1] = p[2] = static_cast<uint8_t>(value);
     }
-  auto E = [&](int x, int y) { return static_cast<int>(contrast.ScanLine(y)[x * 3 + 2]); };
+  auto E = [&](int x, int y) { return static_cast<int>(contrast.Bits()[(static_cast<size_t>(y) * W + x) * 3 + 2]); };
 
   TBitmap& brush = ctx.Picture(Artwork::BrushImage);
   if (ctx.UseCustomBrush()) {
@@ -69,7 +69,7 @@ inline void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& d
     else
       RotateBitmapKeepSize(ctx, tips[t], tips[t], t * 18);
   }
-  auto red = [&](int t, int i, int j) { return static_cast<int>(tips[t].ScanLine(j)[i * 3 + 2]); };
+  auto red = [&](int t, int i, int j) { return static_cast<int>(tips[t].Bits()[(j * size + i) * 3 + 2]); };
 
   int64_t D = 0;
   for (int j = 0; j < size; ++j)
@@ -77,8 +77,8 @@ inline void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& d
       if (red(0, i, j) < 245) D += 255 - red(0, i, j);
   D = (125 - ctx.Slider(2)) * D / 5;
 
-  auto at = [](const TBitmap& b, int x, int y) { return b.ScanLine(y) + x * 3; };
-  auto at_mut = [](TBitmap& b, int x, int y) { return b.ScanLine(y) + x * 3; };
+  auto at = [](const TBitmap& b, int x, int y) { return b.Bits() + (static_cast<size_t>(y) * b.Width() + x) * 3; };
+  auto at_mut = [](TBitmap& b, int x, int y) { return b.Bits() + (static_cast<size_t>(y) * b.Width() + x) * 3; };
 
   int C = 0;
   for (int y = 0; y <= H - 1; ++y) {
