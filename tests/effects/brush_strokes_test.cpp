@@ -5,6 +5,7 @@
 #include "effects/painting/brush_strokes.h"
 #include "imaging/basic_context.h"
 #include "imaging/resample.h"
+#include "platform/core/errors.h"
 #include "platform/core/random.h"
 #include "tests/effects/reference/brush_strokes_reference.h"
 #include "tests/support/photos.h"
@@ -51,5 +52,95 @@ TEST(PaintBrushStrokes, SamePixelsAsThePlainForm) {
     plain::PaintBrushStrokes(plainCtx, src, want, c.size, c.count, c.range, c.pass);
     EXPECT_EQ(fastSeed, RandSeed);
     EXPECT_TRUE(got.SamePixels(want));
+  }
+}
+
+TEST(PaintBrushStrokes, AnOddSizeIsTheNextEvenOne) {
+  const TBitmap src = PhotoPart("chelsea.png", 100, 60, 90, 70);
+  BasicRenderContext ctx;
+  ctx.sliders[2] = 50;
+  TBitmap odd(src), even(src);
+  PaintBrushStrokes(ctx, src, odd, 15, 30, 110, 1);
+  PaintBrushStrokes(ctx, src, even, 16, 30, 110, 1);
+  EXPECT_TRUE(odd.SamePixels(even));
+  EXPECT_FALSE(odd.SamePixels(src));
+}
+
+TEST(PaintBrushStrokes, AnEvenSourceUnderRange98PaintsNothing) {
+  // Contrast 0 everywhere: a pixel is tried only when Random(range) >= 97.
+  // Every pixel still draws its two numbers.
+  const TBitmap src = MakeBitmap(30, 20, [](int, int) { return RGB(90, 120, 30); });
+  BasicRenderContext ctx;
+  TBitmap dst = MakeBitmap(30, 20, [](int x, int y) { return RGB(x * 8, y * 12, 200); });
+  const TBitmap before(dst);
+  PaintBrushStrokes(ctx, src, dst, 10, 100, 97, 2);
+  EXPECT_TRUE(dst.SamePixels(before));
+  uint32_t expected = 1969;
+  for (int i = 0; i < 2 * 30 * 20; ++i) expected = expected * 134775813u + 1u;
+  EXPECT_EQ(RandSeed, expected);
+}
+
+TEST(PaintBrushStrokes, LeavesTheWorkingBrushInThePicture) {
+  BasicRenderContext ctx;
+  const TBitmap src = PhotoPart("coffee.png", 0, 0, 20, 20);
+  TBitmap dst(src);
+  PaintBrushStrokes(ctx, src, dst, 10, 10, 100, 1);
+  TBitmap cell(250, 250);
+  ExtractTile(ctx.Picture(Artwork::BrushTips), cell, 250, 250, 1, 2);
+  EXPECT_TRUE(ctx.Picture(Artwork::BrushImage).SamePixels(cell));
+  ctx.useCustomBrush = true;
+  PaintBrushStrokes(ctx, src, dst, 10, 10, 100, 2);
+  EXPECT_TRUE(ctx.Picture(Artwork::BrushImage).SamePixels(ctx.Picture(Artwork::CustomBrush)));
+}
+
+TEST(PaintBrushStrokes, StopOnEntryChangesNothing) {
+  BasicRenderContext ctx;
+  ctx.stopRequested = true;
+  const TBitmap src = PhotoPart("coffee.png", 0, 0, 40, 30);
+  TBitmap dst(src);
+  RandSeed = 5;
+  PaintBrushStrokes(ctx, src, dst, 10, 100, 100, 1);
+  EXPECT_EQ(RandSeed, 5u);
+  EXPECT_TRUE(dst.SamePixels(src));
+  EXPECT_EQ(ctx.processMessagesCalls, 0);
+}
+
+TEST(PaintBrushStrokes, AStopInEitherPhaseReturnsAtTheNextTest) {
+  const TBitmap src = PhotoPart("astronaut.png", 100, 100, 160, 120);
+  // The event loop runs once after the contrast map, once in each of the
+  // eight turns of the tip, then every 15 rows (8 times for 120 rows) and
+  // after each row of blocks: call 12 comes at row 30 of the first phase,
+  // call 19 after the second row of blocks.
+  for (int stopAt : {12, 19}) {
+    SCOPED_TRACE(stopAt);
+    BasicRenderContext ctx;
+    ctx.currentEffect = 20;
+    int callsAfterStop = 0;
+    ctx.onProcessMessages = [&] {
+      if (ctx.stopRequested) ++callsAfterStop;
+      if (ctx.processMessagesCalls == stopAt) ctx.stopRequested = true;
+    };
+    TBitmap dst(src);
+    PaintBrushStrokes(ctx, src, dst, 16, 50, 110, 1);
+    EXPECT_EQ(callsAfterStop, 0);
+    const bool secondPhase = stopAt == 19;
+    // Only the second phase closes the progress display on its way out.
+    ASSERT_FALSE(ctx.progress.empty());
+    EXPECT_EQ(ctx.progress.back().step == BasicRenderContext::ProgressStep::Close, secondPhase);
+  }
+}
+
+TEST(PaintBrushStrokes, RefusesArgumentsOutsideItsTables) {
+  BasicRenderContext ctx;
+  TBitmap a(8, 8), b(8, 8), c(9, 8);
+  EXPECT_THROW(PaintBrushStrokes(ctx, a, b, 257, 10, 100, 1), ERangeError);
+  EXPECT_THROW(PaintBrushStrokes(ctx, a, b, 0, 10, 100, 1), ERangeError);
+  EXPECT_THROW(PaintBrushStrokes(ctx, a, b, 10, 2501, 100, 1), ERangeError);
+  EXPECT_THROW(PaintBrushStrokes(ctx, a, b, 10, 10, 100, 3), ERangeError);
+  EXPECT_THROW(PaintBrushStrokes(ctx, a, c, 10, 10, 100, 1), ERangeError);
+  try {
+    PaintBrushStrokes(ctx, a, b, 300, 10, 100, 1);
+  } catch (const ERangeError& e) {
+    EXPECT_NE(std::string(e.what()).find("PaintBrushStrokes"), std::string::npos);
   }
 }

@@ -1,0 +1,64 @@
+// Painting 8 (effect 20): the renderer's flags and stops, and its chain.
+#include <gtest/gtest.h>
+
+#include "effects/effect_table.h"
+#include "effects/full_size.h"
+#include "effects/painting/expressive_painting.h"
+#include "imaging/basic_context.h"
+#include "imaging/resample.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+TBitmap PhotoPart(const std::string& name, int x, int y, int w, int h) {
+  TBitmap photo = LoadPhoto(name);
+  CropBitmap(photo, x, y, x + w, y + h);
+  return photo;
+}
+
+}  // namespace
+
+TEST(ExpressivePainting, StopOnEntryStillRaisesTheSourceContrast) {
+  BasicRenderContext ctx;
+  ctx.LoadSliders(DefaultEffectParams[20]);
+  ctx.busy = false;
+  ctx.stopRequested = true;
+  ctx.progressShown = true;
+  const TBitmap photo = PhotoPart("coffee.png", 200, 100, 60, 40);
+  TBitmap src(photo), dst(photo);
+  RenderExpressivePainting(ctx, src, dst);
+  EXPECT_EQ(ctx.currentEffect, 20);
+  EXPECT_TRUE(ctx.busy);
+  EXPECT_FALSE(src.SamePixels(photo));
+  EXPECT_TRUE(dst.SamePixels(photo));
+  EXPECT_FALSE(ctx.progressShown);
+}
+
+TEST(ExpressivePainting, PanelVisibleLeavesBusyAlone) {
+  BasicRenderContext ctx;
+  ctx.LoadSliders(DefaultEffectParams[20]);
+  ctx.busy = false;
+  ctx.panelVisible = true;
+  const TBitmap photo = PhotoPart("coffee.png", 200, 100, 60, 40);
+  TBitmap src(photo), dst(photo);
+  RenderExpressivePainting(ctx, src, dst);
+  EXPECT_FALSE(ctx.busy);
+  EXPECT_GT(ctx.previewRefreshes, 0);
+  EXPECT_FALSE(dst.SamePixels(photo));
+}
+
+TEST(ExpressivePainting, AStopInTheFirstLayerEndsTheRunThere) {
+  BasicRenderContext ctx;
+  ctx.LoadSliders(DefaultEffectParams[20]);
+  // The first layer's engine lets the event loop run after its contrast map.
+  ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
+  const TBitmap photo = PhotoPart("astronaut.png", 100, 100, 80, 60);
+  TBitmap src(photo), dst(photo);
+  RenderExpressivePainting(ctx, src, dst);
+  EXPECT_FALSE(ctx.progressShown);
+  // No sharpening and no contrast lift: the few strokes before the stop are all.
+  int changed = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) changed += PixelAt(dst, x, y) != PixelAt(photo, x, y);
+  EXPECT_LT(changed, 80 * 60 / 10);
+}
