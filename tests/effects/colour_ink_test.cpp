@@ -121,6 +121,18 @@ TEST(RenderColourInkTest, StopBeforeTheFirstPassLeavesTheSoftenedSource) {
   EXPECT_TRUE(evened.SamePixels(once));
 }
 
+TEST(RenderColourInkTest, SoftenEdgesOptionHasNoEffect) {
+  const TBitmap photo = LoadPhoto("chelsea.png");
+  TBitmap results[2];
+  for (int soften = 0; soften < 2; ++soften) {
+    BasicRenderContext ctx = CartoonContext(30, 30, 3, 127);
+    ctx.softenEdges = soften == 1;
+    TBitmap src(photo);
+    RenderColourInk(ctx, src, results[soften]);
+  }
+  EXPECT_TRUE(results[0].SamePixels(results[1]));
+}
+
 TEST(RenderColourInkTest, SmallPicturesPassThrough) {
   const int sizes[][2] = {{1, 1}, {2, 2}, {4, 9}, {9, 4}, {5, 5}};
   for (const auto& s : sizes) {

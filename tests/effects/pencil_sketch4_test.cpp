@@ -8,6 +8,7 @@
 #include "imaging/basic_context.h"
 #include "imaging/progress.h"
 #include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
 #include "tests/effects/reference/ink_plain.h"
 #include "tests/support/photos.h"
 
@@ -141,6 +142,44 @@ TEST(PencilSketch4Test, StopRequestsBetweenEntriesAreDropped) {
   RenderNewPencilSketch(ctx, src, dst, 20, 101, 25, 10, 140);
   EXPECT_TRUE(TableComplete());
   EXPECT_FALSE(AllWhite(dst));
+}
+
+TEST(PencilSketch4Test, StopAfterSomeStrokesKeepsThemAndClosesTheDisplay) {
+  const TBitmap src = PhotoPart("coffee.png", 300, 200);
+  BasicRenderContext ctx;
+  TBitmap warm;
+  RenderNewPencilSketch(ctx, src, warm, 20, 101, 25, 10, 140);  // the table is built
+  // The first work-in-progress point lets the loop run: stop there.
+  ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
+  ctx.processMessagesCalls = 0;
+  TBitmap dst;
+  RenderNewPencilSketch(ctx, src, dst, 20, 101, 25, 10, 140);
+  EXPECT_FALSE(AllWhite(dst));
+  EXPECT_FALSE(dst.SamePixels(warm));
+  EXPECT_EQ(ctx.processMessagesCalls, 1);
+  EXPECT_FALSE(ctx.progressShown);
+  EXPECT_EQ(ctx.preview.Canvas().Pen.Color, clBlack);
+}
+
+TEST(PencilSketch4Test, FirstRunShowsDotsWhileTheTableIsBuilt) {
+  const TBitmap src = PhotoPart("coffee.png", 60, 40);
+  ResetStrokeTable();
+  BasicRenderContext ctx;
+  ctx.panelVisible = true;
+  // Dark pixels in the middle of the preview at each turn of the loop.
+  std::vector<int> dark;
+  ctx.onProcessMessages = [&] {
+    int n = 0;
+    for (int y = 80; y < 120; ++y)
+      for (int x = 85; x < 150; ++x) n += PixelAt(ctx.preview, x, y) != clWhite;
+    dark.push_back(n);
+  };
+  TBitmap dst;
+  RenderNewPencilSketch(ctx, src, dst, 20, 101, 25, 10, 140);
+  // Blank after the preview is cleared, then one to five dots.
+  ASSERT_GE(dark.size(), 6u);
+  EXPECT_EQ(dark[0], 0);
+  for (int i = 1; i < 6; ++i) EXPECT_GT(dark[i], dark[i - 1]) << i << " dots";
 }
 
 TEST(PencilSketch4Test, OutlyingCases) {

@@ -73,6 +73,20 @@ TEST(PencilSketch5Test, WhiteSourceGivesWhitePaper) {
   EXPECT_FALSE(ctx.progressShown);
 }
 
+TEST(PencilSketch5Test, NoColourKeepsTheDrawingGrey) {
+  BasicRenderContext ctx = SketchContext(50, 150, 25, 128, 0);
+  TBitmap dst;
+  RenderPencilSketch5(ctx, LoadPhoto("coffee.png"), dst);
+  bool drawn = false;
+  for (int y = 0; y < dst.Height(); ++y)
+    for (int x = 0; x < dst.Width(); ++x) {
+      const TColor c = PixelAt(dst, x, y);
+      ASSERT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) << x << "," << y;
+      drawn = drawn || c != clWhite;
+    }
+  EXPECT_TRUE(drawn);
+}
+
 TEST(PencilSketch5Test, NoBlendingLeavesTheDrawing) {
   BasicRenderContext ctx = SketchContext(50, 150, 0, 128, 200);
   const TBitmap photo = LoadPhoto("coffee.png");
