@@ -7,7 +7,10 @@
 #include "effects/painting/emergence.h"
 #include "effects/painting/expressive_painting.h"
 #include "effects/painting/halftone.h"
+#include "effects/painting/painting10.h"
+#include "effects/painting/painting2.h"
 #include "effects/painting/pixelation.h"
+#include "effects/painting/region_growing.h"
 #include "effects/painting/shaded_triangles.h"
 #include "effects/painting/vivify.h"
 #include "effects/sketch/colour_ink.h"
@@ -17,8 +20,12 @@
 #include "imaging/alpha_blend.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/local_contrast.h"
+#include "imaging/median.h"
+#include "imaging/progress.h"
 #include "imaging/rotate.h"
 #include "imaging/sepia.h"
+#include "imaging/tone.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/canvas.h"
 
@@ -134,6 +141,72 @@ void ProcessAlphaBlend(RenderContext& ctx) {
   ApplyFinishOptions(ctx, part, result);
 }
 
+// 5: the renderer applies the finishing options itself.
+void ProcessPainting2(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  RenderPainting2(ctx, work, drawing, 1, 1);
+  ctx.ResultPane().Assign(drawing);
+}
+
+// 6: the median of the copy written over a blurred second copy (which a
+// stopped median leaves as it is), sharpened, then painting 2 as pass 2 of 2.
+void ProcessPainting3(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap prepared(work);
+  BoxBlur3x3(prepared);
+  MedianFilterHistogram(ctx, work, prepared, ctx.Slider(1) + 1, 1, 2);
+  SharpenBitmap(prepared);
+  RenderPainting2(ctx, prepared, work, 2, 2);
+  ctx.ResultPane().Assign(work);
+}
+
+// 7: repeated 3 x 3 medians (5 x 5 at the sixth), each sharpened twice.
+void ProcessPainting4(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap copy(work);
+  ChangeSaturation(ctx, work, ctx.Slider(2) * 2 - 100);
+  ChangeBrightness(work, ctx.Slider(3) - 127);
+  ShowProgress(ctx, 0, 100, 1, 1);
+  const int passes = ctx.Slider(0);
+  for (int k = 1; k <= passes; ++k) {
+    TBitmap filtered = MedianFilterSorted(ctx, work, k == 6 ? 5 : 3);
+    // A stopped median leaves its remaining columns white; the passes done
+    // so far are the partial result.
+    if (ctx.StopRequested()) break;
+    copy = std::move(filtered);
+    SharpenBitmap(copy);
+    SharpenBitmap(copy);
+    work.Canvas().Draw(0, 0, copy);
+    ShowProgress(ctx, k, passes, 1, 1);
+  }
+  if (ctx.Slider(1) > 0) AdaptiveDetailFilter(ctx, work, ctx.Slider(1));
+  ApplyFinishOptions(ctx, work, copy);
+  ctx.ResultPane().Assign(copy);
+  ShowProgress(ctx, 101, 100, 1, 1);
+}
+
+// 8, 9
+void ProcessRegionGrowing(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  ctx.SetBusy(true);
+  RenderRegionGrowing(ctx, work, drawing, ctx.CurrentEffect() == 8 ? "Watercolor" : "Impasto");
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+// 28: painted straight into the result pane.
+void ProcessPainting10(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap& result = ctx.ResultPane();
+  result.Assign(ctx.SourcePane());
+  ShowProgress(ctx, 0, 100, 1, 1);
+  RenderPainting10(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  ApplyFinishOptions(ctx, result, result);
+  ShowProgress(ctx, 101, 100, 1, 1);
+}
+
 // 19
 void ProcessSepia(RenderContext& ctx) {
   ctx.ResultPane().Assign(ctx.SourcePane());
@@ -199,6 +272,7 @@ bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
     case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 23:
     case 24: case 25: case 26: return true;
+    case 5: case 6: case 7: case 8: case 9: case 28: return true;
     default: return false;
   }
 }
@@ -207,6 +281,10 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
   if (!ValidEffect(effect)) throw ERangeError("RunFullSizeEffect: no effect " + std::to_string(effect));
   FullSizeOutcome outcome;
   switch (effect) {
+    case 5: ProcessPainting2(ctx); break;
+    case 6: ProcessPainting3(ctx); break;
+    case 7: ProcessPainting4(ctx); break;
+    case 8: case 9: ProcessRegionGrowing(ctx); break;
     case 10: ProcessColouredShapes(ctx, false); break;
     case 11: ProcessColouredShapes(ctx, true); break;
     case 12: ProcessVivify(ctx); break;
@@ -221,6 +299,7 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 24: ProcessPencilSketch5(ctx); break;
     case 25: ProcessEmergence(ctx, true); break;
     case 26: ProcessHalfToneLines(ctx); break;
+    case 28: ProcessPainting10(ctx); break;
     default:
       throw ENotImplemented("RunFullSizeEffect: effect " + std::to_string(effect) + " (" +
                             Effects[effect].ListText + ") is not built yet");

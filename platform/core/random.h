@@ -14,3 +14,14 @@ int Random(int n);
 long double Random();
 // Seeds from the clock's milliseconds.
 void Randomize();
+
+// The generator's steps as values, for routines that must know the draws of
+// a long sequence without making them one by one (skipping draws whose value
+// is not used, or interleaving several stretches of one sequence).
+inline uint32_t NextRandSeed(uint32_t state) { return state * 134775813u + 1u; }
+// What Random(n) gives when the updated state is `state`.
+inline int RandomValue(uint32_t state, int n) {
+  return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * state) >> 32));
+}
+// The state `steps` updates after `state`, in about 64 multiplications.
+uint32_t RandSeedAfter(uint32_t state, uint64_t steps);

@@ -1,0 +1,25 @@
+#pragma once
+// Painting 10 (effect 28): strokes of a three-dimensional brush tip with an
+// alpha channel on white, from large loose strokes down to small precise
+// ones, each laid along the local edge and coloured from the source, its
+// pixels weakened where the stroke's colour departs from the source; a
+// triple sharpening ends the run.
+#include <cstdint>
+
+#include "imaging/render_context.h"
+
+// The five values are slots 0..4 of effect 28. `src`'s saturation is
+// changed in place (pass a working copy); `dst` takes src's size. On
+// StopRequested returns with the strokes so far, unsharpened. Pictures
+// narrower or lower than 3 pixels have no gradient to lay a stroke along
+// and stay white.
+void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSize, int iterations, int abstraction,
+                      int strength, int saturation);
+
+namespace painting10 {
+
+// How many stroke attempts a run makes on a picture of `width` x `height`
+// (the level and batch structure alone, before any stroke can end a batch).
+int64_t PlannedAttempts(int width, int height, int minSize, int iterations);
+
+}  // namespace painting10

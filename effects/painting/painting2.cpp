@@ -1,0 +1,130 @@
+#include "effects/painting/painting2.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "imaging/filters.h"
+#include "imaging/finish.h"
+#include "imaging/local_contrast.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/errors.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+// The preparation's stop points: at full size the event loop runs first.
+bool Yield(RenderContext& ctx) {
+  if (!ctx.PanelVisible()) ctx.ProcessMessages();
+  return ctx.StopRequested();
+}
+
+// Small ellipses in the local colour, lightened when tall and darkened when
+// wide; later dabs read what earlier ones painted.
+void DrawDabs(RenderContext& ctx, TBitmap& dst) {
+  const int w = dst.Width(), h = dst.Height();
+  const int precision = ctx.Slider(1);
+  const int size = std::min((255 - precision) / 75 + (ctx.ResultWidth() + ctx.ResultHeight()) / 750, 8);
+  const int count = (w / 30) * (h / 30) * (255 - precision);
+  TCanvas& canvas = dst.Canvas();
+  for (int i = 0; i < count; ++i) {
+    const int dw = Random(size) + 1;
+    const int dh = Random(size) + 2;
+    const int x = Random(w - dw - 1);
+    const int y = Random(h - dh - 1);
+    const TColor c = canvas.Pixel(x + dw / 2, y + dh / 2);
+    const int lift = 2 * (dh - dw);
+    const TColor colour = RGB(std::clamp(GetRValue(c) + lift, 0, 255), std::clamp(GetGValue(c) + lift, 0, 255),
+                              std::clamp(GetBValue(c) + lift, 0, 255));
+    canvas.Pen.Color = colour;
+    canvas.Brush.Color = colour;
+    canvas.Ellipse(x, y, x + dw, y + dh);
+  }
+}
+
+}  // namespace
+
+namespace painting2 {
+
+void AverageBlocks(TBitmap& bmp, int offset, int blending) {
+  const int w = bmp.Width(), h = bmp.Height();
+  for (int i = 0; i <= h / 2 - 2; ++i) {
+    uint8_t* top = bmp.ScanLine(2 * i + offset);
+    uint8_t* bottom = bmp.ScanLine(2 * i + offset + 1);
+    for (int j = 0; j <= w / 2 - 2; ++j) {
+      const int x = 2 * j + offset;
+      uint8_t* px[4] = {top + x * 3, top + x * 3 + 3, bottom + x * 3, bottom + x * 3 + 3};
+      const uint8_t* a = px[0];
+      const int bar = blending + (a[0] + a[1] + a[2]) / 30 - 25;
+      bool joined[4] = {true, false, false, false};
+      int n = 1;
+      for (int k = 1; k < 4; ++k) {
+        const uint8_t* p = px[k];
+        const int dist = std::max({2 * std::abs(p[2] - a[2]), std::abs(p[1] - a[1]), std::abs(p[0] - a[0])});
+        if (dist < bar) {
+          joined[k] = true;
+          ++n;
+        }
+      }
+      if (n == 1) continue;
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k)
+          if (joined[k]) sum += px[k][c];
+        // Rounded to nearest, an exact half going down.
+        int q = sum / n;
+        if (sum % n > n / 2) ++q;
+        const uint8_t v = static_cast<uint8_t>(std::min(q, 255));
+        for (int k = 0; k < 4; ++k)
+          if (joined[k]) px[k][c] = v;
+      }
+    }
+  }
+}
+
+}  // namespace painting2
+
+void RenderPainting2(RenderContext& ctx, TBitmap& src, TBitmap& dst, int pass, int passes) {
+  RequireWorkBitmap(src, "RenderPainting2");
+  if (&src == &dst) throw EInvalidGraphic("RenderPainting2: source and destination must be two bitmaps");
+  RandSeed = 1969;
+  const int w = src.Width(), h = src.Height();
+  dst.SetPixelFormat(pf24bit);
+  dst.SetSize(w, h);
+  dst.Canvas().Pen.Color = clWhite;
+  dst.Canvas().Brush.Color = clWhite;
+  dst.Fill(clWhite);
+
+  SoftenBitmap(src);
+  ChangeSaturation(ctx, src, 15);
+  if (Yield(ctx)) return;
+  EnhanceLocalContrast(ctx, src, 25);
+  if (Yield(ctx)) return;
+
+  dst.Assign(src);
+  if (ctx.CurrentEffect() == 5) DrawDabs(ctx, dst);
+  ctx.ResetCursor();
+
+  for (int p = 0; p <= ctx.Slider(2); ++p) {
+    if (!ctx.PanelVisible()) {
+      ShowProgress(ctx, p, ctx.Slider(2), pass, passes);
+      ctx.ProcessMessages();
+      if (ctx.StopRequested()) return;
+    }
+    painting2::AverageBlocks(dst, p % 2, ctx.Slider(0));
+  }
+
+  // Row 0 and column 0 keep their values.
+  const int shift = ctx.Slider(3) - 127;
+  for (int y = 1; y < h; ++y) {
+    uint8_t* row = dst.ScanLine(y);
+    for (int i = 3; i < w * 3; ++i) row[i] = static_cast<uint8_t>(std::clamp(row[i] + shift, 0, 255));
+  }
+  if (ctx.SoftenEdges()) SoftenBitmap(dst);
+  for (int i = 0; i < 3; ++i) SharpenBitmap(dst);
+  if (ctx.PaperTexture())
+    ApplyPaperTexture(dst, ctx.Picture(Artwork::PaperTile), PaperTextureStrength(ctx.TextureStrengthIndex()));
+}

@@ -1,0 +1,350 @@
+#include "effects/painting/region_growing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imaging/paper_textures.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/errors.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+// The paper repeats every 1023 columns and 767 rows of its table.
+constexpr int kPaperColumns = 1023, kPaperRows = 767;
+
+// Region pixels in the region map after the fill.
+constexpr TColor kMarker = 0x007FFF;  // red 255, green 127, blue 0
+// A seed of the marker's own colour would leave the fill nothing to do; its
+// region takes this neighbouring colour instead (green 127 as well, so the
+// gap filling counts it the same).
+constexpr TColor kMarkerAlternative = 0x017FFF;
+
+inline bool Unpainted(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+inline uint8_t Clamp254(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 254 ? 254 : v)); }
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// The result pane shows the work of a full-size run.
+bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
+
+class RegionPainter {
+ public:
+  RegionPainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const std::string& kind)
+      : ctx_(ctx), src_(src), dst_(dst), w_(src.Width()), h_(src.Height()), watercolor_(kind == "Watercolor") {}
+
+  void Run();
+
+ private:
+  // d(i, j): the paper's offset at table position (i, j).
+  int Paper(int i, int j) const { return paper_[static_cast<size_t>(j % kPaperRows) * kPaperColumns + i % kPaperColumns]; }
+  const uint8_t* S(int x, int y) const { return srcRows_[y] + x * 3; }
+  uint8_t* D(int x, int y) const { return dstRows_[y] + x * 3; }
+  uint8_t* M(int x, int y) const { return mapRows_[y] + x * 3; }
+
+  void MakePaper();
+  bool FindSeed(int& x, int& y);
+  int GrowRings(int x, int y, int iteration);
+  void PaintRegion(int x, int y, int r);
+  void Finish();
+
+  RenderContext& ctx_;
+  const TBitmap& src_;
+  TBitmap& dst_;
+  const int w_, h_;
+  const bool watercolor_;
+  TBitmap map_;
+  std::vector<const uint8_t*> srcRows_;
+  std::vector<uint8_t*> dstRows_, mapRows_;
+  std::vector<int16_t> paper_;  // d(i, j), row j, column i
+  int64_t painted_ = 0;
+  uint8_t seed_[3] = {0, 0, 0};  // B, G, R
+};
+
+void RegionPainter::MakePaper() {
+  EnsurePaperTextures(ctx_);
+  const PaperTable& table = watercolor_ ? WatercolorTextureTable : ImpastoTextureTable;
+  const int mean = table[PaperTableColumns - 1][PaperTableRows - 1];
+  const int strength = 2 * ctx_.Slider(4);
+  paper_.resize(static_cast<size_t>(kPaperColumns) * kPaperRows);
+  for (int j = 0; j < kPaperRows; ++j)
+    for (int i = 0; i < kPaperColumns; ++i)
+      paper_[static_cast<size_t>(j) * kPaperColumns + i] = static_cast<int16_t>((mean - table[i][j]) * strength / 255);
+}
+
+bool RegionPainter::FindSeed(int& x, int& y) {
+  for (int draw = 0; draw < 151; ++draw) {
+    x = Random(w_ - 1);
+    y = Random(h_ - 1);
+    const uint8_t* s = S(x, y);
+    if (Unpainted(D(x, y)) && (s[0] < 250 || s[1] < 250 || s[2] < 250)) return true;
+  }
+  return false;
+}
+
+// The rings around the seed: pixels close enough to the seed colour are
+// marked in the map; growth ends when the rings' runs of accepted pixels
+// die out. Returns the final ring.
+int RegionPainter::GrowRings(int x, int y, int iteration) {
+  const int rmax = std::max({x, w_ - x, y, h_ - y});
+  const int t = ctx_.Slider(1);
+  const int64_t divisor = ctx_.Busy() ? 512 : 32;
+  const int64_t drift = (static_cast<int64_t>(t) + 1) * iteration / divisor;
+  const int sB = seed_[0], sG = seed_[1], sR = seed_[2];
+
+  for (int r = 1; r <= rmax; ++r) {
+    const int64_t tol = std::max(t / 8, t - r) + 1 + drift;
+    // One pixel of a side: outside the picture or painted leaves the run as it is.
+    auto visit = [&](int px, int py, int& run, int& best) {
+      if (!Unpainted(D(px, py))) return;
+      const uint8_t* s = S(px, py);
+      const int diff = std::abs(s[2] - sR) + std::abs(s[1] - sG) + std::abs(s[0] - sB);
+      if (diff >= tol) {
+        run = 0;
+        return;
+      }
+      uint8_t* m = M(px, py);
+      m[0] = seed_[0];
+      m[1] = seed_[1];
+      m[2] = seed_[2];
+      if (++run > best) best = run;
+    };
+    int sum = 0;
+    const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
+    const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
+    if (y - r >= 0) {
+      int run = 0, best = 0;
+      for (int px = cx0; px <= cx1; ++px) visit(px, y - r, run, best);
+      sum += best;
+    }
+    if (y + r <= h_ - 1) {
+      int run = 0, best = 0;
+      for (int px = cx0; px <= cx1; ++px) visit(px, y + r, run, best);
+      sum += best;
+    }
+    if (x - r >= 0) {
+      int run = 0, best = 0;
+      for (int py = ry0; py <= ry1; ++py) visit(x - r, py, run, best);
+      sum += best;
+    }
+    if (x + r <= w_ - 1) {
+      int run = 0, best = 0;
+      for (int py = ry0; py <= ry1; ++py) visit(x + r, py, run, best);
+      sum += best;
+    }
+    if ((r < 20 && sum <= 3) || (r >= 20 && sum <= 10)) return r;
+  }
+  return rmax + 1;
+}
+
+void RegionPainter::PaintRegion(int x, int y, int r) {
+  uint8_t* m = M(x, y);
+  m[0] = seed_[0];
+  m[1] = seed_[1];
+  m[2] = seed_[2];
+  const TColor seedColour = RGB(seed_[2], seed_[1], seed_[0]);
+  const TColor region = seedColour == kMarker ? kMarkerAlternative : kMarker;
+  const uint8_t rB = static_cast<uint8_t>(GetBValue(region)), rG = static_cast<uint8_t>(GetGValue(region)),
+                rR = static_cast<uint8_t>(GetRValue(region));
+  TCanvas& canvas = map_.Canvas();
+  canvas.Brush.Color = region;
+  canvas.FloodFill(x, y, seedColour, fsSurface);
+
+  // Statistics over the final ring's square, columns outer. The box starts
+  // inverted and a pixel that lowers a minimum does not raise the maximum.
+  const int x0 = std::max(x - r, 0), x1 = std::min(w_ - 1, x + r);
+  const int y0 = std::max(y - r, 0), y1 = std::min(h_ - 1, y + r);
+  int64_t sumR = 0, sumG = 0, sumB = 0, count = 1;
+  int minX = w_, maxX = 1, minY = h_, maxY = 1;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      const uint8_t* p = M(i, j);
+      if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
+      const uint8_t* s = S(i, j);
+      sumB += s[0];
+      sumG += s[1];
+      sumR += s[2];
+      ++count;
+      if (i < minX) minX = i;
+      else if (i > maxX) maxX = i;
+      if (j < minY) minY = j;
+      else if (j > maxY) maxY = j;
+    }
+  const int k = Random(24) - 8;
+  const int mR = std::clamp(static_cast<int>(sumR / count) + k, 0, 255);
+  const int mG = std::clamp(static_cast<int>(sumG / count) + k, 0, 255);
+  const int mB = std::clamp(static_cast<int>(sumB / count) + k, 0, 255);
+  auto paint = [&](int i, int j) {
+    const int v = Paper(x + mR + i, y + mR + j);
+    uint8_t* d = D(i, j);
+    d[0] = Clamp254(mB + v);
+    d[1] = Clamp254(mG + v);
+    d[2] = Clamp254(mR + v);
+  };
+
+  // The box's start values can lie beyond a one-pixel-wide or -high
+  // picture; nothing is painted there.
+  const int bx1 = std::min(maxX, w_ - 1), by1 = std::min(maxY, h_ - 1);
+  for (int i = minX; i <= bx1; ++i)
+    for (int j = minY; j <= by1; ++j) {
+      const uint8_t* p = M(i, j);
+      if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
+      paint(i, j);
+      ++painted_;
+    }
+
+  // Gap filling: white map pixels with at least 8 pixels of green 127 in
+  // their 5 x 5 square. The map does not change here, so the counts come
+  // from running sums over the box.
+  const int gx0 = minX + 2, gx1 = bx1 - 2, gy0 = minY + 2, gy1 = by1 - 2;
+  if (gx0 <= gx1 && gy0 <= gy1) {
+    const int bw = bx1 - minX + 2, bh = by1 - minY + 2;  // with a zero row and column
+    std::vector<int> sums(static_cast<size_t>(bw) * bh, 0);
+    for (int j = minY; j <= by1; ++j) {
+      const uint8_t* row = mapRows_[j];
+      int* out = &sums[static_cast<size_t>(j - minY + 1) * bw + 1];
+      const int* above = out - bw;
+      int run = 0;
+      for (int i = minX; i <= bx1; ++i, ++out, ++above) {
+        run += row[i * 3 + 1] == 127;
+        *out = *above + run;
+      }
+    }
+    auto total = [&](int i, int j) {  // pixels of green 127 in columns < i, rows < j of the box
+      return sums[static_cast<size_t>(j - minY) * bw + (i - minX)];
+    };
+    for (int j = gy0; j <= gy1; ++j)
+      for (int i = gx0; i <= gx1; ++i) {
+        if (!Unpainted(M(i, j))) continue;
+        const int n = total(i + 3, j + 3) - total(i - 2, j + 3) - total(i + 3, j - 2) + total(i - 2, j - 2);
+        if (n >= 8) paint(i, j);
+      }
+  }
+
+  canvas.Brush.Color = clWhite;
+  canvas.FillRect(Rect(x - r - 1, y - r - 1, x + r + 1, y + r + 1));
+}
+
+void RegionPainter::Finish() {
+  for (int y = 0; y < h_; ++y) {
+    const uint8_t* s = srcRows_[y];
+    uint8_t* d = dstRows_[y];
+    const int16_t* paper = &paper_[static_cast<size_t>(y % kPaperRows) * kPaperColumns];
+    for (int x = 0, px = 0; x < w_; ++x, s += 3, d += 3) {
+      if (Unpainted(d)) {
+        const int v = paper[px];
+        for (int c = 0; c < 3; ++c) d[c] = Clamp254(s[c] + v);
+      }
+      if (++px == kPaperColumns) px = 0;
+    }
+  }
+  ShowProgress(ctx_, 85, 85, 1, 1);
+
+  // Grain and tone: one draw per pixel, columns outer. The columns are taken
+  // in strips, row by row, each column drawing from its own stretch of the
+  // sequence, so the picture is read along its rows.
+  const int shift = -(127 - ctx_.Slider(3));
+  const uint32_t start = RandSeed;
+  constexpr int kStrip = 64;
+  uint32_t state[kStrip];
+  for (int x0 = 0; x0 < w_; x0 += kStrip) {
+    const int n = std::min(kStrip, w_ - x0);
+    for (int k = 0; k < n; ++k) state[k] = RandSeedAfter(start, static_cast<uint64_t>(x0 + k) * h_);
+    for (int y = 0; y < h_; ++y) {
+      uint8_t* d = dstRows_[y] + x0 * 3;
+      for (int k = 0; k < n; ++k, d += 3) {
+        int grain = watercolor_ ? (d[0] + d[1] + d[2]) / 32 : 0;
+        state[k] = NextRandSeed(state[k]);
+        grain += RandomValue(state[k], grain / 4);
+        const int delta = grain + shift;
+        for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] + delta);
+      }
+    }
+  }
+  RandSeed = RandSeedAfter(start, static_cast<uint64_t>(w_) * h_);
+
+  // Source edges darken the picture; the last column and row have no
+  // neighbour to measure against.
+  for (int y = 0; y <= h_ - 2; ++y) {
+    const uint8_t* s = srcRows_[y];
+    const uint8_t* below = srcRows_[y + 1];
+    uint8_t* d = dstRows_[y];
+    for (int x = 0; x <= w_ - 2; ++x, s += 3, below += 3, d += 3) {
+      int g = 0;
+      for (int c = 0; c < 3; ++c) g += std::abs(s[c] - s[c + 3]) + std::abs(s[c] - below[c]);
+      const int e = std::min((356 - (s[0] + s[1] + s[2]) / 3) * (g / 4) / 256, 65);
+      if (e >= 5)
+        for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] - e);
+    }
+  }
+  ChangeSaturation(ctx_, dst_, (ctx_.Slider(2) - 50) * 2);
+  if (ResultShown(ctx_)) {
+    ctx_.ResultPane().Canvas().Draw(0, 0, dst_);
+    ctx_.RefreshResultPane();
+  }
+  ctx_.ResetCursor();
+  ctx_.SetBusy(false);
+}
+
+void RegionPainter::Run() {
+  MakePaper();
+  map_ = TBitmap(w_, h_);
+  if (ResultShown(ctx_)) {
+    TBitmap& pane = ctx_.ResultPane();
+    pane.Canvas().Brush.Color = clWhite;
+    pane.Canvas().FillRect(Rect(0, 0, pane.Width(), pane.Height()));
+  }
+  dst_.SetPixelFormat(pf24bit);
+  dst_.SetSize(w_, h_);
+  dst_.Canvas().Pen.Color = clWhite;
+  dst_.Canvas().Brush.Color = clWhite;
+  dst_.Fill(clWhite);
+  for (int y = 0; y < h_; ++y) {
+    srcRows_.push_back(src_.ScanLine(y));
+    dstRows_.push_back(dst_.ScanLine(y));
+    mapRows_.push_back(map_.ScanLine(y));
+  }
+  ShowProgress(ctx_, 0, 85, 1, 1);
+
+  // Below 140 (or 100) pixels the coverage and progress divisors would be
+  // 0; such pictures count every pixel on its own.
+  const int64_t area = static_cast<int64_t>(w_) * h_;
+  const int64_t coverageUnit = std::max<int64_t>(area / 140, 1);
+  const int64_t percentUnit = std::max<int64_t>(area / 100, 1);
+  const int64_t last = (static_cast<int64_t>(w_) + h_) * 100;
+  for (int64_t iteration = 0; iteration <= last; ++iteration) {
+    int x, y;
+    if (!FindSeed(x, y)) break;
+    if (painted_ / coverageUnit > ctx_.Slider(0) / 2) break;
+    const uint8_t* s = S(x, y);
+    seed_[0] = s[0];
+    seed_[1] = s[1];
+    seed_[2] = s[2];
+    const int r = GrowRings(x, y, static_cast<int>(iteration));
+    if (!ctx_.PanelVisible()) {
+      ctx_.ProcessMessages();
+      if (ctx_.StopRequested()) return;
+    }
+    if (r >= 4) PaintRegion(x, y, r);
+    if (iteration % 150 == 0 && ResultShown(ctx_)) {
+      const TRect all = Rect(0, 0, w_, h_);
+      ctx_.ResultPane().Canvas().CopyRect(all, dst_.Canvas(), all);
+      ctx_.RefreshResultPane();
+    }
+    if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
+  }
+  Finish();
+}
+
+}  // namespace
+
+void RenderRegionGrowing(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const std::string& kind) {
+  RequireWorkBitmap(src, "RenderRegionGrowing");
+  if (&src == &dst) throw EInvalidGraphic("RenderRegionGrowing: source and destination must be two bitmaps");
+  if (src.Empty()) throw EInvalidGraphic("RenderRegionGrowing: the picture is empty");
+  RegionPainter(ctx, src, dst, kind).Run();
+}
