@@ -1,0 +1,82 @@
+// Painting 10 (effect 28).
+#include <gtest/gtest.h>
+
+#include "effects/full_size.h"
+#include "effects/painting/painting10.h"
+#include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
+
+namespace {
+
+TBitmap Crop(const char* name, int x0, int y0, int w, int h) {
+  const TBitmap photo = LoadPhoto(name);
+  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, x0 + x, y0 + y); });
+}
+
+}  // namespace
+
+// The preview's worked values: levels 1825 down to 200, 813 even levels,
+// one batch a level, 33,214 attempts.
+TEST(Painting10, PlannedAttemptsOfThePreview) {
+  EXPECT_EQ(painting10::PlannedAttempts(200, 200, 50, 50), 33214);
+  // Batches grow with the area: (4000 div 20) * (3000 div 20) div 100 = 300.
+  EXPECT_EQ(painting10::PlannedAttempts(4000, 3000, 50, 50), 300 * 33214);
+  // Iterations 0: one attempt a batch on each even level from 1800 down.
+  EXPECT_EQ(painting10::PlannedAttempts(200, 200, 50, 0), (1800 - 200) / 2 + 1);
+}
+
+// A stroke needs its seed one pixel in from every edge and the 3 x 3 square
+// around it; narrower or lower pictures stay white.
+TEST(RenderPainting10, PicturesUnderThreePixelsStayWhite) {
+  const struct {
+    int w, h;
+  } sizes[] = {{1, 1}, {1, 20}, {2, 20}, {20, 1}, {20, 2}, {2, 2}};
+  for (const auto& s : sizes) {
+    BasicRenderContext ctx = EffectContext(28, {50, 50, 50, 130, 130});
+    TBitmap src = MakeBitmap(s.w, s.h, [](int x, int y) { return RGB(30 * x, 10 * y, 90); }), dst;
+    RenderPainting10(ctx, src, dst, 50, 50, 50, 130, 130);
+    EXPECT_TRUE(dst.SamePixels(Uniform(s.w, s.h, clWhite))) << s.w << "x" << s.h;
+    EXPECT_EQ(RandSeed, 69006u) << s.w << "x" << s.h << ": no draws";
+  }
+}
+
+TEST(RenderPainting10, PaintsTheSourceColours) {
+  BasicRenderContext ctx = EffectContext(28, {50, 50, 50, 130, 128});
+  TBitmap src = MakeBitmap(48, 40, [](int x, int) { return x < 24 ? RGB(180, 40, 30) : RGB(40, 70, 170); }), dst;
+  RenderPainting10(ctx, src, dst, 50, 50, 50, 130, 128);
+  // Away from the boundary the strokes carry each half's colour: red
+  // stays above blue on the left and below it on the right.
+  int left = 0, right = 0;
+  for (int y = 5; y < 35; ++y) {
+    const TColor l = PixelAt(dst, 8, y), r = PixelAt(dst, 40, y);
+    left += GetRValue(l) > GetBValue(l);
+    right += GetRValue(r) < GetBValue(r);
+  }
+  EXPECT_GT(left, 25);
+  EXPECT_GT(right, 25);
+}
+
+// Stops are tested before each batch of an even level: the run returns
+// with the strokes so far, unsharpened, and closes the progress display.
+TEST(RenderPainting10, StopReturnsBeforeTheNextBatch) {
+  BasicRenderContext ctx = EffectContext(28, {50, 50, 50, 130, 130});
+  ctx.onProcessMessages = [&] {
+    if (ctx.processMessagesCalls == 500) ctx.stopRequested = true;
+  };
+  TBitmap src = Crop("astronaut.png", 150, 100, 60, 50), dst;
+  RenderPainting10(ctx, src, dst, 50, 50, 50, 130, 130);
+  EXPECT_LE(ctx.processMessagesCalls, 500 + 8) << "at most the rest of one batch";
+  EXPECT_FALSE(ctx.progressShown);
+  EXPECT_FALSE(dst.SamePixels(Uniform(60, 50, clWhite)));
+}
+
+TEST(Painting10Chain, PaintsIntoTheResultAndFinishes) {
+  BasicRenderContext ctx = EffectContext(28, {50, 50, 50, 130, 130});
+  ctx.source = Crop("coffee.png", 250, 150, 40, 30);
+  ctx.paperTexture = true;
+  RunFullSizeEffect(ctx, 28);
+  EXPECT_EQ(ctx.result.Width(), 40);
+  EXPECT_EQ(ctx.result.Height(), 30);
+  EXPECT_FALSE(ctx.progressShown);
+  EXPECT_TRUE(ctx.source.SamePixels(Crop("coffee.png", 250, 150, 40, 30))) << "the source stays as it was";
+}

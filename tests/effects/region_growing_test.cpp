@@ -1,0 +1,131 @@
+// Paintings 5 and 6 (effects 8 and 9).
+#include <gtest/gtest.h>
+
+#include "effects/full_size.h"
+#include "effects/painting/region_growing.h"
+#include "imaging/paper_textures.h"
+#include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
+
+namespace {
+
+TBitmap Crop(const char* name, int x0, int y0, int w, int h) {
+  const TBitmap photo = LoadPhoto(name);
+  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, x0 + x, y0 + y); });
+}
+
+int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+}  // namespace
+
+// No pixel can seed, so the growth ends at once after 151 missed draws and
+// the paper pass colours every pixel: with no grain (impasto) and no edges
+// each channel is clamp(clamp(c + d(x, y), 254) + slot 3 - 127).
+TEST(RenderRegionGrowing, NearWhiteSourceIsPaintedThroughThePaper) {
+  for (const char* kind : {"Impasto", "Watercolor"}) {
+    BasicRenderContext ctx = EffectContext(9, {200, 10, 50, 130, 90});
+    TBitmap src = MakeBitmap(30, 20, [](int x, int y) { return RGB(250 + x % 6, 251, 250 + y % 2); }), dst;
+    RandSeed = 99;
+    RenderRegionGrowing(ctx, src, dst, kind);
+    EXPECT_EQ(RandSeed, RandSeedAfter(99, 151 * 2 + 30 * 20)) << kind << ": the misses, then a draw per pixel";
+    EXPECT_FALSE(ctx.busy) << kind;
+    if (std::string(kind) != "Impasto") continue;
+    const int mean = ImpastoTextureTable[1024][768];
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const int d = (mean - ImpastoTextureTable[x][y]) * 180 / 255;
+        const TColor s = PixelAt(src, x, y);
+        const TColor want = RGB(Clamp(Clamp(GetRValue(s) + d, 254) + 3, 255), Clamp(Clamp(GetGValue(s) + d, 254) + 3, 255),
+                                Clamp(Clamp(GetBValue(s) + d, 254) + 3, 255));
+        ASSERT_EQ(PixelAt(dst, x, y), want) << x << "," << y;
+      }
+  }
+}
+
+// Pictures under 140 pixels have no coverage unit; they count each pixel
+// on its own and still end. One pixel wide or high, every seed lies in
+// column or row 0.
+TEST(RenderRegionGrowing, TinyPicturesEnd) {
+  const struct {
+    int w, h;
+  } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {11, 12}, {13, 11}};
+  for (const auto& s : sizes) {
+    for (int strength : {0, 255}) {
+      BasicRenderContext ctx = EffectContext(8, {strength, 10, 60, 160, 70});
+      TBitmap src = MakeBitmap(s.w, s.h, [](int x, int y) { return RGB(40 + x, 90, 150 - y); }), dst;
+      RenderRegionGrowing(ctx, src, dst, "Watercolor");
+      EXPECT_EQ(dst.Width(), s.w);
+      EXPECT_EQ(dst.Height(), s.h);
+      EXPECT_FALSE(ctx.busy) << s.w << "x" << s.h;
+    }
+  }
+}
+
+// A seed of the marker's own colour: the fill must end and the region be
+// painted in its mean colour as any other.
+TEST(RenderRegionGrowing, SeedInTheMarkerColourIsPainted) {
+  BasicRenderContext ctx = EffectContext(9, {255, 10, 50, 127, 0});  // no paper, no tone shift
+  TBitmap src = Uniform(40, 30, 0x007FFF), dst;
+  RandSeed = 3;
+  RenderRegionGrowing(ctx, src, dst, "Impasto");
+  int painted = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const TColor c = PixelAt(dst, x, y);
+      // Region colours are the mean (255 x count div (count + 1)) plus -8..15;
+      // the unpainted rest keeps the source clamped to 254.
+      ASSERT_GE(GetRValue(c), 240) << x << "," << y;
+      ASSERT_LE(GetBValue(c), 15) << x << "," << y;
+      ASSERT_NEAR(GetGValue(c), 127, 15) << x << "," << y;
+      if (c != RGB(254, 127, 0)) ++painted;
+    }
+  EXPECT_GT(painted, 40 * 30 / 2);
+}
+
+TEST(RenderRegionGrowing, RegionsAreFlatPatchesOfTheSourceColour) {
+  // Two flat halves: every region stays within its half and takes its
+  // colour (plus -8..15 and the paper; the paper is off here).
+  BasicRenderContext ctx = EffectContext(9, {255, 10, 50, 127, 0});
+  TBitmap src = MakeBitmap(60, 40, [](int x, int) { return x < 30 ? RGB(200, 40, 40) : RGB(30, 60, 160); }), dst;
+  RenderRegionGrowing(ctx, src, dst, "Impasto");
+  for (int y = 0; y < 39; ++y)
+    for (int x = 0; x < 59; ++x) {
+      if (x == 29) continue;  // the edge darkening's column
+      const TColor c = PixelAt(dst, x, y), s = PixelAt(src, x, y);
+      ASSERT_NEAR(GetRValue(c), GetRValue(s), 16) << x << "," << y;
+      ASSERT_NEAR(GetBValue(c), GetBValue(s), 16) << x << "," << y;
+    }
+}
+
+// The stop test follows the ring growth of every iteration: the regions
+// painted so far stay on white, no finishing, Busy still set.
+TEST(RenderRegionGrowing, StopKeepsTheRegionsSoFar) {
+  BasicRenderContext ctx = EffectContext(8, {200, 10, 60, 160, 70});
+  EnsurePaperTextures(ctx);
+  const int before = ctx.processMessagesCalls;
+  ctx.onProcessMessages = [&] {
+    if (ctx.processMessagesCalls == before + 200) ctx.stopRequested = true;
+  };
+  TBitmap src = Crop("chelsea.png", 100, 60, 80, 60), dst;
+  RenderRegionGrowing(ctx, src, dst, "Watercolor");
+  int white = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) white += PixelAt(dst, x, y) == clWhite;
+  EXPECT_GT(white, 0);
+  EXPECT_LT(white, 80 * 60);
+  EXPECT_TRUE(ctx.busy);
+  EXPECT_EQ(ctx.processMessagesCalls, before + 200);
+}
+
+TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
+  for (int effect : {8, 9}) {
+    BasicRenderContext ctx = EffectContext(effect, {200, 10, 60, 160, 70});
+    ctx.source = Crop("coffee.png", 250, 150, 50, 40);
+    ctx.softenEdges = true;
+    RunFullSizeEffect(ctx, effect);
+    EXPECT_EQ(ctx.result.Width(), 50);
+    EXPECT_EQ(ctx.result.Height(), 40);
+    EXPECT_FALSE(ctx.progressShown) << effect;
+    EXPECT_FALSE(ctx.busy) << effect << ": the renderer clears Busy at its end";
+  }
+}
