@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/preview_start.h"
 #include "imaging/filters.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -219,15 +220,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
   dst.Assign(src);
   dst.Fill(clWhite);
 
-  TCanvas& preview = ctx.PreviewPicture().Canvas();
-  preview.MoveTo(0, 200);
-  preview.Pen.Color = PreviewProgressColour;
-  preview.Brush.Color = clWhite;
-  if (ctx.PanelVisible()) {
-    preview.FillRect(Rect(1, 1, 199, 199));
-    ctx.RefreshPreview();
-    ctx.ProcessMessages();
-  }
+  StartPreview(ctx);
   ShowProgress(ctx, 0, 100, 1, 1);
   ChangeSaturation(ctx, src, (saturation - 128) * 100 / 128);
 

@@ -1,5 +1,8 @@
 #pragma once
 // Small fixtures the renderer tests share.
+#include <algorithm>
+#include <string>
+
 #include "imaging/basic_context.h"
 #include "tests/support/photos.h"
 
@@ -15,4 +18,13 @@ inline BasicRenderContext EffectContext(int effect, const int (&values)[5]) {
 
 inline TBitmap Uniform(int w, int h, TColor c) {
   return MakeBitmap(w, h, [c](int, int) { return c; });
+}
+
+// The w x h part of a sample photograph from (x0, y0), its last column and
+// row repeated where the part runs past them.
+inline TBitmap PhotoCrop(const std::string& name, int x0, int y0, int w, int h) {
+  const TBitmap photo = LoadPhoto(name);
+  return MakeBitmap(w, h, [&](int x, int y) {
+    return PixelAt(photo, std::min(x0 + x, photo.Width() - 1), std::min(y0 + y, photo.Height() - 1));
+  });
 }

@@ -6,15 +6,6 @@
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
 
-namespace {
-
-TBitmap Crop(const char* name, int x0, int y0, int w, int h) {
-  const TBitmap photo = LoadPhoto(name);
-  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, x0 + x, y0 + y); });
-}
-
-}  // namespace
-
 // The preview's worked values: levels 1825 down to 200, 813 even levels,
 // one batch a level, 33,214 attempts.
 TEST(Painting10, PlannedAttemptsOfThePreview) {
@@ -63,7 +54,7 @@ TEST(RenderPainting10, StopReturnsBeforeTheNextBatch) {
   ctx.onProcessMessages = [&] {
     if (ctx.processMessagesCalls == 500) ctx.stopRequested = true;
   };
-  TBitmap src = Crop("astronaut.png", 150, 100, 60, 50), dst;
+  TBitmap src = PhotoCrop("astronaut.png", 150, 100, 60, 50), dst;
   RenderPainting10(ctx, src, dst, 50, 50, 50, 130, 130);
   EXPECT_LE(ctx.processMessagesCalls, 500 + 8) << "at most the rest of one batch";
   EXPECT_FALSE(ctx.progressShown);
@@ -72,11 +63,11 @@ TEST(RenderPainting10, StopReturnsBeforeTheNextBatch) {
 
 TEST(Painting10Chain, PaintsIntoTheResultAndFinishes) {
   BasicRenderContext ctx = EffectContext(28, {50, 50, 50, 130, 130});
-  ctx.source = Crop("coffee.png", 250, 150, 40, 30);
+  ctx.source = PhotoCrop("coffee.png", 250, 150, 40, 30);
   ctx.paperTexture = true;
   RunFullSizeEffect(ctx, 28);
   EXPECT_EQ(ctx.result.Width(), 40);
   EXPECT_EQ(ctx.result.Height(), 30);
   EXPECT_FALSE(ctx.progressShown);
-  EXPECT_TRUE(ctx.source.SamePixels(Crop("coffee.png", 250, 150, 40, 30))) << "the source stays as it was";
+  EXPECT_TRUE(ctx.source.SamePixels(PhotoCrop("coffee.png", 250, 150, 40, 30))) << "the source stays as it was";
 }

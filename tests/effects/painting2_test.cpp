@@ -9,10 +9,7 @@
 
 namespace {
 
-TBitmap Photo(int w, int h) {
-  const TBitmap photo = LoadPhoto("coffee.png");
-  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, 200 + x, 120 + y); });
-}
+TBitmap Photo(int w, int h) { return PhotoCrop("coffee.png", 200, 120, w, h); }
 
 bool AllWhite(const TBitmap& b) {
   for (int y = 0; y < b.Height(); ++y)

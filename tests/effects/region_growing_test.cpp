@@ -9,11 +9,6 @@
 
 namespace {
 
-TBitmap Crop(const char* name, int x0, int y0, int w, int h) {
-  const TBitmap photo = LoadPhoto(name);
-  return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, x0 + x, y0 + y); });
-}
-
 int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
 }  // namespace
@@ -106,7 +101,7 @@ TEST(RenderRegionGrowing, StopKeepsTheRegionsSoFar) {
   ctx.onProcessMessages = [&] {
     if (ctx.processMessagesCalls == before + 200) ctx.stopRequested = true;
   };
-  TBitmap src = Crop("chelsea.png", 100, 60, 80, 60), dst;
+  TBitmap src = PhotoCrop("chelsea.png", 100, 60, 80, 60), dst;
   RenderRegionGrowing(ctx, src, dst, "Watercolor");
   int white = 0;
   for (int y = 0; y < 60; ++y)
@@ -120,7 +115,7 @@ TEST(RenderRegionGrowing, StopKeepsTheRegionsSoFar) {
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
   for (int effect : {8, 9}) {
     BasicRenderContext ctx = EffectContext(effect, {200, 10, 60, 160, 70});
-    ctx.source = Crop("coffee.png", 250, 150, 50, 40);
+    ctx.source = PhotoCrop("coffee.png", 250, 150, 50, 40);
     ctx.softenEdges = true;
     RunFullSizeEffect(ctx, effect);
     EXPECT_EQ(ctx.result.Width(), 50);
