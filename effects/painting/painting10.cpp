@@ -75,6 +75,7 @@ class StrokePainter {
   // The previous stroke's size; none before the first, which draws its
   // alpha divisor from 0 and so gets 1.
   int width_ = 0, length_ = 0;
+  std::vector<int> half_;
 };
 
 bool StrokePainter::Attempt(int level) {
@@ -155,30 +156,47 @@ bool StrokePainter::Attempt(int level) {
   const bool budgeted = level < 1700;
   const int64_t radius2 = static_cast<int64_t>(width) * width;
 
+  // Half-widths of the disc of radius `width` on each row offset: the
+  // stamp's pixels within `width` of its centre.
+  std::vector<int>& half = half_;
+  half.resize(2 * ry + 1);
+  for (int dy = -ry; dy <= ry; ++dy) {
+    const int64_t rest = radius2 - static_cast<int64_t>(dy) * dy;
+    int hw = -1;
+    if (rest >= 0) {
+      hw = static_cast<int>(std::sqrt(static_cast<double>(rest)));
+      while (static_cast<int64_t>(hw) * hw > rest) --hw;
+      while (static_cast<int64_t>(hw + 1) * (hw + 1) <= rest) ++hw;
+    }
+    half[dy + ry] = hw;
+  }
+
   for (int s = 1; s <= steps; ++s) {
     const int px = (x2 * s + (steps - s) * x1) / steps;
     const int py = (y2 * s + (steps - s) * y1) / steps;
     const int yy0 = std::max(py - ry, 0), yy1 = std::min(h_ - 1, py + ry - 1);
-    const int xx0 = std::max(px - rx, 0), xx1 = std::min(w_ - 1, px + rx - 1);
     for (int yy = yy0; yy <= yy1; ++yy) {
+      const int hw = half[yy - py + ry];
+      const int xx0 = std::max({px - rx, px - hw, 0}), xx1 = std::min({w_ - 1, px + rx - 1, px + hw});
+      if (xx0 > xx1) continue;
       const int ty = halfH_ + yy - py;
       const uint8_t* tipAlpha = &alpha_[static_cast<size_t>(ty) * tipW_];
       const uint8_t* tipShade = &shade_[static_cast<size_t>(ty) * tipW_];
-      const int64_t ddy = static_cast<int64_t>(yy - py) * (yy - py);
+      const int offset = halfW_ - px;
       const uint8_t* srow = srcRows_[yy];
       uint8_t* drow = dstRows_[yy];
       for (int xx = xx0; xx <= xx1; ++xx) {
-        if (static_cast<int64_t>(xx - px) * (xx - px) + ddy > radius2) continue;
-        const int tx = halfW_ + xx - px;
-        int a = tipAlpha[tx];
+        int a = tipAlpha[xx + offset];
         if (a < 15) continue;
-        const int shade = tipShade[tx];
+        const int shade = tipShade[xx + offset];
         const int* c = colour[a];
         a = scaled[a];
         const uint8_t* sp = srow + xx * 3;
         const int diff = std::abs(sp[0] - c[0]) + std::abs(sp[1] - c[1]) + std::abs(sp[2] - c[2]) + 1;
-        if (diff >= 500) ++over;
-        if (budgeted && over > budget) return false;
+        if (diff >= 500) {
+          ++over;
+          if (budgeted && over > budget) return false;
+        }
         if (gentle)
           a -= diff * 10 / 22;
         else if (diff < s3_ + 1 || tiny)
