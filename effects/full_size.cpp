@@ -13,10 +13,14 @@
 #include "effects/painting/region_growing.h"
 #include "effects/painting/shaded_triangles.h"
 #include "effects/painting/vivify.h"
+#include "effects/sketch/cartoon.h"
 #include "effects/sketch/colour_ink.h"
+#include "effects/sketch/pen_and_ink.h"
 #include "effects/sketch/pen_and_ink2.h"
+#include "effects/sketch/pencil_sketch.h"
 #include "effects/sketch/pencil_sketch4.h"
 #include "effects/sketch/pencil_sketch5.h"
+#include "effects/sketch/sobel_sketch.h"
 #include "imaging/alpha_blend.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
@@ -266,6 +270,61 @@ void ProcessExpressivePainting(RenderContext& ctx) {
   ApplyFinishOptions(ctx, result, result);
 }
 
+// Replaces `bmp` by its centred width x height part (white where it is
+// smaller than that).
+void CropCentre(TBitmap& bmp, int width, int height) {
+  const int dx = (bmp.Width() - width) / 2, dy = (bmp.Height() - height) / 2;
+  TBitmap centre(width, height);
+  const int x0 = dx < 0 ? -dx : 0, x1 = std::min(width, bmp.Width() - dx);
+  for (int y = std::max(0, -dy); y < std::min(height, bmp.Height() - dy); ++y)
+    if (x1 > x0) std::copy_n(bmp.ScanLine(y + dy) + 3 * (x0 + dx), 3 * (x1 - x0), centre.ScanLine(y) + 3 * x0);
+  bmp = std::move(centre);
+}
+
+// 0: drawn on the picture turned by 40 degrees, so the grain runs
+// diagonally, then turned back, cut to the source's size and softened. Any
+// failure on the way is answered with the memory notice.
+void ProcessPencilSketch(RenderContext& ctx, FullSizeOutcome& outcome) {
+  const TBitmap& s = ctx.SourcePane();
+  TBitmap& r = ctx.ResultPane();
+  try {
+    r.Assign(s);
+    TBitmap d(s.Width(), s.Height());
+    ShowProgress(ctx, 0, 100, 1, 3);
+    RotateBitmapKeepSize(ctx, s, r, 40);
+    RenderPencilSketch(ctx, r, d);
+    RotateBitmapKeepSize(ctx, d, r, -40);
+    CropCentre(r, s.Width(), s.Height());
+    ShowProgress(ctx, 95, 100, 3, 3);
+    SoftenBitmap(r);
+    ShowProgress(ctx, 100, 100, 3, 3);
+  } catch (const std::exception&) {
+    ShowProgress(ctx, 101, 100, 3, 3);
+    ctx.ProcessMessages();
+    ctx.SetBusy(false);
+    ctx.ShowMessage(NotEnoughMemoryNotice);
+    outcome.SkipFinalize = true;
+  }
+}
+
+// 3: rendered from a copy (the renderer changes its source) into a new
+// picture that becomes the result.
+void ProcessPenAndInkSketch(RenderContext& ctx) {
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderPenAndInk(ctx, c, d);
+  ctx.ResultPane().Assign(d);
+}
+
+// 17: rendered from a copy into a new picture, then finished into the result.
+void ProcessCartoonify(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderCartoon(ctx, c, d);
+  ApplyFinishOptions(ctx, d, ctx.ResultPane());
+}
+
 }  // namespace
 
 bool FullSizeEffectAvailable(int effect) {
@@ -273,6 +332,7 @@ bool FullSizeEffectAvailable(int effect) {
     case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 23:
     case 24: case 25: case 26: return true;
     case 5: case 6: case 7: case 8: case 9: case 28: return true;
+    case 0: case 1: case 2: case 3: case 17: return true;
     default: return false;
   }
 }
@@ -281,6 +341,10 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
   if (!ValidEffect(effect)) throw ERangeError("RunFullSizeEffect: no effect " + std::to_string(effect));
   FullSizeOutcome outcome;
   switch (effect) {
+    case 0: ProcessPencilSketch(ctx, outcome); break;
+    case 1: RenderSobelSketch(ctx, ctx.SourcePane(), ctx.ResultPane()); break;
+    case 2: RenderColourSobel(ctx, ctx.SourcePane(), ctx.ResultPane()); break;
+    case 3: ProcessPenAndInkSketch(ctx); break;
     case 5: ProcessPainting2(ctx); break;
     case 6: ProcessPainting3(ctx); break;
     case 7: ProcessPainting4(ctx); break;
@@ -290,6 +354,7 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 12: ProcessVivify(ctx); break;
     case 13: ProcessAlphaBlend(ctx); break;
     case 14: ProcessNoFilter(ctx); break;
+    case 17: ProcessCartoonify(ctx); break;
     case 18: ProcessColourInk(ctx); break;
     case 19: ProcessSepia(ctx); break;
     case 20: ProcessExpressivePainting(ctx); break;

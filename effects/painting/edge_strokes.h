@@ -1,0 +1,100 @@
+#pragma once
+// Pencil strokes along the luminance edges of a picture: the edge layer of
+// several paintings, and the stroke machinery of the Sobel pencil sketches.
+#include <cstdint>
+#include <vector>
+
+#include "imaging/render_context.h"
+
+// Redraws the edges of `source` as dark strokes on white into `destination`
+// (which takes the source's size), then applies the panel's finishing
+// options to it. `threshold` is the smallest edge strength that gets a
+// stroke, `tone` shifts every stroke's darkness by (tone - 150) div 4, and
+// `length` scales steps and darkness in fiftieths.
+void DrawEdgeStrokes(RenderContext& ctx, const TBitmap& source, TBitmap& destination, int threshold, int tone,
+                     int length);
+
+namespace edge_strokes {
+
+// (30 R + 59 G + 11 B) div 100 of each pixel of a 24-bit row.
+void LuminanceRow(const uint8_t* row, int width, int* out);
+
+struct Gradient {
+  int gx, gy, m;
+};
+
+// Sobel gradients divided by 4 (left minus right, top minus bottom) at
+// column x of the luminance rows around it, and m = (|gx| + |gy|) div 2.
+inline Gradient SobelAt(const int* up, const int* mid, const int* down, int x) {
+  int gx = ((up[x - 1] + 2 * mid[x - 1] + down[x - 1]) - (up[x + 1] + 2 * mid[x + 1] + down[x + 1])) / 4;
+  int gy = ((up[x - 1] + 2 * up[x] + up[x + 1]) - (down[x - 1] + 2 * down[x] + down[x + 1])) / 4;
+  gx = gx < -255 ? -255 : (gx > 255 ? 255 : gx);
+  gy = gy < -255 ? -255 : (gy > 255 ? 255 : gy);
+  const int ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
+  return {gx, gy, (ax + ay) / 2};
+}
+
+// Nearly equal gradients (diagonal edges included) get no edge stroke.
+inline bool NearlyDiagonal(const Gradient& g) {
+  const int d = (g.gx < 0 ? -g.gx : g.gx) - (g.gy < 0 ? -g.gy : g.gy);
+  return d <= 1 && d >= -1;
+}
+
+// Toward minus infinity, exactly, for |v| below 2^31. The direct
+// conversion of an extended value switches the x87 rounding mode twice and
+// costs more than the rest of a stroke step; this goes through the nearest
+// double and corrects that by one where it crossed an integer.
+inline int FloorToInt(long double v) {
+  int t = static_cast<int>(static_cast<double>(v));
+  if (static_cast<long double>(t) > v)
+    --t;
+  else if (static_cast<long double>(t) + 1 <= v)
+    ++t;
+  return t;
+}
+
+// Darkens strokes into a white 24-bit picture through its row table.
+class StrokePainter {
+ public:
+  explicit StrokePainter(TBitmap& picture);
+
+  // Lowers red, green and blue of (px, py) by d (> 0), stopping at 0; the
+  // last column and the last row are never touched.
+  void Darken(int px, int py, int d) {
+    if (px < 0 || py < 0 || px > lastX_ || py > lastY_) return;
+    uint8_t* p = rows_[py] + 3 * px;
+    for (int c = 0; c < 3; ++c) p[c] = p[c] > d ? static_cast<uint8_t>(p[c] - d) : 0;
+  }
+
+  // A stroke whose step offsets are given: dx[s], dy[s] for s = 0 ..
+  // lastStep, darkness base - s.
+  void Stroke(int x, int y, const int* dx, const int* dy, int lastStep, int base) {
+    for (int s = 0; s <= lastStep; ++s) {
+      const int d = base - s;
+      if (d <= 0) return;
+      Darken(x - dx[s], y - dy[s], d);
+      Darken(x + dx[s], y + dy[s], d);
+    }
+  }
+
+  // One stroke through (x, y) along the direction (cosA, sinA): steps
+  // s = 0 .. lastStep, darkness base - s, both ways from the pixel; the
+  // stroke ends at the first step whose darkness is not positive.
+  void Stroke(int x, int y, long double cosA, long double sinA, int lastStep, int base) {
+    for (int s = 0; s <= lastStep; ++s) {
+      const int d = base - s;
+      if (d <= 0) return;
+      const int dx = FloorToInt(cosA * s), dy = FloorToInt(sinA * s);
+      Darken(x - dx, y - dy, d);
+      Darken(x + dx, y + dy, d);
+    }
+  }
+
+  uint8_t* Row(int y) const { return rows_[y]; }
+
+ private:
+  std::vector<uint8_t*> rows_;
+  int lastX_, lastY_;
+};
+
+}  // namespace edge_strokes

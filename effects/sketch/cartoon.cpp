@@ -1,0 +1,172 @@
+#include "effects/sketch/cartoon.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "imaging/local_contrast.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/graphics/canvas.h"
+
+using namespace cartoon;
+
+namespace {
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Stage 2: 36 passes of 2 x 2 block averaging on alternating grids; a
+// block's pixels join its top-left one when their colours are close,
+// closer still in dark blocks.
+void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 0, 35, 2, 3);
+  for (int pass = 0; pass <= 35; ++pass) {
+    if (!ctx.PanelVisible()) ShowProgress(ctx, pass, 35, 2, 3);
+    const int o = pass % 2;
+    for (int j = 0; j <= h / 2 - 2; ++j) {
+      ctx.ProcessMessages();
+      uint8_t* row0 = bmp.ScanLine(2 * j + o);
+      uint8_t* row1 = bmp.ScanLine(2 * j + o + 1);
+      for (int i = 0; i <= w / 2 - 2; ++i) {
+        const int c0 = 3 * (2 * i + o);
+        uint8_t* px[4] = {row0 + c0, row0 + c0 + 3, row1 + c0, row1 + c0 + 3};
+        const uint8_t* a = px[0];
+        const int t = (a[0] + a[1] + a[2]) / 30 - 25 + 40;
+        bool joined[4] = {true, false, false, false};
+        int k = 1;
+        for (int q = 1; q < 4; ++q) {
+          const uint8_t* b = px[q];
+          const int dist = std::max(2 * std::abs(b[2] - a[2]), std::max(std::abs(b[1] - a[1]), std::abs(b[0] - a[0])));
+          if (dist < t) {
+            joined[q] = true;
+            ++k;
+          }
+        }
+        if (k == 1) continue;
+        for (int c = 0; c < 3; ++c) {
+          int sum = 0;
+          for (int q = 0; q < 4; ++q)
+            if (joined[q]) sum += px[q][c];
+          // The mean rounded up when the remainder passes half the count:
+          // never for two pixels, at 2 of 3, at 3 of 4 (constant divisors).
+          int m;
+          if (k == 2)
+            m = sum / 2;
+          else if (k == 3)
+            m = sum / 3 + (sum % 3 > 1);
+          else
+            m = sum / 4 + (sum % 4 > 2);
+          if (m > 255) m = 255;
+          for (int q = 0; q < 4; ++q)
+            if (joined[q]) px[q][c] = static_cast<uint8_t>(m);
+        }
+      }
+    }
+  }
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 3);
+}
+
+// Stage 3's tone shift: k in -100..100 percent towards white or black.
+void ShiftTone(TBitmap& bmp, int k) {
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (size_t i = 0; i < bmp.RowBytes(); ++i) {
+      const int c = p[i];
+      p[i] = static_cast<uint8_t>(Clamp255(k > 0 ? c + k * (255 - c) / 100 : c + k * c / 100));
+    }
+  }
+}
+
+// In place, each interior pixel from its 3 x 3 neighbourhood as already
+// blurred above and to the left.
+void RunningBlur(TBitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  for (int y = 1; y <= h - 2; ++y) {
+    const uint8_t* up = bmp.ScanLine(y - 1);
+    uint8_t* row = bmp.ScanLine(y);
+    const uint8_t* down = bmp.ScanLine(y + 1);
+    for (int i = 3; i < 3 * (w - 1); ++i) {
+      const int sum = up[i - 3] + up[i] + up[i + 3] + row[i - 3] + row[i] + row[i + 3] + down[i - 3] + down[i] +
+                      down[i + 3];
+      row[i] = static_cast<uint8_t>(sum / 9);
+    }
+  }
+}
+
+// Darkens `bmp` where the blurred source has strong edges, column by column.
+void DrawOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 0, w, 3, 3);
+  std::vector<const uint8_t*> rows(h);
+  std::vector<uint8_t*> out(h);
+  for (int y = 0; y < h; ++y) {
+    rows[y] = blurred.ScanLine(y);
+    out[y] = bmp.ScanLine(y);
+  }
+  for (int x = 1; x <= w - 2; ++x) {
+    if (!ctx.PanelVisible()) {
+      ShowProgress(ctx, x, w, 3, 3);
+      ctx.ProcessMessages();
+    }
+    const int threshold = 255 - ctx.Slider(3);
+    const int i = 3 * x;
+    for (int y = 1; y <= h - 2; ++y) {
+      const uint8_t* up = rows[y - 1];
+      const uint8_t* mid = rows[y];
+      const uint8_t* down = rows[y + 1];
+      int sum = 0;
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(up[i + c] - down[i + c]) + std::abs(mid[i - 3 + c] - mid[i + 3 + c]);
+      const int e = std::min(255, sum / 3);
+      if (e <= threshold) continue;
+      uint8_t* p = out[y] + i;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + 1 - 2 * e));
+    }
+  }
+}
+
+}  // namespace
+
+void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+  RequireWorkBitmap(source, "RenderCartoon");
+  const TBitmap aliased = &source == &destination ? source : TBitmap();
+  const TBitmap& src = &source == &destination ? aliased : source;
+  const int w = src.Width(), h = src.Height();
+
+  TBitmap scratch(w, h);
+  if (ResultPaneShown(ctx)) ctx.ResultPane().Fill(clWhite);
+  destination.SetPixelFormat(pf24bit);
+  destination.SetSize(w, h);
+  destination.Fill(clWhite);
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 0, 85, 1, 3);
+
+  int64_t painted = 0;
+  if (!PaintPatches(ctx, src, destination, scratch, painted)) return;
+
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    uint8_t* d = destination.ScanLine(y);
+    for (int i = 0; i < 3 * w; i += 3)
+      if (d[i] == 255 && d[i + 1] == 255 && d[i + 2] == 255)
+        for (int c = 0; c < 3; ++c) d[i + c] = std::min<uint8_t>(254, s[i + c]);
+  }
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 1, 3);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = destination.ScanLine(y);
+    for (size_t i = 0; i < destination.RowBytes(); ++i) d[i] = static_cast<uint8_t>(std::min(255, (d[i] / 11) * 12));
+  }
+
+  SmoothBlocks(ctx, destination);
+
+  ShiftTone(destination, 2 * ctx.Slider(2) - 100);
+  scratch.Assign(src);
+  RunningBlur(scratch);
+  DrawOutlines(ctx, scratch, destination);
+  BlockLocalContrast(ctx, destination, 50);
+  ChangeSaturation(ctx, destination, (ctx.Slider(4) - 127) * 100 / 127);
+  if (!ctx.PanelVisible()) ShowProgress(ctx, 101, 100, 3, 3);
+  if (ResultPaneShown(ctx)) ctx.ResultPane().Canvas().Draw(0, 0, destination);
+  ctx.ResetCursor();
+  ctx.SetBusy(false);
+}

@@ -1,0 +1,515 @@
+// The patch stage of Cartoon 1, arranged so a seed costs about what it
+// paints rather than the area of its growth box. Late seeds grow rings over
+// most of the picture (painted pixels neither match nor break a run), and a
+// literal run writes a mark at every matching pixel of every ring, fills,
+// scans and clears the whole box. Here:
+// - a ring is decided from a short scan where the previous ring's longest
+//   run lay; only when that is not enough is the ring scanned whole;
+// - a ring's marks are not written: whether a pixel was marked is a pure
+//   function of its ring, its colour and the painted state, so the region is
+//   found by a search over that predicate, and the scratch picture keeps
+//   only the marks that outlive their seed (dropped seeds, fill marks beyond
+//   the cleared square), indexed by area;
+// - the box scans walk the region and those leftovers; the hole fill counts
+//   over the region's bounds; the result pane copy covers what changed.
+// The pixels, the painted count and the draws are those of the literal form
+// (tests/effects/cartoon_reference.h).
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/sketch/cartoon.h"
+#include "imaging/progress.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+
+namespace cartoon {
+
+namespace {
+
+constexpr uint8_t MarkBlue = 0, MarkGreen = 127, MarkRed = 255;
+
+inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
+// Flags per pixel.
+class PixelBits {
+ public:
+  PixelBits(int w, int h) : w_(w), bits_((static_cast<size_t>(w) * h + 63) / 64) {}
+  bool Test(int x, int y) const { return Test(Index(x, y)); }
+  bool Test(size_t i) const { return (bits_[i >> 6] >> (i & 63)) & 1; }
+  void Set(size_t i) { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
+  void Clear(size_t i) { bits_[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
+  size_t Index(int x, int y) const { return static_cast<size_t>(y) * w_ + x; }
+
+ private:
+  int w_;
+  std::vector<uint64_t> bits_;
+};
+
+// The non-white pixels of the scratch picture, by 64 x 64 cell.
+class Leftovers {
+ public:
+  Leftovers(int w, int h) : cols_((w + 63) / 64), cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)) {}
+  // (x, y) has just turned non-white.
+  void Add(int x, int y) { cells_[Cell(x, y)].push_back(TPoint{x, y}); }
+  // Calls f(x, y) for each entry inside columns x0..x1, rows y0..y1.
+  template <class F>
+  void ForEachIn(int x0, int y0, int x1, int y1, F f) const {
+    for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
+      for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx)
+        for (const Pos& p : cells_[static_cast<size_t>(cy) * cols_ + cx])
+          if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) f(p.X, p.Y);
+  }
+  // Drops the entries inside the rectangle, calling f(x, y) for each.
+  template <class F>
+  void RemoveIn(int x0, int y0, int x1, int y1, F f) {
+    for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
+      for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx) {
+        std::vector<Pos>& cell = cells_[static_cast<size_t>(cy) * cols_ + cx];
+        size_t kept = 0;
+        for (const Pos& p : cell) {
+          if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1)
+            f(p.X, p.Y);
+          else
+            cell[kept++] = p;
+        }
+        cell.resize(kept);
+      }
+  }
+
+ private:
+  using Pos = TPoint;
+  size_t Cell(int x, int y) const { return static_cast<size_t>(y >> 6) * cols_ + (x >> 6); }
+  int cols_;
+  std::vector<std::vector<Pos>> cells_;
+};
+
+class PatchStage {
+ public:
+  PatchStage(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch)
+      : ctx_(ctx),
+        destination_(destination),
+        w_(source.Width()),
+        h_(source.Height()),
+        src_(h_),
+        dst_(h_),
+        scr_(h_),
+        region_(w_, h_),
+        green_(w_, h_),
+        leftovers_(w_, h_),
+        rowWords_((w_ + 63) / 64),
+        columnWords_((h_ + 63) / 64),
+        unpaintedInRow_(static_cast<size_t>(rowWords_) * h_),
+        unpaintedInColumn_(static_cast<size_t>(columnWords_) * w_),
+        byColumn_(static_cast<size_t>(w_) * h_) {
+    for (int y = 0; y < h_; ++y) {
+      src_[y] = source.ScanLine(y);
+      dst_[y] = destination.ScanLine(y);
+      scr_[y] = scratch.ScanLine(y);
+      for (int x = 0; x < w_; ++x) {
+        const uint8_t* c = src_[y] + 3 * x;
+        byColumn_[static_cast<size_t>(x) * h_ + y] = c[0] | c[1] << 8 | c[2] << 16;
+        if (IsWhite(dst_[y] + 3 * x)) {
+          unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] |= uint64_t{1} << (x & 63);
+          unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + (y >> 6)] |= uint64_t{1} << (y & 63);
+        }
+      }
+    }
+    // Marks left by earlier work on the scratch picture (none in a run).
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x)
+        if (!IsWhite(scr_[y] + 3 * x)) leftovers_.Add(x, y);
+  }
+
+  bool Run(int64_t& painted) {
+    painted_ = 0;
+    const int64_t pixels = static_cast<int64_t>(w_) * h_;
+    const int64_t coverageStep = PixelsPer(pixels, 140), progressStep = PixelsPer(pixels, 100);
+    const int64_t lastSeed = static_cast<int64_t>(w_ + h_) * 100;
+    changed_ = Rect(0, 0, w_, h_);
+    for (int64_t l = 0; l <= lastSeed; ++l) {
+      if (!FindSeed()) break;
+      if (painted_ / coverageStep > ctx_.Slider(0) / 2) break;
+      const int simplification = ctx_.Slider(1);
+      loose_ = std::max(0, simplification / 8);
+      strict_ = simplification;
+      term_ = 1 + ((simplification + 1) * l) / (ctx_.Busy() ? 512 : 32);
+      const uint8_t* c = src_[y_] + 3 * x_;
+      b0_ = c[0];
+      g0_ = c[1];
+      r0_ = c[2];
+      lastRing_ = std::max(std::max(x_, w_ - x_), std::max(y_, h_ - y_));
+      n_ = Grow();
+      marksTo_ = std::min(n_, lastRing_);
+
+      if (!ctx_.PanelVisible()) ctx_.ProcessMessages();
+      if (ctx_.StopRequested()) {
+        painted = painted_;
+        return false;
+      }
+      if (n_ < 4)
+        KeepRingMarks();
+      else
+        PaintRegion();
+
+      if (l % 150 == 0 && ResultPaneShown(ctx_) && changed_.Right > changed_.Left) {
+        ctx_.ResultPane().Canvas().CopyRect(changed_, destination_.Canvas(), changed_);
+        changed_ = Rect(0, 0, 0, 0);
+      }
+      if (l % 33 == 0 && !ctx_.PanelVisible())
+        ShowProgress(ctx_, static_cast<int>(painted_ / progressStep), 85, 1, 3);
+    }
+    painted = painted_;
+    return true;
+  }
+
+ private:
+  bool Unpainted(int x, int y) const {
+    return (unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] >> (x & 63)) & 1;
+  }
+  void Paint(int x, int y, const uint8_t* colour) {
+    std::copy(colour, colour + 3, dst_[y] + 3 * x);
+    unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] &= ~(uint64_t{1} << (x & 63));
+    unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + (y >> 6)] &= ~(uint64_t{1} << (y & 63));
+  }
+  int Distance(const uint8_t* s) const { return std::abs(s[0] - b0_) + std::abs(s[1] - g0_) + std::abs(s[2] - r0_); }
+  int64_t Tolerance(int ring) const { return std::max(strict_ - ring, loose_) + term_; }
+  bool IsSeed(int x, int y) const { return x == x_ && y == y_; }
+  bool SeedIsMarkColour() const { return r0_ == MarkRed && g0_ == MarkGreen && b0_ == MarkBlue; }
+
+  // Whether the seed's rings wrote its colour at (x, y).
+  bool Matched(int x, int y) const {
+    const int ring = std::max(std::abs(x - x_), std::abs(y - y_));
+    if (ring < 1 || ring > marksTo_ || !Unpainted(x, y)) return false;
+    return Distance(src_[y] + 3 * x) < Tolerance(ring);
+  }
+  // The seed's colour stands at (x, y) of the scratch picture before the fill.
+  bool HoldsSeedColour(int x, int y) const {
+    if (IsSeed(x, y) || Matched(x, y)) return true;
+    const uint8_t* m = scr_[y] + 3 * x;
+    return m[0] == b0_ && m[1] == g0_ && m[2] == r0_;
+  }
+
+  bool FindSeed() {
+    for (int miss = 0; miss < 151; ++miss) {
+      x_ = Random(w_ - 1);
+      y_ = Random(h_ - 1);
+      const uint8_t* s = src_[y_] + 3 * x_;
+      if (Unpainted(x_, y_) && (s[0] < 250 || s[1] < 250 || s[2] < 250)) return true;
+    }
+    return false;
+  }
+
+  // Longest run of matching pixels along one side of a ring, over
+  // positions from..to; painted pixels are passed over. Stops once the run
+  // reaches `enough`. Gives the run's first and last position.
+  template <bool Row>
+  int ScanSide(int fixed, int from, int to, int64_t tolerance, int enough, int& first, int& last) const {
+    int run = 0, best = 0, start = from;
+    first = last = from;
+    // Painted pixels are passed over a word of flags at a time; the colours
+    // of a column side lie next to each other in the column copy.
+    const uint64_t* unpainted = Row ? &unpaintedInRow_[static_cast<size_t>(fixed) * rowWords_]
+                                    : &unpaintedInColumn_[static_cast<size_t>(fixed) * columnWords_];
+    for (int word = from >> 6; word <= to >> 6; ++word) {
+      uint64_t bits = unpainted[word];
+      if (word == from >> 6) bits &= ~uint64_t{0} << (from & 63);
+      if (word == to >> 6 && (to & 63) != 63) bits &= (uint64_t{1} << ((to & 63) + 1)) - 1;
+      for (; bits; bits &= bits - 1) {
+        const int i = word * 64 + std::countr_zero(bits);
+        int d;
+        if (Row) {
+          d = Distance(src_[fixed] + 3 * i);
+        } else {
+          const uint32_t v = byColumn_[static_cast<size_t>(fixed) * h_ + i];
+          d = std::abs(static_cast<int>(v & 255) - b0_) + std::abs(static_cast<int>((v >> 8) & 255) - g0_) +
+              std::abs(static_cast<int>(v >> 16) - r0_);
+        }
+        if (d < tolerance) {
+          if (run++ == 0) start = i;
+          if (run > best) {
+            best = run;
+            first = start;
+            last = i;
+            if (best >= enough) return best;
+          }
+        } else {
+          run = 0;
+        }
+      }
+    }
+    return best;
+  }
+  int ScanSide(int side, int fixed, int from, int to, int64_t tolerance, int enough, int& first, int& last) const {
+    return side < 2 ? ScanSide<true>(fixed, from, to, tolerance, enough, first, last)
+                    : ScanSide<false>(fixed, from, to, tolerance, enough, first, last);
+  }
+
+  // The ring at which growth stops, or the last ring plus one. A ring goes
+  // on when its four sides' longest runs add up to 4 (rings below 20) or 11;
+  // runs found near the previous ring's longest runs are a lower bound of
+  // the sum, and the ring is scanned whole only when they fall short.
+  int Grow() {
+    struct Hint {
+      bool valid;
+      int first, last;
+    } hints[4] = {};
+    for (int n = 1; n <= lastRing_; ++n) {
+      const int64_t tolerance = Tolerance(n);
+      const int need = n < 20 ? 4 : 11;
+      const int fixed[4] = {y_ - n, y_ + n, x_ - n, x_ + n};
+      int from[4], to[4];
+      bool inside[4];
+      for (int s = 0; s < 4; ++s) {
+        const bool row = s < 2;
+        inside[s] = fixed[s] >= 0 && fixed[s] < (row ? h_ : w_);
+        const int centre = row ? x_ : y_, limit = row ? w_ : h_;
+        from[s] = std::max(0, centre - n);
+        to[s] = std::min(limit - 1, centre + n);
+      }
+      int found = 0;
+      for (int s = 0; s < 4 && found < need; ++s) {
+        if (!inside[s] || !hints[s].valid) continue;
+        const int a = std::max(from[s], hints[s].first - 2), b = std::min(to[s], hints[s].last + 2);
+        int first = a, last = a;
+        const int best = a <= b ? ScanSide(s, fixed[s], a, b, tolerance, need - found, first, last) : 0;
+        hints[s] = {best > 0, first, last};
+        found += best;
+      }
+      if (found >= need) continue;
+      found = 0;
+      for (int s = 0; s < 4 && found < need; ++s) {
+        if (!inside[s]) {
+          hints[s].valid = false;
+          continue;
+        }
+        int first, last;
+        const int best = ScanSide(s, fixed[s], from[s], to[s], tolerance, need - found, first, last);
+        hints[s] = {best > 0, first, last};
+        found += best;
+      }
+      if (found < need) return n;
+    }
+    return lastRing_ + 1;
+  }
+
+  // A dropped seed: its ring marks stay in the scratch picture.
+  void KeepRingMarks() {
+    for (int y = std::max(0, y_ - marksTo_); y <= std::min(h_ - 1, y_ + marksTo_); ++y)
+      for (int x = std::max(0, x_ - marksTo_); x <= std::min(w_ - 1, x_ + marksTo_); ++x) {
+        if (!Matched(x, y)) continue;
+        uint8_t* m = scr_[y] + 3 * x;
+        if (IsWhite(m)) leftovers_.Add(x, y);
+        m[0] = static_cast<uint8_t>(b0_);
+        m[1] = static_cast<uint8_t>(g0_);
+        m[2] = static_cast<uint8_t>(r0_);
+      }
+  }
+
+  // The 4-connected area of the seed's colour around the seed, as the
+  // surface fill would recolour it. A fill in the mark colour itself
+  // changes nothing.
+  void FindRegion() {
+    region_list_.clear();
+    if (SeedIsMarkColour()) return;
+    region_.Set(region_.Index(x_, y_));
+    region_list_.push_back({x_, y_});
+    for (size_t i = 0; i < region_list_.size(); ++i) {
+      const auto [x, y] = region_list_[i];
+      const int nx[4] = {x + 1, x - 1, x, x};
+      const int ny[4] = {y, y, y + 1, y - 1};
+      for (int k = 0; k < 4; ++k) {
+        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w_ || ny[k] >= h_) continue;
+        const size_t at = region_.Index(nx[k], ny[k]);
+        if (region_.Test(at) || !HoldsSeedColour(nx[k], ny[k])) continue;
+        region_.Set(at);
+        region_list_.push_back({nx[k], ny[k]});
+      }
+    }
+  }
+
+  void PaintRegion() {
+    FindRegion();
+    const int bx0 = std::max(0, x_ - n_), bx1 = std::min(w_ - 1, x_ + n_);
+    const int by0 = std::max(0, y_ - n_), by1 = std::min(h_ - 1, y_ + n_);
+    auto inBox = [&](int x, int y) { return x >= bx0 && x <= bx1 && y >= by0 && y <= by1; };
+
+    // The marked pixels of the box.
+    marked_.clear();
+    for (const TPoint& p : region_list_)
+      if (inBox(p.X, p.Y)) marked_.push_back(p);
+    if (SeedIsMarkColour()) {
+      // Every ring mark is a mark: walk the box.
+      for (int y = by0; y <= by1; ++y)
+        for (int x = bx0; x <= bx1; ++x)
+          if (IsSeed(x, y) || Matched(x, y)) marked_.push_back({x, y});
+    }
+    leftovers_.ForEachIn(bx0, by0, bx1, by1, [&](int x, int y) {
+      if (IsSeed(x, y) || Matched(x, y) || region_.Test(x, y)) return;
+      const uint8_t* m = scr_[y] + 3 * x;
+      if (m[0] == MarkBlue && m[1] == MarkGreen && m[2] == MarkRed) marked_.push_back({x, y});
+    });
+
+    int64_t sums[3] = {0, 0, 0};
+    for (const TPoint& p : marked_) {
+      const uint8_t* s = src_[p.Y] + 3 * p.X;
+      for (int c = 0; c < 3; ++c) sums[c] += s[c];
+    }
+    const int64_t count = 1 + static_cast<int64_t>(marked_.size());
+    uint8_t mean[3];
+    for (int c = 0; c < 3; ++c) mean[c] = static_cast<uint8_t>(std::min<int64_t>(254, sums[c] / count));
+    const ScanBounds bounds = MarkedScanBounds(marked_, w_, h_);
+    const int minX = bounds.MinX, maxX = bounds.MaxX, minY = bounds.MinY, maxY = bounds.MaxY;
+
+    // Decide the hole fill before any paint: it reads the painted state.
+    holes_.clear();
+    if (minX + 2 <= maxX - 2 && minY + 2 <= maxY - 2) FindHoles(minX, maxX, minY, maxY);
+
+    for (const TPoint& p : marked_)
+      if (p.X >= minX && p.X <= maxX && p.Y >= minY && p.Y <= maxY) {
+        Paint(p.X, p.Y, mean);
+        ++painted_;
+      }
+    for (const TPoint& p : holes_) Paint(p.X, p.Y, mean);
+    if (minX <= maxX && minY <= maxY) Touch(minX, minY, maxX, maxY);
+
+    // The white square over the grown area; fill marks beyond it stay.
+    const int cx0 = std::max(0, x_ - n_ - 1), cx1 = std::min(w_ - 1, x_ + n_);
+    const int cy0 = std::max(0, y_ - n_ - 1), cy1 = std::min(h_ - 1, y_ + n_);
+    for (const TPoint& p : region_list_) {
+      if (p.X < cx0 || p.X > cx1 || p.Y < cy0 || p.Y > cy1) {
+        uint8_t* m = scr_[p.Y] + 3 * p.X;
+        m[0] = MarkBlue;
+        m[1] = MarkGreen;
+        m[2] = MarkRed;
+      }
+      region_.Clear(region_.Index(p.X, p.Y));
+    }
+    if (cx0 <= cx1 && cy0 <= cy1)
+      leftovers_.RemoveIn(cx0, cy0, cx1, cy1, [&](int x, int y) { std::fill_n(scr_[y] + 3 * x, 3, uint8_t{255}); });
+  }
+
+  // The hole fill's pixels: white after the fill, inside the bounds less 2,
+  // with 8 or more pixels of green 127 in their 5 x 5 neighbourhood.
+  void FindHoles(int minX, int maxX, int minY, int maxY) {
+    greenList_.clear();
+    auto setGreen = [&](int x, int y) {
+      const size_t at = green_.Index(x, y);
+      if (green_.Test(at)) return;
+      green_.Set(at);
+      greenList_.push_back(at);
+    };
+    auto inBounds = [&](int x, int y) { return x >= minX && x <= maxX && y >= minY && y <= maxY; };
+    for (const TPoint& p : region_list_)
+      if (inBounds(p.X, p.Y)) setGreen(p.X, p.Y);
+    if (g0_ == MarkGreen) {
+      // The seed's own colour counts: every ring mark in the bounds.
+      for (int y = minY; y <= maxY; ++y)
+        for (int x = minX; x <= maxX; ++x)
+          if (IsSeed(x, y) || Matched(x, y)) setGreen(x, y);
+    }
+    leftovers_.ForEachIn(minX, minY, maxX, maxY, [&](int x, int y) {
+      if (IsSeed(x, y) || Matched(x, y)) return;
+      if (scr_[y][3 * x + 1] == MarkGreen) setGreen(x, y);
+    });
+
+    // 5 x 5 counts: column sums over the five rows, slid down the rows.
+    const int width = maxX - minX + 1;
+    colSums_.assign(width, 0);
+    for (int y = minY; y <= minY + 4; ++y)
+      for (int x = minX; x <= maxX; ++x) colSums_[x - minX] += green_.Test(x, y);
+    for (int y = minY + 2; y <= maxY - 2; ++y) {
+      if (y > minY + 2)
+        for (int x = minX; x <= maxX; ++x) colSums_[x - minX] += green_.Test(x, y + 2) - green_.Test(x, y - 3);
+      int count = 0;
+      for (int i = 0; i < 5; ++i) count += colSums_[i];
+      for (int x = minX + 2; x <= maxX - 2; ++x) {
+        if (x > minX + 2) count += colSums_[x + 2 - minX] - colSums_[x - 3 - minX];
+        if (count < 8 || region_.Test(x, y) || IsSeed(x, y) || Matched(x, y) || !IsWhite(scr_[y] + 3 * x)) continue;
+        holes_.push_back({x, y});
+      }
+    }
+    for (size_t at : greenList_) green_.Clear(at);
+  }
+
+  void Touch(int x0, int y0, int x1, int y1) {
+    if (changed_.Right <= changed_.Left) {
+      changed_ = Rect(x0, y0, x1 + 1, y1 + 1);
+      return;
+    }
+    changed_ = Rect(std::min(changed_.Left, x0), std::min(changed_.Top, y0), std::max(changed_.Right, x1 + 1),
+                    std::max(changed_.Bottom, y1 + 1));
+  }
+
+  RenderContext& ctx_;
+  TBitmap& destination_;
+  const int w_, h_;
+  std::vector<const uint8_t*> src_;
+  std::vector<uint8_t*> dst_, scr_;
+  PixelBits region_, green_;
+  Leftovers leftovers_;
+  std::vector<TPoint> region_list_, marked_, holes_;
+  std::vector<size_t> greenList_;
+  std::vector<int> colSums_;
+  // Flags of the pixels still unpainted, by row and by column, and the
+  // source colours column by column, for the ring scans.
+  int rowWords_, columnWords_;
+  std::vector<uint64_t> unpaintedInRow_, unpaintedInColumn_;
+  std::vector<uint32_t> byColumn_;
+  TRect changed_{};
+  int64_t painted_ = 0;
+
+  // The current seed.
+  int x_ = 0, y_ = 0, b0_ = 0, g0_ = 0, r0_ = 0;
+  int strict_ = 0, loose_ = 0, lastRing_ = 0;
+  int64_t term_ = 0;
+  int n_ = 0, marksTo_ = 0;
+};
+
+}  // namespace
+
+ScanBounds MarkedScanBounds(std::vector<TPoint>& marked, int w, int h) {
+  ScanBounds b{w, 1, h, 1};
+  if (marked.empty()) return b;
+  int minCol = w, maxCol = 0, minRow = h, maxRow = -1;
+  for (const TPoint& p : marked) {
+    minCol = std::min(minCol, p.X);
+    maxCol = std::max(maxCol, p.X);
+    minRow = std::min(minRow, p.Y);
+    maxRow = std::max(maxRow, p.Y);
+  }
+  // The first pixel of the scan: the leftmost column's top one.
+  int firstRow = h, atMaxRow = 0;
+  for (const TPoint& p : marked) {
+    if (p.X == minCol) firstRow = std::min(firstRow, p.Y);
+    atMaxRow += p.Y == maxRow;
+  }
+  b.MinX = minCol;
+  if (marked.size() >= 2) b.MaxX = std::max(1, maxCol);
+  b.MinY = minRow;
+  if (atMaxRow >= 2 || firstRow != maxRow) {
+    b.MaxY = std::max(1, maxRow);
+    return b;
+  }
+  std::sort(marked.begin(), marked.end(),
+            [](const TPoint& a, const TPoint& c) { return a.X != c.X ? a.X < c.X : a.Y < c.Y; });
+  b.MinY = h;
+  for (const TPoint& p : marked) {
+    if (p.Y < b.MinY)
+      b.MinY = p.Y;
+    else if (p.Y > b.MaxY)
+      b.MaxY = p.Y;
+  }
+  return b;
+}
+
+bool PaintPatches(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch,
+                  int64_t& painted) {
+  painted = 0;
+  if (source.Width() == 0 || source.Height() == 0) return true;
+  PatchStage stage(ctx, source, destination, scratch);
+  return stage.Run(painted);
+}
+
+}  // namespace cartoon

@@ -1,0 +1,140 @@
+#include "effects/sketch/sobel_sketch.h"
+
+#include <cmath>
+
+#include "effects/painting/edge_strokes.h"
+#include "imaging/angle_table.h"
+#include "imaging/finish.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/random.h"
+
+using namespace edge_strokes;
+
+namespace {
+
+// Hatching angles are whole radians 0..33 (two random steps above L div 8)
+// and hatching strokes have at most 382 div 32 + 1 steps, so their step
+// offsets Floor(cos(b) x s), Floor(sin(b) x s) come from one table.
+constexpr int HatchAngles = 34, HatchSteps = 382 / 32 + 1;
+struct HatchDirections {
+  int dx[HatchAngles][HatchSteps], dy[HatchAngles][HatchSteps];
+  HatchDirections() {
+    for (int b = 0; b < HatchAngles; ++b) {
+      const long double c = std::cos(static_cast<long double>(b)), s = std::sin(static_cast<long double>(b));
+      for (int step = 0; step < HatchSteps; ++step) {
+        dx[b][step] = FloorToInt(c * step);
+        dy[b][step] = FloorToInt(s * step);
+      }
+    }
+  }
+};
+const HatchDirections& Hatch() {
+  static const HatchDirections table;
+  return table;
+}
+
+enum class Sketch { Grey, Colour };
+
+struct Sliders {
+  int threshold, intensity, length, lightness;
+  explicit Sliders(const RenderContext& ctx)
+      : threshold(ctx.Slider(0)), intensity(ctx.Slider(1)), length(ctx.Slider(2)), lightness(ctx.Slider(3)) {}
+};
+
+// Edge strokes and hatching over `destination` (white, `source`'s size).
+// Returns false when a stop request ended it.
+template <Sketch kind>
+bool StrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+  const int w = source.Width(), h = source.Height();
+  StrokePainter painter(destination);
+  const HatchDirections& hatch = Hatch();
+  std::vector<int> lum[3];
+  for (auto& row : lum) row.resize(w);
+  if (h >= 3) {
+    LuminanceRow(source.ScanLine(0), w, lum[0].data());
+    LuminanceRow(source.ScanLine(1), w, lum[1].data());
+  }
+  // Sliders move only while the event loop runs.
+  Sliders p(ctx);
+  for (int y = 1; y <= h - 2; ++y) {
+    const int* up = lum[(y - 1) % 3].data();
+    const int* mid = lum[y % 3].data();
+    int* down = lum[(y + 1) % 3].data();
+    LuminanceRow(source.ScanLine(y + 1), w, down);
+    const uint8_t* drawn = painter.Row(y);
+    for (int x = 1; x <= w - 2; ++x) {
+      // Pixels that strokes already took to black get nothing more.
+      if (kind == Sketch::Colour && drawn[3 * x] + drawn[3 * x + 1] + drawn[3 * x + 2] == 0) continue;
+      const Gradient g = SobelAt(up, mid, down, x);
+      if (g.m >= p.threshold && !NearlyDiagonal(g)) {
+        long double a;
+        int base;
+        if (kind == Sketch::Grey) {
+          a = AngleTable(g.gx, g.gy);
+          base = (p.length * g.m) / 100 - (150 - p.intensity) / 4;
+        } else {
+          a = g.gx == 0 ? 3.14159L : std::atan(static_cast<long double>(g.gy) / g.gx) + 1.5707L;
+          base = ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4;
+        }
+        painter.Stroke(x, y, std::cos(a), std::sin(a), ((g.m / 4) * p.length) / 50, base);
+      } else {
+        int k = 382 - p.lightness - 2 * mid[x];
+        if (k < 0) k = 0;
+        const int b = Random(3) + mid[x] / 8;
+        painter.Stroke(x, y, hatch.dx[b], hatch.dy[b], k / 32, k / 12);
+      }
+    }
+    // The row count stays below the maximum: the display closes when the
+    // whole drawing, colour and finishing included, is done.
+    if (kind == Sketch::Grey || !ctx.PanelVisible()) ShowProgress(ctx, y * 100 / h, 100, 1, 1);
+    if (y % 20 == 0 && !ctx.PanelVisible()) {
+      ctx.ProcessMessages();
+      ctx.RefreshResultPane();
+      if (ctx.StopRequested()) return false;
+      p = Sliders(ctx);
+    }
+  }
+  return true;
+}
+
+// Works on a copy when the caller passes one picture as both.
+template <Sketch kind>
+void RenderSketch(RenderContext& ctx, const char* routine, const TBitmap& source, TBitmap& destination) {
+  RequireWorkBitmap(source, routine);
+  const TBitmap aliased = &source == &destination ? source : TBitmap();
+  const TBitmap& src = &source == &destination ? aliased : source;
+  if (kind == Sketch::Grey && !AngleTable.Filled()) FillAngleTable();
+
+  destination.Assign(src);
+  destination.Fill(clWhite);
+  ctx.CenterImages();
+  if (!StrokePass<kind>(ctx, src, destination)) return;
+
+  if (kind == Sketch::Colour) {
+    const int c = ctx.Slider(4);
+    for (int y = 1; y <= src.Height() - 2; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      uint8_t* d = destination.ScanLine(y);
+      for (int i = 3; i < 3 * (src.Width() - 1); ++i) {
+        const int a = ((255 - s[i]) * (255 - d[i])) / 256;
+        const int v = (((d[i] * s[i]) / 256) * c + (255 - c) * (255 - a)) / 256;
+        d[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+      }
+    }
+    ChangeSaturation(ctx, destination, 25);
+  }
+  ApplyFinishOptions(ctx, destination, destination);
+  if (kind == Sketch::Grey || !ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 1, 1);
+}
+
+}  // namespace
+
+void RenderSobelSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+  RenderSketch<Sketch::Grey>(ctx, "RenderSobelSketch", source, destination);
+}
+
+void RenderColourSobel(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+  RenderSketch<Sketch::Colour>(ctx, "RenderColourSobel", source, destination);
+}

@@ -1,0 +1,246 @@
+#include "effects/sketch/sobel_sketch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effects/effect_table.h"
+#include "imaging/basic_context.h"
+#include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
+#include "tests/support/photos.h"
+
+namespace {
+
+using Renderer = void (*)(RenderContext&, const TBitmap&, TBitmap&);
+
+void Defaults(BasicRenderContext& ctx, int effect) { ctx.LoadSliders(DefaultEffectParams[effect]); }
+
+// The generator's state after `draws` draws from `seed`.
+uint32_t After(uint32_t seed, int64_t draws) {
+  for (int64_t i = 0; i < draws; ++i) seed = seed * 134775813u + 1u;
+  return seed;
+}
+
+int Grey(const TBitmap& b, int x, int y) { return GetRValue(PixelAt(b, x, y)); }
+
+bool AllWhite(const TBitmap& b) { return b.SamePixels(Uniform(b.Width(), b.Height(), clWhite)); }
+
+}  // namespace
+
+// White paper stays white: no edges, and 382 - D - 2 x 255 is negative, so
+// no hatching; yet every interior pixel draws its hatching angle.
+TEST(SobelSketch, WhiteSourceStaysWhiteAndDrawsOncePerPixel) {
+  BasicRenderContext ctx;
+  Defaults(ctx, 1);
+  RandSeed = 77;
+  TBitmap dst;
+  RenderSobelSketch(ctx, Uniform(9, 7, clWhite), dst);
+  EXPECT_TRUE(AllWhite(dst));
+  EXPECT_EQ(RandSeed, After(77, 7 * 5));
+}
+
+// A flat mid-grey with D = 255: k = 382 - 255 - 256 < 0, no stroke, but the
+// draw is still made.
+TEST(SobelSketch, LightHatchingSettingStillDraws) {
+  BasicRenderContext ctx;
+  const int params[5] = {7, 127, 30, 255, 0};
+  ctx.LoadSliders(params);
+  RandSeed = 5;
+  TBitmap dst;
+  RenderSobelSketch(ctx, Uniform(10, 6, RGB(128, 128, 128)), dst);
+  EXPECT_TRUE(AllWhite(dst));
+  EXPECT_EQ(RandSeed, After(5, 8 * 4));
+}
+
+// A black 3 x 3 picture hatches its one interior pixel: k = 382 - 127 = 255,
+// steps 0..7 of darkness 21 - s, at the whole-radian angle Random(3). Only
+// points in columns and rows 0..1 can be darkened.
+TEST(SobelSketch, HatchingStrokeAtWholeRadians) {
+  const struct {
+    int angle;
+    int centre, left, corner;
+  } cases[] = {
+      // b = 0: dx = s, dy = 0.
+      {0, 255 - 42, 255 - 20, 255},
+      // b = 1 (cos 0.54, sin 0.84): step 1 lands on the pixel again, step 2 on (0, 0).
+      {1, 255 - 42 - 40, 255, 255 - 19},
+      // b = 2 (cos -0.42, sin 0.91): step 1 reaches (0, 1), step 2 (0, 2) is in the last row.
+      {2, 255 - 42, 255 - 20, 255},
+  };
+  for (const auto& c : cases) {
+    uint32_t seed = 1;
+    while (true) {
+      RandSeed = seed;
+      if (Random(3) == c.angle) break;
+      ++seed;
+    }
+    BasicRenderContext ctx;
+    Defaults(ctx, 1);
+    RandSeed = seed;
+    TBitmap dst;
+    RenderSobelSketch(ctx, Uniform(3, 3, clBlack), dst);
+    EXPECT_EQ(Grey(dst, 1, 1), c.centre) << "angle " << c.angle;
+    EXPECT_EQ(Grey(dst, 0, 1), c.left) << "angle " << c.angle;
+    EXPECT_EQ(Grey(dst, 0, 0), c.corner) << "angle " << c.angle;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(PixelAt(dst, 2, i), clWhite);
+      EXPECT_EQ(PixelAt(dst, i, 2), clWhite);
+    }
+  }
+}
+
+// White with a mid-grey centre pixel, D = 255 (no hatching anywhere): its
+// four side neighbours are edges (m = 31). With K = 0 an edge stroke is its
+// step 0 alone, of darkness -(150 - I) div 4, laid twice.
+TEST(SobelSketch, ZeroStrokeLengthLeavesTheEdgePixelOnly) {
+  const struct {
+    int intensity, darkened;
+  } cases[] = {{160, 4}, {154, 2}, {153, 0}, {0, 0}, {255, 2 * 26}};
+  const TBitmap src = MakeBitmap(9, 9, [](int x, int y) { return x == 4 && y == 4 ? RGB(128, 128, 128) : clWhite; });
+  for (const auto& c : cases) {
+    BasicRenderContext ctx;
+    const int params[5] = {7, c.intensity, 0, 255, 0};
+    ctx.LoadSliders(params);
+    TBitmap dst;
+    RenderSobelSketch(ctx, src, dst);
+    for (const auto& [x, y] : {std::pair{3, 4}, {5, 4}, {4, 3}, {4, 5}})
+      EXPECT_EQ(Grey(dst, x, y), 255 - c.darkened) << "I " << c.intensity << " at " << x << "," << y;
+    EXPECT_EQ(PixelAt(dst, 4, 4), clWhite);
+    EXPECT_EQ(PixelAt(dst, 3, 3), clWhite);
+  }
+}
+
+// Effect 1's darkness (K x m) div 100 against effect 2's ((m div 2) x K)
+// div 50 and its 130 in place of 150, on the same edge: the centre pixel's
+// upper neighbour (m = 31), K = 100, I = 150, at its step 0.
+TEST(SobelSketch, TheTwoSketchesWeighEdgesDifferently) {
+  const TBitmap src = MakeBitmap(9, 9, [](int x, int y) { return x == 4 && y == 4 ? RGB(128, 128, 128) : clWhite; });
+  const int params[5] = {7, 150, 100, 255, 255};
+  BasicRenderContext grey;
+  grey.LoadSliders(params);
+  TBitmap g;
+  RenderSobelSketch(grey, src, g);
+  // Steps 0..14, d = 31 - s; step 0 twice and step 1 (dx = -1) elsewhere.
+  EXPECT_EQ(Grey(g, 4, 3), 255 - 62);
+  BasicRenderContext colour;
+  colour.LoadSliders(params);
+  TBitmap c;
+  RenderColourSobel(colour, src, c);
+  // d = 30 - s + 5 at step 0, then multiplied onto white (C = 255):
+  // ((P x 255) div 256) x 255 div 256.
+  const int p = 255 - 70;
+  EXPECT_EQ(Grey(c, 4, 3), (((p * 255) / 256) * 255) / 256);
+}
+
+// The colour stage on a white drawing: C = 255 multiplies the drawing onto
+// the source, C = 0 leaves white paper at 254; the border keeps the drawing.
+TEST(ColourSobel, ColourStageOnBlankPaper) {
+  const struct {
+    int colour;
+    TColor source;
+    int interior;
+  } cases[] = {
+      {255, RGB(100, 100, 100), 98},
+      {255, clWhite, 253},
+      {0, RGB(100, 100, 100), 254},
+      {0, clWhite, 254},
+  };
+  for (const auto& c : cases) {
+    BasicRenderContext ctx;
+    const int params[5] = {10, 200, 20, 255, c.colour};
+    ctx.LoadSliders(params);
+    TBitmap dst;
+    RenderColourSobel(ctx, Uniform(6, 5, c.source), dst);
+    EXPECT_EQ(PixelAt(dst, 2, 2), RGB(c.interior, c.interior, c.interior)) << c.colour;
+    EXPECT_EQ(PixelAt(dst, 0, 2), clWhite);
+    EXPECT_EQ(PixelAt(dst, 5, 4), clWhite);
+  }
+}
+
+// Pixels that strokes have already taken to black draw nothing more.
+TEST(ColourSobel, SkipsPixelsAlreadyBlack) {
+  BasicRenderContext grey, colour;
+  Defaults(grey, 1);
+  Defaults(colour, 2);
+  const TBitmap black = Uniform(40, 30, clBlack);
+  TBitmap a, b;
+  RandSeed = 3;
+  RenderSobelSketch(grey, black, a);
+  EXPECT_EQ(RandSeed, After(3, 38 * 28));
+  RandSeed = 3;
+  RenderColourSobel(colour, black, b);
+  uint32_t seed = 3;
+  int draws = 0;
+  while (seed != RandSeed && draws < 38 * 28) {
+    seed = After(seed, 1);
+    ++draws;
+  }
+  EXPECT_EQ(seed, RandSeed);
+  EXPECT_LT(draws, 38 * 28);
+}
+
+// A full-size run keeps the display open until the drawing is finished:
+// every pump inside the run sees it shown, and it closes once, at the end.
+TEST(SobelSketch, ProgressClosesOnlyAtTheEnd) {
+  for (Renderer render : {&RenderSobelSketch, &RenderColourSobel}) {
+    BasicRenderContext ctx;
+    Defaults(ctx, render == &RenderSobelSketch ? 1 : 2);
+    int pumpsWhileClosed = 0;
+    ctx.onProcessMessages = [&] { pumpsWhileClosed += !ctx.progressShown; };
+    TBitmap dst;
+    render(ctx, MakeBitmap(3, 2100, [](int, int y) { return y % 7 ? clWhite : clBlack; }), dst);
+    EXPECT_GT(ctx.processMessagesCalls, 100);
+    EXPECT_EQ(pumpsWhileClosed, 0);
+    int closes = 0;
+    for (const auto& e : ctx.progress) closes += e.step == BasicRenderContext::ProgressStep::Close;
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ctx.progress.back().step, BasicRenderContext::ProgressStep::Close);
+  }
+}
+
+// A stop seen at row 20 ends the run with the strokes so far: no colour
+// stage, no finishing, the display left to the caller.
+TEST(SobelSketch, StopKeepsThePartialDrawing) {
+  const TBitmap photo = LoadPhoto("coffee.png");
+  for (Renderer render : {&RenderSobelSketch, &RenderColourSobel}) {
+    BasicRenderContext ctx;
+    Defaults(ctx, render == &RenderSobelSketch ? 1 : 2);
+    ctx.softenEdges = true;
+    ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
+    TBitmap dst;
+    render(ctx, photo, dst);
+    EXPECT_EQ(ctx.processMessagesCalls, 1);
+    EXPECT_TRUE(ctx.progressShown);
+    // Rows below the reach of the first 20 rows' strokes are untouched.
+    for (int y = 60; y < photo.Height(); y += 17)
+      for (int x = 0; x < photo.Width(); x += 13) ASSERT_EQ(PixelAt(dst, x, y), clWhite) << x << "," << y;
+    int drawn = 0;
+    for (int y = 0; y <= 20; ++y)
+      for (int x = 0; x < photo.Width(); ++x) drawn += PixelAt(dst, x, y) != clWhite;
+    EXPECT_GT(drawn, photo.Width());
+  }
+}
+
+// The preview (panel visible) never pumps and, in the stroke pass, never
+// tests the stop request (the colour sketch's saturation step still would).
+TEST(SobelSketch, PreviewRunsToTheEnd) {
+  const TBitmap photo = LoadPhoto("chelsea.png");
+  for (Renderer render : {&RenderSobelSketch, &RenderColourSobel}) {
+    BasicRenderContext ctx;
+    Defaults(ctx, render == &RenderSobelSketch ? 1 : 2);
+    ctx.panelVisible = true;
+    ctx.busy = false;
+    ctx.stopRequested = render == &RenderSobelSketch;
+    RandSeed = 11;
+    TBitmap previewed;
+    render(ctx, photo, previewed);
+    EXPECT_EQ(ctx.processMessagesCalls, 0);
+    BasicRenderContext full;
+    Defaults(full, render == &RenderSobelSketch ? 1 : 2);
+    RandSeed = 11;
+    TBitmap whole;
+    render(full, photo, whole);
+    EXPECT_TRUE(previewed.SamePixels(whole));
+  }
+}
