@@ -9,6 +9,7 @@
 #include "effects/painting/halftone.h"
 #include "effects/painting/painting10.h"
 #include "effects/painting/painting2.h"
+#include "effects/painting/painting9.h"
 #include "effects/painting/pixelation.h"
 #include "effects/painting/region_growing.h"
 #include "effects/painting/shaded_triangles.h"
@@ -200,6 +201,18 @@ void ProcessRegionGrowing(RenderContext& ctx) {
   ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
 }
 
+// 27
+void ProcessPainting9(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work);
+  ShowProgress(ctx, 0, 100, 1, 1);
+  RenderPainting9(ctx, work, drawing, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  ApplyFinishOptions(ctx, drawing, work);
+  ctx.ResultPane().Assign(work);
+  ShowProgress(ctx, 101, 100, 1, 1);
+}
+
 // 28: painted straight into the result pane.
 void ProcessPainting10(RenderContext& ctx) {
   TBitmap work = WorkingCopy(ctx.SourcePane());
@@ -331,7 +344,7 @@ bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
     case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 23:
     case 24: case 25: case 26: return true;
-    case 5: case 6: case 7: case 8: case 9: case 28: return true;
+    case 5: case 6: case 7: case 8: case 9: case 27: case 28: return true;
     case 0: case 1: case 2: case 3: case 17: return true;
     default: return false;
   }
@@ -364,6 +377,7 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 24: ProcessPencilSketch5(ctx); break;
     case 25: ProcessEmergence(ctx, true); break;
     case 26: ProcessHalfToneLines(ctx); break;
+    case 27: ProcessPainting9(ctx); break;
     case 28: ProcessPainting10(ctx); break;
     default:
       throw ENotImplemented("RunFullSizeEffect: effect " + std::to_string(effect) + " (" +

@@ -1,0 +1,518 @@
+#include "effects/painting/painting9.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effects/painting/edge_strokes.h"
+#include "effects/painting/preview_start.h"
+#include "imaging/paper_textures.h"
+#include "imaging/progress.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/arith.h"
+#include "platform/core/errors.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/hls.h"
+
+namespace {
+
+constexpr int kDirections = 150;
+constexpr int kPaperColumns = 1023, kPaperRows = 767;
+
+inline int FloorInt(double v) {
+  const int t = static_cast<int>(v);
+  return v < t ? t - 1 : t;
+}
+
+// Floor of the square root of n.
+inline int SquareRootFloor(int64_t n) {
+  int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return static_cast<int>(r);
+}
+
+// The generator state at any index of a stretch of draws laid out column by
+// column (`height` draws a column), from the state before the stretch.
+class DrawGrid {
+ public:
+  DrawGrid(uint32_t start, int height) : start_(start) {
+    // The affine map of `height` updates, to step from column to column.
+    uint32_t a = 134775813u, c = 1u;
+    for (uint64_t steps = static_cast<uint64_t>(height); steps != 0; steps >>= 1) {
+      if (steps & 1) {
+        columnC_ = a * columnC_ + c;
+        columnA_ = a * columnA_;
+      }
+      c = a * c + c;
+      a = a * a;
+    }
+  }
+  // State before the first draw of column `column` (columns in ascending order).
+  uint32_t ColumnStart(int column) {
+    while (at_ < column) {
+      current_ = columnA_ * current_ + columnC_;
+      ++at_;
+    }
+    return current_;
+  }
+
+ private:
+  uint32_t start_;
+  uint32_t columnA_ = 1u, columnC_ = 0u;
+  uint32_t current_ = start_;
+  int at_ = 0;
+};
+
+// Which colours each 32 x 32 tile of the canvas holds, as a filter that may
+// answer yes wrongly but never no wrongly; tiles the blobs changed are
+// looked at again when next asked.
+class ColourTiles {
+ public:
+  static constexpr int kShift = 5, kWords = 64;  // 4096 bits a tile
+
+  ColourTiles(const TBitmap& canvas) : canvas_(canvas) {
+    columns_ = (canvas.Width() + 31) >> kShift;
+    rows_ = (canvas.Height() + 31) >> kShift;
+    bits_.assign(static_cast<size_t>(columns_) * rows_ * kWords, 0);
+    dirty_.assign(static_cast<size_t>(columns_) * rows_, 1);
+  }
+  void Touch(int x, int y0, int y1) {
+    const int tx = x >> kShift;
+    for (int ty = y0 >> kShift; ty <= (y1 >> kShift); ++ty) dirty_[static_cast<size_t>(ty) * columns_ + tx] = 1;
+  }
+  void Touch(int x, int y) { dirty_[static_cast<size_t>(y >> kShift) * columns_ + (x >> kShift)] = 1; }
+  bool MayHold(int tx, int ty, uint32_t colour) {
+    const size_t t = static_cast<size_t>(ty) * columns_ + tx;
+    if (dirty_[t]) Rebuild(tx, ty);
+    const uint32_t h = Hash(colour);
+    return (bits_[t * kWords + (h >> 6)] >> (h & 63)) & 1;
+  }
+  static uint32_t Key(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
+
+ private:
+  static uint32_t Hash(uint32_t colour) { return (colour * 2654435761u) >> 20; }
+  void Rebuild(int tx, int ty) {
+    const size_t t = static_cast<size_t>(ty) * columns_ + tx;
+    uint64_t* bits = &bits_[t * kWords];
+    std::fill(bits, bits + kWords, 0);
+    const int x0 = tx << kShift, x1 = std::min(x0 + 32, canvas_.Width());
+    const int y0 = ty << kShift, y1 = std::min(y0 + 32, canvas_.Height());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = canvas_.ScanLine(y) + x0 * 3;
+      for (int x = x0; x < x1; ++x, p += 3) {
+        const uint32_t h = Hash(Key(p));
+        bits[h >> 6] |= uint64_t{1} << (h & 63);
+      }
+    }
+    dirty_[t] = 0;
+  }
+
+  const TBitmap& canvas_;
+  int columns_, rows_;
+  std::vector<uint64_t> bits_;
+  std::vector<uint8_t> dirty_;
+};
+
+class BlobPainter {
+ public:
+  BlobPainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int brushSize, int brushPrecision)
+      : ctx_(ctx),
+        src_(src),
+        dst_(dst),
+        w_(src.Width()),
+        h_(src.Height()),
+        k_((255 - brushSize) / 20 + 1),
+        precision_(105 - brushPrecision),
+        tiles_(dst) {
+    for (int i = 0; i < kDirections; ++i) {
+      cos_[i] = static_cast<float>(std::cos(i * 0.0419L));
+      sin_[i] = static_cast<float>(std::sin(i * 0.0419L));
+    }
+    for (int y = 0; y < h_; ++y) {
+      srcRows_.push_back(src.ScanLine(y));
+      dstRows_.push_back(dst.ScanLine(y));
+    }
+    paperMean_ = WatercolorTextureTable[PaperTableColumns - 1][PaperTableRows - 1];
+    layer_.Assign(dst);
+    for (int y = 0; y < h_; ++y) layerRows_.push_back(layer_.ScanLine(y));
+    colLo_.assign(w_, 0);
+    colHi_.assign(w_, -1);
+  }
+
+  // One blob of iteration `it`; `early` while seeds prefer white canvas.
+  void Blob(int it, bool early);
+
+  // Brings `pane` to the canvas's pixels: the whole canvas the first time,
+  // then only the boxes of the blobs since.
+  void ShowOn(TBitmap& pane);
+
+ private:
+  bool FindSeed(bool early);
+  void CastRays(int it);
+  void PolygonColumns();
+  void Blend();
+  // The paper relief of the blob's colour channel `value` at (x, y).
+  int Relief(int value, int x, int y) const {
+    const int t = WatercolorTextureTable[(x + seed_[2]) % kPaperColumns][y % kPaperRows];
+    return std::clamp(value + (paperMean_ - t) * 64 / 255, 0, 255);
+  }
+
+  RenderContext& ctx_;
+  const TBitmap& src_;
+  TBitmap& dst_;
+  const int w_, h_, k_, precision_;
+  float cos_[kDirections], sin_[kDirections];
+  std::vector<const uint8_t*> srcRows_;
+  std::vector<uint8_t*> dstRows_, layerRows_;
+  // Equal to the canvas before every blob: the original copies the blob's
+  // box in before drawing, and nothing outside the box is read.
+  TBitmap layer_;
+  ColourTiles tiles_;
+  int paperMean_ = 0;
+
+  // The current blob.
+  int cx_ = 0, cy_ = 0, d_ = 0;
+  uint8_t seed_[3] = {0, 0, 0};  // B, G, R
+  int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+  std::vector<TPoint> points_ = std::vector<TPoint>(kDirections);
+  // Rows colLo_[x] .. colHi_[x] of column x hold every pixel the polygon
+  // drew there, for x in polyX0_ .. polyX1_.
+  std::vector<int> colLo_, colHi_;
+  int polyX0_ = 0, polyX1_ = -1;
+  // What the blobs may have changed since the pane was last brought up to date.
+  bool paneSynced_ = false;
+  TRect changed_ = Rect(0, 0, 0, 0);
+};
+
+void BlobPainter::ShowOn(TBitmap& pane) {
+  const bool same = pane.Width() == w_ && pane.Height() == h_ && pane.PixelFormat() == pf24bit;
+  if (!paneSynced_ || !same) {
+    pane.Canvas().Draw(0, 0, dst_);
+    paneSynced_ = same;
+  } else if (changed_.Left < changed_.Right && changed_.Top < changed_.Bottom) {
+    const size_t bytes = static_cast<size_t>(changed_.Right - changed_.Left) * 3;
+    for (int y = changed_.Top; y < changed_.Bottom; ++y)
+      std::copy(dstRows_[y] + changed_.Left * 3, dstRows_[y] + changed_.Left * 3 + bytes,
+                pane.ScanLine(y) + changed_.Left * 3);
+  }
+  changed_ = Rect(0, 0, 0, 0);
+}
+
+bool BlobPainter::FindSeed(bool early) {
+  int tries = 0;
+  const int tol = Random(precision_ * 6) + precision_ * 2;
+  int d = 0;
+  while (d <= tol) {
+    int cx = Random(w_ - 1), cy = Random(h_ - 1);
+    if (early) {
+      for (int i = 0; i < 4; ++i) {
+        const uint8_t* c = dstRows_[cy] + cx * 3;
+        if (c[0] + c[1] + c[2] >= 765) break;
+        cx = Random(w_ - 1);
+        cy = Random(h_ - 1);
+      }
+    }
+    const uint8_t* s = srcRows_[cy] + cx * 3;
+    const uint8_t* c = dstRows_[cy] + cx * 3;
+    d = std::abs(c[0] - s[0]) + std::abs(c[1] - s[1]) + std::abs(c[2] - s[2]);
+    cx_ = cx;
+    cy_ = cy;
+    seed_[0] = s[0];
+    seed_[1] = s[1];
+    seed_[2] = s[2];
+    d_ = d;
+    if (c[0] + c[1] + c[2] == 765 && s[0] + s[1] + s[2] < 700) return true;
+    if (++tries == 10) return false;
+  }
+  return true;
+}
+
+void BlobPainter::CastRays(int it) {
+  minX_ = w_;
+  minY_ = h_;
+  maxX_ = 0;
+  maxY_ = 0;
+  const int sB = seed_[0], sG = seed_[1], sR = seed_[2];
+  int prevR = 0;
+  for (int v = 0; v < kDirections; ++v) {
+    // A single-precision direction times a radius below 2^15 needs 39 bits:
+    // the product is exact in double as in extended precision.
+    const double cv = cos_[v], sv = sin_[v];
+    int r = 1;
+    int budget = (185000 - 2 * it) / 100;
+    while (budget > 0) {
+      const int px = FloorInt(r * cv) + cx_, py = FloorInt(r * sv) + cy_;
+      if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
+      minX_ = std::min(minX_, px);
+      maxX_ = std::max(maxX_, px);
+      minY_ = std::min(minY_, py);
+      maxY_ = std::max(maxY_, py);
+      const uint8_t* s = srcRows_[py] + px * 3;
+      const uint8_t* c = dstRows_[py] + px * 3;
+      const int e1 = std::abs(s[0] - sB) + std::abs(s[1] - sG) + std::abs(s[2] - sR);
+      const int e2 = std::abs(c[0] - sB) + std::abs(c[1] - sG) + std::abs(c[2] - sR);
+      int cost = e1 - e2 / 19;
+      if (cost > 300)
+        cost *= 4;
+      else if (cost > 120)
+        cost *= 2;
+      budget -= cost * k_;
+      ++r;
+    }
+    if (prevR > 0) r = (4 * r + 7 * prevR) / 11;
+    r = r * (100 - Random(6)) / 100;
+    prevR = r;
+    points_[v] = {FloorInt(r * cv) + cx_, FloorInt(r * sv) + cy_};
+  }
+}
+
+// For every column the polygon reaches, a row range that holds all it drew
+// there: each edge's rows over the column and its two neighbours, one more
+// each way for the outline's steps. The fill only covers pixel centres
+// between two crossings of their column, so it lies inside these ranges.
+void BlobPainter::PolygonColumns() {
+  int x0 = w_, x1 = -1;
+  for (const TPoint& p : points_) {
+    x0 = std::min(x0, p.X);
+    x1 = std::max(x1, p.X);
+  }
+  polyX0_ = std::max(x0 - 1, 0);
+  polyX1_ = std::min(x1 + 1, w_ - 1);
+  for (int x = polyX0_; x <= polyX1_; ++x) {
+    colLo_[x] = INT32_MAX;
+    colHi_[x] = INT32_MIN;
+  }
+  for (int i = 0; i < kDirections; ++i) {
+    const TPoint a = points_[i], b = points_[(i + 1) % kDirections];
+    const int ex0 = std::min(a.X, b.X), ex1 = std::max(a.X, b.X);
+    const int ey0 = std::min(a.Y, b.Y), ey1 = std::max(a.Y, b.Y);
+    for (int x = std::max(ex0 - 1, polyX0_); x <= std::min(ex1 + 1, polyX1_); ++x) {
+      int lo = ey0, hi = ey1;
+      if (a.X != b.X) {
+        // The edge over columns x - 1 .. x + 1 of its own span.
+        const double slope = static_cast<double>(b.Y - a.Y) / (b.X - a.X);
+        const double xa = std::max<double>(x - 1, ex0), xb = std::min<double>(x + 1, ex1);
+        const double ya = a.Y + (xa - a.X) * slope, yb = a.Y + (xb - a.X) * slope;
+        lo = std::max(lo, static_cast<int>(std::floor(std::min(ya, yb))));
+        hi = std::min(hi, static_cast<int>(std::ceil(std::max(ya, yb))));
+      }
+      colLo_[x] = std::min(colLo_[x], lo - 1);
+      colHi_[x] = std::max(colHi_[x], hi + 1);
+    }
+  }
+  for (int x = polyX0_; x <= polyX1_; ++x) {
+    colLo_[x] = std::max(colLo_[x], 0);
+    colHi_[x] = std::min(colHi_[x], h_ - 1);
+  }
+}
+
+// The relief and the blend over the box, made only where they can change
+// the canvas: where the layer differs from it, that is inside the polygon,
+// and, with the relief, where the canvas has the blob's colour. Elsewhere
+// the blend gives back the canvas unchanged, and its draws are skipped.
+void BlobPainter::Blend() {
+  const bool relief = std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= 20;
+  const int base = Random(30 - d_ * 30 / 765) + 5;
+  if (minX_ > maxX_ || minY_ > maxY_) return;
+  if (changed_.Left >= changed_.Right) {
+    changed_ = Rect(minX_, minY_, maxX_ + 1, maxY_ + 1);
+  } else {
+    changed_.Left = std::min(changed_.Left, minX_);
+    changed_.Top = std::min(changed_.Top, minY_);
+    changed_.Right = std::max(changed_.Right, maxX_ + 1);
+    changed_.Bottom = std::max(changed_.Bottom, maxY_ + 1);
+  }
+  const int bh = maxY_ - minY_ + 1;
+  const uint32_t start = RandSeed;
+  const uint8_t sB = seed_[0], sG = seed_[1], sR = seed_[2];
+
+  auto blendPixel = [&](int x, int y, uint32_t state, const uint8_t* layer) {
+    uint8_t* d = dstRows_[y] + x * 3;
+    const int64_t dx = x - cx_, dy = y - cy_;
+    const int a = std::min(SquareRootFloor(dy * dy + dx * dx) / 6 + base + RandomValue(state, 5), 90);
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] * a + layer[c] * (100 - a)) / 100);
+  };
+
+  DrawGrid grid(start, bh);
+  const int px0 = std::max(polyX0_, minX_), px1 = std::min(polyX1_, maxX_);
+  for (int x = px0; x <= px1; ++x) {
+    const int y0 = std::max(colLo_[x], minY_), y1 = std::min(colHi_[x], maxY_);
+    if (y0 > y1) continue;
+    uint32_t state = RandSeedAfter(grid.ColumnStart(x - minX_), static_cast<uint64_t>(y0 - minY_));
+    for (int y = y0; y <= y1; ++y) {
+      state = NextRandSeed(state);
+      uint8_t* l = layerRows_[y] + x * 3;
+      if (relief && l[0] == sB && l[1] == sG && l[2] == sR) {
+        l[0] = static_cast<uint8_t>(Relief(sB, x, y));
+        l[1] = static_cast<uint8_t>(Relief(sG, x, y));
+        l[2] = static_cast<uint8_t>(Relief(sR, x, y));
+      }
+      const uint8_t* d = dstRows_[y] + x * 3;
+      if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) blendPixel(x, y, state, l);
+    }
+    tiles_.Touch(x, y0, y1);
+  }
+
+  if (relief) {
+    // Canvas pixels of the blob's colour outside the polygon's ranges.
+    const uint32_t key = sB | (sG << 8) | (sR << 16);
+    DrawGrid columns(start, bh);
+    const int tx0 = minX_ >> ColourTiles::kShift, tx1 = maxX_ >> ColourTiles::kShift;
+    const int ty0 = minY_ >> ColourTiles::kShift, ty1 = maxY_ >> ColourTiles::kShift;
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      std::vector<int> rows;
+      for (int ty = ty0; ty <= ty1; ++ty)
+        if (tiles_.MayHold(tx, ty, key)) rows.push_back(ty);
+      if (rows.empty()) continue;
+      const int x0 = std::max(minX_, tx << ColourTiles::kShift);
+      const int x1 = std::min(maxX_, (tx << ColourTiles::kShift) + 31);
+      for (int x = x0; x <= x1; ++x) {
+        const bool inPolygon = x >= px0 && x <= px1;
+        const uint32_t column = columns.ColumnStart(x - minX_);
+        for (int ty : rows) {
+          const int y0 = std::max(minY_, ty << ColourTiles::kShift);
+          const int y1 = std::min(maxY_, (ty << ColourTiles::kShift) + 31);
+          for (int y = y0; y <= y1; ++y) {
+            if (inPolygon && y >= colLo_[x] && y <= colHi_[x]) continue;
+            uint8_t* d = dstRows_[y] + x * 3;
+            if (d[0] != sB || d[1] != sG || d[2] != sR) continue;
+            const uint8_t l[3] = {static_cast<uint8_t>(Relief(sB, x, y)), static_cast<uint8_t>(Relief(sG, x, y)),
+                                  static_cast<uint8_t>(Relief(sR, x, y))};
+            if (l[0] == d[0] && l[1] == d[1] && l[2] == d[2]) continue;
+            blendPixel(x, y, RandSeedAfter(column, static_cast<uint64_t>(y - minY_) + 1), l);
+            tiles_.Touch(x, y);
+            // The layer keeps the canvas's value here, as after a fresh copy.
+            uint8_t* lp = layerRows_[y] + x * 3;
+            lp[0] = d[0];
+            lp[1] = d[1];
+            lp[2] = d[2];
+          }
+        }
+      }
+    }
+  }
+  RandSeed = RandSeedAfter(start, static_cast<uint64_t>(maxX_ - minX_ + 1) * bh);
+}
+
+void BlobPainter::Blob(int it, bool early) {
+  if (!FindSeed(early)) return;
+  CastRays(it);
+  TCanvas& canvas = layer_.Canvas();
+  const TColor colour = RGB(seed_[2], seed_[1], seed_[0]);
+  canvas.Pen.Color = colour;
+  canvas.Brush.Color = colour;
+  canvas.Polygon(points_);
+  PolygonColumns();
+  Blend();
+  // Back to the canvas wherever the polygon drew, inside the box or not.
+  for (int x = polyX0_; x <= polyX1_; ++x)
+    for (int y = colLo_[x]; y <= colHi_[x]; ++y) {
+      const uint8_t* d = dstRows_[y] + x * 3;
+      uint8_t* l = layerRows_[y] + x * 3;
+      l[0] = d[0];
+      l[1] = d[1];
+      l[2] = d[2];
+    }
+}
+
+void DrawFrameOutlines(RenderContext& ctx) {
+  TCanvas& c = ctx.PreviewPicture().Canvas();
+  c.Pen.Color = clBlack;
+  c.Polyline({{0, 0}, {199, 0}, {199, 199}, {0, 199}, {0, 0}});
+  c.Polyline({{1, 1}, {198, 1}, {198, 198}, {1, 198}, {1, 1}});
+}
+
+// Lifts luminance by the lightness setting and adds a fifth of it; every
+// pixel goes through the colour model, also at lightness 0.
+void Lighten(TBitmap& dst, int lightness) {
+  const int divisor = (255 - lightness) * 16 + 2;
+  const int add = lightness / 5;
+  for (int y = 0; y < dst.Height(); ++y) {
+    uint8_t* p = dst.ScanLine(y);
+    for (int x = 0; x < dst.Width(); ++x, p += 3) {
+      int hue, lum, sat;
+      ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
+      if (lightness > 0) {
+        const int inc = std::max(((lum - 128) / 3 + (240 - sat) * 2) * 255 / divisor, 0);
+        lum = std::min(lum + inc, 240);
+      }
+      const TColor c = ColorHLSToRGB(hue, lum, sat);
+      p[2] = static_cast<uint8_t>(std::min(GetRValue(c) + add, 255));
+      p[1] = static_cast<uint8_t>(std::min(GetGValue(c) + add, 255));
+      p[0] = static_cast<uint8_t>(std::min(GetBValue(c) + add, 255));
+    }
+  }
+}
+
+void DarkenAlongEdges(TBitmap& dst, const TBitmap& edges, int intensity) {
+  for (int y = 0; y <= dst.Height() - 2; ++y) {
+    uint8_t* p = dst.ScanLine(y);
+    const uint8_t* e = edges.ScanLine(y);
+    for (int x = 0; x <= dst.Width() - 2; ++x, p += 3, e += 3) {
+      const int m = (std::max<int>(e[2], 20) + std::max<int>(e[1], 20) + std::max<int>(e[0], 20)) / 3;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(((p[c] * m / 255) * intensity + p[c] * (255 - intensity)) / 255);
+    }
+  }
+}
+
+}  // namespace
+
+void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int iterations, int brushSize,
+                     int brushPrecision, int edgeIntensity, int lightness) {
+  RequireWorkBitmap(src, "RenderPainting9");
+  RequireWorkBitmap(dst, "RenderPainting9");
+  if (&src == &dst) throw EInvalidGraphic("RenderPainting9: source and destination must be two bitmaps");
+  if (src.Width() != dst.Width() || src.Height() != dst.Height())
+    throw EInvalidGraphic("RenderPainting9: source of " + std::to_string(src.Width()) + " x " +
+                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) +
+                          " x " + std::to_string(dst.Height()) + " differ in size");
+  if (src.Empty()) throw EInvalidGraphic("RenderPainting9: the picture is empty");
+  const int w = src.Width(), h = src.Height();
+  ctx.SetCurrentEffect(27);
+  dst.Fill(clWhite);
+
+  StartPreview(ctx);
+  RandSeed = 1969;
+  EnsurePaperTextures(ctx);
+
+  BlobPainter painter(ctx, src, dst, brushSize, brushPrecision);
+  ShowProgress(ctx, 0, 100, 1, 2);
+  TBitmap edges(w, h);
+  if (edgeIntensity > 0) DrawEdgeStrokes(ctx, src, edges, 50 - edgeIntensity / 8, 210, 15);
+  ctx.ProcessMessages();
+
+  const int blobs = std::clamp(static_cast<int>(static_cast<int64_t>(w) * h / 40000), 1, 100) + 1;
+  for (int it = 0; it <= 75 * iterations; ++it) {
+    const bool early = it < 12 * iterations;
+    for (int b = 0; b < blobs; ++b) {
+      painter.Blob(it, early);
+      if (it % 25 == 0) {
+        ShowProgress(ctx, it, iterations * 100, 2, 2);
+        ctx.ProcessMessages();
+        if (it % 50 == 0 && !ctx.ManualBrushActive()) {
+          if (ctx.PanelVisible()) {
+            ShowEffectPreview(ctx, dst);
+            DrawFrameOutlines(ctx);
+            ctx.RefreshPreview();
+          } else if (ctx.Busy()) {
+            painter.ShowOn(ctx.ResultPane());
+          }
+          ctx.RefreshResultPane();
+        }
+      }
+      if (ctx.StopRequested()) {
+        ShowProgress(ctx, 101, 100, 2, 2);
+        return;
+      }
+    }
+  }
+
+  Lighten(dst, lightness);
+  DarkenAlongEdges(dst, edges, edgeIntensity);
+  ShowProgress(ctx, 101, 100, 2, 2);
+  ctx.RefreshResultPane();
+}

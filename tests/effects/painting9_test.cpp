@@ -1,0 +1,125 @@
+// Painting 9 (effect 27).
+#include <gtest/gtest.h>
+
+#include "effects/full_size.h"
+#include "effects/painting/painting9.h"
+#include "imaging/paper_textures.h"
+#include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/painting9_reference.h"
+
+// The blend skips the draws whose pixels it cannot change, and finds the
+// canvas pixels of the blob's colour outside the polygon through its tile
+// filter: the pixels and the generator's state must be those of the
+// straightforward form.
+TEST(RenderPainting9, SameAsThePlainFormOnPhotographs) {
+  const struct {
+    int params[5];
+  } settings[] = {
+      {{1, 170, 90, 127, 10}},
+      {{1, 255, 0, 255, 255}},  // longest rays, coarsest seeds
+      {{1, 0, 100, 0, 0}},
+  };
+  for (const std::string& name : SamplePhotoNames()) {
+    for (const auto& s : settings) {
+      const int* p = s.params;
+      BasicRenderContext fast = EffectContext(27, {p[0], p[1], p[2], p[3], p[4]});
+      BasicRenderContext plainCtx = EffectContext(27, {p[0], p[1], p[2], p[3], p[4]});
+      const TBitmap src = PhotoCrop(name, 60, 40, 90, 70);
+      TBitmap a(90, 70), b(90, 70);
+      RenderPainting9(fast, src, a, p[0], p[1], p[2], p[3], p[4]);
+      const uint32_t seed = RandSeed;
+      plain::RenderPainting9(plainCtx, src, b, p[0], p[1], p[2], p[3], p[4]);
+      EXPECT_EQ(seed, RandSeed) << name << " " << p[1];
+      EXPECT_TRUE(a.SamePixels(b)) << name << " " << p[1];
+    }
+  }
+}
+
+// Flat areas of a white seed colour: the rays run to the picture's edges,
+// and the white canvas around the polygon takes the paper relief.
+TEST(RenderPainting9, SameAsThePlainFormOnFlatAreas) {
+  const TBitmap pictures[] = {
+      MakeBitmap(70, 50, [](int x, int y) { return x < 35 ? clWhite : (y < 20 ? RGB(200, 30, 30) : RGB(20, 90, 200)); }),
+      Uniform(64, 48, RGB(120, 130, 140)),
+      MakeBitmap(1, 30, [](int, int y) { return RGB(8 * y, 100, 50); }),
+      MakeBitmap(30, 1, [](int x, int) { return RGB(8 * x, 100, 50); }),
+      Uniform(1, 1, RGB(5, 5, 5)),
+  };
+  for (const TBitmap& src : pictures) {
+    BasicRenderContext fast = EffectContext(27, {2, 200, 90, 127, 10});
+    BasicRenderContext plainCtx = EffectContext(27, {2, 200, 90, 127, 10});
+    TBitmap a(src.Width(), src.Height()), b(src.Width(), src.Height());
+    RenderPainting9(fast, src, a, 2, 200, 90, 127, 10);
+    const uint32_t seed = RandSeed;
+    plain::RenderPainting9(plainCtx, src, b, 2, 200, 90, 127, 10);
+    EXPECT_EQ(seed, RandSeed) << src.Width() << "x" << src.Height();
+    EXPECT_TRUE(a.SamePixels(b)) << src.Width() << "x" << src.Height();
+  }
+}
+
+// The stop is tested after every blob: the blobs so far stay, without the
+// lightening and the edge pass, and the progress display closes.
+TEST(RenderPainting9, StopAfterABlob) {
+  BasicRenderContext ctx = EffectContext(27, {7, 170, 90, 0, 255});
+  const TBitmap src = PhotoCrop("chelsea.png", 100, 50, 80, 60);
+  TBitmap dst(80, 60);
+  EnsurePaperTextures(ctx);
+  const int start = ctx.processMessagesCalls;
+  ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
+  RenderPainting9(ctx, src, dst, 7, 170, 90, 0, 255);
+  EXPECT_FALSE(ctx.progressShown);
+  // Iteration 0 lets the event loop run after its first blob; with
+  // lightness 255 a finished picture would be far lighter.
+  int light = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80; ++x) light += PixelAt(dst, x, y) == clWhite;
+  EXPECT_GT(light, 80 * 60 / 2) << "one blob on white";
+  EXPECT_EQ(ctx.processMessagesCalls - start, 2) << "after the edge map and after the first blob";
+}
+
+// Every 50 iterations a full-size run shows the canvas on the result pane
+// (after the first time only what the blobs since have changed).
+TEST(RenderPainting9, ResultPaneShowsTheCanvas) {
+  BasicRenderContext ctx = EffectContext(27, {1, 170, 90, 0, 10});
+  EnsurePaperTextures(ctx);
+  const TBitmap src = PhotoCrop("astronaut.png", 100, 50, 80, 60);
+  ctx.result = src;
+  TBitmap dst(80, 60);
+  // The loop runs once after the edge map and after each of the two blobs
+  // of iterations 0, 25 and 50; stop after the first blob of iteration 50.
+  const int start = ctx.processMessagesCalls;
+  ctx.onProcessMessages = [&] {
+    if (ctx.processMessagesCalls == start + 6) ctx.stopRequested = true;
+  };
+  RenderPainting9(ctx, src, dst, 1, 170, 90, 0, 10);
+  EXPECT_TRUE(ctx.result.SamePixels(dst));
+  EXPECT_FALSE(dst.SamePixels(Uniform(80, 60, clWhite)));
+}
+
+TEST(RenderPainting9, NoIterationsOnlyCloseTheProgress) {
+  BasicRenderContext ctx = EffectContext(27, {0, 170, 90, 0, 10});
+  ctx.progressShown = true;
+  const TBitmap src = PhotoCrop("camera.png", 100, 50, 40, 30);
+  TBitmap dst(40, 30);
+  RenderPainting9(ctx, src, dst, 0, 170, 90, 0, 10);
+  EXPECT_FALSE(ctx.progressShown);
+  EXPECT_EQ(ctx.currentEffect, 27);
+}
+
+TEST(RenderPainting9, SizesMustAgree) {
+  BasicRenderContext ctx = EffectContext(27, {7, 170, 90, 127, 10});
+  const TBitmap src(10, 8);
+  TBitmap dst(8, 10);
+  EXPECT_THROW(RenderPainting9(ctx, src, dst, 7, 170, 90, 127, 10), EInvalidGraphic);
+}
+
+TEST(Painting9Chain, RendersAndFinishes) {
+  BasicRenderContext ctx = EffectContext(27, {1, 170, 90, 127, 10});
+  ctx.source = PhotoCrop("coffee.png", 250, 150, 50, 40);
+  ctx.softenEdges = true;
+  RunFullSizeEffect(ctx, 27);
+  EXPECT_EQ(ctx.result.Width(), 50);
+  EXPECT_EQ(ctx.result.Height(), 40);
+  EXPECT_FALSE(ctx.progressShown);
+}
