@@ -330,10 +330,10 @@ void BlobPainter::Blend() {
   const uint32_t start = RandSeed;
   const uint8_t sB = seed_[0], sG = seed_[1], sR = seed_[2];
 
-  auto blendPixel = [&](int x, int y, uint32_t state, const uint8_t* layer) {
+  // `distance` is the floor of the pixel's distance from the seed.
+  auto blendPixel = [&](int x, int y, int distance, uint32_t state, const uint8_t* layer) {
     uint8_t* d = dstRows_[y] + x * 3;
-    const int64_t dx = x - cx_, dy = y - cy_;
-    const int a = std::min(SquareRootFloor(dy * dy + dx * dx) / 6 + base + RandomValue(state, 5), 90);
+    const int a = std::min(distance / 6 + base + RandomValue(state, 5), 90);
     for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] * a + layer[c] * (100 - a)) / 100);
   };
 
@@ -343,8 +343,14 @@ void BlobPainter::Blend() {
     const int y0 = std::max(colLo_[x], minY_), y1 = std::min(colHi_[x], maxY_);
     if (y0 > y1) continue;
     uint32_t state = RandSeedAfter(grid.ColumnStart(x - minX_), static_cast<uint64_t>(y0 - minY_));
+    // The distance down the column, its floor kept by stepping.
+    const int64_t dx2 = static_cast<int64_t>(x - cx_) * (x - cx_);
+    int distance = SquareRootFloor(dx2 + static_cast<int64_t>(y0 - cy_) * (y0 - cy_));
     for (int y = y0; y <= y1; ++y) {
       state = NextRandSeed(state);
+      const int64_t d2 = dx2 + static_cast<int64_t>(y - cy_) * (y - cy_);
+      while (static_cast<int64_t>(distance) * distance > d2) --distance;
+      while (static_cast<int64_t>(distance + 1) * (distance + 1) <= d2) ++distance;
       uint8_t* l = layerRows_[y] + x * 3;
       if (relief && l[0] == sB && l[1] == sG && l[2] == sR) {
         l[0] = static_cast<uint8_t>(Relief(sB, x, y));
@@ -352,7 +358,7 @@ void BlobPainter::Blend() {
         l[2] = static_cast<uint8_t>(Relief(sR, x, y));
       }
       const uint8_t* d = dstRows_[y] + x * 3;
-      if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) blendPixel(x, y, state, l);
+      if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) blendPixel(x, y, distance, state, l);
     }
     tiles_.Touch(x, y0, y1);
   }
@@ -383,7 +389,8 @@ void BlobPainter::Blend() {
             const uint8_t l[3] = {static_cast<uint8_t>(Relief(sB, x, y)), static_cast<uint8_t>(Relief(sG, x, y)),
                                   static_cast<uint8_t>(Relief(sR, x, y))};
             if (l[0] == d[0] && l[1] == d[1] && l[2] == d[2]) continue;
-            blendPixel(x, y, RandSeedAfter(column, static_cast<uint64_t>(y - minY_) + 1), l);
+            const int64_t dx = x - cx_, dy = y - cy_;
+            blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy), RandSeedAfter(column, static_cast<uint64_t>(y - minY_) + 1), l);
             tiles_.Touch(x, y);
             // The layer keeps the canvas's value here, as after a fresh copy.
             uint8_t* lp = layerRows_[y] + x * 3;
