@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "effects/sketch/sketch_finish.h"
 #include "imaging/filters.h"
 #include "imaging/histogram.h"
 #include "imaging/progress.h"
@@ -139,19 +140,6 @@ int TextureStrength(const RenderContext& ctx) {
     case 0: return 128;
     case 2: return 400;
     default: return 200;
-  }
-}
-
-// Interim: the sketches' texture over the whole tile, until it lands shared.
-void LayTileTexture(TBitmap& picture, const TBitmap& tile, int strength) {
-  const int tw = tile.Width(), th = tile.Height();
-  const int k = (strength * 10) / 128;
-  for (int y = 1; y < picture.Height(); ++y) {
-    uint8_t* p = picture.ScanLine(y);
-    const uint8_t* t = tile.ScanLine(y % th);
-    for (int x = 1; x < picture.Width(); ++x)
-      for (int c = 0; c < 3; ++c)
-        p[x * 3 + c] = static_cast<uint8_t>(std::clamp(p[x * 3 + c] + strength - (t[(x % tw) * 3 + c] * k) / 10, 0, 255));
   }
 }
 
