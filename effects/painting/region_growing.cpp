@@ -32,6 +32,84 @@ inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 25
 // The result pane shows the work of a full-size run.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
 
+}  // namespace
+
+namespace region_growing {
+
+RegionStats MeasureRegionPlain(const TBitmap& src, const TBitmap& map, const TRect& square, TColor colour) {
+  const uint8_t rB = static_cast<uint8_t>(GetBValue(colour)), rG = static_cast<uint8_t>(GetGValue(colour)),
+                rR = static_cast<uint8_t>(GetRValue(colour));
+  RegionStats st;
+  st.minX = map.Width();
+  st.minY = map.Height();
+  for (int i = square.Left; i < square.Right; ++i)
+    for (int j = square.Top; j < square.Bottom; ++j) {
+      const uint8_t* p = map.ScanLine(j) + i * 3;
+      if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
+      const uint8_t* s = src.ScanLine(j) + i * 3;
+      st.sumB += s[0];
+      st.sumG += s[1];
+      st.sumR += s[2];
+      ++st.count;
+      if (i < st.minX) st.minX = i;
+      else if (i > st.maxX) st.maxX = i;
+      if (j < st.minY) st.minY = j;
+      else if (j > st.maxY) st.maxY = j;
+    }
+  return st;
+}
+
+RegionStats MeasureRegion(const TBitmap& src, const TBitmap& map, const TRect& square, TColor colour) {
+  const uint8_t rB = static_cast<uint8_t>(GetBValue(colour)), rG = static_cast<uint8_t>(GetGValue(colour)),
+                rR = static_cast<uint8_t>(GetRValue(colour));
+  // Read along the rows. In column order the columns never fall, so the
+  // first pixel (the lowest row of the leftmost column) sets the left edge
+  // and every later one may raise the right; rows fall and rise, but the
+  // bottom is the last row unless the first pixel alone holds it.
+  RegionStats st;
+  int lowCol = INT32_MAX, highCol = INT32_MIN, lowRow = INT32_MAX, highRow = INT32_MIN, atHighRow = 0;
+  thread_local std::vector<int> firstRow;
+  firstRow.assign(std::max(square.Right - square.Left, 0), INT32_MAX);
+  for (int j = square.Top; j < square.Bottom; ++j) {
+    const uint8_t* p = map.ScanLine(j) + square.Left * 3;
+    const uint8_t* s = src.ScanLine(j) + square.Left * 3;
+    for (int i = square.Left; i < square.Right; ++i, p += 3, s += 3) {
+      if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
+      st.sumB += s[0];
+      st.sumG += s[1];
+      st.sumR += s[2];
+      ++st.count;
+      lowCol = std::min(lowCol, i);
+      highCol = std::max(highCol, i);
+      lowRow = std::min(lowRow, j);
+      if (j > highRow) {
+        highRow = j;
+        atHighRow = 0;
+      }
+      ++atHighRow;
+      int& first = firstRow[i - square.Left];
+      if (first == INT32_MAX) first = j;
+    }
+  }
+  st.minX = map.Width();
+  st.minY = map.Height();
+  if (st.count == 0) return st;
+  st.minX = lowCol;
+  st.minY = lowRow;
+  if (st.count == 1) return st;  // the one pixel lowers both minima and raises neither maximum
+  st.maxX = std::max(highCol, 1);
+  const bool firstAloneAtBottom = atHighRow == 1 && firstRow[lowCol - square.Left] == highRow;
+  if (!firstAloneAtBottom) {
+    st.maxY = std::max(highRow, 1);
+    return st;
+  }
+  return MeasureRegionPlain(src, map, square, colour);
+}
+
+}  // namespace region_growing
+
+namespace {
+
 class RegionPainter {
  public:
   RegionPainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const std::string& kind)
@@ -154,26 +232,13 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   canvas.Brush.Color = region;
   canvas.FloodFill(x, y, seedColour, fsSurface);
 
-  // Statistics over the final ring's square, columns outer. The box starts
-  // inverted and a pixel that lowers a minimum does not raise the maximum.
   const int x0 = std::max(x - r, 0), x1 = std::min(w_ - 1, x + r);
   const int y0 = std::max(y - r, 0), y1 = std::min(h_ - 1, y + r);
-  int64_t sumR = 0, sumG = 0, sumB = 0, count = 1;
-  int minX = w_, maxX = 1, minY = h_, maxY = 1;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      const uint8_t* p = M(i, j);
-      if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
-      const uint8_t* s = S(i, j);
-      sumB += s[0];
-      sumG += s[1];
-      sumR += s[2];
-      ++count;
-      if (i < minX) minX = i;
-      else if (i > maxX) maxX = i;
-      if (j < minY) minY = j;
-      else if (j > maxY) maxY = j;
-    }
+  const region_growing::RegionStats st =
+      region_growing::MeasureRegion(src_, map_, Rect(x0, y0, x1 + 1, y1 + 1), region);
+  const int64_t count = st.count + 1;
+  const int minX = st.minX, maxX = st.maxX, minY = st.minY, maxY = st.maxY;
+  const int64_t sumR = st.sumR, sumG = st.sumG, sumB = st.sumB;
   const int k = Random(24) - 8;
   const int mR = std::clamp(static_cast<int>(sumR / count) + k, 0, 255);
   const int mG = std::clamp(static_cast<int>(sumG / count) + k, 0, 255);
@@ -189,8 +254,8 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   // The box's start values can lie beyond a one-pixel-wide or -high
   // picture; nothing is painted there.
   const int bx1 = std::min(maxX, w_ - 1), by1 = std::min(maxY, h_ - 1);
-  for (int i = minX; i <= bx1; ++i)
-    for (int j = minY; j <= by1; ++j) {
+  for (int j = minY; j <= by1; ++j)
+    for (int i = minX; i <= bx1; ++i) {
       const uint8_t* p = M(i, j);
       if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
       paint(i, j);

@@ -124,3 +124,33 @@ TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
     EXPECT_FALSE(ctx.busy) << effect << ": the renderer clears Busy at its end";
   }
 }
+
+// The box as the column scan finds it, from a scan along the rows: on
+// scattered maps, on single pixels, and where the first pixel of the
+// column scan is alone on the lowest row (the bottom then comes from the
+// other pixels).
+TEST(RegionGrowingMeasure, RowScanGivesTheColumnScansBox) {
+  const TColor marker = 0x007FFF;
+  const TBitmap src = PhotoCrop("coffee.png", 200, 100, 24, 20);
+  std::vector<TBitmap> maps;
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    RandSeed = seed;
+    maps.push_back(MakeBitmap(24, 20, [&](int, int) { return Random(4 + seed) == 0 ? marker : clWhite; }));
+  }
+  maps.push_back(MakeBitmap(24, 20, [&](int x, int y) { return x == 9 && y == 7 ? marker : clWhite; }));
+  maps.push_back(MakeBitmap(24, 20, [&](int x, int y) {
+    return (x == 3 && y == 15) || (x > 5 && x < 12 && (y == 4 || y == 9)) ? marker : clWhite;
+  }));
+  maps.push_back(MakeBitmap(24, 20, [&](int x, int y) { return (x == 0 && y < 1) || (x == 1 && y == 0) ? marker : clWhite; }));
+  for (size_t m = 0; m < maps.size(); ++m)
+    for (const TRect& square : {Rect(0, 0, 24, 20), Rect(2, 3, 15, 18), Rect(5, 5, 5, 9)}) {
+      const region_growing::RegionStats a = region_growing::MeasureRegion(src, maps[m], square, marker);
+      const region_growing::RegionStats b = region_growing::MeasureRegionPlain(src, maps[m], square, marker);
+      EXPECT_EQ(a.count, b.count) << m;
+      EXPECT_EQ(a.sumR + 2 * a.sumG + 3 * a.sumB, b.sumR + 2 * b.sumG + 3 * b.sumB) << m;
+      EXPECT_EQ(a.minX, b.minX) << m << " " << square.Left;
+      EXPECT_EQ(a.maxX, b.maxX) << m << " " << square.Left;
+      EXPECT_EQ(a.minY, b.minY) << m << " " << square.Left;
+      EXPECT_EQ(a.maxY, b.maxY) << m << " " << square.Left;
+    }
+}
