@@ -7,10 +7,13 @@
 #include "effects/painting/emergence.h"
 #include "effects/painting/expressive_painting.h"
 #include "effects/painting/halftone.h"
+#include "effects/painting/painting.h"
 #include "effects/painting/painting10.h"
 #include "effects/painting/painting2.h"
 #include "effects/painting/painting9.h"
+#include "effects/painting/pencil_strokes.h"
 #include "effects/painting/pixelation.h"
+#include "effects/painting/random_strokes.h"
 #include "effects/painting/region_growing.h"
 #include "effects/painting/shaded_triangles.h"
 #include "effects/painting/vivify.h"
@@ -272,6 +275,35 @@ void ProcessPencilSketch5(RenderContext& ctx) {
   ctx.ResultPane().Assign(d);
 }
 
+// 4: painted from a copy into a new picture, then finished into the result.
+void ProcessPainting(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  const TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  RenderPainting(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+// 15: painted straight into the result (whose size sets the stroke budget)
+// and finished there. The minimum brush size is first brought down to the
+// maximum, a slider move. The renderer raises the local contrast of the
+// picture it reads, so it reads a working copy: the source stays as it was.
+void ProcessRandomStrokes(RenderContext& ctx) {
+  if (ctx.Slider(0) > ctx.Slider(1)) ctx.SetSlider(0, ctx.Slider(1));
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap& result = ctx.ResultPane();
+  RenderRandomStrokes(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  ApplyFinishOptions(ctx, result, result);
+}
+
+// 16: as 15, the renderer reading its sliders itself.
+void ProcessPencilStrokes(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap& result = ctx.ResultPane();
+  RenderPencilStrokes(ctx, work, result);
+  ApplyFinishOptions(ctx, result, result);
+}
+
 // 20: the renderer sets Busy itself and paints over the result, which
 // starts as the source. It raises the local contrast of the picture it
 // reads, so it reads a working copy: the source stays as it was.
@@ -342,8 +374,8 @@ void ProcessCartoonify(RenderContext& ctx) {
 
 bool FullSizeEffectAvailable(int effect) {
   switch (effect) {
-    case 10: case 11: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 23:
-    case 24: case 25: case 26: return true;
+    case 4: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 18: case 19: case 20: case 21:
+    case 22: case 23: case 24: case 25: case 26: return true;
     case 5: case 6: case 7: case 8: case 9: case 27: case 28: return true;
     case 0: case 1: case 2: case 3: case 17: return true;
     default: return false;
@@ -358,6 +390,7 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 1: RenderSobelSketch(ctx, ctx.SourcePane(), ctx.ResultPane()); break;
     case 2: RenderColourSobel(ctx, ctx.SourcePane(), ctx.ResultPane()); break;
     case 3: ProcessPenAndInkSketch(ctx); break;
+    case 4: ProcessPainting(ctx); break;
     case 5: ProcessPainting2(ctx); break;
     case 6: ProcessPainting3(ctx); break;
     case 7: ProcessPainting4(ctx); break;
@@ -367,6 +400,8 @@ FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) {
     case 12: ProcessVivify(ctx); break;
     case 13: ProcessAlphaBlend(ctx); break;
     case 14: ProcessNoFilter(ctx); break;
+    case 15: ProcessRandomStrokes(ctx); break;
+    case 16: ProcessPencilStrokes(ctx); break;
     case 17: ProcessCartoonify(ctx); break;
     case 18: ProcessColourInk(ctx); break;
     case 19: ProcessSepia(ctx); break;

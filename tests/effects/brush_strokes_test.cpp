@@ -4,20 +4,12 @@
 
 #include "effects/painting/brush_strokes.h"
 #include "imaging/basic_context.h"
-#include "imaging/resample.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
 #include "tests/effects/reference/brush_strokes_reference.h"
-#include "tests/support/photos.h"
+#include "tests/effects/effect_fixtures.h"
 
 namespace {
-
-// A w x h part of a photograph from (x, y).
-TBitmap PhotoPart(const std::string& name, int x, int y, int w, int h) {
-  TBitmap photo = LoadPhoto(name);
-  CropBitmap(photo, x, y, x + w, y + h);
-  return photo;
-}
 
 struct EngineCase {
   const char* photo;
@@ -39,14 +31,14 @@ TEST(PaintBrushStrokes, SamePixelsAsThePlainForm) {
   BasicRenderContext fast, plainCtx;
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(c.photo);
-    const TBitmap src = PhotoPart(c.photo, 40, 30, 110, 80);
+    const TBitmap src = PhotoCrop(c.photo, 40, 30, 110, 80);
     for (BasicRenderContext* ctx : {&fast, &plainCtx}) {
       ctx->sliders[1] = c.slot1;
       ctx->sliders[2] = c.slot2;
       ctx->useCustomBrush = c.customBrush;
       ctx->currentEffect = 20;
     }
-    TBitmap got = PhotoPart(c.photo, 0, 0, 110, 80), want = got;
+    TBitmap got = PhotoCrop(c.photo, 0, 0, 110, 80), want = got;
     PaintBrushStrokes(fast, src, got, c.size, c.count, c.range, c.pass);
     const uint32_t fastSeed = RandSeed;
     plain::PaintBrushStrokes(plainCtx, src, want, c.size, c.count, c.range, c.pass);
@@ -56,7 +48,7 @@ TEST(PaintBrushStrokes, SamePixelsAsThePlainForm) {
 }
 
 TEST(PaintBrushStrokes, AnOddSizeIsTheNextEvenOne) {
-  const TBitmap src = PhotoPart("chelsea.png", 100, 60, 90, 70);
+  const TBitmap src = PhotoCrop("chelsea.png", 100, 60, 90, 70);
   BasicRenderContext ctx;
   ctx.sliders[2] = 50;
   TBitmap odd(src), even(src);
@@ -82,7 +74,7 @@ TEST(PaintBrushStrokes, AnEvenSourceUnderRange98PaintsNothing) {
 
 TEST(PaintBrushStrokes, LeavesTheWorkingBrushInThePicture) {
   BasicRenderContext ctx;
-  const TBitmap src = PhotoPart("coffee.png", 0, 0, 20, 20);
+  const TBitmap src = PhotoCrop("coffee.png", 0, 0, 20, 20);
   TBitmap dst(src);
   PaintBrushStrokes(ctx, src, dst, 10, 10, 100, 1);
   TBitmap cell(250, 250);
@@ -96,7 +88,7 @@ TEST(PaintBrushStrokes, LeavesTheWorkingBrushInThePicture) {
 TEST(PaintBrushStrokes, StopOnEntryChangesNothing) {
   BasicRenderContext ctx;
   ctx.stopRequested = true;
-  const TBitmap src = PhotoPart("coffee.png", 0, 0, 40, 30);
+  const TBitmap src = PhotoCrop("coffee.png", 0, 0, 40, 30);
   TBitmap dst(src);
   RandSeed = 5;
   PaintBrushStrokes(ctx, src, dst, 10, 100, 100, 1);
@@ -106,7 +98,7 @@ TEST(PaintBrushStrokes, StopOnEntryChangesNothing) {
 }
 
 TEST(PaintBrushStrokes, AStopInEitherPhaseReturnsAtTheNextTest) {
-  const TBitmap src = PhotoPart("astronaut.png", 100, 100, 160, 120);
+  const TBitmap src = PhotoCrop("astronaut.png", 100, 100, 160, 120);
   // The event loop runs once after the contrast map, once in each of the
   // eight turns of the tip, then every 15 rows (8 times for 120 rows) and
   // after each row of blocks: call 12 comes at row 30 of the first phase,

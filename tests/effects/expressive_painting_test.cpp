@@ -5,26 +5,14 @@
 #include "effects/full_size.h"
 #include "effects/painting/expressive_painting.h"
 #include "imaging/basic_context.h"
-#include "imaging/resample.h"
-#include "tests/support/photos.h"
-
-namespace {
-
-TBitmap PhotoPart(const std::string& name, int x, int y, int w, int h) {
-  TBitmap photo = LoadPhoto(name);
-  CropBitmap(photo, x, y, x + w, y + h);
-  return photo;
-}
-
-}  // namespace
+#include "tests/effects/effect_fixtures.h"
 
 TEST(ExpressivePainting, StopOnEntryStillRaisesTheSourceContrast) {
-  BasicRenderContext ctx;
-  ctx.LoadSliders(DefaultEffectParams[20]);
+  BasicRenderContext ctx = EffectContext(20, DefaultEffectParams[20]);
   ctx.busy = false;
   ctx.stopRequested = true;
   ctx.progressShown = true;
-  const TBitmap photo = PhotoPart("coffee.png", 200, 100, 60, 40);
+  const TBitmap photo = PhotoCrop("coffee.png", 200, 100, 60, 40);
   TBitmap src(photo), dst(photo);
   RenderExpressivePainting(ctx, src, dst);
   EXPECT_EQ(ctx.currentEffect, 20);
@@ -35,11 +23,10 @@ TEST(ExpressivePainting, StopOnEntryStillRaisesTheSourceContrast) {
 }
 
 TEST(ExpressivePainting, PanelVisibleLeavesBusyAlone) {
-  BasicRenderContext ctx;
-  ctx.LoadSliders(DefaultEffectParams[20]);
+  BasicRenderContext ctx = EffectContext(20, DefaultEffectParams[20]);
   ctx.busy = false;
   ctx.panelVisible = true;
-  const TBitmap photo = PhotoPart("coffee.png", 200, 100, 60, 40);
+  const TBitmap photo = PhotoCrop("coffee.png", 200, 100, 60, 40);
   TBitmap src(photo), dst(photo);
   RenderExpressivePainting(ctx, src, dst);
   EXPECT_FALSE(ctx.busy);
@@ -48,11 +35,10 @@ TEST(ExpressivePainting, PanelVisibleLeavesBusyAlone) {
 }
 
 TEST(ExpressivePainting, AStopInTheFirstLayerEndsTheRunThere) {
-  BasicRenderContext ctx;
-  ctx.LoadSliders(DefaultEffectParams[20]);
+  BasicRenderContext ctx = EffectContext(20, DefaultEffectParams[20]);
   // The first layer's engine lets the event loop run after its contrast map.
   ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
-  const TBitmap photo = PhotoPart("astronaut.png", 100, 100, 80, 60);
+  const TBitmap photo = PhotoCrop("astronaut.png", 100, 100, 80, 60);
   TBitmap src(photo), dst(photo);
   RenderExpressivePainting(ctx, src, dst);
   EXPECT_FALSE(ctx.progressShown);

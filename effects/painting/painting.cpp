@@ -1,0 +1,317 @@
+#include "effects/painting/painting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/mman.h>
+
+#include "effects/painting/brush_strokes.h"
+#include "effects/painting/edge_strokes.h"
+#include "imaging/local_contrast.h"
+#include "imaging/paper_textures.h"
+#include "imaging/progress.h"
+#include "imaging/rotate.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+#include "platform/core/errors.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/hls.h"
+
+namespace {
+
+inline uint8_t ClampByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// The underpainting: brush strokes in the greys of the picture's edge
+// strokes, on white.
+void Underpaint(RenderContext& ctx, const TBitmap& src, TBitmap& under) {
+  const int edge = ctx.Slider(1);
+  TBitmap edges(src.Width(), src.Height());
+  DrawEdgeStrokes(ctx, src, edges, 15, edge / 20 + 180, edge / 20 + 15);
+  ctx.ProcessMessages();
+  EnhanceLocalContrast(ctx, edges, 35);
+  ShowProgress(ctx, 100, 100, 2, 4);
+  ctx.ProcessMessages();
+  PaintBrushStrokes(ctx, edges, under, 10, 100, 100, 2);
+  ctx.ProcessMessages();
+  EnhanceLocalContrast(ctx, under, 35);
+  ctx.ProcessMessages();
+}
+
+// The walker: strokes that start at random places and step to the
+// neighbour of least colour difference, carrying and blending the colour.
+// State carries over from pass to pass as the walk defines it.
+// A copy of a picture's pixels in memory backed by large pages where the
+// system offers them: the walk reads at random places all over the
+// picture, and with small pages nearly every new stroke would miss the
+// address cache.
+class WalkPixels {
+ public:
+  explicit WalkPixels(TBitmap& picture) : picture_(picture), bytes_(picture.RowBytes() * picture.Height()) {
+    constexpr size_t Large = size_t{2} << 20;
+    capacity_ = (bytes_ + Large - 1) / Large * Large;
+    memory_ = static_cast<uint8_t*>(std::aligned_alloc(Large, std::max(capacity_, Large)));
+    if (!memory_) throw EOutOfMemory("RenderPainting: no memory for the walk's copy of the picture");
+#if defined(MADV_HUGEPAGE)
+    madvise(memory_, capacity_, MADV_HUGEPAGE);
+#endif
+    std::memcpy(memory_, picture.Bits(), bytes_);
+  }
+  ~WalkPixels() { std::free(memory_); }
+  WalkPixels(const WalkPixels&) = delete;
+  WalkPixels& operator=(const WalkPixels&) = delete;
+
+  uint8_t* Bits() const { return memory_; }
+  // Back into the picture, which others show.
+  void Store() const { std::memcpy(picture_.Bits(), memory_, bytes_); }
+
+ private:
+  TBitmap& picture_;
+  size_t bytes_, capacity_ = 0;
+  uint8_t* memory_ = nullptr;
+};
+
+class Walker {
+ public:
+  Walker(RenderContext& ctx, TBitmap& dst) : ctx_(ctx), dst_(dst), pixels_(dst), w_(dst.Width()), h_(dst.Height()) {}
+
+  // Returns false when a stop was seen.
+  bool Run() {
+    const int passes = ctx_.Slider(2);
+    for (int i = 0; i <= passes; ++i) {
+      if (ctx_.PanelVisible() && passes > 0) {
+        ShowEffectPreview(ctx_, dst_);
+        TCanvas& preview = ctx_.PreviewPicture().Canvas();
+        const int end = 200 / passes * i;
+        preview.MoveTo(0, 198);
+        preview.LineTo(end, 198);
+        preview.MoveTo(0, 199);
+        preview.LineTo(end, 199);
+        ctx_.RefreshPreview();
+      } else {
+        ShowProgress(ctx_, (passes + i) / 2, passes, 4, 4);
+      }
+      ctx_.ProcessMessages();
+      const bool going = Pass();
+      pixels_.Store();
+      if (!going) return false;
+      if (i >= 3 && !ctx_.ManualBrushActive()) {
+        if (ctx_.PanelVisible() && !ctx_.Busy()) {
+          ShowEffectPreview(ctx_, dst_);
+          ctx_.RefreshPreview();
+        } else {
+          if (ctx_.Busy() && w_ != 200 && h_ != 200) ctx_.ResultPane().Canvas().Draw(0, 0, dst_);
+          ctx_.RefreshResultPane();
+        }
+        ctx_.ProcessMessages();
+      }
+    }
+    return true;
+  }
+
+ private:
+  uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 3; }
+
+  // Most strokes are short and start at a random place far from the last
+  // one; where the next step would start one is known now (the generator
+  // is put back untouched), so its rows are fetched while this step runs.
+  void FetchAhead(int x, int y) const {
+    const uint32_t state = RandSeed;
+    for (int i = 0; i < 8; ++i) Random(1);  // this step's draws
+    const uint8_t* p = At(Random(w_ - 2) + 1, Random(h_ - 2) + 1);
+    RandSeed = state;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+    __builtin_prefetch(p - row - 3);
+    __builtin_prefetch(p - 3);
+    __builtin_prefetch(p + row - 3);
+    // A stroke that goes on may need the row two above or two below.
+    const uint8_t* q = At(x, y);
+    if (y >= 2) __builtin_prefetch(q - 2 * row);
+    if (y + 2 < h_) __builtin_prefetch(q + 2 * row);
+  }
+
+  // W x H + 1 steps. The walker's state lives in locals for the pass, so
+  // that the picture's byte stores do not force it through memory.
+  bool Pass() {
+    int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
+    const int64_t steps = static_cast<int64_t>(w_) * h_;
+    int blending = ctx_.Slider(0), strength = ctx_.Slider(2);
+    // j mod the boost's period, and j mod 100, kept by counting.
+    int period = (strength / 2 + 210) - blending / 2;
+    int sinceBoost = 0, sinceEvents = 0;
+    bool stop = ctx_.StopRequested();
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+    for (int64_t j = 0; j <= steps; ++j) {
+      if (blending > best && best > 3 && k <= 10) {
+        x += stepX;
+        y += stepY;
+      } else {
+        k = 0;
+        x = Random(w_ - 2) + 1;
+        y = Random(h_ - 2) + 1;
+      }
+      if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
+        x = Random(w_ - 2) + 1;
+        y = Random(h_ - 2) + 1;
+      }
+      FetchAhead(x, y);
+      uint8_t* here = At(x, y);
+      int cB = here[0], cG = here[1], cR = here[2];
+      if (sinceBoost == 0) {
+        int hue, light, sat;
+        ColorRGBToHLS(RGB(cR, cG, cB), hue, light, sat);
+        sat = std::min(sat * 102 / 100, 240);
+        const TColor c = ColorHLSToRGB(hue, light, sat);
+        cR = GetRValue(c);
+        cG = GetGValue(c);
+        cB = GetBValue(c);
+      }
+      best = 500;
+      stepX = -100;
+      // The eight neighbours column by column, each with its draw; a later
+      // one replaces an earlier when it is at most best minus the draw.
+      const int hB = here[0], hG = here[1], hR = here[2];
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+          if (dx == 0 && dy == 0) continue;
+          const uint8_t* n = here + dy * row + dx * 3;
+          const int d = std::abs(n[0] - hB) + std::abs(n[1] - hG) + std::abs(n[2] - hR);
+          const int r = Random(3);
+          const bool take = d <= best - r && d > 3;
+          best = take ? d : best;
+          stepX = take ? dx : stepX;
+          stepY = take ? dy : stepY;
+        }
+      ++k;
+      if (best <= blending + 15) {
+        uint8_t* n = here + stepY * row + stepX * 3;
+        if (best <= blending / 5 + 5) {
+          n[0] = static_cast<uint8_t>(cB);
+          n[1] = static_cast<uint8_t>(cG);
+          n[2] = static_cast<uint8_t>(cR);
+        } else {
+          const int lift = static_cast<int>(j % 8) / 5;
+          const uint8_t b = static_cast<uint8_t>(std::min(lift + (n[0] + cB) / 2, 255));
+          const uint8_t g = static_cast<uint8_t>(std::min(lift + (n[1] + cG) / 2, 255));
+          const uint8_t r = static_cast<uint8_t>(std::min(lift + (n[2] + cR) / 2, 255));
+          here[0] = n[0] = b;
+          here[1] = n[1] = g;
+          here[2] = n[2] = r;
+        }
+      }
+      // The flag changes only while the event loop runs.
+      if (stop) break;
+      if (++sinceBoost == period) sinceBoost = 0;
+      if (++sinceEvents == 100) {
+        sinceEvents = 0;
+        ctx_.ProcessMessages();
+        stop = ctx_.StopRequested();
+        blending = ctx_.Slider(0);
+        strength = ctx_.Slider(2);
+        const int now = (strength / 2 + 210) - blending / 2;
+        if (now != period) {
+          period = now;
+          sinceBoost = static_cast<int>((j + 1) % period);
+        }
+      }
+    }
+    x_ = x;
+    y_ = y;
+    best_ = best;
+    stepY_ = stepY;
+    return !stop;
+  }
+
+  RenderContext& ctx_;
+  TBitmap& dst_;
+  WalkPixels pixels_;
+  const int w_, h_;
+  int x_ = 0, y_ = 0, stepY_ = 0;
+  int best_ = 10000;
+};
+
+// Each channel pushed 12 % away from the pixel's grey.
+void LiftSaturation(TBitmap& bmp) {
+  uint8_t* p = bmp.Bits();
+  const size_t n = static_cast<size_t>(bmp.Width()) * bmp.Height();
+  for (size_t i = 0; i < n; ++i, p += 3) {
+    const int m = (p[0] + p[1] + p[2]) / 3;
+    for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + (p[c] - m) * 12 / 100);
+  }
+}
+
+// The underpainting multiplied in with weight `edge` of 255, where it has
+// paint.
+void Overlay(const TBitmap& under, TBitmap& dst, int edge) {
+  const uint8_t* u = under.Bits();
+  uint8_t* d = dst.Bits();
+  const size_t n = static_cast<size_t>(dst.Width()) * dst.Height();
+  for (size_t i = 0; i < n; ++i, u += 3, d += 3) {
+    if (u[2] >= 254) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int multiplied = d[c] * u[c] / 255;
+      d[c] = static_cast<uint8_t>((d[c] * (255 - edge) + edge * multiplied) / 255);
+    }
+  }
+}
+
+// The watercolour paper pressed in with strength `strength` of 255, the
+// table repeating every 1023 columns and 767 rows. The walk of the paper
+// draws six numbers a pixel, all from Random(1): none changes a value, but
+// the generator's state moves on as it always has.
+void PressPaper(TBitmap& dst, int strength) {
+  const int mean = WatercolorTextureTable[PaperTableColumns - 1][PaperTableRows - 1];
+  const int w = dst.Width(), h = dst.Height();
+  // Row by row: each pixel's change depends on its place alone.
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = dst.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      const int shift = (mean - WatercolorTextureTable[x % 1023][y % 767]) * strength / 255;
+      for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + shift);
+    }
+  }
+  const int64_t draws = 6 * static_cast<int64_t>(w) * h;
+  for (int64_t i = 0; i < draws; ++i) Random(1);
+}
+
+}  // namespace
+
+void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
+  static const char* const routine = "RenderPainting";
+  RequireWorkBitmap(src, routine);
+  RequireWorkBitmap(dst, routine);
+  if (src.Width() != dst.Width() || src.Height() != dst.Height())
+    throw ERangeError(std::string(routine) + ": the picture to paint is not of the source's size");
+
+  TCanvas& preview = ctx.PreviewPicture().Canvas();
+  preview.MoveTo(0, 200);
+  preview.Pen.Color = PreviewProgressColour;
+  try {
+    ShowProgress(ctx, 0, 100, 1, 4);
+    TBitmap under(src.Width(), src.Height());
+    if (ctx.Slider(1) > 10) Underpaint(ctx, src, under);
+    dst.Canvas().Draw(0, 0, src);
+
+    // No inner position on a picture under 3 x 3: no walk.
+    if (src.Width() >= 3 && src.Height() >= 3 && !Walker(ctx, dst).Run()) {
+      ShowProgress(ctx, 101, 100, 4, 4);
+      return;
+    }
+    ChangeBrightness(dst, (ctx.Slider(3) - 127) / 3);
+    LiftSaturation(dst);
+    EnhanceLocalContrast(ctx, dst, 25);
+    const int edge = ctx.Slider(1);
+    if (edge > 10) Overlay(under, dst, edge);
+    EnsurePaperTextures(ctx);
+    PressPaper(dst, ctx.Slider(4));
+    ShowProgress(ctx, 101, 100, 4, 4);
+    ctx.SetBusy(false);
+  } catch (...) {
+    ShowProgress(ctx, 101, 100, 4, 4);
+    ctx.ProcessMessages();
+    ctx.ShowMessage(NotEnoughMemoryNotice);
+  }
+}

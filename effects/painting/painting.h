@@ -1,0 +1,14 @@
+#pragma once
+// Painting 1 (effect 4), watercolour: a grey underpainting of brush strokes
+// built from the picture's edges, short strokes that walk along the
+// direction of least colour change dragging the colour with them, a tone
+// and colour finish, the underpainting laid over it and the watercolour
+// paper pressed in.
+#include "imaging/render_context.h"
+
+// Paints `src` (only read) into `dst`, which must have src's size (its
+// content does not matter). Reads slots 0..4 when it runs. Never raises
+// once the pictures have passed the entry checks: any failure inside shows
+// the memory notice, closes the progress display and returns with dst as
+// far as it got. Clears Busy at its normal end.
+void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst);

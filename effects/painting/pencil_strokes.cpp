@@ -1,0 +1,69 @@
+#include "effects/painting/pencil_strokes.h"
+
+#include <algorithm>
+
+#include "effects/painting/edge_strokes.h"
+#include "effects/painting/tip_stamping.h"
+#include "imaging/local_contrast.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
+
+namespace {
+
+constexpr TColor PastelPaper = 0xF0FFFF;
+constexpr int64_t BudgetCap = 5000000000;
+
+}  // namespace
+
+namespace pencil_strokes {
+
+StampingRules Rules(RenderContext& ctx, int dstWidth, int dstHeight) {
+  const int precision = ctx.Slider(4);
+  StampingRules rules;
+  rules.Tips = StampTips::PencilPicture;
+  rules.Threshold = (255 - precision) / 10;
+  rules.Factor = precision * 150 / 100 + 640;
+  rules.Margin = false;
+  rules.Precision = precision;
+  rules.StartSize = ctx.Slider(1) + 6;
+  // Moving the slider runs the panel's handler, which asks running work
+  // (this run too) to stop.
+  if (ctx.Slider(0) >= ctx.Slider(1)) ctx.SetSlider(0, ctx.Slider(1));
+  // The slider may refuse the move; the budget still takes no negative span.
+  const int maxSize = ctx.Slider(1), minSize = std::min(ctx.Slider(0), maxSize);
+  const int64_t budget =
+      static_cast<int64_t>(dstWidth) * dstHeight / 2 * ctx.Slider(2) / ((maxSize - minSize) / 100 + 1) * 2;
+  rules.Budget = std::min(budget, BudgetCap);
+  rules.MinSize = minSize;
+  rules.Opening = false;
+  return rules;
+}
+
+}  // namespace pencil_strokes
+
+void RenderPencilStrokes(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  static const char* const routine = "RenderPencilStrokes";
+  RequirePictureLimits(src, routine);
+  RequirePictureLimits(dst, routine);
+  src.SetPixelFormat(pf24bit);
+  EnhanceLocalContrast(ctx, src, 10);
+
+  const StampingRules rules = pencil_strokes::Rules(ctx, dst.Width(), dst.Height());
+
+  dst.SetPixelFormat(pf24bit);
+  dst.SetSize(src.Width(), src.Height());
+  dst.Fill(PastelPaper);
+  TBitmap edges(src.Width(), src.Height());
+  DrawEdgeStrokes(ctx, src, edges, 4, 180, 20);
+
+  if (RunTipStamping(ctx, src, dst, rules) == StampingEnd::Stopped) {
+    ctx.SetBusy(false);
+    return;
+  }
+  ShowProgress(ctx, rules.StartSize, rules.StartSize, 2, 2);
+  DarkenAlongEdges(src, edges, dst, ctx.Slider(3));
+  ChangeSaturation(ctx, dst, 10);
+  EnhanceLocalContrast(ctx, dst, 10);
+  ctx.SetBusy(false);
+}

@@ -1,0 +1,646 @@
+#include "effects/painting/tip_stamping.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/progress.h"
+#include "imaging/resample.h"
+#include "imaging/rotate.h"
+#include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Tip pixels whose red is at or above this are outside the stamp.
+constexpr int Outside = 250;
+constexpr int StripCells = 38;
+constexpr int CellSide = 250;
+// The search for a place lets the event loop run this often.
+constexpr int64_t SearchStep = 65536;
+
+inline int Mix(int canvas, int t, int paint) { return (canvas * t + (255 - t) * paint) >> 8; }
+
+// What a trial learns of the footprint before painting.
+struct Footprint {
+  int64_t sum[3] = {0, 0, 0};  // source blue, green, red
+  int64_t before = 0;          // sum of |source - canvas| over the channels
+  int count = 0;
+};
+
+// The part of the tip's square a pass may touch, in tip rows and columns.
+struct Window {
+  int jLow, jHigh, iLow, iHigh;
+  bool whole;  // the whole square
+};
+
+#if defined(__SSE2__)
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline int64_t Total(__m128i v) { return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); }
+
+// (canvas * t + (255 - t) * m) shr 8 on 16 bytes; every term fits 16 bits
+// since t < 250 and both colours are at most 255. The colour's pattern
+// depends on the chunk's place in its span: 16 bytes shift the channels
+// by one.
+class Mixer {
+ public:
+  explicit Mixer(const int m[3]) {
+    for (int phase = 0; phase < 3; ++phase) {
+      alignas(16) uint16_t lo[8], hi[8];
+      for (int i = 0; i < 8; ++i) {
+        lo[i] = static_cast<uint16_t>(m[(phase + i) % 3]);
+        hi[i] = static_cast<uint16_t>(m[(phase + i + 8) % 3]);
+      }
+      lo_[phase] = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
+      hi_[phase] = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
+    }
+  }
+  // The mixed bytes where `painted`, the canvas elsewhere.
+  __m128i Mixed(__m128i dv, __m128i tv, __m128i painted, int phase) const {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i tlo = _mm_unpacklo_epi8(tv, zero), thi = _mm_unpackhi_epi8(tv, zero);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), tlo),
+                                                    _mm_mullo_epi16(lo_[phase], _mm_sub_epi16(full, tlo))),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), thi),
+                                                    _mm_mullo_epi16(hi_[phase], _mm_sub_epi16(full, thi))),
+                                      8);
+    const __m128i mixed = _mm_packus_epi16(lo, hi);
+    return _mm_or_si128(_mm_and_si128(painted, mixed), _mm_andnot_si128(painted, dv));
+  }
+
+ private:
+  __m128i lo_[3], hi_[3];
+};
+#endif
+
+// The current tip's stamp pixels (red below 250), so that a trial costs
+// what the tip covers, not its whole square: as a list in row order, and
+// (with SSE2) as one span a row, from the row's first to its last stamp
+// pixel in whole 16-byte chunks with masks per byte. A span's chunks read
+// up to 15 bytes past its end and write them back unchanged; a row whose
+// chunks would leave the picture's memory takes the list.
+class TipShape {
+ public:
+  void Build(const TBitmap& tip, int width, size_t pictureBytes) {
+    const int s = tip.Width();
+    size_ = s;
+    pictureBytes_ = static_cast<ptrdiff_t>(pictureBytes);
+    col_.clear();
+    row_.clear();
+    weight_.clear();
+    offset_.clear();
+    rowStart_.assign(s + 1, 0);
+    spans_.clear();
+    byteWeight_.clear();
+    inF_.clear();
+    paints_.clear();
+    byteCol_.clear();
+    for (int j = 0; j < s; ++j) {
+      const uint8_t* p = tip.ScanLine(j);
+      rowStart_[j] = static_cast<int>(weight_.size());
+      for (int i = 0; i < s; ++i) {
+        if (p[i * 3 + 2] >= Outside) continue;
+        col_.push_back(static_cast<int16_t>(i));
+        row_.push_back(static_cast<int16_t>(j));
+        weight_.push_back(p[i * 3 + 2]);
+        offset_.push_back((j * width + i) * 3);
+      }
+#if defined(__SSE2__)
+      const int first = rowStart_[j] < static_cast<int>(weight_.size()) ? col_[rowStart_[j]] : -1;
+      if (first < 0) continue;
+      const int last = col_.back(), bytes = (last - first + 1) * 3, chunks = (bytes + 15) / 16;
+      spans_.push_back({j, (j * width + first) * 3, chunks, static_cast<int>(byteWeight_.size())});
+      for (int b = 0; b < chunks * 16; ++b) {
+        const int i = first + b / 3;
+        const bool stamp = b < bytes && p[i * 3 + 2] < Outside;
+        byteWeight_.push_back(stamp ? p[i * 3 + 2] : 255);
+        inF_.push_back(stamp ? 0xFF : 0);
+        paints_.push_back(stamp && Painted(i, j) ? 0xFF : 0);
+        byteCol_.push_back(static_cast<int16_t>(i));
+      }
+#endif
+    }
+    rowStart_[s] = static_cast<int>(weight_.size());
+  }
+
+  int Count() const { return static_cast<int>(weight_.size()); }
+
+  // Source sums and |source - canvas| over the stamp pixels in `w`.
+  void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f) const {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
+    listed_.clear();
+    for (const Span& r : spans_) {
+      if (r.j < w.jLow || r.j > w.jHigh) continue;
+      if (!Safe(corner, r)) {
+        listed_.push_back(r.j);
+        continue;
+      }
+      const uint8_t* s = src + (corner + r.offset);
+      const uint8_t* d = dst + (corner + r.offset);
+      for (int k = 0; k < r.chunks; ++k) {
+        const int b = r.first + 16 * k;
+        __m128i fm = Load(inF_.data() + b);
+        if (!w.whole) fm = _mm_and_si128(fm, Columns(b, w));
+        const __m128i sv = _mm_and_si128(Load(s + 16 * k), fm);
+        const __m128i dv = _mm_and_si128(Load(d + 16 * k), fm);
+        before = _mm_add_epi64(before, _mm_sad_epu8(sv, dv));
+        all = _mm_add_epi64(all, _mm_sad_epu8(sv, zero));
+        blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(sv, Channel(0, k)), zero));
+        green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(sv, Channel(1, k)), zero));
+        count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(fm, one), zero));
+      }
+    }
+    f.before += Total(before);
+    f.sum[0] += Total(blue);
+    f.sum[1] += Total(green);
+    f.sum[2] += Total(all) - Total(blue) - Total(green);
+    f.count += static_cast<int>(Total(count) / 3);
+    for (int j : listed_) BeforeRow(src, dst, corner, j, w, f);
+#else
+    for (int j = w.jLow; j <= w.jHigh; ++j) BeforeRow(src, dst, corner, j, w, f);
+#endif
+  }
+
+  // N < limit over the stamp pixels in `w`, N summed row by row until it
+  // reaches the limit.
+  bool Closer(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3],
+              int64_t limit) const {
+    int64_t after = 0;
+#if defined(__SSE2__)
+    const Mixer mixer(m);
+    listed_.clear();
+    for (const Span& r : spans_) {
+      if (r.j < w.jLow || r.j > w.jHigh) continue;
+      if (!Safe(corner, r)) {
+        listed_.push_back(r.j);
+        continue;
+      }
+      const uint8_t* s = src + (corner + r.offset);
+      const uint8_t* d = dst + (corner + r.offset);
+      __m128i sum = _mm_setzero_si128();
+      for (int k = 0; k < r.chunks; ++k) {
+        const int b = r.first + 16 * k;
+        __m128i fm = Load(inF_.data() + b);
+        if (!w.whole) fm = _mm_and_si128(fm, Columns(b, w));
+        const __m128i dv = Load(d + 16 * k);
+        const __m128i nv = mixer.Mixed(dv, Load(byteWeight_.data() + b), Load(paints_.data() + b), k % 3);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(Load(s + 16 * k), fm), _mm_and_si128(nv, fm)));
+      }
+      after += Total(sum);
+      if (after >= limit) return false;
+    }
+    for (size_t n = 0; n < listed_.size() && after < limit; ++n) after += AfterRow(src, dst, corner, listed_[n], w, m);
+#else
+    for (int j = w.jLow; j <= w.jHigh && after < limit; ++j) after += AfterRow(src, dst, corner, j, w, m);
+#endif
+    return after < limit;
+  }
+
+  // Paints the painted pixels in `w`.
+  void Paint(uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3]) const {
+#if defined(__SSE2__)
+    const Mixer mixer(m);
+    for (const Span& r : spans_) {
+      if (r.j < w.jLow || r.j > w.jHigh) continue;
+      if (!Safe(corner, r)) {
+        PaintRow(dst, corner, r.j, w, m);
+        continue;
+      }
+      uint8_t* d = dst + (corner + r.offset);
+      for (int k = 0; k < r.chunks; ++k) {
+        const int b = r.first + 16 * k;
+        __m128i painted = Load(paints_.data() + b);
+        if (!w.whole) painted = _mm_and_si128(painted, Columns(b, w));
+        const __m128i nv = mixer.Mixed(Load(d + 16 * k), Load(byteWeight_.data() + b), painted, k % 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), nv);
+      }
+    }
+#else
+    for (int j = w.jLow; j <= w.jHigh; ++j) PaintRow(dst, corner, j, w, m);
+#endif
+  }
+
+ private:
+  // Off the tip's outer ring.
+  bool Painted(int i, int j) const { return i >= 1 && i <= size_ - 2 && j >= 1 && j <= size_ - 2; }
+
+  bool InColumns(int k, const Window& w) const { return col_[k] >= w.iLow && col_[k] <= w.iHigh; }
+
+  void BeforeRow(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, int j, const Window& w,
+                 Footprint& f) const {
+    for (int k = rowStart_[j]; k < rowStart_[j + 1]; ++k) {
+      if (!InColumns(k, w)) continue;
+      const uint8_t* p = src + (corner + offset_[k]);
+      const uint8_t* q = dst + (corner + offset_[k]);
+      for (int c = 0; c < 3; ++c) {
+        f.sum[c] += p[c];
+        f.before += std::abs(p[c] - q[c]);
+      }
+      ++f.count;
+    }
+  }
+
+  int64_t AfterRow(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, int j, const Window& w,
+                   const int m[3]) const {
+    int64_t after = 0;
+    for (int k = rowStart_[j]; k < rowStart_[j + 1]; ++k) {
+      if (!InColumns(k, w)) continue;
+      const uint8_t* p = src + (corner + offset_[k]);
+      const uint8_t* q = dst + (corner + offset_[k]);
+      const bool painted = Painted(col_[k], j);
+      for (int c = 0; c < 3; ++c) after += std::abs(p[c] - (painted ? Mix(q[c], weight_[k], m[c]) : q[c]));
+    }
+    return after;
+  }
+
+  void PaintRow(uint8_t* dst, ptrdiff_t corner, int j, const Window& w, const int m[3]) const {
+    for (int k = rowStart_[j]; k < rowStart_[j + 1]; ++k) {
+      if (!InColumns(k, w) || !Painted(col_[k], j)) continue;
+      uint8_t* q = dst + (corner + offset_[k]);
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(Mix(q[c], weight_[k], m[c]));
+    }
+  }
+
+  std::vector<int16_t> col_, row_;
+  std::vector<uint8_t> weight_;
+  std::vector<int> offset_;  // bytes from the square's top-left pixel
+  std::vector<int> rowStart_;
+  int size_ = 0;
+  ptrdiff_t pictureBytes_ = 0;
+
+#if defined(__SSE2__)
+  struct Span {
+    int j;
+    int offset;  // bytes from the square's top-left pixel
+    int chunks;
+    int first;   // of the span's bytes in the byte arrays
+  };
+
+  bool Safe(ptrdiff_t corner, const Span& r) const {
+    const ptrdiff_t start = corner + r.offset;
+    return start >= 0 && start + 16 * r.chunks <= pictureBytes_;
+  }
+
+  // 0xFF on the bytes whose tip column lies in the window's columns.
+  __m128i Columns(int b, const Window& w) const {
+    const __m128i low = _mm_set1_epi16(static_cast<int16_t>(w.iLow - 1)),
+                  high = _mm_set1_epi16(static_cast<int16_t>(w.iHigh + 1));
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byteCol_.data() + b));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byteCol_.data() + b + 8));
+    const __m128i m0 = _mm_and_si128(_mm_cmpgt_epi16(c0, low), _mm_cmplt_epi16(c0, high));
+    const __m128i m1 = _mm_and_si128(_mm_cmpgt_epi16(c1, low), _mm_cmplt_epi16(c1, high));
+    return _mm_packs_epi16(m0, m1);
+  }
+
+  // 0xFF on the bytes of channel c (0 blue, 1 green, 2 red) of chunk k.
+  static __m128i Channel(int c, int k) { return ChannelMasks().m[k % 3][c]; }
+  struct Masks {
+    __m128i m[3][3];
+  };
+  static const Masks& ChannelMasks() {
+    static const Masks masks = [] {
+      Masks result;
+      for (int phase = 0; phase < 3; ++phase)
+        for (int ch = 0; ch < 3; ++ch) {
+          alignas(16) uint8_t b[16];
+          for (int i = 0; i < 16; ++i) b[i] = (phase + i) % 3 == ch ? 0xFF : 0;
+          result.m[phase][ch] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+        }
+      return result;
+    }();
+    return masks;
+  }
+
+  std::vector<Span> spans_;
+  // Rows of the current pass whose chunks would leave the picture.
+  mutable std::vector<int> listed_;
+  std::vector<uint8_t> byteWeight_, inF_, paints_;
+  std::vector<int16_t> byteCol_;
+#endif
+};
+
+enum class Place { Found, Stopped, GaveUp };
+
+class TipStamper {
+ public:
+  TipStamper(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const StampingRules& rules)
+      : ctx_(ctx),
+        src_(src),
+        dst_(dst),
+        rules_(rules),
+        w_(src.Width()),
+        h_(src.Height()),
+        searchLimit_(tip_stamping::SearchLimit(w_, h_)) {}
+
+  StampingEnd Run() {
+    const int s0 = rules_.StartSize;
+    StampLevel level = FirstStampLevel(rules_);
+    int s = level.Size;
+    half_ = s >> 1;
+    bool opening = rules_.Opening;
+    FirstTip(s0);
+    TCanvas& preview = ctx_.PreviewPicture().Canvas();
+    preview.MoveTo(0, 200);
+    preview.Pen.Color = PreviewProgressColour;
+    const bool pastel = rules_.Tips == StampTips::PencilPicture;
+    int64_t c = pastel ? 0 : 1;
+
+    while (MinSize() + 5 <= s) {
+      if (opening) {
+        if (Random(100) < 16) ++c;
+      } else {
+        ++c;
+      }
+      if (ctx_.StopRequested()) return Stop();
+      int cx = 0, cy = 0;
+      const Place place = FindPlace(cx, cy);
+      if (place == Place::Stopped) return Stop();
+      if (place == Place::GaveUp) break;
+      if (c >= level.Quota) {
+        opening = false;
+        level = NextStampLevel(rules_, level);
+        s = level.Size;
+        tip_.SetSize(s, s);
+        patch_.SetSize(s, s);
+        half_ = s >> 1;
+        c = 0;
+        ForgetSources();
+      }
+      if (c % 500 == 0) {
+        opening = false;
+        ChangeTip(s0, s);
+      }
+      FetchNext(opening, s);
+      Stamp(cx, cy, opening ? 300000 : rules_.Margin ? -(255 - rules_.Precision) * half_ : 0);
+      Upkeep(c, s);
+    }
+    KeepBrushImage();
+    return StampingEnd::Finished;
+  }
+
+ private:
+  int MinSize() const {
+    return rules_.Tips == StampTips::PencilPicture ? ctx_.Slider(0) : rules_.MinSize;
+  }
+
+  StampingEnd Stop() {
+    KeepBrushImage();
+    ShowProgress(ctx_, 101, 100, 1, 1);
+    return StampingEnd::Stopped;
+  }
+
+  // The first tip, unturned, stretched from the whole tip picture.
+  void FirstTip(int s0) {
+    tip_.SetSize(s0, s0);
+    tip_.Fill(clWhite);
+    if (rules_.Tips == StampTips::BrushStrip) {
+      lastCell_ = 0;
+      lastCustom_ = false;
+      TBitmap& brush = ctx_.Picture(Artwork::BrushImage);
+      StripCell(brush, 0);
+      tip_.Canvas().StretchDraw(Rect(0, 0, s0, s0), brush);
+    } else {
+      TBitmap& pencil = ctx_.Picture(Artwork::PencilTexture);
+      pencil.SetPixelFormat(pf24bit);
+      tip_.Canvas().StretchDraw(Rect(0, 0, s0, s0), pencil);
+    }
+    patch_.SetSize(s0, s0);
+    patch_.Fill(clWhite);
+    shape_.Build(tip_, w_, dst_.RowBytes() * static_cast<size_t>(h_));
+  }
+
+  // Cell k of the brush strip into a 24-bit 250 x 250 picture.
+  void StripCell(TBitmap& into, int k) const {
+    into.SetPixelFormat(pf24bit);
+    into.SetSize(CellSide, CellSide);
+    ExtractTile(ctx_.Picture(Artwork::BrushTips), into, CellSide, CellSide, k % 5, k / 5);
+  }
+
+  // The working brush picture holds the last tip's source when the run
+  // ends; during the run the scaled sources come from the level's cache.
+  void KeepBrushImage() {
+    if (rules_.Tips != StampTips::BrushStrip) return;
+    TBitmap& brush = ctx_.Picture(Artwork::BrushImage);
+    if (lastCustom_)
+      brush.Assign(ctx_.Picture(Artwork::CustomBrush));
+    else
+      StripCell(brush, lastCell_);
+  }
+
+  void ForgetSources() {
+    stripSources_.assign(StripCells, TBitmap());
+    customSource_ = TBitmap();
+    pencilSource_ = TBitmap();
+  }
+
+  // The tip's source scaled to s x s, made once per level and source.
+  const TBitmap& ScaledSource(int s) {
+    if (stripSources_.size() != StripCells) ForgetSources();
+    if (rules_.Tips == StampTips::PencilPicture) {
+      if (pencilSource_.Empty()) {
+        TBitmap& pencil = ctx_.Picture(Artwork::PencilTexture);
+        pencil.SetPixelFormat(pf24bit);
+        pencilSource_.SetSize(s, s);
+        ResampleBilinear15(pencil, pencilSource_);
+      }
+      return pencilSource_;
+    }
+    if (ctx_.UseCustomBrush()) {
+      lastCustom_ = true;
+      if (customSource_.Empty()) {
+        TBitmap brush(ctx_.Picture(Artwork::CustomBrush));
+        customSource_.SetSize(s, s);
+        ResampleBilinear16(brush, customSource_);
+      }
+      return customSource_;
+    }
+    const int k = Random(StripCells);
+    lastCustom_ = false;
+    lastCell_ = k;
+    TBitmap& scaled = stripSources_[k];
+    if (scaled.Empty()) {
+      // The cells are cut from the strip once a run.
+      if (cells_.empty()) cells_.resize(StripCells);
+      TBitmap& cell = cells_[k];
+      if (cell.Empty()) StripCell(cell, k);
+      scaled.SetSize(s, s);
+      ResampleBilinear16(cell, scaled);
+    }
+    return scaled;
+  }
+
+  // A new tip: the source scaled to s x s, turned by a random angle about
+  // its centre, the centred s x s square of the turn kept (a turn by 40
+  // degrees gives the whole bounding box).
+  void ChangeTip(int s0, int s) {
+    tip_.Assign(ScaledSource(s));
+    const int angle = Random(360);
+    RotateBitmapKeepSize(ctx_, tip_, patch_, angle);
+    const int left = (patch_.Width() - s) / 2, top = (patch_.Height() - s) / 2;
+    for (int j = 0; j < s; ++j) {
+      const uint8_t* from = patch_.ScanLine(top + j) + left * 3;
+      std::copy(from, from + s * 3, tip_.ScanLine(j));
+    }
+    patch_.SetSize(tip_.Width(), tip_.Height());
+    shape_.Build(tip_, w_, dst_.RowBytes() * static_cast<size_t>(h_));
+    ctx_.ProcessMessages();
+    const bool pastel = rules_.Tips == StampTips::PencilPicture;
+    if (!ctx_.PanelVisible() && (pastel || !ctx_.Finalizing())) ShowProgress(ctx_, s0 - s, s0 - MinSize(), 2, 2);
+  }
+
+  // Trials land at random places all over the picture, so nearly every
+  // one would wait for memory. The next attempt's first draw of a place is
+  // known now (the generator is put back untouched), and it is usually the
+  // place that attempt stamps at; its square is fetched while this one runs.
+  void FetchNext(bool opening, int s) const {
+    const uint32_t state = RandSeed;
+    if (opening) Random(100);
+    const int cx = Random(w_), cy = Random(h_);
+    RandSeed = state;
+    const int x0 = std::clamp(cx - half_, 0, w_ - 1), x1 = std::clamp(cx - half_ + s - 1, 0, w_ - 1);
+    const int y0 = std::clamp(cy - half_, 0, h_ - 1), y1 = std::clamp(cy - half_ + s - 1, 0, h_ - 1);
+    const size_t row = static_cast<size_t>(w_) * 3;
+    for (int y = y0; y <= y1; ++y) {
+      const size_t from = y * row + static_cast<size_t>(x0) * 3, to = y * row + static_cast<size_t>(x1) * 3 + 2;
+      for (size_t b = from; b <= to + 63; b += 64) {
+        const size_t at = std::min(b, to);
+        __builtin_prefetch(src_.Bits() + at);
+        __builtin_prefetch(dst_.Bits() + at);
+      }
+    }
+  }
+
+  // Random places until one differs from the canvas in red by Threshold or
+  // more. On a picture that the canvas already matches everywhere no place
+  // exists, so the search lets the event loop run and tests the stop
+  // request now and then, and gives up after SearchLimit fruitless draws.
+  Place FindPlace(int& cx, int& cy) {
+    const uint8_t* s = src_.Bits();
+    const uint8_t* d = dst_.Bits();
+    for (int64_t fruitless = 1;; ++fruitless) {
+      cx = Random(w_);
+      cy = Random(h_);
+      const size_t at = (static_cast<size_t>(cy) * w_ + cx) * 3 + 2;
+      if (std::abs(s[at] - d[at]) >= rules_.Threshold) return Place::Found;
+      if (fruitless % SearchStep == 0) {
+        ctx_.ProcessMessages();
+        if (ctx_.StopRequested()) return Place::Stopped;
+        if (fruitless >= searchLimit_) return Place::GaveUp;
+      }
+    }
+  }
+
+  // The trial stamp at (cx, cy): the footprint F is the tip's stamp pixels
+  // over the picture's interior (all but the outer ring). E, the error
+  // there before, and N, after painting the tip off its own outer ring in
+  // F's mean source colour; kept when N < (E shr 10) * Factor. The paint
+  // reaches the outer ring too.
+  void Stamp(int cx, int cy, int margin) {
+    const int s = tip_.Width();
+    const int x0 = cx - half_, y0 = cy - half_;
+    const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
+    const Window f = Clip(x0, y0, s, 1);
+    Footprint fp;
+    shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp);
+    int m[3] = {0, 0, 0};
+    if (fp.count > 0)
+      for (int c = 0; c < 3; ++c) m[c] = static_cast<int>(fp.sum[c] / fp.count);
+    const int64_t e = std::max<int64_t>(margin + fp.before, 0);
+    const int64_t limit = (e >> 10) * rules_.Factor;
+    // The error after only grows as it is summed: at the limit the stamp is
+    // refused without summing further.
+    if (limit == 0 || !shape_.Closer(src_.Bits(), dst_.Bits(), corner, f, m, limit)) return;
+    shape_.Paint(dst_.Bits(), corner, Clip(x0, y0, s, 0), m);
+  }
+
+  // The tip rows and columns over the picture less `ring` pixels each side.
+  Window Clip(int x0, int y0, int s, int ring) const {
+    Window w;
+    w.jLow = std::max(0, ring - y0);
+    w.jHigh = std::min(s - 1, h_ - 1 - ring - y0);
+    w.iLow = std::max(0, ring - x0);
+    w.iHigh = std::min(s - 1, w_ - 1 - ring - x0);
+    w.whole = w.jLow == 0 && w.iLow == 0 && w.jHigh == s - 1 && w.iHigh == s - 1;
+    return w;
+  }
+
+  // Now and then the event loop, and in the panel the painting so far with
+  // the level's progress line.
+  void Upkeep(int64_t c, int s) {
+    const bool pastel = rules_.Tips == StampTips::PencilPicture;
+    if (c % (pastel ? 10000 : 2000) != 0) return;
+    if (!pastel) ctx_.ProcessMessages();
+    if (ctx_.PanelVisible() && c % 25000 == 0) {
+      ShowEffectPreview(ctx_, dst_);
+      TCanvas& preview = ctx_.PreviewPicture().Canvas();
+      const int end = 200 - (s - MinSize());
+      preview.MoveTo(0, 198);
+      preview.LineTo(end, 198);
+      preview.MoveTo(0, 199);
+      preview.LineTo(end, 199);
+      ctx_.RefreshPreview();
+    }
+    if (pastel) ctx_.ProcessMessages();
+  }
+
+  RenderContext& ctx_;
+  const TBitmap& src_;
+  TBitmap& dst_;
+  const StampingRules& rules_;
+  const int w_, h_;
+  const int64_t searchLimit_;
+  int half_ = 0;
+  TBitmap tip_, patch_;
+  TipShape shape_;
+  std::vector<TBitmap> cells_, stripSources_;
+  TBitmap customSource_, pencilSource_;
+  int lastCell_ = 0;
+  bool lastCustom_ = false;
+};
+
+}  // namespace
+
+StampLevel FirstStampLevel(const StampingRules& rules) {
+  const int s = rules.StartSize;
+  return {s, rules.Budget / (static_cast<int64_t>(s) * s)};
+}
+
+StampLevel NextStampLevel(const StampingRules& rules, const StampLevel& level) {
+  const int s = level.Size * 90 / 100;
+  return {s, rules.Budget / (static_cast<int64_t>(s) * s)};
+}
+
+namespace tip_stamping {
+
+int64_t SearchLimit(int width, int height) { return 4 * static_cast<int64_t>(width) * height + SearchStep; }
+
+}  // namespace tip_stamping
+
+StampingEnd RunTipStamping(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const StampingRules& rules) {
+  if (src.Empty()) return StampingEnd::Finished;
+  return TipStamper(ctx, src, dst, rules).Run();
+}
+
+void DarkenAlongEdges(const TBitmap& src, const TBitmap& edges, TBitmap& dst, int intensity) {
+  for (int y = 0; y <= dst.Height() - 2; ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    const uint8_t* e = edges.ScanLine(y);
+    uint8_t* d = dst.ScanLine(y);
+    for (int x = 0; x <= dst.Width() - 2; ++x, s += 3, e += 3, d += 3) {
+      int v = 0;
+      for (int c = 0; c < 3; ++c) v += (std::abs(d[c] - s[c]) + 2 * (255 - e[c])) / 3;
+      const int darken = v / 3 * intensity / 300;
+      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::clamp(d[c] - darken, 0, 255));
+    }
+  }
+}
