@@ -116,13 +116,12 @@ class Walker {
   uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 3; }
 
   // Most strokes are short and start at a random place far from the last
-  // one; where the next step would start one is known now (the generator
-  // is put back untouched), so its rows are fetched while this step runs.
-  void FetchAhead(int x, int y) const {
-    const uint32_t state = RandSeed;
-    for (int i = 0; i < 8; ++i) Random(1);  // this step's draws
-    const uint8_t* p = At(Random(w_ - 2) + 1, Random(h_ - 2) + 1);
-    RandSeed = state;
+  // one; where the next step would start one is known now from the
+  // generator's state, so its rows are fetched while this step runs.
+  void FetchAhead(uint32_t state, int x, int y) const {
+    for (int i = 0; i < 8; ++i) state = NextRandSeed(state);  // this step's draws
+    const uint32_t nx = NextRandSeed(state), ny = NextRandSeed(nx);
+    const uint8_t* p = At(RandomValue(nx, w_ - 2) + 1, RandomValue(ny, h_ - 2) + 1);
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
     __builtin_prefetch(p - row - 3);
     __builtin_prefetch(p - 3);
@@ -137,6 +136,14 @@ class Walker {
   // that the picture's byte stores do not force it through memory.
   bool Pass() {
     int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
+    // The generator's state in a local for the pass (the picture's byte
+    // stores would otherwise send it through memory at every draw); it goes
+    // back to RandSeed before anything else can draw.
+    uint32_t seed = RandSeed;
+    auto draw = [&seed](int n) {
+      seed = NextRandSeed(seed);
+      return RandomValue(seed, n);
+    };
     const int64_t steps = static_cast<int64_t>(w_) * h_;
     int blending = ctx_.Slider(0), strength = ctx_.Slider(2);
     // j mod the boost's period, and j mod 100, kept by counting.
@@ -150,14 +157,14 @@ class Walker {
         y += stepY;
       } else {
         k = 0;
-        x = Random(w_ - 2) + 1;
-        y = Random(h_ - 2) + 1;
+        x = draw(w_ - 2) + 1;
+        y = draw(h_ - 2) + 1;
       }
       if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
-        x = Random(w_ - 2) + 1;
-        y = Random(h_ - 2) + 1;
+        x = draw(w_ - 2) + 1;
+        y = draw(h_ - 2) + 1;
       }
-      FetchAhead(x, y);
+      FetchAhead(seed, x, y);
       uint8_t* here = At(x, y);
       int cB = here[0], cG = here[1], cR = here[2];
       if (sinceBoost == 0) {
@@ -179,7 +186,7 @@ class Walker {
           if (dx == 0 && dy == 0) continue;
           const uint8_t* n = here + dy * row + dx * 3;
           const int d = std::abs(n[0] - hB) + std::abs(n[1] - hG) + std::abs(n[2] - hR);
-          const int r = Random(3);
+          const int r = draw(3);
           const bool take = d <= best - r && d > 3;
           best = take ? d : best;
           stepX = take ? dx : stepX;
@@ -207,7 +214,9 @@ class Walker {
       if (++sinceBoost == period) sinceBoost = 0;
       if (++sinceEvents == 100) {
         sinceEvents = 0;
+        RandSeed = seed;
         ctx_.ProcessMessages();
+        seed = RandSeed;
         stop = ctx_.StopRequested();
         blending = ctx_.Slider(0);
         strength = ctx_.Slider(2);
@@ -218,6 +227,7 @@ class Walker {
         }
       }
     }
+    RandSeed = seed;
     x_ = x;
     y_ = y;
     best_ = best;
@@ -273,8 +283,7 @@ void PressPaper(TBitmap& dst, int strength) {
       for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + shift);
     }
   }
-  const int64_t draws = 6 * static_cast<int64_t>(w) * h;
-  for (int64_t i = 0; i < draws; ++i) Random(1);
+  RandSeed = RandSeedAfter(RandSeed, 6 * static_cast<uint64_t>(w) * h);
 }
 
 }  // namespace

@@ -135,31 +135,22 @@ class TipShape {
   // Source sums and |source - canvas| over the stamp pixels in `w`.
   void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f) const {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
-    listed_.clear();
-    for (const Span& r : spans_) {
-      if (r.j < w.jLow || r.j > w.jHigh) continue;
-      if (!Safe(corner, r)) {
-        listed_.push_back(r.j);
-        continue;
-      }
-      const uint8_t* s = src + (corner + r.offset);
-      const uint8_t* d = dst + (corner + r.offset);
+    ForSpans(corner, w, [&](const Span& r, ptrdiff_t at) {
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
-        __m128i fm = Load(inF_.data() + b);
-        if (!w.whole) fm = _mm_and_si128(fm, Columns(b, w));
-        const __m128i sv = _mm_and_si128(Load(s + 16 * k), fm);
-        const __m128i dv = _mm_and_si128(Load(d + 16 * k), fm);
+        const __m128i fm = StampMask(b, w);
+        const __m128i sv = _mm_and_si128(Load(src + at + 16 * k), fm);
+        const __m128i dv = _mm_and_si128(Load(dst + at + 16 * k), fm);
         before = _mm_add_epi64(before, _mm_sad_epu8(sv, dv));
         all = _mm_add_epi64(all, _mm_sad_epu8(sv, zero));
         blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(sv, Channel(0, k)), zero));
         green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(sv, Channel(1, k)), zero));
         count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(fm, one), zero));
       }
-    }
+      return true;
+    });
     f.before += Total(before);
     f.sum[0] += Total(blue);
     f.sum[1] += Total(green);
@@ -178,27 +169,18 @@ class TipShape {
     int64_t after = 0;
 #if defined(__SSE2__)
     const Mixer mixer(m);
-    listed_.clear();
-    for (const Span& r : spans_) {
-      if (r.j < w.jLow || r.j > w.jHigh) continue;
-      if (!Safe(corner, r)) {
-        listed_.push_back(r.j);
-        continue;
-      }
-      const uint8_t* s = src + (corner + r.offset);
-      const uint8_t* d = dst + (corner + r.offset);
+    ForSpans(corner, w, [&](const Span& r, ptrdiff_t at) {
       __m128i sum = _mm_setzero_si128();
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
-        __m128i fm = Load(inF_.data() + b);
-        if (!w.whole) fm = _mm_and_si128(fm, Columns(b, w));
-        const __m128i dv = Load(d + 16 * k);
-        const __m128i nv = mixer.Mixed(dv, Load(byteWeight_.data() + b), Load(paints_.data() + b), k % 3);
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(Load(s + 16 * k), fm), _mm_and_si128(nv, fm)));
+        const __m128i fm = StampMask(b, w);
+        const __m128i nv = mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b),
+                                       Load(paints_.data() + b), k % 3);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(Load(src + at + 16 * k), fm), _mm_and_si128(nv, fm)));
       }
       after += Total(sum);
-      if (after >= limit) return false;
-    }
+      return after < limit;
+    });
     for (size_t n = 0; n < listed_.size() && after < limit; ++n) after += AfterRow(src, dst, corner, listed_[n], w, m);
 #else
     for (int j = w.jLow; j <= w.jHigh && after < limit; ++j) after += AfterRow(src, dst, corner, j, w, m);
@@ -210,21 +192,17 @@ class TipShape {
   void Paint(uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3]) const {
 #if defined(__SSE2__)
     const Mixer mixer(m);
-    for (const Span& r : spans_) {
-      if (r.j < w.jLow || r.j > w.jHigh) continue;
-      if (!Safe(corner, r)) {
-        PaintRow(dst, corner, r.j, w, m);
-        continue;
-      }
-      uint8_t* d = dst + (corner + r.offset);
+    ForSpans(corner, w, [&](const Span& r, ptrdiff_t at) {
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
         __m128i painted = Load(paints_.data() + b);
         if (!w.whole) painted = _mm_and_si128(painted, Columns(b, w));
-        const __m128i nv = mixer.Mixed(Load(d + 16 * k), Load(byteWeight_.data() + b), painted, k % 3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), nv);
+        const __m128i nv = mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b), painted, k % 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at + 16 * k), nv);
       }
-    }
+      return true;
+    });
+    for (int j : listed_) PaintRow(dst, corner, j, w, m);
 #else
     for (int j = w.jLow; j <= w.jHigh; ++j) PaintRow(dst, corner, j, w, m);
 #endif
@@ -285,6 +263,27 @@ class TipShape {
     int chunks;
     int first;   // of the span's bytes in the byte arrays
   };
+
+  // Calls fn(span, its byte offset in the picture) for the spans of the
+  // window's rows in order, until it returns false; the rows whose chunks
+  // would leave the picture's memory go to listed_ instead.
+  template <class Fn>
+  void ForSpans(ptrdiff_t corner, const Window& w, Fn fn) const {
+    listed_.clear();
+    for (const Span& r : spans_) {
+      if (r.j < w.jLow || r.j > w.jHigh) continue;
+      if (!Safe(corner, r)) {
+        listed_.push_back(r.j);
+        continue;
+      }
+      if (!fn(r, corner + r.offset)) return;
+    }
+  }
+
+  __m128i StampMask(int b, const Window& w) const {
+    const __m128i fm = Load(inF_.data() + b);
+    return w.whole ? fm : _mm_and_si128(fm, Columns(b, w));
+  }
 
   bool Safe(ptrdiff_t corner, const Span& r) const {
     const ptrdiff_t start = corner + r.offset;
@@ -500,13 +499,13 @@ class TipStamper {
 
   // Trials land at random places all over the picture, so nearly every
   // one would wait for memory. The next attempt's first draw of a place is
-  // known now (the generator is put back untouched), and it is usually the
-  // place that attempt stamps at; its square is fetched while this one runs.
+  // known now from the generator's state, and it is usually the place that
+  // attempt stamps at; its square is fetched while this one runs.
   void FetchNext(bool opening, int s) const {
-    const uint32_t state = RandSeed;
-    if (opening) Random(100);
-    const int cx = Random(w_), cy = Random(h_);
-    RandSeed = state;
+    uint32_t state = RandSeed;
+    if (opening) state = NextRandSeed(state);
+    const uint32_t sx = NextRandSeed(state), sy = NextRandSeed(sx);
+    const int cx = RandomValue(sx, w_), cy = RandomValue(sy, h_);
     const int x0 = std::clamp(cx - half_, 0, w_ - 1), x1 = std::clamp(cx - half_ + s - 1, 0, w_ - 1);
     const int y0 = std::clamp(cy - half_, 0, h_ - 1), y1 = std::clamp(cy - half_ + s - 1, 0, h_ - 1);
     const size_t row = static_cast<size_t>(w_) * 3;

@@ -1,0 +1,134 @@
+// Painting 1 (effect 4), and the full-size chains of the four stroke
+// paintings (4, 15, 16, 20).
+#include <gtest/gtest.h>
+
+#include "effects/effect_table.h"
+#include "effects/full_size.h"
+#include "effects/painting/painting.h"
+#include "imaging/rotate.h"
+#include "platform/core/random.h"
+#include "tests/effects/effect_fixtures.h"
+
+TEST(Painting, TheUnderpaintingSeedsTheWalk) {
+  // With the underpainting the engine sets the generator to 1969 and the
+  // walk draws on from there; without it the walk draws from wherever the
+  // generator stands, so runs differ.
+  const TBitmap src = PhotoCrop("chelsea.png", 150, 80, 40, 30);
+  auto run = [&](int edge, uint32_t seed) {
+    BasicRenderContext ctx = EffectContext(4, {90, edge, 2, 140, 50});
+    TBitmap dst(40, 30);
+    RandSeed = seed;
+    RenderPainting(ctx, src, dst);
+    EXPECT_TRUE(ctx.messages.empty());
+    EXPECT_FALSE(ctx.busy);
+    return dst;
+  };
+  EXPECT_TRUE(run(110, 1).SamePixels(run(110, 2)));
+  EXPECT_FALSE(run(10, 1).SamePixels(run(10, 2)));
+}
+
+TEST(Painting, ThePaperRepeatsEvery1023ColumnsAnd767Rows) {
+  // A flat picture: no walking stroke paints, no underpainting; what
+  // differs from place to place is the paper alone.
+  // (Away from the border, where the local contrast sees the edge.)
+  const TBitmap src = Uniform(1040, 780, RGB(150, 120, 90));
+  BasicRenderContext ctx = EffectContext(4, {90, 0, 0, 140, 255});
+  TBitmap dst(1040, 780);
+  RenderPainting(ctx, src, dst);
+  for (int y = 5; y < 8; ++y)
+    for (int x = 5; x < 12; ++x) {
+      ASSERT_EQ(PixelAt(dst, x, y), PixelAt(dst, x + 1023, y)) << x << "," << y;
+      ASSERT_EQ(PixelAt(dst, x, y), PixelAt(dst, x, y + 767)) << x << "," << y;
+    }
+  int differ = 0;
+  for (int x = 6; x < 40; ++x) differ += PixelAt(dst, x, 5) != PixelAt(dst, 5, 5);
+  EXPECT_GT(differ, 0);
+}
+
+TEST(Painting, TheWalkShowsInTheResultPaneUnlessThePictureIs200Wide) {
+  for (int w : {200, 201}) {
+    BasicRenderContext ctx = EffectContext(4, {90, 0, 3, 140, 50});
+    ctx.result = Uniform(w, 20, clBlue);
+    const TBitmap src = PhotoCrop("coffee.png", 100, 100, w, 20);
+    TBitmap dst(w, 20);
+    RenderPainting(ctx, src, dst);
+    EXPECT_EQ(PixelAt(ctx.result, 5, 5) == clBlue, w == 200) << w;
+    EXPECT_GT(ctx.resultRefreshes, 0);
+  }
+}
+
+TEST(Painting, AnyFailureInsideShowsTheMemoryNotice) {
+  BasicRenderContext ctx("/nonexistent/artwork");
+  ctx.LoadSliders(DefaultEffectParams[4]);
+  ctx.progressShown = true;
+  const TBitmap src = PhotoCrop("coffee.png", 100, 100, 30, 20);
+  TBitmap dst(30, 20);
+  EXPECT_NO_THROW(RenderPainting(ctx, src, dst));
+  ASSERT_EQ(ctx.messages.size(), 1u);
+  EXPECT_EQ(ctx.messages[0], NotEnoughMemoryNotice);
+  EXPECT_FALSE(ctx.progressShown);
+  EXPECT_TRUE(ctx.busy);  // not cleared on an error
+}
+
+TEST(Painting, PicturesUnder3PixelsSkipTheWalk) {
+  for (int w : {1, 2}) {
+    BasicRenderContext ctx = EffectContext(4, DefaultEffectParams[4]);
+    const TBitmap src = Uniform(w, 2, RGB(10, 200, 30));
+    TBitmap dst(w, 2);
+    RenderPainting(ctx, src, dst);
+    EXPECT_TRUE(ctx.messages.empty());
+    EXPECT_FALSE(ctx.busy);
+  }
+}
+
+TEST(Painting, AStopEndsTheRunAtTheFirstStepOfTheWalk) {
+  BasicRenderContext ctx = EffectContext(4, DefaultEffectParams[4]);
+  // Asked during the edge strokes' first progress point.
+  ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
+  const TBitmap src = PhotoCrop("astronaut.png", 100, 100, 60, 40);
+  TBitmap dst(60, 40);
+  RenderPainting(ctx, src, dst);
+  EXPECT_TRUE(ctx.busy);
+  EXPECT_FALSE(ctx.progressShown);
+  // The source copied in, and one walking step at most on it.
+  int differ = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) differ += PixelAt(dst, x, y) != PixelAt(src, x, y);
+  EXPECT_LE(differ, 2);
+}
+
+TEST(StrokePaintingChains, LeaveTheSourceAsItWas) {
+  struct Case {
+    int effect;
+    bool customBrush, x2;
+  };
+  for (const Case c : {Case{4, false, false}, Case{15, false, false}, Case{15, true, true}, Case{16, false, false},
+                       Case{20, false, false}, Case{20, true, false}}) {
+    SCOPED_TRACE(c.effect);
+    BasicRenderContext ctx = EffectContext(c.effect, DefaultEffectParams[c.effect]);
+    ctx.useCustomBrush = c.customBrush;
+    ctx.doubleBrushSize = c.x2;
+    ctx.source = PhotoCrop("coffee.png", 250, 150, 64, 48);
+    const TBitmap before(ctx.source);
+    ctx.result = ctx.source;
+    // Twice: a source changed in place would show it the more.
+    for (int run = 0; run < 2; ++run) {
+      ctx.stopRequested = false;
+      RunFullSizeEffect(ctx, c.effect);
+    }
+    EXPECT_TRUE(ctx.source.SamePixels(before));
+    EXPECT_EQ(ctx.result.Width(), 64);
+    EXPECT_EQ(ctx.result.Height(), 48);
+    EXPECT_FALSE(ctx.result.SamePixels(before));
+  }
+}
+
+TEST(StrokePaintingChains, Painting7BringsTheMinimumDownToTheMaximumFirst) {
+  BasicRenderContext ctx = EffectContext(15, {120, 80, 50, 30, 190});
+  ctx.source = PhotoCrop("coffee.png", 250, 150, 40, 30);
+  ctx.result = ctx.source;
+  RunFullSizeEffect(ctx, 15);
+  EXPECT_EQ(ctx.sliders[0], 80);
+  // The slider's handler asks the run to stop, as the panel's does.
+  EXPECT_TRUE(ctx.stopRequested);
+}
