@@ -76,7 +76,15 @@ class WalkPixels {
 
 class Walker {
  public:
-  Walker(RenderContext& ctx, TBitmap& dst) : ctx_(ctx), dst_(dst), pixels_(dst), w_(dst.Width()), h_(dst.Height()) {}
+  Walker(RenderContext& ctx, TBitmap& dst) : ctx_(ctx), dst_(dst), pixels_(dst), w_(dst.Width()), h_(dst.Height()) {
+    // The generator's update is affine, so k updates are one: a k s + c k.
+    uint32_t fromZero = 0, fromOne = 1;
+    for (int k = 0; k < 8; ++k) {
+      fromZero = NextRandSeed(fromZero);
+      fromOne = NextRandSeed(fromOne);
+      jump_[k] = {fromOne - fromZero, fromZero};
+    }
+  }
 
   // Returns false when a stop was seen.
   bool Run() {
@@ -119,7 +127,7 @@ class Walker {
   // one; where the next step would start one is known now from the
   // generator's state, so its rows are fetched while this step runs.
   void FetchAhead(uint32_t state, int x, int y) const {
-    for (int i = 0; i < 8; ++i) state = NextRandSeed(state);  // this step's draws
+    state = jump_[7].Apply(state);  // this step's draws
     const uint32_t nx = NextRandSeed(state), ny = NextRandSeed(nx);
     const uint8_t* p = At(RandomValue(nx, w_ - 2) + 1, RandomValue(ny, h_ - 2) + 1);
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
@@ -181,12 +189,18 @@ class Walker {
       // The eight neighbours column by column, each with its draw; a later
       // one replaces an earlier when it is at most best minus the draw.
       const int hB = here[0], hG = here[1], hR = here[2];
+      // The eight states of the draws come each straight from the step's
+      // state rather than one from another, so they need not wait in turn.
+      int draws[8];
+      for (int i = 0; i < 8; ++i) draws[i] = RandomValue(jump_[i].Apply(seed), 3);
+      seed = jump_[7].Apply(seed);
+      int next = 0;
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
           if (dx == 0 && dy == 0) continue;
           const uint8_t* n = here + dy * row + dx * 3;
           const int d = std::abs(n[0] - hB) + std::abs(n[1] - hG) + std::abs(n[2] - hR);
-          const int r = draw(3);
+          const int r = draws[next++];
           const bool take = d <= best - r && d > 3;
           best = take ? d : best;
           stepX = take ? dx : stepX;
@@ -240,6 +254,12 @@ class Walker {
   WalkPixels pixels_;
   const int w_, h_;
   int x_ = 0, y_ = 0, stepY_ = 0;
+  // The generator's state k + 1 updates on.
+  struct Jump {
+    uint32_t a, c;
+    uint32_t Apply(uint32_t state) const { return a * state + c; }
+  };
+  Jump jump_[8];
   int best_ = 10000;
 };
 
