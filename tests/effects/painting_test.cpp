@@ -129,6 +129,20 @@ TEST(StrokePaintingChains, Painting7BringsTheMinimumDownToTheMaximumFirst) {
   ctx.result = ctx.source;
   RunFullSizeEffect(ctx, 15);
   EXPECT_EQ(ctx.sliders[0], 80);
-  // The slider's handler asks the run to stop, as the panel's does.
+  // The correction must not stop the run it belongs to: strokes are painted.
+  EXPECT_FALSE(ctx.stopRequested);
+  int colours = 0;
+  const TColor first = PixelAt(ctx.result, 0, 0);
+  for (int y = 0; y < ctx.result.Height(); ++y)
+    for (int x = 0; x < ctx.result.Width(); ++x) colours += PixelAt(ctx.result, x, y) != first;
+  EXPECT_GT(colours, ctx.result.Width() * ctx.result.Height() / 4);
+}
+
+TEST(StrokePaintingChains, Painting7KeepsAStopThatCameBeforeIt) {
+  BasicRenderContext ctx = EffectContext(15, {120, 80, 50, 30, 190});
+  ctx.source = PhotoCrop("coffee.png", 250, 150, 40, 30);
+  ctx.result = ctx.source;
+  ctx.stopRequested = true;
+  RunFullSizeEffect(ctx, 15);
   EXPECT_TRUE(ctx.stopRequested);
 }
