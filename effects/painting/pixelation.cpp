@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/byte_sums.h"
 #include "effects/painting/pixelation_internal.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -20,55 +21,104 @@ namespace {
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
 
+// The shapes' positions are the generator's next draws, known before they
+// are made: the windows a few shapes ahead are fetched into the cache while
+// this one is judged, which is most of the time a window test takes on a
+// large picture. Peeking runs the generator from a saved state, so the real
+// draws stay as they are.
+class WindowPrefetch {
+ public:
+  WindowPrefetch(const ShapeRows& rows, int s) : rows_(rows), half_(s / 2) {}
+  // Before the first shape of a size: fetch the first few windows.
+  void Start() {
+    shadow_ = RandSeed;
+    for (int k = 0; k < kAhead; ++k) Peek();
+  }
+  // After a shape's draws: fetch the window kAhead shapes on.
+  void Next() { Peek(); }
+
+ private:
+  static constexpr int kAhead = 8;
+  void Peek() {
+    const uint32_t saved = RandSeed;
+    RandSeed = shadow_;
+    const int x = Random(rows_.w - 1);
+    const int y = Random(rows_.h - 1);
+    shadow_ = RandSeed;
+    RandSeed = saved;
+#if defined(__SSE2__)
+    const int x0 = std::max(1, x - half_), x1 = std::min(rows_.w - 1, x + half_);
+    const int y0 = std::max(1, y - half_), y1 = std::min(rows_.h - 1, y + half_);
+    for (int yy = y0; yy <= y1; ++yy)
+      for (int b = x0 * 3; b < x1 * 3 + 3; b += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(rows_.src[yy] + b), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(rows_.dst[yy] + b), _MM_HINT_T0);
+      }
+#endif
+  }
+  const ShapeRows& rows_;
+  const int half_;
+  uint32_t shadow_ = 0;
+};
+
 }  // namespace
 
-// The detail term needs the source mean first, so it takes a second pass;
-// that pass is skipped when the outcome is already known (blank place, or an
-// error too small for any detail) and ends as soon as the detail alone
+// Most windows are settled by the error alone: the detail term is at least
+// 15, so an error up to level + 15 never paints, and a place can only be
+// blank when the drawing's bytes there average above 250. The first pass
+// takes the error and the drawing's total; the source's channel means, the
+// drawing's channel means and the detail follow only when the outcome still
+// depends on them, and the detail pass ends as soon as the detail alone
 // rules painting out. The integer results are those of the full sums.
 ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level) {
+  using namespace byte_sums;
   ShapeDecision out;
   const int half = s / 2;
   const int x0 = std::max(1, x - half), x1 = std::min(rows.w - 1, x + half);
   const int y0 = std::max(1, y - half), y1 = std::min(rows.h - 1, y + half);
   if (x0 > x1 || y0 > y1) return out;  // empty window: every figure stays 0
   const int64_t count = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+  const int n = (x1 - x0 + 1) * 3, at = x0 * 3;
 
-  int64_t sR = 0, sG = 0, sB = 0, dR = 0, dG = 0, dB = 0, err = 0;
+  int64_t err = 0, drawn = 0;
   for (int yy = y0; yy <= y1; ++yy) {
-    const uint8_t* ps = rows.src[yy] + x0 * 3;
-    const uint8_t* pd = rows.dst[yy] + x0 * 3;
-    int32_t rowSB = 0, rowSG = 0, rowSR = 0, rowDB = 0, rowDG = 0, rowDR = 0, rowErr = 0;
-    for (int xx = x0; xx <= x1; ++xx, ps += 3, pd += 3) {
-      rowSB += ps[0];
-      rowSG += ps[1];
-      rowSR += ps[2];
-      rowDB += pd[0];
-      rowDG += pd[1];
-      rowDR += pd[2];
-      rowErr += std::abs(ps[0] - pd[0]) + std::abs(ps[1] - pd[1]) + std::abs(ps[2] - pd[2]);
-    }
-    sB += rowSB, sG += rowSG, sR += rowSR, dB += rowDB, dG += rowDG, dR += rowDR, err += rowErr;
+    err += AbsDiff(rows.src[yy] + at, rows.dst[yy] + at, n);
+    drawn += Sum(rows.dst[yy] + at, n);
   }
-  out.r = static_cast<int>(sR / count);
-  out.g = static_cast<int>(sG / count);
-  out.b = static_cast<int>(sB / count);
-  if (dR / count > 250 && dG / count > 250 && dB / count > 250) {  // still blank
-    out.paint = true;
-    return out;
-  }
+  // Each channel mean above 250 needs each channel sum at 251 * count.
+  const bool maybeBlank = drawn >= 3 * 251 * count;
+  const int64_t room = err / count - level - 15;  // painted when detail div count < room
+  if (!maybeBlank && room <= 0) return out;
 
-  // Painted when level + detail div count + 15 < err div count.
-  const int64_t room = err / count - level - 15;
+  int64_t sum[3] = {0, 0, 0};
+  for (int yy = y0; yy <= y1; ++yy) {
+    uint32_t row[3];
+    ChannelSums(rows.src[yy] + at, n, row);
+    for (int c = 0; c < 3; ++c) sum[c] += row[c];
+  }
+  out.b = static_cast<int>(sum[0] / count);
+  out.g = static_cast<int>(sum[1] / count);
+  out.r = static_cast<int>(sum[2] / count);
+
+  if (maybeBlank) {
+    int64_t d[3] = {0, 0, 0};
+    for (int yy = y0; yy <= y1; ++yy) {
+      uint32_t row[3];
+      ChannelSums(rows.dst[yy] + at, n, row);
+      for (int c = 0; c < 3; ++c) d[c] += row[c];
+    }
+    if (d[0] / count > 250 && d[1] / count > 250 && d[2] / count > 250) {  // still blank
+      out.paint = true;
+      return out;
+    }
+  }
   if (room <= 0) return out;
+
   const int64_t limit = room * count;  // painted while the detail sum stays below this
+  const uint8_t mean[3] = {static_cast<uint8_t>(out.b), static_cast<uint8_t>(out.g), static_cast<uint8_t>(out.r)};
   int64_t detail = 0;
   for (int yy = y0; yy <= y1; ++yy) {
-    const uint8_t* ps = rows.src[yy] + x0 * 3;
-    int32_t rowDetail = 0;
-    for (int xx = x0; xx <= x1; ++xx, ps += 3)
-      rowDetail += std::abs(ps[2] - out.r) + std::abs(ps[1] - out.g) + std::abs(ps[0] - out.b);
-    detail += rowDetail;
+    detail += AbsDiffFrom(rows.src[yy] + at, n, mean);
     if (detail >= limit) return out;
   }
   out.paint = true;
@@ -118,6 +168,8 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!ctx.Busy() && n < 5000) n *= 3;
     n = std::min<int64_t>(n, 100000);
 
+    WindowPrefetch prefetch(rows, s);
+    prefetch.Start();
     for (int64_t i = 0; i <= n; ++i) {
       if (ctx.StopRequested()) {
         if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) ctx.ResultPane().Assign(dst);
@@ -125,6 +177,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
       }
       const int x = Random(w - 1);
       const int y = Random(h - 1);
+      prefetch.Next();
       if (ctx.Busy()) ctx.ProcessMessages();
       const ShapeDecision d = decide(rows, x, y, s, ctx.Slider(0));
       if (!d.paint) continue;

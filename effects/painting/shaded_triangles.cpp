@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
 #include "platform/core/arith.h"
 
@@ -46,25 +47,44 @@ bool NearestColumn(float v, int& column) {
 
 enum class RowResult { Done, Below, Failed };
 
-// One row between the two edges. The sink takes (x, y, channels, bgr) with
-// channels 3 for a whole pixel and fewer when the fill failed inside it
-// after writing blue (and green).
-template <class Sink>
-RowResult ShadeRow(int width, int height, int y, const Edge& left, const Edge& right, Sink& sink) {
+// A running colour as its byte: Trunc, and a value outside 0..255 (or not
+// a number) for anything that does not truncate into it.
+inline int TruncChannel(float v) {
+#if defined(__SSE2__)
+  return _mm_cvttss_si32(_mm_set_ss(v));  // out of range gives INT_MIN
+#else
+  return v > -1.0f && v < 256.0f ? static_cast<int>(v) : -1;
+#endif
+}
+
+// One row's span: its first column and pixel count, the running colour at
+// its first pixel and the step per pixel (R, G, B), where its bytes go in
+// the row buffer and whether a channel left the byte.
+struct RowSpan {
+  int y, start, count;
+  float run[3], d[3];
+  size_t at;
+  unsigned bad;
+};
+
+// Sets up row y between the two edges; Failed when a position leaves 32
+// bits. A row off the bitmap or an empty span gets count 0.
+RowResult SetUpRow(int width, int height, int y, const Edge& left, const Edge& right, RowSpan& span) {
+  span.y = y;
+  span.count = 0;
   if (y > height - 1) return RowResult::Below;
   if (y < 0) return RowResult::Done;
   float w = static_cast<float>(static_cast<long double>(right.x) - left.x + 1);
   if (w == 0.0f) w = 0.001f;
-  float d[3], run[3];
-  for (int i = 0; i < 3; ++i) d[i] = static_cast<float>((static_cast<long double>(right.c[i]) - left.c[i]) / w);
-  int start;
+  for (int i = 0; i < 3; ++i)
+    span.d[i] = static_cast<float>((static_cast<long double>(right.c[i]) - left.c[i]) / w);
   if (left.x < 0) {
-    start = 0;
+    span.start = 0;
     for (int i = 0; i < 3; ++i)
-      run[i] = static_cast<float>(left.c[i] + std::fabs(static_cast<long double>(left.x)) * d[i]);
+      span.run[i] = static_cast<float>(left.c[i] + std::fabs(static_cast<long double>(left.x)) * span.d[i]);
   } else {
-    if (!NearestColumn(left.x, start)) return RowResult::Failed;
-    for (int i = 0; i < 3; ++i) run[i] = left.c[i];
+    if (!NearestColumn(left.x, span.start)) return RowResult::Failed;
+    for (int i = 0; i < 3; ++i) span.run[i] = left.c[i];
   }
   int end;
   if (static_cast<long double>(right.x) - 1 > width - 1) {
@@ -73,24 +93,82 @@ RowResult ShadeRow(int width, int height, int y, const Edge& left, const Edge& r
     if (!NearestColumn(right.x, end)) return RowResult::Failed;
     end -= 1;
   }
-  // run holds R, G, B; a pixel is written blue first.
-  for (int x = start; x <= end; ++x) {
-    uint8_t bgr[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k) {
-      const float v = run[2 - k];
-      if (!(v > -1.0f && v < 256.0f)) {
-        if (k > 0) sink(x, y, k, bgr);
-        return RowResult::Failed;
-      }
-      bgr[k] = static_cast<uint8_t>(static_cast<int>(v));
-    }
-    sink(x, y, 3, bgr);
-    for (int i = 0; i < 3; ++i) run[i] += d[i];
-  }
+  span.count = std::max(end - span.start + 1, 0);
   return RowResult::Done;
 }
 
+// Pixels of one span from `from` to `to`, blue, green, red each, the
+// running colour growing by one single-precision addition per pixel and
+// channel; a value out of range shows as bits above the byte in `bad`.
+struct Runner {
+  float r, g, b, dr, dg, db;
+  explicit Runner(const RowSpan& s) : r(s.run[0]), g(s.run[1]), b(s.run[2]), dr(s.d[0]), dg(s.d[1]), db(s.d[2]) {}
+  void Pixel(uint8_t* o, unsigned& bad) {
+    const int tb = TruncChannel(b), tg = TruncChannel(g), tr = TruncChannel(r);
+    bad |= static_cast<unsigned>(tb) | static_cast<unsigned>(tg) | static_cast<unsigned>(tr);
+    o[0] = static_cast<uint8_t>(tb);
+    o[1] = static_cast<uint8_t>(tg);
+    o[2] = static_cast<uint8_t>(tr);
+    r += dr;
+    g += dg;
+    b += db;
+  }
+};
+
+// Two rows at a time: each pixel waits for its neighbour's additions, so
+// two independent rows keep the processor busy.
+void ShadeSpans(RowSpan* spans, size_t n, uint8_t* bytes) {
+  size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    RowSpan &a = spans[i], &b = spans[i + 1];
+    Runner ra(a), rb(b);
+    uint8_t *oa = bytes + a.at, *ob = bytes + b.at;
+    unsigned badA = 0, badB = 0;
+    const int common = std::min(a.count, b.count);
+    int k = 0;
+    for (; k < common; ++k, oa += 3, ob += 3) {
+      ra.Pixel(oa, badA);
+      rb.Pixel(ob, badB);
+    }
+    for (int ka = k; ka < a.count; ++ka, oa += 3) ra.Pixel(oa, badA);
+    for (int kb = k; kb < b.count; ++kb, ob += 3) rb.Pixel(ob, badB);
+    a.bad = badA;
+    b.bad = badB;
+  }
+  for (; i < n; ++i) {
+    Runner r(spans[i]);
+    unsigned bad = 0;
+    uint8_t* o = bytes + spans[i].at;
+    for (int k = 0; k < spans[i].count; ++k, o += 3) r.Pixel(o, bad);
+    spans[i].bad = bad;
+  }
+}
+
+// Where a span with a channel out of range failed: whole pixels and the
+// channels written of the next one.
+void FailurePoint(const RowSpan& s, int& pixels, int& channels) {
+  float r = s.run[0], g = s.run[1], b = s.run[2];
+  for (int i = 0; i < s.count; ++i) {
+    const int t[3] = {TruncChannel(b), TruncChannel(g), TruncChannel(r)};
+    for (int k = 0; k < 3; ++k)
+      if (static_cast<unsigned>(t[k]) > 255) {
+        pixels = i;
+        channels = k;
+        return;
+      }
+    r += s.d[0];
+    g += s.d[1];
+    b += s.d[2];
+  }
+  pixels = s.count;
+  channels = 0;
+}
+
 // The scanline fill over a width x height target; false when it failed.
+// Rows are set up first (the edges step from row to row), their pixels
+// worked out, then handed to the sink from the top down: (y, first column,
+// whole pixels, bytes, channels of one more pixel), the last only when the
+// fill fails inside a pixel after writing blue (and green).
 template <class Sink>
 bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
   ShadedVertex* v = tri.V;
@@ -114,14 +192,24 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
     left.Start(a, b, hAB);
     right.Start(a, c, hAC);
   }
-  // Rows first .. last - 1; false when the fill is over (failed or below).
-  bool failed = false;
+
+  thread_local std::vector<RowSpan> spans;
+  spans.clear();
+  size_t total = 0;
+  bool setUpFailed = false;
+  // Rows first .. last - 1; false when the fill ends there (failed or below).
   auto rows = [&](int first, int last) {
     for (int64_t y = first; y < last; ++y) {
-      const RowResult r = ShadeRow(width, height, static_cast<int>(y), left, right, sink);
+      RowSpan span;
+      const RowResult r = SetUpRow(width, height, static_cast<int>(y), left, right, span);
       if (r != RowResult::Done) {
-        failed = r == RowResult::Failed;
+        setUpFailed = r == RowResult::Failed;
         return false;
+      }
+      if (span.count > 0) {
+        span.at = total;
+        total += static_cast<size_t>(span.count) * 3;
+        spans.push_back(span);
       }
       left.Advance();
       right.Advance();
@@ -132,7 +220,20 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
     (middleRight ? right : left).Start(b, c, NonZero(static_cast<float>(c.Y - b.Y)));
     rows(b.Y, c.Y);
   }
-  return !failed;
+
+  thread_local std::vector<uint8_t> bytes;
+  if (bytes.size() < total) bytes.resize(total);
+  ShadeSpans(spans.data(), spans.size(), bytes.data());
+  for (const RowSpan& span : spans) {
+    if (span.bad > 255) {
+      int pixels, channels;
+      FailurePoint(span, pixels, channels);
+      sink(span.y, span.start, pixels, bytes.data() + span.at, channels);
+      return false;
+    }
+    sink(span.y, span.start, span.count, bytes.data() + span.at, 0);
+  }
+  return !setUpFailed;
 }
 
 // Triangles placed directly on the drawing, or judged in the patch: the
@@ -171,22 +272,28 @@ class TrianglePlacer {
     const int64_t allowance = static_cast<int64_t>(ctx_.Slider(0) / 8) * q;
     for (ShadedVertex& corner : tri.V) corner.X -= n, corner.Y -= m;
 
-    written_.clear();
+    spans_.clear();
+    bytes_.clear();
     int64_t gain = 0;  // new - old over the neighbourhood
-    auto judge = [&](int px, int py, int channels, const uint8_t* bgr) {
-      const int dx = n + px, dy = m + py;
-      if (dx >= w_ || dy >= h_) return;  // clipped when the patch goes back
+    auto judge = [&](int py, int px, int pixels, const uint8_t* bgr, int partial) {
+      const int dy = m + py, dx = n + px;
+      if (dy >= h_) return;  // clipped when the patch goes back
+      const int length = std::min(pixels * 3 + partial, (w_ - dx) * 3);
+      if (length <= 0) return;
       uint8_t* d = (*dstRows_)[dy] + dx * 3;
-      if (dx < right && dy < bottom) {
-        const uint8_t* s = (*srcRows_)[dy] + dx * 3;
-        for (int k = 0; k < channels; ++k) gain += std::abs(s[k] - bgr[k]) - std::abs(s[k] - d[k]);
+      if (dy < bottom) {
+        const int inside = std::min(length, (right - dx) * 3);
+        if (inside > 0) {
+          const uint8_t* s = (*srcRows_)[dy] + dx * 3;
+          gain += static_cast<int64_t>(byte_sums::AbsDiff(s, bgr, inside)) - byte_sums::AbsDiff(s, d, inside);
+        }
       }
-      written_.push_back({d, static_cast<uint8_t>(channels), {bgr[0], bgr[1], bgr[2]}});
+      spans_.push_back({d, bytes_.size(), length});
+      bytes_.insert(bytes_.end(), bgr, bgr + length);
     };
     if (!ShadeTriangle(q, q, tri, judge)) ctx_.ShowMessage(TriangleShadingErrorNotice);
     if (gain >= -allowance) return EmergencePlacement::Rejected;
-    for (const Written& p : written_)
-      for (int k = 0; k < p.channels; ++k) p.at[k] = p.bgr[k];
+    for (const Span& span : spans_) std::copy_n(bytes_.data() + span.from, span.length, span.at);
     return EmergencePlacement::Kept;
   }
 
@@ -196,10 +303,11 @@ class TrianglePlacer {
     return ShadedVertex{x, y, static_cast<float>(s[2]), static_cast<float>(s[1]), static_cast<float>(s[0])};
   }
 
-  struct Written {
+  // A run of bytes the trial wrote into the patch, at its place on the drawing.
+  struct Span {
     uint8_t* at;
-    uint8_t channels;
-    uint8_t bgr[3] = {0, 0, 0};
+    size_t from;
+    int length;
   };
 
   RenderContext& ctx_;
@@ -207,16 +315,16 @@ class TrianglePlacer {
   TBitmap& dst_;
   const int w_, h_;
   std::unique_ptr<EmergenceRows> srcRows_, dstRows_;
-  std::vector<Written> written_;
+  std::vector<Span> spans_;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
 
 void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri) {
   RequireWorkBitmap(bmp, "FillShadedTriangle");
-  auto put = [&bmp](int x, int y, int channels, const uint8_t* bgr) {
-    uint8_t* p = bmp.ScanLine(y) + x * 3;
-    for (int k = 0; k < channels; ++k) p[k] = bgr[k];
+  auto put = [&bmp](int y, int x, int pixels, const uint8_t* bgr, int partial) {
+    std::copy_n(bgr, pixels * 3 + partial, bmp.ScanLine(y) + x * 3);
   };
   if (!ShadeTriangle(bmp.Width(), bmp.Height(), tri, put)) ctx.ShowMessage(TriangleShadingErrorNotice);
 }

@@ -1,0 +1,102 @@
+#pragma once
+// Sums over runs of B,G,R bytes for the window tests of the mosaic
+// renderers: plain integer sums, sixteen bytes at a time where SSE2 is
+// there (the sum-of-absolute-differences instruction), byte by byte
+// otherwise. `n` counts bytes, a multiple of 3 starting on a pixel.
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace byte_sums {
+
+#if defined(__SSE2__)
+inline uint32_t Total(__m128i sad) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sad, sad)));
+}
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Bytes j of a 16-byte block at offset 16k hold channel (j + 16k) mod 3 =
+// (j + k) mod 3: the block's phase is k mod 3.
+struct Pattern {
+  __m128i v[3];
+  Pattern(uint8_t c0, uint8_t c1, uint8_t c2) {
+    const uint8_t c[3] = {c0, c1, c2};
+    alignas(16) uint8_t b[16];
+    for (int phase = 0; phase < 3; ++phase) {
+      for (int j = 0; j < 16; ++j) b[j] = c[(j + phase) % 3];
+      v[phase] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+    }
+  }
+};
+#endif
+
+// Sum of |a[i] - b[i]|.
+inline uint32_t AbsDiff(const uint8_t* a, const uint8_t* b, int n) {
+  uint32_t sum = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) acc = _mm_add_epi64(acc, _mm_sad_epu8(Load(a + i), Load(b + i)));
+  sum = Total(acc);
+#endif
+  for (; i < n; ++i) sum += static_cast<uint32_t>(std::abs(a[i] - b[i]));
+  return sum;
+}
+
+// Sum of a[i].
+inline uint32_t Sum(const uint8_t* a, int n) {
+  uint32_t sum = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) acc = _mm_add_epi64(acc, _mm_sad_epu8(Load(a + i), zero));
+  sum = Total(acc);
+#endif
+  for (; i < n; ++i) sum += a[i];
+  return sum;
+}
+
+// Sums of the bytes of each channel: out[c] over a[c], a[c + 3], ...
+inline void ChannelSums(const uint8_t* a, int n, uint32_t out[3]) {
+  uint32_t s[3] = {0, 0, 0};
+  int i = 0;
+#if defined(__SSE2__)
+  static const Pattern first(0xFF, 0, 0), second(0, 0xFF, 0);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i all = _mm_setzero_si128(), c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+  for (int k = 0; i + 16 <= n; i += 16, k = k == 2 ? 0 : k + 1) {
+    const __m128i v = Load(a + i);
+    all = _mm_add_epi64(all, _mm_sad_epu8(v, zero));
+    c0 = _mm_add_epi64(c0, _mm_sad_epu8(_mm_and_si128(v, first.v[k]), zero));
+    c1 = _mm_add_epi64(c1, _mm_sad_epu8(_mm_and_si128(v, second.v[k]), zero));
+  }
+  s[0] = Total(c0);
+  s[1] = Total(c1);
+  s[2] = Total(all) - s[0] - s[1];
+  // The blocks end on byte i, which need not start a pixel.
+  for (; i < n; ++i) s[i % 3] += a[i];
+#else
+  for (; i < n; ++i) s[i % 3] += a[i];
+#endif
+  out[0] = s[0], out[1] = s[1], out[2] = s[2];
+}
+
+// Sum of |a[i] - m[i mod 3]|.
+inline uint32_t AbsDiffFrom(const uint8_t* a, int n, const uint8_t m[3]) {
+  uint32_t sum = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const Pattern p(m[0], m[1], m[2]);
+  __m128i acc = _mm_setzero_si128();
+  for (int k = 0; i + 16 <= n; i += 16, k = k == 2 ? 0 : k + 1)
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(Load(a + i), p.v[k]));
+  sum = Total(acc);
+#endif
+  for (; i < n; ++i) sum += static_cast<uint32_t>(std::abs(a[i] - m[i % 3]));
+  return sum;
+}
+
+}  // namespace byte_sums
