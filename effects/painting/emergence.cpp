@@ -4,6 +4,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "effects/painting/emergence_machine.h"
 
 namespace {
@@ -74,6 +78,15 @@ class QuadrilateralPlacer {
     boxRight = std::min(q - 1, boxRight + 1);
     boxBottom = std::min(q - 1, boxBottom + 1);
 
+    // The source and the drawing under the box are read once the shape is
+    // drawn on the patch; ask for them now.
+#if defined(__SSE2__)
+    for (int py = top; py <= std::min(boxBottom, h_ - 1 - m); ++py)
+      for (int b0 = (n + left) * 3; b0 < (n + std::min(boxRight, w_ - 1 - n) + 1) * 3; b0 += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>((*srcRows_)[m + py] + b0), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>((*dstRows_)[m + py] + b0), _MM_HINT_T0);
+      }
+#endif
     const uint8_t other = static_cast<uint8_t>(r ^ 1);
     for (int py = top; py <= boxBottom; ++py) {
       uint8_t* p = patch_.ScanLine(py) + left * 3;
