@@ -201,10 +201,13 @@ class Walker {
           const uint8_t* n = here + dy * row + dx * 3;
           const int d = std::abs(n[0] - hB) + std::abs(n[1] - hG) + std::abs(n[2] - hR);
           const int r = draws[next++];
-          const bool take = d <= best - r && d > 3;
-          best = take ? d : best;
-          stepX = take ? dx : stepX;
-          stepY = take ? dy : stepY;
+          // take = d <= best - r && d > 3, as a mask of all ones or none: the
+          // outcome is a coin toss, and branches on it mostly mispredict.
+          // (Every operand is small, so neither difference overflows.)
+          const int take = ~((best - r - d) >> 31) & ((3 - d) >> 31);
+          best ^= (best ^ d) & take;
+          stepX ^= (stepX ^ dx) & take;
+          stepY ^= (stepY ^ dy) & take;
         }
       ++k;
       if (best <= blending + 15) {
