@@ -289,14 +289,7 @@ void ProcessPainting(RenderContext& ctx) {
 // maximum, a slider move. The renderer raises the local contrast of the
 // picture it reads, so it reads a working copy: the source stays as it was.
 void ProcessRandomStrokes(RenderContext& ctx) {
-  if (ctx.Slider(0) > ctx.Slider(1)) {
-    // The slider's change handler asks running work to stop; here that
-    // would be this very run, which would then paint nothing. Keep the
-    // corrected value and drop the stop the correction raised.
-    const bool stop = ctx.StopRequested();
-    ctx.SetSlider(0, ctx.Slider(1));
-    ctx.SetStopRequested(stop);
-  }
+  if (ctx.Slider(0) > ctx.Slider(1)) CorrectSlider(ctx, 0, ctx.Slider(1));
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap& result = ctx.ResultPane();
   RenderRandomStrokes(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));

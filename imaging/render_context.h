@@ -79,3 +79,13 @@ class RenderContext {
   // Built-in pictures.
   virtual TBitmap& Picture(Artwork id) = 0;
 };
+
+// Moves a slider to keep the running renderer's parameters consistent (a
+// minimum above its maximum, say). The panel's change handler runs as for any
+// move and asks running work to stop; that must not end the very run that
+// made the correction, so the stop request is put back as it was.
+inline void CorrectSlider(RenderContext& ctx, int slot, int position) {
+  const bool stop = ctx.StopRequested();
+  ctx.SetSlider(slot, position);
+  ctx.SetStopRequested(stop);
+}

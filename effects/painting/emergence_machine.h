@@ -92,7 +92,7 @@ template <class Placer>
 void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const EmergenceRun& run, Placer& placer) {
   const int w = dst.Width(), h = dst.Height();
 
-  if (ctx.Slider(4) < ctx.Slider(3)) ctx.SetSlider(4, ctx.Slider(3));
+  if (ctx.Slider(4) < ctx.Slider(3)) CorrectSlider(ctx, 4, ctx.Slider(3));
   dst.Fill(clBlack);
   ctx.SetCurrentEffect(run.Effect);
   ctx.PreviewPicture().Canvas().Pen.Color = PreviewProgressColour;

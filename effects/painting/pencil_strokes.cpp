@@ -27,9 +27,7 @@ StampingRules Rules(RenderContext& ctx, int dstWidth, int dstHeight) {
   rules.Margin = false;
   rules.Precision = precision;
   rules.StartSize = ctx.Slider(1) + 6;
-  // Moving the slider runs the panel's handler, which asks running work
-  // (this run too) to stop.
-  if (ctx.Slider(0) >= ctx.Slider(1)) ctx.SetSlider(0, ctx.Slider(1));
+  if (ctx.Slider(0) >= ctx.Slider(1)) CorrectSlider(ctx, 0, ctx.Slider(1));
   // The slider may refuse the move; the budget still takes no negative span.
   const int maxSize = ctx.Slider(1), minSize = std::min(ctx.Slider(0), maxSize);
   const int64_t budget =

@@ -154,7 +154,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   }
 
   ShowProgress(ctx, 0, 50, 1, 1);
-  if (ctx.Slider(3) > ctx.Slider(4)) ctx.SetSlider(3, ctx.Slider(4));
+  if (ctx.Slider(3) > ctx.Slider(4)) CorrectSlider(ctx, 3, ctx.Slider(4));
   const int smin = ctx.Slider(3) / 5 + 2;
   const int smax = ctx.Slider(4) / 5 + 3;
 

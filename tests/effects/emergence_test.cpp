@@ -137,20 +137,20 @@ class PlainTriangles {
 
 }  // namespace
 
-TEST(RenderRandomPolygons, RaisesTheMaximumSizeToTheMinimumAndStopsAfterOneShape) {
+TEST(RenderRandomPolygons, RaisesTheMaximumSizeToTheMinimumAndGoesOn) {
+  const TBitmap photo = Crop(LoadPhoto("coffee.png"), 80, 60);
   for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
-    BasicRenderContext ctx = EffectContext(22, {100, 80, 30, 140, 40});
-    const TBitmap dst = Draw(render, ctx, LoadPhoto("palette_color.png"));
-    EXPECT_EQ(ctx.sliders[4], 140);
-    EXPECT_TRUE(ctx.stopRequested);
-    EXPECT_EQ(ctx.progress.back().step, BasicRenderContext::ProgressStep::Close);
+    BasicRenderContext ctx = EffectContext(22, {100, 80, 30, 40, 20});
+    const TBitmap dst = Draw(render, ctx, photo);
+    EXPECT_EQ(ctx.sliders[4], 40);
+    // As if the user had raised the maximum first.
+    BasicRenderContext consistent = EffectContext(22, {100, 80, 30, 40, 40});
+    const TBitmap expected = Draw(render, consistent, photo);
+    EXPECT_TRUE(dst.SamePixels(expected));
     std::set<TColor> colours;
     for (int y = 0; y < dst.Height(); ++y)
       for (int x = 0; x < dst.Width(); ++x) colours.insert(PixelAt(dst, x, y));
-    EXPECT_TRUE(colours.count(clBlack));
-    if (render == RenderRandomPolygons) {
-      EXPECT_LE(colours.size(), 2u);
-    }
+    EXPECT_GT(colours.size(), 10u) << "more than one shape drawn";
   }
 }
 

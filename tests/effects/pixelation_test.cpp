@@ -45,18 +45,22 @@ ShapeDecision PlainDecision(const ShapeRows& rows, int x, int y, int s, int leve
 
 }  // namespace
 
-TEST(RenderColouredSquares, LowersTheMinimumSizeToTheMaximumAndStops) {
+TEST(RenderColouredSquares, LowersTheMinimumSizeToTheMaximumAndGoesOn) {
+  const TBitmap photo = PhotoCrop("coffee.png", 250, 150, 40, 30);
   BasicRenderContext ctx = EffectContext(10, {65, 100, 55, 200, 100});
-  TBitmap src = Uniform(20, 20, RGB(10, 20, 30)), dst;
+  TBitmap src = photo, dst;
+  RandSeed = 5;
   RenderColouredSquares(ctx, src, dst);
   EXPECT_EQ(ctx.sliders[3], 100);
   EXPECT_EQ(ctx.valueLabels[3], "100");
-  EXPECT_TRUE(ctx.stopRequested);
-  // Stopped before the first shape: the white drawing goes to the result
-  // pane, and the end of the run (Busy cleared) is skipped.
-  EXPECT_TRUE(dst.SamePixels(Uniform(20, 20, clWhite)));
-  EXPECT_TRUE(ctx.result.SamePixels(dst));
-  EXPECT_TRUE(ctx.busy);
+  EXPECT_FALSE(ctx.stopRequested);
+  // The same drawing as with the sliders set consistently to begin with.
+  BasicRenderContext consistent = EffectContext(10, {65, 100, 55, 100, 100});
+  TBitmap src2 = photo, expected;
+  RandSeed = 5;
+  RenderColouredSquares(consistent, src2, expected);
+  EXPECT_TRUE(dst.SamePixels(expected));
+  EXPECT_FALSE(dst.SamePixels(Uniform(40, 30, clWhite)));
 }
 
 TEST(RenderColouredSquares, StopShowsTheDrawingInTheResultPaneOnlyForAFullSizeRun) {

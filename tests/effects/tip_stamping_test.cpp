@@ -154,7 +154,7 @@ TEST(PencilStrokes, WorkedValuesOfThePreview) {
   EXPECT_EQ(pencil_strokes::Rules(ctx, 15000, 15000).Budget, 5000000000);
 }
 
-TEST(PencilStrokes, SlotZeroAtOrAboveSlotOneIsMovedDownAndStopsTheRun) {
+TEST(PencilStrokes, SlotZeroAtOrAboveSlotOneIsMovedDownAndTheRunGoesOn) {
   const int equal[5] = {90, 90, 20, 100, 200};
   BasicRenderContext same = EffectContext(16, equal);
   const StampingRules r = pencil_strokes::Rules(same, 200, 200);
@@ -164,11 +164,17 @@ TEST(PencilStrokes, SlotZeroAtOrAboveSlotOneIsMovedDownAndStopsTheRun) {
   const int above[5] = {150, 90, 20, 100, 200};
   BasicRenderContext ctx = EffectContext(16, above);
   TBitmap src = PhotoCrop("coffee.png", 100, 100, 40, 30), dst;
+  TBitmap srcCopy = src, expected;
+  RandSeed = 5;  // the oil pastel draws from the running generator
   RenderPencilStrokes(ctx, src, dst);
   EXPECT_EQ(ctx.sliders[0], 90);
-  EXPECT_TRUE(ctx.stopRequested);
-  EXPECT_FALSE(ctx.busy);
-  EXPECT_TRUE(dst.SamePixels(Uniform(40, 30, 0xF0FFFF)));
+  EXPECT_FALSE(ctx.stopRequested);
+  // As if the user had set the minimum down to the maximum first.
+  BasicRenderContext consistent = EffectContext(16, equal);
+  RandSeed = 5;
+  RenderPencilStrokes(consistent, srcCopy, expected);
+  EXPECT_TRUE(dst.SamePixels(expected));
+  EXPECT_FALSE(dst.SamePixels(Uniform(40, 30, 0xF0FFFF)));
 }
 
 TEST(TipStamping, APictureWithoutAPlaceEndsTheRun) {
