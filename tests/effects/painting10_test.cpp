@@ -5,6 +5,7 @@
 #include "effects/painting/painting10.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/painting10_reference.h"
 
 // The preview's worked values: levels 1825 down to 200, 813 even levels,
 // one batch a level, 33,214 attempts.
@@ -71,3 +72,34 @@ TEST(Painting10Chain, PaintsIntoTheResultAndFinishes) {
   EXPECT_FALSE(ctx.progressShown);
   EXPECT_TRUE(ctx.source.SamePixels(PhotoCrop("coffee.png", 250, 150, 40, 30))) << "the source stays as it was";
 }
+
+// The renderer against the stroke-by-stroke form on parts of every sample
+// photograph: defaults, every slider at 0 (levels down to 0, one stroke a
+// batch), every slider at its maximum, and small strokes with high alpha
+// (the gentle and the tiny-stroke weakenings).
+struct Painting10Setting {
+  int p[5];
+};
+class RenderPainting10Plain : public testing::TestWithParam<Painting10Setting> {};
+
+TEST_P(RenderPainting10Plain, SamePixelsAsThePlainForm) {
+  const int* p = GetParam().p;
+  for (const std::string& name : SamplePhotoNames()) {
+    const TBitmap photo = LoadPhoto(name);
+    const TBitmap part = PhotoCrop(name, photo.Width() / 3, photo.Height() / 4, std::min(photo.Width(), 120),
+                                   std::min(photo.Height(), 96));
+    BasicRenderContext ctx = EffectContext(28, {p[0], p[1], p[2], p[3], p[4]});
+    BasicRenderContext plainCtx = EffectContext(28, {p[0], p[1], p[2], p[3], p[4]});
+    TBitmap src = part, dst, plainSrc = part, plainDst;
+    RenderPainting10(ctx, src, dst, p[0], p[1], p[2], p[3], p[4]);
+    const uint32_t seedAfter = RandSeed;
+    plain::RenderPainting10(plainCtx, plainSrc, plainDst, p[0], p[1], p[2], p[3], p[4]);
+    EXPECT_EQ(seedAfter, RandSeed) << name;
+    EXPECT_TRUE(dst.SamePixels(plainDst)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RenderPainting10Plain,
+                         testing::Values(Painting10Setting{{50, 50, 50, 130, 130}}, Painting10Setting{{0, 0, 0, 0, 0}},
+                                         Painting10Setting{{255, 255, 100, 255, 255}},
+                                         Painting10Setting{{20, 40, 10, 60, 200}}));
