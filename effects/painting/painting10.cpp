@@ -56,6 +56,15 @@ class StrokePainter {
       srcRows_.push_back(src.ScanLine(y));
       dstRows_.push_back(dst.ScanLine(y));
     }
+    constexpr int kMaxDiff = 3 * 255 + 1;
+    weakGentle_.resize(kMaxDiff + 1);
+    weakSmall_.resize(kMaxDiff + 1);
+    weakNormal_.resize(kMaxDiff + 1);
+    for (int d = 0; d <= kMaxDiff; ++d) {
+      weakGentle_[d] = static_cast<int16_t>(d * 10 / 22);
+      weakSmall_[d] = static_cast<int16_t>(d * 10 / 18);
+      weakNormal_[d] = static_cast<int16_t>(d < s3_ + 1 ? d * 10 / 18 : d * 10 / 12);
+    }
   }
 
   // One attempt at level `level`; false when the stroke ended over its
@@ -75,7 +84,17 @@ class StrokePainter {
   // The previous stroke's size; none before the first, which draws its
   // alpha divisor from 0 and so gets 1.
   int width_ = 0, length_ = 0;
-  std::vector<int> half_;
+  // The weakening by the colour difference (1..766): strokes of the gentle
+  // kind, small strokes and all others (where small differences weaken as
+  // little as the small strokes).
+  std::vector<int16_t> weakGentle_, weakSmall_, weakNormal_;
+  struct StampPixel {
+    int16_t dx;
+    uint8_t alpha, shade;
+    uint8_t colour[3];  // B, G, R
+  };
+  std::vector<StampPixel> kernel_;
+  std::vector<int> rowStart_;  // kernel_ index of each window row, and the end
 };
 
 bool StrokePainter::Attempt(int level) {
@@ -141,71 +160,71 @@ bool StrokePainter::Attempt(int level) {
   const int steps = static_cast<int>(Floor(std::sqrt(static_cast<long double>(dd))));
   if (steps <= 0) return true;
 
-  // The stroke's colour for each tip alpha, and the alpha after the
-  // level's scaling.
-  int colour[256][3];
-  int scaled[256];
-  for (int a = 15; a < 256; ++a) {
-    for (int c = 0; c < 3; ++c) colour[a][c] = (rich[c] * (256 - a) + base[c] * a) >> 8;
-    scaled[a] = level > 1700 ? a * 10 / 15 : a / divisor;
+  // The stamp as a list of its pixels, row by row: those of the window
+  // within `width` of the centre whose tip alpha is at least 15, each with
+  // the stroke colour and the level's alpha its tip alpha gives.
+  const int64_t radius2 = static_cast<int64_t>(width) * width;
+  kernel_.clear();
+  rowStart_.assign(2 * ry + 1, 0);
+  for (int oy = -ry; oy < ry; ++oy) {
+    rowStart_[oy + ry] = static_cast<int>(kernel_.size());
+    const int64_t rest = radius2 - static_cast<int64_t>(oy) * oy;
+    if (rest < 0) continue;
+    int hw = static_cast<int>(std::sqrt(static_cast<double>(rest)));
+    while (static_cast<int64_t>(hw) * hw > rest) --hw;
+    while (static_cast<int64_t>(hw + 1) * (hw + 1) <= rest) ++hw;
+    const size_t tipRow = static_cast<size_t>(halfH_ + oy) * tipW_;
+    for (int ox = std::max(-rx, -hw); ox <= std::min(rx - 1, hw); ++ox) {
+      const int a = alpha_[tipRow + halfW_ + ox];
+      if (a < 15) continue;
+      StampPixel e;
+      e.dx = static_cast<int16_t>(ox);
+      e.alpha = static_cast<uint8_t>(level > 1700 ? a * 10 / 15 : a / divisor);
+      e.shade = shade_[tipRow + halfW_ + ox];
+      for (int c = 0; c < 3; ++c) e.colour[c] = static_cast<uint8_t>((rich[c] * (256 - a) + base[c] * a) >> 8);
+      kernel_.push_back(e);
+    }
   }
+  rowStart_[2 * ry] = static_cast<int>(kernel_.size());
+
   // Which of the three weakenings applies depends on the stroke alone,
-  // apart from the small-difference case.
+  // apart from the small-difference case, which the table holds.
   const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
   const bool tiny = width < 5 && length < 5 && mag > 16;
+  const int16_t* weakening = gentle ? weakGentle_.data() : (tiny ? weakSmall_.data() : weakNormal_.data());
   const bool budgeted = level < 1700;
-  const int64_t radius2 = static_cast<int64_t>(width) * width;
-
-  // Half-widths of the disc of radius `width` on each row offset: the
-  // stamp's pixels within `width` of its centre.
-  std::vector<int>& half = half_;
-  half.resize(2 * ry + 1);
-  for (int dy = -ry; dy <= ry; ++dy) {
-    const int64_t rest = radius2 - static_cast<int64_t>(dy) * dy;
-    int hw = -1;
-    if (rest >= 0) {
-      hw = static_cast<int>(std::sqrt(static_cast<double>(rest)));
-      while (static_cast<int64_t>(hw) * hw > rest) --hw;
-      while (static_cast<int64_t>(hw + 1) * (hw + 1) <= rest) ++hw;
-    }
-    half[dy + ry] = hw;
-  }
+  const StampPixel* kernel = kernel_.data();
 
   for (int s = 1; s <= steps; ++s) {
     const int px = (x2 * s + (steps - s) * x1) / steps;
     const int py = (y2 * s + (steps - s) * y1) / steps;
     const int yy0 = std::max(py - ry, 0), yy1 = std::min(h_ - 1, py + ry - 1);
+    // Stamps clear of the side edges need no test per pixel.
+    const bool inside = px - rx >= 0 && px + rx - 1 <= w_ - 1;
     for (int yy = yy0; yy <= yy1; ++yy) {
-      const int hw = half[yy - py + ry];
-      const int xx0 = std::max({px - rx, px - hw, 0}), xx1 = std::min({w_ - 1, px + rx - 1, px + hw});
-      if (xx0 > xx1) continue;
-      const int ty = halfH_ + yy - py;
-      const uint8_t* tipAlpha = &alpha_[static_cast<size_t>(ty) * tipW_];
-      const uint8_t* tipShade = &shade_[static_cast<size_t>(ty) * tipW_];
-      const int offset = halfW_ - px;
+      const StampPixel* e = kernel + rowStart_[yy - py + ry];
+      const StampPixel* end = kernel + rowStart_[yy - py + ry + 1];
+      if (!inside) {
+        while (e < end && px + e->dx < 0) ++e;
+        while (end > e && px + end[-1].dx > w_ - 1) --end;
+      }
       const uint8_t* srow = srcRows_[yy];
       uint8_t* drow = dstRows_[yy];
-      for (int xx = xx0; xx <= xx1; ++xx) {
-        int a = tipAlpha[xx + offset];
-        if (a < 15) continue;
-        const int shade = tipShade[xx + offset];
-        const int* c = colour[a];
-        a = scaled[a];
-        const uint8_t* sp = srow + xx * 3;
-        const int diff = std::abs(sp[0] - c[0]) + std::abs(sp[1] - c[1]) + std::abs(sp[2] - c[2]) + 1;
+      for (; e < end; ++e) {
+        const int at = (px + e->dx) * 3;
+        const uint8_t* sp = srow + at;
+        const int diff = std::abs(sp[0] - e->colour[0]) + std::abs(sp[1] - e->colour[1]) + std::abs(sp[2] - e->colour[2]) + 1;
         if (diff >= 500) {
           ++over;
           if (budgeted && over > budget) return false;
         }
-        if (gentle)
-          a -= diff * 10 / 22;
-        else if (diff < s3_ + 1 || tiny)
-          a -= diff * 10 / 18;
-        else
-          a -= diff * 10 / 12;
-        if (a < 5) continue;
-        uint8_t* dp = drow + xx * 3;
-        for (int k = 0; k < 3; ++k) dp[k] = static_cast<uint8_t>((dp[k] * (256 - a) + ((shade * a * c[k]) >> 8)) >> 8);
+        int a = e->alpha - weakening[diff];
+        // Below 5 the pixel is left as it is, which the blend with 0 gives.
+        a = a >= 5 ? a : 0;
+        const int shade = e->shade;
+        uint8_t* dp = drow + at;
+        for (int k = 0; k < 3; ++k)
+          dp[k] = static_cast<uint8_t>((dp[k] * (256 - a) + ((shade * a * e->colour[k]) >> 8)) >> 8);
       }
     }
   }
