@@ -1,6 +1,8 @@
 #include "effects/painting/painting10.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -16,7 +18,32 @@
 #include "platform/core/random.h"
 #include "platform/graphics/canvas.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// floor(d * num / den) for every d up to maxD as (d * m) shr (16 + shift),
+// m within 16 bits: the weakenings' divisions on 16-bit lanes.
+struct Reciprocal {
+  uint32_t m;
+  int shift;
+};
+constexpr Reciprocal FindReciprocal(int num, int den, int maxD) {
+  for (int shift = 0; shift < 16; ++shift) {
+    const uint64_t m = ((static_cast<uint64_t>(num) << (16 + shift)) + den - 1) / den;
+    if (m > 0xFFFF) break;
+    bool exact = true;
+    for (int d = 0; d <= maxD && exact; ++d) exact = (d * m) >> (16 + shift) == static_cast<uint64_t>(d * num / den);
+    if (exact) return {static_cast<uint32_t>(m), shift};
+  }
+  return {0, -1};
+}
+constexpr int kMaxDiff = 3 * 255 + 1;
+constexpr Reciprocal kBy22 = FindReciprocal(10, 22, kMaxDiff), kBy18 = FindReciprocal(10, 18, kMaxDiff),
+                     kBy12 = FindReciprocal(10, 12, kMaxDiff);
+static_assert(kBy22.shift >= 0 && kBy18.shift >= 0 && kBy12.shift >= 0);
 
 int StrokeMultiplier(int level, int minSize, int current) {
   if (level > 1570) return current;
@@ -56,15 +83,6 @@ class StrokePainter {
       srcRows_.push_back(src.ScanLine(y));
       dstRows_.push_back(dst.ScanLine(y));
     }
-    constexpr int kMaxDiff = 3 * 255 + 1;
-    weakGentle_.resize(kMaxDiff + 1);
-    weakSmall_.resize(kMaxDiff + 1);
-    weakNormal_.resize(kMaxDiff + 1);
-    for (int d = 0; d <= kMaxDiff; ++d) {
-      weakGentle_[d] = static_cast<int16_t>(d * 10 / 22);
-      weakSmall_[d] = static_cast<int16_t>(d * 10 / 18);
-      weakNormal_[d] = static_cast<int16_t>(d < s3_ + 1 ? d * 10 / 18 : d * 10 / 12);
-    }
   }
 
   // One attempt at level `level`; false when the stroke ended over its
@@ -84,17 +102,33 @@ class StrokePainter {
   // The previous stroke's size; none before the first, which draws its
   // alpha divisor from 0 and so gets 1.
   int width_ = 0, length_ = 0;
-  // The weakening by the colour difference (1..766): strokes of the gentle
-  // kind, small strokes and all others (where small differences weaken as
-  // little as the small strokes).
-  std::vector<int16_t> weakGentle_, weakSmall_, weakNormal_;
-  struct StampPixel {
-    int16_t dx;
-    uint8_t alpha, shade;
-    uint8_t colour[3];  // B, G, R
+  // A stamp row's lanes: kLanes pixels a chunk, each chunk holding its
+  // lanes' tip alpha after the level's scaling, validity, shade and the
+  // stroke colour (B, G, R), kLanes values each.
+  static constexpr int kLanes = 8;
+  enum Field { kAlpha, kValid, kShade, kColour, kFields = kColour + 3 };
+  static constexpr int kChunk = kFields * kLanes;
+  static constexpr int kNoEdge = INT32_MIN;
+  enum class Weakening { Gentle, Small, Normal };
+  struct StampRow {
+    // The first and the last counting pixel's offset from the centre, the
+    // first chunk and the number of chunks.
+    int dx = 0, last = 0, first = 0, chunks = 0;
   };
-  std::vector<StampPixel> kernel_;
-  std::vector<int> rowStart_;  // kernel_ index of each window row, and the end
+  // The lanes of one stamp row in the box's copy: source and canvas.
+  struct LaneBox {
+    const uint16_t *s0, *s1, *s2;
+    uint16_t *d0, *d1, *d2;
+  };
+  void BuildStamp(int level, int width, int rx, int ry, int divisor, const int* base, const int* rich);
+  bool LayRow(const StampRow& row, const LaneBox& box, Weakening weakening, bool budgeted, int64_t budget,
+              int64_t& over, int edgeColumn, int boxW) const;
+
+  // Room beside the box for lanes that run past it.
+  const int margin_ = 2 * halfW_ + 2 * kLanes;
+  std::vector<uint16_t> kernel_, box_;
+  std::vector<StampRow> rows_;  // window rows -ry .. ry - 1
+  std::vector<int> spanLo_, spanHi_;  // the columns of each box row the stamps reach
 };
 
 bool StrokePainter::Attempt(int level) {
@@ -160,75 +194,224 @@ bool StrokePainter::Attempt(int level) {
   const int steps = static_cast<int>(Floor(std::sqrt(static_cast<long double>(dd))));
   if (steps <= 0) return true;
 
-  // The stamp as a list of its pixels, row by row: those of the window
-  // within `width` of the centre whose tip alpha is at least 15, each with
-  // the stroke colour and the level's alpha its tip alpha gives.
+  // The box the stamps' windows cover within the picture; every stamp
+  // works on a copy of it, channel by channel.
+  const int bx0 = std::max(std::min(x1, x2) - rx, 0), bx1 = std::min(std::max(x1, x2) + rx - 1, w_ - 1);
+  const int by0 = std::max(std::min(y1, y2) - ry, 0), by1 = std::min(std::max(y1, y2) + ry - 1, h_ - 1);
+  if (bx0 > bx1 || by0 > by1) return true;
+  BuildStamp(level, width, rx, ry, divisor, base, rich);
+  const int boxW = bx1 - bx0 + 1, boxH = by1 - by0 + 1;
+  // Each box row is copied only over the columns a stamp's pixels reach.
+  spanLo_.assign(boxH, boxW);
+  spanHi_.assign(boxH, -1);
+  for (int s = 1; s <= steps; ++s) {
+    const int px = (x2 * s + (steps - s) * x1) / steps - bx0;
+    const int py = (y2 * s + (steps - s) * y1) / steps;
+    for (int yy = std::max(py - ry, by0); yy <= std::min(py + ry - 1, by1); ++yy) {
+      const StampRow& row = rows_[yy - py + ry];
+      if (row.chunks == 0) continue;
+      int& lo = spanLo_[yy - by0];
+      int& hi = spanHi_[yy - by0];
+      lo = std::min(lo, std::max(px + row.dx, 0));
+      hi = std::max(hi, std::min(px + row.last, boxW - 1));
+    }
+  }
+  const int stride = boxW + 2 * margin_;
+  const size_t plane = static_cast<size_t>(stride) * boxH;
+  box_.resize(6 * plane);
+  uint16_t* const srcBox = box_.data();  // B, G, R planes, then the canvas's
+  uint16_t* const dstBox = srcBox + 3 * plane;
+  for (int yy = by0; yy <= by1; ++yy) {
+    const int lo = spanLo_[yy - by0], n = spanHi_[yy - by0] - lo + 1;
+    const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
+    const uint8_t* sp = srcRows_[yy] + (bx0 + lo) * 3;
+    const uint8_t* dp = dstRows_[yy] + (bx0 + lo) * 3;
+    uint16_t *s0 = srcBox + at, *s1 = s0 + plane, *s2 = s1 + plane;
+    uint16_t *d0 = dstBox + at, *d1 = d0 + plane, *d2 = d1 + plane;
+    for (int i = 0; i < n; ++i) {
+      s0[i] = sp[3 * i];
+      s1[i] = sp[3 * i + 1];
+      s2[i] = sp[3 * i + 2];
+      d0[i] = dp[3 * i];
+      d1[i] = dp[3 * i + 1];
+      d2[i] = dp[3 * i + 2];
+    }
+  }
+
+  // Which of the three weakenings applies depends on the stroke alone,
+  // apart from the small-difference case.
+  const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
+  const bool tiny = width < 5 && length < 5 && mag > 16;
+  const Weakening weakening = gentle ? Weakening::Gentle : (tiny ? Weakening::Small : Weakening::Normal);
+  const bool budgeted = level < 1700;
+
+  bool inBudget = true;
+  for (int s = 1; s <= steps && inBudget; ++s) {
+    const int px = (x2 * s + (steps - s) * x1) / steps;
+    const int py = (y2 * s + (steps - s) * y1) / steps;
+    const int yy0 = std::max(py - ry, 0), yy1 = std::min(h_ - 1, py + ry - 1);
+    // Lanes beyond the side edges lie in the copy's margins; only stamps
+    // near an edge need to mask them.
+    const bool edge = px - rx < 0 || px + rx - 1 > w_ - 1;
+    for (int yy = yy0; yy <= yy1 && inBudget; ++yy) {
+      const StampRow& row = rows_[yy - py + ry];
+      if (row.chunks == 0) continue;
+      const int column = px + row.dx - bx0;  // of the row's first lane in the box
+      if (column >= boxW || column + row.chunks * kLanes <= 0) continue;
+      const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + column;
+      LaneBox lanes{srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at,
+                    dstBox + at, dstBox + plane + at, dstBox + 2 * plane + at};
+      inBudget = LayRow(row, lanes, weakening, budgeted, budget, over, edge ? column : kNoEdge, boxW);
+    }
+  }
+
+  for (int yy = by0; yy <= by1; ++yy) {
+    const int lo = spanLo_[yy - by0], n = spanHi_[yy - by0] - lo + 1;
+    const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
+    uint8_t* dp = dstRows_[yy] + (bx0 + lo) * 3;
+    const uint16_t *d0 = dstBox + at, *d1 = d0 + plane, *d2 = d1 + plane;
+    for (int i = 0; i < n; ++i) {
+      dp[3 * i] = static_cast<uint8_t>(d0[i]);
+      dp[3 * i + 1] = static_cast<uint8_t>(d1[i]);
+      dp[3 * i + 2] = static_cast<uint8_t>(d2[i]);
+    }
+  }
+  return inBudget;
+}
+
+// The stamp's window row by row, from the first to the last pixel within
+// `width` of the centre whose tip alpha is at least 15, in chunks of
+// kLanes lanes; lanes between them that do not count have alpha 0 and are
+// not valid.
+void StrokePainter::BuildStamp(int level, int width, int rx, int ry, int divisor, const int* base, const int* rich) {
   const int64_t radius2 = static_cast<int64_t>(width) * width;
   kernel_.clear();
-  rowStart_.assign(2 * ry + 1, 0);
+  rows_.assign(2 * ry, StampRow{});
   for (int oy = -ry; oy < ry; ++oy) {
-    rowStart_[oy + ry] = static_cast<int>(kernel_.size());
     const int64_t rest = radius2 - static_cast<int64_t>(oy) * oy;
     if (rest < 0) continue;
     int hw = static_cast<int>(std::sqrt(static_cast<double>(rest)));
     while (static_cast<int64_t>(hw) * hw > rest) --hw;
     while (static_cast<int64_t>(hw + 1) * (hw + 1) <= rest) ++hw;
-    const size_t tipRow = static_cast<size_t>(halfH_ + oy) * tipW_;
-    for (int ox = std::max(-rx, -hw); ox <= std::min(rx - 1, hw); ++ox) {
-      const int a = alpha_[tipRow + halfW_ + ox];
+    const uint8_t* tipAlpha = &alpha_[static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_];
+    const uint8_t* tipShade = &shade_[static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_];
+    int lo = std::max(-rx, -hw), hi = std::min(rx - 1, hw);
+    while (lo <= hi && tipAlpha[lo] < 15) ++lo;
+    while (hi >= lo && tipAlpha[hi] < 15) --hi;
+    if (lo > hi) continue;
+    StampRow& row = rows_[oy + ry];
+    row.dx = lo;
+    row.last = hi;
+    row.first = static_cast<int>(kernel_.size() / kChunk);
+    row.chunks = (hi - lo + kLanes) / kLanes;
+    kernel_.resize(kernel_.size() + static_cast<size_t>(row.chunks) * kChunk, 0);
+    for (int ox = lo; ox <= hi; ++ox) {
+      const int a = tipAlpha[ox];
       if (a < 15) continue;
-      StampPixel e;
-      e.dx = static_cast<int16_t>(ox);
-      e.alpha = static_cast<uint8_t>(level > 1700 ? a * 10 / 15 : a / divisor);
-      e.shade = shade_[tipRow + halfW_ + ox];
-      for (int c = 0; c < 3; ++c) e.colour[c] = static_cast<uint8_t>((rich[c] * (256 - a) + base[c] * a) >> 8);
-      kernel_.push_back(e);
+      const int lane = ox - lo;
+      uint16_t* k = &kernel_[static_cast<size_t>(row.first + lane / kLanes) * kChunk + lane % kLanes];
+      k[kAlpha * kLanes] = static_cast<uint16_t>(level > 1700 ? a * 10 / 15 : a / divisor);
+      k[kValid * kLanes] = 0xFFFF;
+      k[kShade * kLanes] = tipShade[ox];
+      for (int c = 0; c < 3; ++c)
+        k[(kColour + c) * kLanes] = static_cast<uint16_t>((rich[c] * (256 - a) + base[c] * a) >> 8);
     }
   }
-  rowStart_[2 * ry] = static_cast<int>(kernel_.size());
+}
 
-  // Which of the three weakenings applies depends on the stroke alone,
-  // apart from the small-difference case, which the table holds.
-  const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
-  const bool tiny = width < 5 && length < 5 && mag > 16;
-  const int16_t* weakening = gentle ? weakGentle_.data() : (tiny ? weakSmall_.data() : weakNormal_.data());
-  const bool budgeted = level < 1700;
-  const StampPixel* kernel = kernel_.data();
-
-  for (int s = 1; s <= steps; ++s) {
-    const int px = (x2 * s + (steps - s) * x1) / steps;
-    const int py = (y2 * s + (steps - s) * y1) / steps;
-    const int yy0 = std::max(py - ry, 0), yy1 = std::min(h_ - 1, py + ry - 1);
-    // Stamps clear of the side edges need no test per pixel.
-    const bool inside = px - rx >= 0 && px + rx - 1 <= w_ - 1;
-    for (int yy = yy0; yy <= yy1; ++yy) {
-      const StampPixel* e = kernel + rowStart_[yy - py + ry];
-      const StampPixel* end = kernel + rowStart_[yy - py + ry + 1];
-      if (!inside) {
-        while (e < end && px + e->dx < 0) ++e;
-        while (end > e && px + end[-1].dx > w_ - 1) --end;
-      }
-      const uint8_t* srow = srcRows_[yy];
-      uint8_t* drow = dstRows_[yy];
-      for (; e < end; ++e) {
-        const int at = (px + e->dx) * 3;
-        const uint8_t* sp = srow + at;
-        const int diff = std::abs(sp[0] - e->colour[0]) + std::abs(sp[1] - e->colour[1]) + std::abs(sp[2] - e->colour[2]) + 1;
-        if (diff >= 500) {
-          ++over;
-          if (budgeted && over > budget) return false;
+bool StrokePainter::LayRow(const StampRow& row, const LaneBox& box, Weakening weakening, bool budgeted,
+                           int64_t budget, int64_t& over, int edgeColumn, int boxW) const {
+  const uint16_t* k = &kernel_[static_cast<size_t>(row.first) * kChunk];
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi16(1), four = _mm_set1_epi16(4), limit = _mm_set1_epi16(499);
+  const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(255), minus = _mm_set1_epi16(-1);
+  const __m128i smallDiff = _mm_set1_epi16(static_cast<int16_t>(s3_ + 1)), width = _mm_set1_epi16(static_cast<int16_t>(boxW));
+  const __m128i laneIndex = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  auto field = [](const uint16_t* chunk, int f) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + f * kLanes)); };
+  auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto absDiff = [](__m128i a, __m128i b) { return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b)); };
+  auto divide = [](__m128i d, Reciprocal r) {
+    return _mm_srl_epi16(_mm_mulhi_epu16(d, _mm_set1_epi16(static_cast<int16_t>(r.m))), _mm_cvtsi32_si128(r.shift));
+  };
+  for (int c = 0; c < row.chunks; ++c, k += kChunk) {
+    const int o = c * kLanes;
+    const __m128i valid = field(k, kValid), shade = field(k, kShade);
+    const __m128i c0 = field(k, kColour), c1 = field(k, kColour + 1), c2 = field(k, kColour + 2);
+    const __m128i diff = _mm_add_epi16(_mm_add_epi16(absDiff(load(box.s0 + o), c0), absDiff(load(box.s1 + o), c1)),
+                                       _mm_add_epi16(absDiff(load(box.s2 + o), c2), one));
+    __m128i weak;
+    if (weakening == Weakening::Gentle) {
+      weak = divide(diff, kBy22);
+    } else if (weakening == Weakening::Small) {
+      weak = divide(diff, kBy18);
+    } else {
+      const __m128i small = _mm_cmpgt_epi16(smallDiff, diff);
+      weak = _mm_or_si128(_mm_and_si128(small, divide(diff, kBy18)), _mm_andnot_si128(small, divide(diff, kBy12)));
+    }
+    __m128i a = _mm_sub_epi16(field(k, kAlpha), weak);
+    __m128i keep = _mm_cmpgt_epi16(a, four);
+    __m128i inside = minus;
+    if (edgeColumn != kNoEdge) {
+      const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(edgeColumn + o)), laneIndex);
+      inside = _mm_and_si128(_mm_cmpgt_epi16(column, minus), _mm_cmpgt_epi16(width, column));
+      keep = _mm_and_si128(keep, inside);
+    }
+    bool stop = false;
+    if (budgeted) {
+      const unsigned bits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(diff, limit), valid), inside)));
+      if (bits != 0) {
+        const int count = std::popcount(bits) / 2;
+        if (over + count > budget) {
+          // The lane whose count passes the budget and those after it stay as they are.
+          int allowed = static_cast<int>(budget - over), lane = 0;
+          for (;; ++lane)
+            if ((bits >> (2 * lane)) & 1) {
+              if (allowed == 0) break;
+              --allowed;
+            }
+          keep = _mm_and_si128(keep, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(lane)), laneIndex));
+          stop = true;
         }
-        int a = e->alpha - weakening[diff];
-        // Below 5 the pixel is left as it is, which the blend with 0 gives.
-        a = a >= 5 ? a : 0;
-        const int shade = e->shade;
-        uint8_t* dp = drow + at;
-        for (int k = 0; k < 3; ++k)
-          dp[k] = static_cast<uint8_t>((dp[k] * (256 - a) + ((shade * a * e->colour[k]) >> 8)) >> 8);
+        over += count;
       }
     }
+    a = _mm_and_si128(a, keep);
+    // (d (256 - a) + (shade a c) shr 8) shr 8 in 16 bits: the product
+    // shade a c in a high and a low half, the carry of the low bytes apart.
+    const __m128i rest = _mm_sub_epi16(full, a), sa = _mm_mullo_epi16(shade, a);
+    auto blend = [&](uint16_t* d, __m128i colour) {
+      const __m128i x = _mm_mullo_epi16(load(d), rest);
+      const __m128i lo = _mm_mullo_epi16(sa, colour), hi = _mm_mulhi_epu16(sa, colour);
+      const __m128i carry = _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(x, low), _mm_srli_epi16(lo, 8)), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(x, 8), hi), carry));
+    };
+    blend(box.d0 + o, c0);
+    blend(box.d1 + o, c1);
+    blend(box.d2 + o, c2);
+    if (stop) return false;
   }
   return true;
+#else
+  for (int c = 0; c < row.chunks; ++c, k += kChunk)
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const int o = c * kLanes + lane;
+      if (edgeColumn != kNoEdge && (edgeColumn + o < 0 || edgeColumn + o >= boxW)) continue;
+      const int colour[3] = {k[kColour * kLanes + lane], k[(kColour + 1) * kLanes + lane], k[(kColour + 2) * kLanes + lane]};
+      const int diff = std::abs(box.s0[o] - colour[0]) + std::abs(box.s1[o] - colour[1]) + std::abs(box.s2[o] - colour[2]) + 1;
+      if (budgeted && k[kValid * kLanes + lane] != 0 && diff >= 500 && ++over > budget) return false;
+      int weak;
+      if (weakening == Weakening::Gentle) weak = diff * 10 / 22;
+      else if (weakening == Weakening::Small || diff < s3_ + 1) weak = diff * 10 / 18;
+      else weak = diff * 10 / 12;
+      const int a = k[kAlpha * kLanes + lane] - weak;
+      if (a < 5) continue;
+      const int shade = k[kShade * kLanes + lane];
+      uint16_t* d[3] = {box.d0 + o, box.d1 + o, box.d2 + o};
+      for (int ch = 0; ch < 3; ++ch) *d[ch] = static_cast<uint16_t>((*d[ch] * (256 - a) + ((shade * a * colour[ch]) >> 8)) >> 8);
+    }
+  return true;
+#endif
 }
 
 }  // namespace
