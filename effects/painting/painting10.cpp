@@ -45,6 +45,16 @@ constexpr Reciprocal kBy22 = FindReciprocal(10, 22, kMaxDiff), kBy18 = FindRecip
                      kBy12 = FindReciprocal(10, 12, kMaxDiff);
 static_assert(kBy22.shift >= 0 && kBy18.shift >= 0 && kBy12.shift >= 0);
 
+// Asks memory for the line holding `p`. The compiler may drop its own
+// prefetch as code without effect, so on x86 the instruction is written out.
+inline void Prefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 int StrokeMultiplier(int level, int minSize, int current) {
   if (level > 1570) return current;
   int m = (1600 - level) / 40;
@@ -90,6 +100,21 @@ class StrokePainter {
   bool Attempt(int level);
 
  private:
+  static constexpr int kTriesAhead = 8, kAttemptsAhead = 5;
+  // Asks for the source rows around the seed whose first draw updates the
+  // generator to `state`.
+  void PrefetchSeed(uint32_t state) const {
+    const int x = RandomValue(state, w_ - 2) + 1, y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
+    for (int r = y - 1; r <= y + 1; ++r) {
+      const uint8_t* first = srcRows_[r] + (x - 1) * 3;
+      Prefetch(first);
+      if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(first + 8)) >= 64) Prefetch(first + 8);
+    }
+  }
+  // The x draw of the next seed if this attempt draws none, and of the
+  // farthest seed asked for.
+  uint32_t chainNext_ = 0, chainLast_ = 0;
+
   const uint8_t* S(int x, int y) const { return srcRows_[y] + x * 3; }
 
   RenderContext& ctx_;
@@ -134,12 +159,41 @@ class StrokePainter {
 bool StrokePainter::Attempt(int level) {
   int x = Random(w_ - 2) + 1, y = Random(h_ - 2) + 1;
   if (level >= 1500) {
+    // The tries' positions follow from the generator; asking for their
+    // canvas pixels a few tries early lets memory fetch several at once.
+    uint32_t ahead = RandSeed;
+    int asked = 1;
     for (int tries = 1; tries < 250; ++tries) {
+      for (; asked < std::min(tries + kTriesAhead, 250); ++asked) {
+        ahead = NextRandSeed(ahead);
+        const int ax = RandomValue(ahead, w_ - 2) + 1;
+        ahead = NextRandSeed(ahead);
+        Prefetch(dstRows_[RandomValue(ahead, h_ - 2) + 1] + ax * 3);
+      }
       const uint8_t* d = dstRows_[y] + x * 3;
       if (d[0] + d[1] + d[2] >= 765) break;
       x = Random(w_ - 2) + 1;
       y = Random(h_ - 2) + 1;
     }
+  } else {
+    // Most attempts draw no stroke, and then the next seed follows one
+    // draw after this one's. Asking for the source around the seeds of the
+    // next few attempts that draw none lets memory fetch them side by side;
+    // after an attempt that drew none, only the farthest of them is new.
+    const uint32_t next = NextRandSeed(NextRandSeed(RandSeed));  // the next seed's x draw, one draw on
+    if (next == chainNext_) {
+      chainLast_ = NextRandSeed(NextRandSeed(NextRandSeed(chainLast_)));
+      PrefetchSeed(chainLast_);
+    } else {
+      uint32_t state = next;
+      PrefetchSeed(state);
+      for (int ahead = 2; ahead <= kAttemptsAhead; ++ahead) {
+        state = NextRandSeed(NextRandSeed(NextRandSeed(state)));
+        PrefetchSeed(state);
+      }
+      chainLast_ = state;
+    }
+    chainNext_ = NextRandSeed(NextRandSeed(NextRandSeed(next)));
   }
 
   int gx = 0, gy = 0;
@@ -182,6 +236,13 @@ bool StrokePainter::Attempt(int level) {
   if (width >= tipH_) width = tipH_ - 1;
   width_ = width;
   length_ = length;
+  // The draws are done: the next seed is known and has this stroke's time
+  // to arrive.
+  PrefetchSeed(NextRandSeed(RandSeed));
+  if (level >= 1500) {
+    const uint32_t next = NextRandSeed(RandSeed);
+    Prefetch(dstRows_[RandomValue(NextRandSeed(next), h_ - 2) + 1] + (RandomValue(next, w_ - 2) + 1) * 3);
+  }
 
   const int dx = static_cast<int>(Floor(std::cos(theta) * length));
   const int dy = static_cast<int>(Floor(std::sin(theta) * length));
