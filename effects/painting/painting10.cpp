@@ -93,6 +93,7 @@ class StrokePainter {
       srcRows_.push_back(src.ScanLine(y));
       dstRows_.push_back(dst.ScanLine(y));
     }
+    MakeGate();
   }
 
   // One attempt at level `level`; false when the stroke ended over its
@@ -101,21 +102,46 @@ class StrokePainter {
 
  private:
   static constexpr int kTriesAhead = 8, kAttemptsAhead = 5;
-  // Asks for the source rows around the seed whose first draw updates the
-  // generator to `state`.
-  void PrefetchSeed(uint32_t state) const {
+  // Asks for what the attempt at the seed whose first draw updates the
+  // generator to `state` reads first: its gate byte, or with `gateFirst`
+  // false (or no gate) the source rows around it.
+  void PrefetchSeed(uint32_t state, bool gateFirst = true) const {
     const int x = RandomValue(state, w_ - 2) + 1, y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
+    if (!gate_.empty() && gateFirst) {
+      Prefetch(&gate_[static_cast<size_t>(y) * w_ + x]);
+      return;
+    }
     for (int r = y - 1; r <= y + 1; ++r) {
       const uint8_t* first = srcRows_[r] + (x - 1) * 3;
       Prefetch(first);
       if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(first + 8)) >= 64) Prefetch(first + 8);
     }
   }
+  // Below level 1700 a stroke is drawn where mag >= 10 abstraction - t,
+  // t = 0 .. abstraction - 1. The gate holds each seed's mag - 9
+  // abstraction, limited to 0 .. abstraction + 1, which decides that
+  // exactly from one byte a pixel; most attempts need no more. Empty when
+  // abstraction is out of 1..200 (0 draws every stroke).
+  std::vector<uint8_t> gate_;
   // The x draw of the next seed if this attempt draws none, and of the
   // farthest seed asked for.
   uint32_t chainNext_ = 0, chainLast_ = 0;
 
   const uint8_t* S(int x, int y) const { return srcRows_[y] + x * 3; }
+  // The largest of the three channels' vertical and horizontal gradients
+  // at (x, y), weights 3, 10, 3.
+  void Gradient(int x, int y, int& gx, int& gy) const {
+    const uint8_t* up = S(x - 1, y - 1);
+    const uint8_t* mid = S(x - 1, y);
+    const uint8_t* down = S(x - 1, y + 1);
+    for (int c = 0; c < 3; ++c) {
+      const int vy = 3 * up[c] + 10 * up[c + 3] + 3 * up[c + 6] - 3 * down[c] - 10 * down[c + 3] - 3 * down[c + 6];
+      const int vx = 3 * up[c] + 10 * mid[c] + 3 * down[c] - 3 * up[c + 6] - 10 * mid[c + 6] - 3 * down[c + 6];
+      if (c == 0 || vy > gy) gy = vy;
+      if (c == 0 || vx > gx) gx = vx;
+    }
+  }
+  void MakeGate();
 
   RenderContext& ctx_;
   const TBitmap& src_;
@@ -155,6 +181,20 @@ class StrokePainter {
   std::vector<StampRow> rows_;  // window rows -ry .. ry - 1
   std::vector<int> spanLo_, spanHi_;  // the columns of each box row the stamps reach
 };
+
+void StrokePainter::MakeGate() {
+  if (abstraction_ < 1 || abstraction_ > 200) return;
+  gate_.assign(static_cast<size_t>(w_) * h_, 0);
+  const int low = 9 * abstraction_, high = abstraction_ + 1;
+  for (int y = 1; y < h_ - 1; ++y) {
+    uint8_t* row = &gate_[static_cast<size_t>(y) * w_];
+    for (int x = 1; x < w_ - 1; ++x) {
+      int gx, gy;
+      Gradient(x, y, gx, gy);
+      row[x] = static_cast<uint8_t>(std::clamp(std::abs(gx) + std::abs(gy) - low, 0, high));
+    }
+  }
+}
 
 bool StrokePainter::Attempt(int level) {
   int x = Random(w_ - 2) + 1, y = Random(h_ - 2) + 1;
@@ -196,21 +236,13 @@ bool StrokePainter::Attempt(int level) {
     chainNext_ = NextRandSeed(NextRandSeed(NextRandSeed(next)));
   }
 
-  int gx = 0, gy = 0;
-  {
-    const uint8_t* up = S(x - 1, y - 1);
-    const uint8_t* mid = S(x - 1, y);
-    const uint8_t* down = S(x - 1, y + 1);
-    for (int c = 0; c < 3; ++c) {
-      const int vy = 3 * up[c] + 10 * up[c + 3] + 3 * up[c + 6] - 3 * down[c] - 10 * down[c + 3] - 3 * down[c + 6];
-      const int vx = 3 * up[c] + 10 * mid[c] + 3 * down[c] - 3 * up[c + 6] - 10 * mid[c + 6] - 3 * down[c + 6];
-      if (c == 0 || vy > gy) gy = vy;
-      if (c == 0 || vx > gx) gx = vx;
-    }
-  }
-  int mag = std::abs(gx) + std::abs(gy);
-
   const int t = Random(abstraction_);
+  if (level < 1700 && !gate_.empty() &&
+      gate_[static_cast<size_t>(y) * w_ + x] < abstraction_ - t)  // mag < 10 abstraction - t
+    return true;
+  int gx, gy;
+  Gradient(x, y, gx, gy);
+  int mag = std::abs(gx) + std::abs(gy);
   if (!(mag >= abstraction_ * 10 - t || level >= 1700)) return true;
 
   mag = (mag >> 7) + 1;
@@ -239,6 +271,7 @@ bool StrokePainter::Attempt(int level) {
   // The draws are done: the next seed is known and has this stroke's time
   // to arrive.
   PrefetchSeed(NextRandSeed(RandSeed));
+  PrefetchSeed(NextRandSeed(RandSeed), false);
   if (level >= 1500) {
     const uint32_t next = NextRandSeed(RandSeed);
     Prefetch(dstRows_[RandomValue(NextRandSeed(next), h_ - 2) + 1] + (RandomValue(next, w_ - 2) + 1) * 3);
