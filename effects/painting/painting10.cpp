@@ -19,7 +19,7 @@
 #include "platform/graphics/canvas.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -54,6 +54,197 @@ inline void Prefetch(const void* p) {
   __builtin_prefetch(p);
 #endif
 }
+
+// Laying one stamp row: the pixels of a stamp row side by side in 16-bit
+// lanes, 8 at a time (SSE2) or 16 (AVX2, where the processor has it).
+namespace lanes {
+
+enum Field { kAlpha, kValid, kShade, kColour, kFields = kColour + 3 };
+constexpr int kNarrowest = 8, kWidest = 16;
+constexpr int kNoEdge = INT32_MIN;
+enum class Weakening { Gentle, Small, Normal };
+
+// What a stroke's rows share: the weakening, whether the stroke has a
+// budget and its size, and S3.
+struct Stroke {
+  Weakening weakening;
+  bool budgeted;
+  int64_t budget;
+  int s3;
+};
+// One stamp row: its kernel fields (each `stride` long), the lanes to lay,
+// the box copy's source and canvas planes from the row's first lane, and
+// the first lane's column in the box where the stamp reaches past a side
+// of the picture (lanes outside the box then do nothing), else kNoEdge.
+struct Row {
+  const uint16_t* kernel;
+  int stride, lanes;
+  const uint16_t* src[3];
+  uint16_t* dst[3];
+  int edgeColumn, boxW;
+};
+
+bool forceNarrow = false;
+
+#if defined(__SSE2__)
+
+struct Sse2 {
+  using V = __m128i;
+  static constexpr int N = 8;
+  static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V Set(int v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
+  static V Index() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
+  static V Add(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Max(V a, V b) { return _mm_max_epi16(a, b); }
+  static V Min(V a, V b) { return _mm_min_epi16(a, b); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+  static V Greater(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+  static V MulLow(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static V MulHigh(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  static V Shift(V a, int n) { return _mm_srl_epi16(a, _mm_cvtsi32_si128(n)); }
+  static V Shift8(V a) { return _mm_srli_epi16(a, 8); }
+  static unsigned Bits(V a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }  // two a lane
+};
+
+// The wide lanes' operations exist only inside functions built for AVX2;
+// LayWide takes them all in, so no vector crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define AM_AVX2 __attribute__((target("avx2")))
+struct Avx2 {
+  using V = __m256i;
+  static constexpr int N = 16;
+  AM_AVX2 static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  AM_AVX2 static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  AM_AVX2 static V Set(int v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
+  AM_AVX2 static V Index() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+  AM_AVX2 static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+  AM_AVX2 static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+  AM_AVX2 static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
+  AM_AVX2 static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+  AM_AVX2 static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  AM_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  AM_AVX2 static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  AM_AVX2 static V Greater(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+  AM_AVX2 static V MulLow(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  AM_AVX2 static V MulHigh(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  AM_AVX2 static V Shift(V a, int n) { return _mm256_srl_epi16(a, _mm_cvtsi32_si128(n)); }
+  AM_AVX2 static V Shift8(V a) { return _mm256_srli_epi16(a, 8); }
+  AM_AVX2 static unsigned Bits(V a) { return static_cast<unsigned>(_mm256_movemask_epi8(a)); }
+};
+
+// Lays the row's lanes; false when a pixel passed the stroke's budget (the
+// pixels before it are laid, it and those after it not).
+template <class O>
+inline bool Lay(const Row& row, const Stroke& stroke, int64_t& over) {
+  using V = typename O::V;
+  const V one = O::Set(1), four = O::Set(4), limit = O::Set(499), full = O::Set(256), low = O::Set(255);
+  const V minus = O::Set(-1), smallDiff = O::Set(stroke.s3 + 1), width = O::Set(row.boxW), index = O::Index();
+  const V by22 = O::Set(static_cast<int>(kBy22.m)), by18 = O::Set(static_cast<int>(kBy18.m)),
+          by12 = O::Set(static_cast<int>(kBy12.m));
+  for (int o = 0; o < row.lanes; o += O::N) {
+    const uint16_t* k = row.kernel + o;
+    const V valid = O::Load(k + kValid * row.stride), shade = O::Load(k + kShade * row.stride);
+    const V c0 = O::Load(k + kColour * row.stride), c1 = O::Load(k + (kColour + 1) * row.stride),
+            c2 = O::Load(k + (kColour + 2) * row.stride);
+    const V s0 = O::Load(row.src[0] + o), s1 = O::Load(row.src[1] + o), s2 = O::Load(row.src[2] + o);
+    const V diff = O::Add(O::Add(O::Sub(O::Max(s0, c0), O::Min(s0, c0)), O::Sub(O::Max(s1, c1), O::Min(s1, c1))),
+                          O::Add(O::Sub(O::Max(s2, c2), O::Min(s2, c2)), one));
+    V weak;
+    if (stroke.weakening == Weakening::Gentle) {
+      weak = O::Shift(O::MulHigh(diff, by22), kBy22.shift);
+    } else if (stroke.weakening == Weakening::Small) {
+      weak = O::Shift(O::MulHigh(diff, by18), kBy18.shift);
+    } else {
+      const V small = O::Greater(smallDiff, diff);
+      weak = O::Or(O::And(small, O::Shift(O::MulHigh(diff, by18), kBy18.shift)),
+                   O::AndNot(small, O::Shift(O::MulHigh(diff, by12), kBy12.shift)));
+    }
+    V a = O::Sub(O::Load(k + kAlpha * row.stride), weak);
+    V keep = O::Greater(a, four);
+    V inside = minus;
+    if (row.edgeColumn != kNoEdge) {
+      const V column = O::Add(O::Set(row.edgeColumn + o), index);
+      inside = O::And(O::Greater(column, minus), O::Greater(width, column));
+      keep = O::And(keep, inside);
+    }
+    bool stop = false;
+    if (stroke.budgeted) {
+      const unsigned bits = O::Bits(O::And(O::And(O::Greater(diff, limit), valid), inside));
+      if (bits != 0) {
+        const int count = std::popcount(bits) / 2;
+        if (over + count > stroke.budget) {
+          // The lane whose count passes the budget and those after it stay as they are.
+          int allowed = static_cast<int>(stroke.budget - over), lane = 0;
+          for (;; ++lane)
+            if ((bits >> (2 * lane)) & 1) {
+              if (allowed == 0) break;
+              --allowed;
+            }
+          keep = O::And(keep, O::Greater(O::Set(lane), index));
+          stop = true;
+        }
+        over += count;
+      }
+    }
+    a = O::And(a, keep);
+    // (d (256 - a) + (shade a c) shr 8) shr 8 in 16 bits: the product
+    // shade a c in a high and a low half, the carry of the low bytes apart.
+    const V rest = O::Sub(full, a), sa = O::MulLow(shade, a);
+    const V colour[3] = {c0, c1, c2};
+    for (int c = 0; c < 3; ++c) {
+      const V x = O::MulLow(O::Load(row.dst[c] + o), rest);
+      const V lo = O::MulLow(sa, colour[c]), hi = O::MulHigh(sa, colour[c]);
+      const V carry = O::Shift8(O::Add(O::And(x, low), O::Shift8(lo)));
+      O::Store(row.dst[c] + o, O::Add(O::Add(O::Shift8(x), hi), carry));
+    }
+    if (stop) return false;
+  }
+  return true;
+}
+
+bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) { return Lay<Sse2>(row, stroke, over); }
+AM_AVX2 __attribute__((flatten)) bool LayWide(const Row& row, const Stroke& stroke, int64_t& over) {
+  return Lay<Avx2>(row, stroke, over);
+}
+#undef AM_AVX2
+#pragma GCC diagnostic pop
+
+bool WideAvailable() { return !forceNarrow && __builtin_cpu_supports("avx2"); }
+
+#else
+
+// Lane by lane where there are no vector instructions to use.
+bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) {
+  const uint16_t* k = row.kernel;
+  for (int o = 0; o < row.lanes; ++o) {
+    if (row.edgeColumn != kNoEdge && (row.edgeColumn + o < 0 || row.edgeColumn + o >= row.boxW)) continue;
+    const int colour[3] = {k[kColour * row.stride + o], k[(kColour + 1) * row.stride + o], k[(kColour + 2) * row.stride + o]};
+    const int diff = std::abs(row.src[0][o] - colour[0]) + std::abs(row.src[1][o] - colour[1]) +
+                     std::abs(row.src[2][o] - colour[2]) + 1;
+    if (stroke.budgeted && k[kValid * row.stride + o] != 0 && diff >= 500 && ++over > stroke.budget) return false;
+    int weak;
+    if (stroke.weakening == Weakening::Gentle) weak = diff * 10 / 22;
+    else if (stroke.weakening == Weakening::Small || diff < stroke.s3 + 1) weak = diff * 10 / 18;
+    else weak = diff * 10 / 12;
+    const int a = k[kAlpha * row.stride + o] - weak;
+    if (a < 5) continue;
+    const int shade = k[kShade * row.stride + o];
+    for (int c = 0; c < 3; ++c)
+      row.dst[c][o] = static_cast<uint16_t>((row.dst[c][o] * (256 - a) + ((shade * a * colour[c]) >> 8)) >> 8);
+  }
+  return true;
+}
+bool LayWide(const Row& row, const Stroke& stroke, int64_t& over) { return LayNarrow(row, stroke, over); }
+bool WideAvailable() { return false; }
+
+#endif
+
+}  // namespace lanes
 
 int StrokeMultiplier(int level, int minSize, int current) {
   if (level > 1570) return current;
@@ -153,30 +344,20 @@ class StrokePainter {
   // The previous stroke's size; none before the first, which draws its
   // alpha divisor from 0 and so gets 1.
   int width_ = 0, length_ = 0;
-  // A stamp row's lanes: kLanes pixels a chunk, each chunk holding its
-  // lanes' tip alpha after the level's scaling, validity, shade and the
-  // stroke colour (B, G, R), kLanes values each.
-  static constexpr int kLanes = 8;
-  enum Field { kAlpha, kValid, kShade, kColour, kFields = kColour + 3 };
-  static constexpr int kChunk = kFields * kLanes;
-  static constexpr int kNoEdge = INT32_MIN;
-  enum class Weakening { Gentle, Small, Normal };
+  // A stamp row's lanes, from its first counting pixel: for each field a
+  // run of `stride` values (the row's span rounded up to the widest lane
+  // group); lanes that do not count have alpha 0 and are not valid.
   struct StampRow {
     // The first and the last counting pixel's offset from the centre, the
-    // first chunk and the number of chunks.
-    int dx = 0, last = 0, first = 0, chunks = 0;
-  };
-  // The lanes of one stamp row in the box's copy: source and canvas.
-  struct LaneBox {
-    const uint16_t *s0, *s1, *s2;
-    uint16_t *d0, *d1, *d2;
+    // row's place in the kernel, its lanes (the span rounded up to the
+    // narrowest group) and the length of each field's run.
+    int dx = 0, last = 0, first = 0, lanes = 0, stride = 0;
   };
   void BuildStamp(int level, int width, int rx, int ry, int divisor, const int* base, const int* rich);
-  bool LayRow(const StampRow& row, const LaneBox& box, Weakening weakening, bool budgeted, int64_t budget,
-              int64_t& over, int edgeColumn, int boxW) const;
 
   // Room beside the box for lanes that run past it.
-  const int margin_ = 2 * halfW_ + 2 * kLanes;
+  const int margin_ = 2 * halfW_ + 2 * lanes::kWidest;
+  const bool wide_ = lanes::WideAvailable();
   std::vector<uint16_t> kernel_, box_;
   std::vector<StampRow> rows_;  // window rows -ry .. ry - 1
   std::vector<int> spanLo_, spanHi_;  // the columns of each box row the stamps reach
@@ -303,7 +484,7 @@ bool StrokePainter::Attempt(int level) {
     const int py = (y2 * s + (steps - s) * y1) / steps;
     for (int yy = std::max(py - ry, by0); yy <= std::min(py + ry - 1, by1); ++yy) {
       const StampRow& row = rows_[yy - py + ry];
-      if (row.chunks == 0) continue;
+      if (row.lanes == 0) continue;
       int& lo = spanLo_[yy - by0];
       int& hi = spanHi_[yy - by0];
       lo = std::min(lo, std::max(px + row.dx, 0));
@@ -336,8 +517,8 @@ bool StrokePainter::Attempt(int level) {
   // apart from the small-difference case.
   const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
   const bool tiny = width < 5 && length < 5 && mag > 16;
-  const Weakening weakening = gentle ? Weakening::Gentle : (tiny ? Weakening::Small : Weakening::Normal);
-  const bool budgeted = level < 1700;
+  const lanes::Stroke stroke{gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
+                             level < 1700, budget, s3_};
 
   bool inBudget = true;
   for (int s = 1; s <= steps && inBudget; ++s) {
@@ -349,13 +530,15 @@ bool StrokePainter::Attempt(int level) {
     const bool edge = px - rx < 0 || px + rx - 1 > w_ - 1;
     for (int yy = yy0; yy <= yy1 && inBudget; ++yy) {
       const StampRow& row = rows_[yy - py + ry];
-      if (row.chunks == 0) continue;
+      if (row.lanes == 0) continue;
       const int column = px + row.dx - bx0;  // of the row's first lane in the box
-      if (column >= boxW || column + row.chunks * kLanes <= 0) continue;
+      if (column >= boxW || column + row.lanes <= 0) continue;
       const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + column;
-      LaneBox lanes{srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at,
-                    dstBox + at, dstBox + plane + at, dstBox + 2 * plane + at};
-      inBudget = LayRow(row, lanes, weakening, budgeted, budget, over, edge ? column : kNoEdge, boxW);
+      const lanes::Row job{&kernel_[row.first], row.stride, row.lanes,
+                           {srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at},
+                           {dstBox + at, dstBox + plane + at, dstBox + 2 * plane + at},
+                           edge ? column : lanes::kNoEdge, boxW};
+      inBudget = wide_ ? lanes::LayWide(job, stroke, over) : lanes::LayNarrow(job, stroke, over);
     }
   }
 
@@ -374,9 +557,7 @@ bool StrokePainter::Attempt(int level) {
 }
 
 // The stamp's window row by row, from the first to the last pixel within
-// `width` of the centre whose tip alpha is at least 15, in chunks of
-// kLanes lanes; lanes between them that do not count have alpha 0 and are
-// not valid.
+// `width` of the centre whose tip alpha is at least 15.
 void StrokePainter::BuildStamp(int level, int width, int rx, int ry, int divisor, const int* base, const int* rich) {
   const int64_t radius2 = static_cast<int64_t>(width) * width;
   kernel_.clear();
@@ -396,121 +577,29 @@ void StrokePainter::BuildStamp(int level, int width, int rx, int ry, int divisor
     StampRow& row = rows_[oy + ry];
     row.dx = lo;
     row.last = hi;
-    row.first = static_cast<int>(kernel_.size() / kChunk);
-    row.chunks = (hi - lo + kLanes) / kLanes;
-    kernel_.resize(kernel_.size() + static_cast<size_t>(row.chunks) * kChunk, 0);
+    row.first = static_cast<int>(kernel_.size());
+    row.lanes = (hi - lo + lanes::kNarrowest) / lanes::kNarrowest * lanes::kNarrowest;
+    row.stride = (hi - lo + lanes::kWidest) / lanes::kWidest * lanes::kWidest;
+    kernel_.resize(kernel_.size() + static_cast<size_t>(row.stride) * lanes::kFields, 0);
+    uint16_t* k = &kernel_[row.first];
     for (int ox = lo; ox <= hi; ++ox) {
       const int a = tipAlpha[ox];
       if (a < 15) continue;
       const int lane = ox - lo;
-      uint16_t* k = &kernel_[static_cast<size_t>(row.first + lane / kLanes) * kChunk + lane % kLanes];
-      k[kAlpha * kLanes] = static_cast<uint16_t>(level > 1700 ? a * 10 / 15 : a / divisor);
-      k[kValid * kLanes] = 0xFFFF;
-      k[kShade * kLanes] = tipShade[ox];
+      k[lanes::kAlpha * row.stride + lane] = static_cast<uint16_t>(level > 1700 ? a * 10 / 15 : a / divisor);
+      k[lanes::kValid * row.stride + lane] = 0xFFFF;
+      k[lanes::kShade * row.stride + lane] = tipShade[ox];
       for (int c = 0; c < 3; ++c)
-        k[(kColour + c) * kLanes] = static_cast<uint16_t>((rich[c] * (256 - a) + base[c] * a) >> 8);
+        k[(lanes::kColour + c) * row.stride + lane] = static_cast<uint16_t>((rich[c] * (256 - a) + base[c] * a) >> 8);
     }
   }
-}
-
-bool StrokePainter::LayRow(const StampRow& row, const LaneBox& box, Weakening weakening, bool budgeted,
-                           int64_t budget, int64_t& over, int edgeColumn, int boxW) const {
-  const uint16_t* k = &kernel_[static_cast<size_t>(row.first) * kChunk];
-#if defined(__SSE2__)
-  const __m128i one = _mm_set1_epi16(1), four = _mm_set1_epi16(4), limit = _mm_set1_epi16(499);
-  const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi16(255), minus = _mm_set1_epi16(-1);
-  const __m128i smallDiff = _mm_set1_epi16(static_cast<int16_t>(s3_ + 1)), width = _mm_set1_epi16(static_cast<int16_t>(boxW));
-  const __m128i laneIndex = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  auto field = [](const uint16_t* chunk, int f) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + f * kLanes)); };
-  auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  auto absDiff = [](__m128i a, __m128i b) { return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b)); };
-  auto divide = [](__m128i d, Reciprocal r) {
-    return _mm_srl_epi16(_mm_mulhi_epu16(d, _mm_set1_epi16(static_cast<int16_t>(r.m))), _mm_cvtsi32_si128(r.shift));
-  };
-  for (int c = 0; c < row.chunks; ++c, k += kChunk) {
-    const int o = c * kLanes;
-    const __m128i valid = field(k, kValid), shade = field(k, kShade);
-    const __m128i c0 = field(k, kColour), c1 = field(k, kColour + 1), c2 = field(k, kColour + 2);
-    const __m128i diff = _mm_add_epi16(_mm_add_epi16(absDiff(load(box.s0 + o), c0), absDiff(load(box.s1 + o), c1)),
-                                       _mm_add_epi16(absDiff(load(box.s2 + o), c2), one));
-    __m128i weak;
-    if (weakening == Weakening::Gentle) {
-      weak = divide(diff, kBy22);
-    } else if (weakening == Weakening::Small) {
-      weak = divide(diff, kBy18);
-    } else {
-      const __m128i small = _mm_cmpgt_epi16(smallDiff, diff);
-      weak = _mm_or_si128(_mm_and_si128(small, divide(diff, kBy18)), _mm_andnot_si128(small, divide(diff, kBy12)));
-    }
-    __m128i a = _mm_sub_epi16(field(k, kAlpha), weak);
-    __m128i keep = _mm_cmpgt_epi16(a, four);
-    __m128i inside = minus;
-    if (edgeColumn != kNoEdge) {
-      const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(edgeColumn + o)), laneIndex);
-      inside = _mm_and_si128(_mm_cmpgt_epi16(column, minus), _mm_cmpgt_epi16(width, column));
-      keep = _mm_and_si128(keep, inside);
-    }
-    bool stop = false;
-    if (budgeted) {
-      const unsigned bits = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(diff, limit), valid), inside)));
-      if (bits != 0) {
-        const int count = std::popcount(bits) / 2;
-        if (over + count > budget) {
-          // The lane whose count passes the budget and those after it stay as they are.
-          int allowed = static_cast<int>(budget - over), lane = 0;
-          for (;; ++lane)
-            if ((bits >> (2 * lane)) & 1) {
-              if (allowed == 0) break;
-              --allowed;
-            }
-          keep = _mm_and_si128(keep, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(lane)), laneIndex));
-          stop = true;
-        }
-        over += count;
-      }
-    }
-    a = _mm_and_si128(a, keep);
-    // (d (256 - a) + (shade a c) shr 8) shr 8 in 16 bits: the product
-    // shade a c in a high and a low half, the carry of the low bytes apart.
-    const __m128i rest = _mm_sub_epi16(full, a), sa = _mm_mullo_epi16(shade, a);
-    auto blend = [&](uint16_t* d, __m128i colour) {
-      const __m128i x = _mm_mullo_epi16(load(d), rest);
-      const __m128i lo = _mm_mullo_epi16(sa, colour), hi = _mm_mulhi_epu16(sa, colour);
-      const __m128i carry = _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(x, low), _mm_srli_epi16(lo, 8)), 8);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(x, 8), hi), carry));
-    };
-    blend(box.d0 + o, c0);
-    blend(box.d1 + o, c1);
-    blend(box.d2 + o, c2);
-    if (stop) return false;
-  }
-  return true;
-#else
-  for (int c = 0; c < row.chunks; ++c, k += kChunk)
-    for (int lane = 0; lane < kLanes; ++lane) {
-      const int o = c * kLanes + lane;
-      if (edgeColumn != kNoEdge && (edgeColumn + o < 0 || edgeColumn + o >= boxW)) continue;
-      const int colour[3] = {k[kColour * kLanes + lane], k[(kColour + 1) * kLanes + lane], k[(kColour + 2) * kLanes + lane]};
-      const int diff = std::abs(box.s0[o] - colour[0]) + std::abs(box.s1[o] - colour[1]) + std::abs(box.s2[o] - colour[2]) + 1;
-      if (budgeted && k[kValid * kLanes + lane] != 0 && diff >= 500 && ++over > budget) return false;
-      int weak;
-      if (weakening == Weakening::Gentle) weak = diff * 10 / 22;
-      else if (weakening == Weakening::Small || diff < s3_ + 1) weak = diff * 10 / 18;
-      else weak = diff * 10 / 12;
-      const int a = k[kAlpha * kLanes + lane] - weak;
-      if (a < 5) continue;
-      const int shade = k[kShade * kLanes + lane];
-      uint16_t* d[3] = {box.d0 + o, box.d1 + o, box.d2 + o};
-      for (int ch = 0; ch < 3; ++ch) *d[ch] = static_cast<uint16_t>((*d[ch] * (256 - a) + ((shade * a * colour[ch]) >> 8)) >> 8);
-    }
-  return true;
-#endif
 }
 
 }  // namespace
 
 namespace painting10 {
+
+void ForceNarrowLanes(bool narrow) { lanes::forceNarrow = narrow; }
 
 int64_t PlannedAttempts(int width, int height, int minSize, int iterations) {
   const int n = BatchesPerLevel(width, height);

@@ -22,4 +22,9 @@ namespace painting10 {
 // (the level and batch structure alone, before any stroke can end a batch).
 int64_t PlannedAttempts(int width, int height, int minSize, int iterations);
 
+// Stamps are laid 16 pixels at a time where the processor can, else 8;
+// with `narrow` every run takes 8, so tests can check both give the same
+// pixels.
+void ForceNarrowLanes(bool narrow);
+
 }  // namespace painting10

@@ -88,14 +88,20 @@ TEST_P(RenderPainting10Plain, SamePixelsAsThePlainForm) {
     const TBitmap photo = LoadPhoto(name);
     const TBitmap part = PhotoCrop(name, photo.Width() / 3, photo.Height() / 4, std::min(photo.Width(), 120),
                                    std::min(photo.Height(), 96));
-    BasicRenderContext ctx = EffectContext(28, {p[0], p[1], p[2], p[3], p[4]});
     BasicRenderContext plainCtx = EffectContext(28, {p[0], p[1], p[2], p[3], p[4]});
-    TBitmap src = part, dst, plainSrc = part, plainDst;
-    RenderPainting10(ctx, src, dst, p[0], p[1], p[2], p[3], p[4]);
-    const uint32_t seedAfter = RandSeed;
+    TBitmap plainSrc = part, plainDst;
     plain::RenderPainting10(plainCtx, plainSrc, plainDst, p[0], p[1], p[2], p[3], p[4]);
-    EXPECT_EQ(seedAfter, RandSeed) << name;
-    EXPECT_TRUE(dst.SamePixels(plainDst)) << name;
+    const uint32_t plainSeed = RandSeed;
+    // Both lane widths: the widest the processor has, and 8.
+    for (bool narrow : {false, true}) {
+      painting10::ForceNarrowLanes(narrow);
+      BasicRenderContext ctx = EffectContext(28, {p[0], p[1], p[2], p[3], p[4]});
+      TBitmap src = part, dst;
+      RenderPainting10(ctx, src, dst, p[0], p[1], p[2], p[3], p[4]);
+      painting10::ForceNarrowLanes(false);
+      EXPECT_EQ(RandSeed, plainSeed) << name << " narrow " << narrow;
+      EXPECT_TRUE(dst.SamePixels(plainDst)) << name << " narrow " << narrow;
+    }
   }
 }
 
