@@ -6,6 +6,7 @@
 #include "imaging/paper_textures.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/region_growing_reference.h"
 
 namespace {
 
@@ -154,3 +155,50 @@ TEST(RegionGrowingMeasure, RowScanGivesTheColumnScansBox) {
       EXPECT_EQ(a.maxY, b.maxY) << m << " " << square.Left;
     }
 }
+
+// The renderer against the pixel-by-pixel form on parts of every sample
+// photograph: both papers at their defaults, at full size and in the
+// preview (where the tolerance grows sixteen times faster), every slider at
+// 0, every slider at its maximum, and a strong paper with a tight tolerance.
+struct RegionGrowingSetting {
+  int effect;
+  int p[5];
+  bool busy;
+};
+class RenderRegionGrowingPlain : public testing::TestWithParam<RegionGrowingSetting> {};
+
+TEST_P(RenderRegionGrowingPlain, SamePixelsAsThePlainForm) {
+  const RegionGrowingSetting& set = GetParam();
+  const int* p = set.p;
+  const std::string kind = set.effect == 8 ? "Watercolor" : "Impasto";
+  std::vector<std::pair<std::string, TBitmap>> pictures;
+  for (const std::string& name : SamplePhotoNames()) {
+    const TBitmap photo = LoadPhoto(name);
+    pictures.emplace_back(name, PhotoCrop(name, photo.Width() / 4, photo.Height() / 5, std::min(photo.Width(), 400),
+                                          std::min(photo.Height(), 320)));
+  }
+  // Flat patches of a few colours, one of them the marker's: regions of one
+  // colour meet the marks that earlier, dropped regions of it left.
+  const TColor flat[] = {RGB(200, 40, 40), 0x007FFF, RGB(30, 60, 160), RGB(90, 127, 90)};
+  pictures.emplace_back("flat", MakeBitmap(150, 110, [&](int x, int y) { return flat[(x / 9 + y / 7 + x * y / 301) % 4]; }));
+  for (const auto& [name, src] : pictures) {
+    BasicRenderContext ctx = EffectContext(set.effect, {p[0], p[1], p[2], p[3], p[4]});
+    BasicRenderContext plainCtx = EffectContext(set.effect, {p[0], p[1], p[2], p[3], p[4]});
+    ctx.busy = plainCtx.busy = set.busy;
+    TBitmap dst, plainDst;
+    RandSeed = 4321;
+    RenderRegionGrowing(ctx, src, dst, kind);
+    const uint32_t seedAfter = RandSeed;
+    RandSeed = 4321;
+    plain::RenderRegionGrowing(plainCtx, src, plainDst, kind);
+    EXPECT_EQ(seedAfter, RandSeed) << name;
+    EXPECT_TRUE(dst.SamePixels(plainDst)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RenderRegionGrowingPlain,
+    testing::Values(RegionGrowingSetting{8, {200, 10, 60, 160, 70}, true}, RegionGrowingSetting{9, {200, 10, 60, 140, 50}, true},
+                    RegionGrowingSetting{8, {200, 10, 60, 160, 70}, false}, RegionGrowingSetting{9, {0, 0, 0, 0, 0}, true},
+                    RegionGrowingSetting{8, {255, 255, 100, 255, 255}, true},
+                    RegionGrowingSetting{9, {255, 3, 70, 127, 255}, true}));
