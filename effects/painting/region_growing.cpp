@@ -1,6 +1,8 @@
 #include "effects/painting/region_growing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,6 +130,17 @@ class RegionPainter {
   bool FindSeed(int& x, int& y);
   int GrowRings(int x, int y, int iteration);
   void PaintRegion(int x, int y, int r);
+  // Fills the 4-connected area of `from` around (x, y) in the map with `to`;
+  // returns the box of the pixels it filled.
+  TRect FillRegion(int x, int y, TColor from, TColor to);
+  void MarkPainted(int i, int j) {
+    paintedByRow_[static_cast<size_t>(j) * rowWords_ + (i >> 6)] |= uint64_t{1} << (i & 63);
+    paintedByColumn_[static_cast<size_t>(i) * columnWords_ + (j >> 6)] |= uint64_t{1} << (j & 63);
+  }
+  // Flags the map tiles that `box` meets as holding marks that outlive
+  // their iteration; `marker` when some may be in a marker colour.
+  void FlagStale(const TRect& box, bool marker);
+  void WhitenSquare(const TRect& rect);
   void Finish();
 
   RenderContext& ctx_;
@@ -141,6 +154,26 @@ class RegionPainter {
   std::vector<int16_t> paper_;  // d(i, j), row j, column i
   int64_t painted_ = 0;
   uint8_t seed_[3] = {0, 0, 0};  // B, G, R
+
+  // Which canvas pixels are painted, a bit each, along the rows and down
+  // the columns: the rings step over painted pixels a word at a time.
+  int rowWords_ = 0, columnWords_ = 0;
+  std::vector<uint64_t> paintedByRow_, paintedByColumn_;
+  // The source column by column, for the rings' sides that run down.
+  std::vector<uint8_t> srcByColumn_;
+  // The map pixels this iteration's rings marked (a corner may come twice).
+  struct Mark {
+    int x, y;
+  };
+  std::vector<Mark> marks_;
+  // The map is white but for this iteration's marks and, in the flagged
+  // tiles, marks that outlived theirs: those of regions too small to paint
+  // and fills that ran out of their square along them. Tiles flagged
+  // `staleMarker_` may hold pixels in a marker colour.
+  static constexpr int kTileShift = 6;
+  int tilesX_ = 0, tilesY_ = 0;
+  std::vector<uint8_t> staleAny_, staleMarker_;
+  std::vector<Mark> fillStack_;
 };
 
 void RegionPainter::MakePaper() {
@@ -167,7 +200,37 @@ bool RegionPainter::FindSeed(int& x, int& y) {
 // The rings around the seed: pixels close enough to the seed colour are
 // marked in the map; growth ends when the rings' runs of accepted pixels
 // die out. Returns the final ring.
+namespace {
+
+// Asks memory for the line holding `p`. The compiler may drop its own
+// prefetch as code without effect, so on x86 the instruction is written out.
+inline void Prefetch(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+// Calls f(i) for each i in from..to whose bit is clear, in order.
+template <class F>
+inline void ForEachClear(const uint64_t* bits, int from, int to, F f) {
+  for (int word = from >> 6; word <= to >> 6; ++word) {
+    uint64_t clear = ~bits[word];
+    const int base = word << 6;
+    if (base < from) clear &= ~uint64_t{0} << (from - base);
+    if (to - base < 63) clear &= ~(~uint64_t{0} << (to - base + 1));
+    while (clear != 0) {
+      f(base + std::countr_zero(clear));
+      clear &= clear - 1;
+    }
+  }
+}
+
+}  // namespace
+
 int RegionPainter::GrowRings(int x, int y, int iteration) {
+  marks_.clear();
   const int rmax = std::max({x, w_ - x, y, h_ - y});
   const int t = ctx_.Slider(1);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
@@ -176,10 +239,10 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
 
   for (int r = 1; r <= rmax; ++r) {
     const int64_t tol = std::max(t / 8, t - r) + 1 + drift;
-    // One pixel of a side: outside the picture or painted leaves the run as it is.
-    auto visit = [&](int px, int py, int& run, int& best) {
-      if (!Unpainted(D(px, py))) return;
-      const uint8_t* s = S(px, py);
+    // One unpainted pixel of a side, its source colour at `s`; painted
+    // pixels and those outside the picture leave the run as it is, so they
+    // are never visited.
+    auto visit = [&](const uint8_t* s, int px, int py, int& run, int& best) {
       const int diff = std::abs(s[2] - sR) + std::abs(s[1] - sG) + std::abs(s[0] - sB);
       if (diff >= tol) {
         run = 0;
@@ -189,29 +252,39 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
       m[0] = seed_[0];
       m[1] = seed_[1];
       m[2] = seed_[2];
+      marks_.push_back({px, py});
       if (++run > best) best = run;
     };
     int sum = 0;
     const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
     const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
-    if (y - r >= 0) {
+    // The next ring's sides are fresh memory: asked for while this one is read.
+    {
+      const int nx0 = std::max(x - r - 1, 0), nx1 = std::min(x + r + 1, w_ - 1);
+      const int ny0 = std::max(y - r - 1, 0), ny1 = std::min(y + r + 1, h_ - 1);
+      for (const int py : {y - r - 1, y + r + 1})
+        if (py >= 0 && py <= h_ - 1)
+          for (int i = nx0 * 3; i <= nx1 * 3 + 2; i += 64) Prefetch(srcRows_[py] + i);
+      for (const int px : {x - r - 1, x + r + 1})
+        if (px >= 0 && px <= w_ - 1) {
+          const uint8_t* column = &srcByColumn_[static_cast<size_t>(px) * h_ * 3];
+          for (int i = ny0 * 3; i <= ny1 * 3 + 2; i += 64) Prefetch(column + i);
+        }
+    }
+    for (const int py : {y - r, y + r}) {
+      if (py < 0 || py > h_ - 1) continue;
       int run = 0, best = 0;
-      for (int px = cx0; px <= cx1; ++px) visit(px, y - r, run, best);
+      const uint8_t* row = srcRows_[py];
+      ForEachClear(&paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1,
+                   [&](int px) { visit(row + px * 3, px, py, run, best); });
       sum += best;
     }
-    if (y + r <= h_ - 1) {
+    for (const int px : {x - r, x + r}) {
+      if (px < 0 || px > w_ - 1) continue;
       int run = 0, best = 0;
-      for (int px = cx0; px <= cx1; ++px) visit(px, y + r, run, best);
-      sum += best;
-    }
-    if (x - r >= 0) {
-      int run = 0, best = 0;
-      for (int py = ry0; py <= ry1; ++py) visit(x - r, py, run, best);
-      sum += best;
-    }
-    if (x + r <= w_ - 1) {
-      int run = 0, best = 0;
-      for (int py = ry0; py <= ry1; ++py) visit(x + r, py, run, best);
+      const uint8_t* column = &srcByColumn_[static_cast<size_t>(px) * h_ * 3];
+      ForEachClear(&paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1,
+                   [&](int py) { visit(column + py * 3, px, py, run, best); });
       sum += best;
     }
     if ((r < 20 && sum <= 3) || (r >= 20 && sum <= 10)) return r;
@@ -219,23 +292,106 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   return rmax + 1;
 }
 
+TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
+  const uint8_t fB = static_cast<uint8_t>(GetBValue(from)), fG = static_cast<uint8_t>(GetGValue(from)),
+                fR = static_cast<uint8_t>(GetRValue(from));
+  const uint8_t tB = static_cast<uint8_t>(GetBValue(to)), tG = static_cast<uint8_t>(GetGValue(to)),
+                tR = static_cast<uint8_t>(GetRValue(to));
+  auto matches = [&](int i, int j) {
+    const uint8_t* p = M(i, j);
+    return p[0] == fB && p[1] == fG && p[2] == fR;
+  };
+  TRect box = Rect(x, y, x + 1, y + 1);
+  fillStack_.clear();
+  fillStack_.push_back({x, y});
+  while (!fillStack_.empty()) {
+    const Mark at = fillStack_.back();
+    fillStack_.pop_back();
+    if (!matches(at.x, at.y)) continue;
+    int left = at.x, right = at.x;
+    while (left > 0 && matches(left - 1, at.y)) --left;
+    while (right < w_ - 1 && matches(right + 1, at.y)) ++right;
+    for (int i = left; i <= right; ++i) {
+      uint8_t* p = M(i, at.y);
+      p[0] = tB;
+      p[1] = tG;
+      p[2] = tR;
+    }
+    box.Left = std::min(box.Left, left);
+    box.Right = std::max(box.Right, right + 1);
+    box.Top = std::min(box.Top, at.y);
+    box.Bottom = std::max(box.Bottom, at.y + 1);
+    for (const int j : {at.y - 1, at.y + 1}) {
+      if (j < 0 || j > h_ - 1) continue;
+      for (int i = left; i <= right; ++i)
+        if (matches(i, j) && (i == left || !matches(i - 1, j))) fillStack_.push_back({i, j});
+    }
+  }
+  return box;
+}
+
+void RegionPainter::FlagStale(const TRect& box, bool marker) {
+  for (int ty = box.Top >> kTileShift; ty <= (box.Bottom - 1) >> kTileShift; ++ty)
+    for (int tx = box.Left >> kTileShift; tx <= (box.Right - 1) >> kTileShift; ++tx) {
+      staleAny_[static_cast<size_t>(ty) * tilesX_ + tx] = 1;
+      if (marker) staleMarker_[static_cast<size_t>(ty) * tilesX_ + tx] = 1;
+    }
+}
+
+// The map white over `rect` (within the picture): this iteration's marks
+// one by one, the flagged tiles' part whole; tiles the rect covers are
+// clean after it.
+void RegionPainter::WhitenSquare(const TRect& rect) {
+  for (const Mark& m : marks_) {
+    uint8_t* p = M(m.x, m.y);
+    p[0] = p[1] = p[2] = 255;
+  }
+  for (int ty = rect.Top >> kTileShift; ty <= (rect.Bottom - 1) >> kTileShift; ++ty)
+    for (int tx = rect.Left >> kTileShift; tx <= (rect.Right - 1) >> kTileShift; ++tx) {
+      const size_t tile = static_cast<size_t>(ty) * tilesX_ + tx;
+      if (!staleAny_[tile]) continue;
+      const TRect t = Rect(tx << kTileShift, ty << kTileShift, std::min((tx + 1) << kTileShift, w_),
+                           std::min((ty + 1) << kTileShift, h_));
+      const int x0 = std::max(t.Left, rect.Left), x1 = std::min(t.Right, rect.Right);
+      const int y0 = std::max(t.Top, rect.Top), y1 = std::min(t.Bottom, rect.Bottom);
+      for (int j = y0; j < y1; ++j) std::memset(M(x0, j), 255, static_cast<size_t>(x1 - x0) * 3);
+      if (x0 == t.Left && x1 == t.Right && y0 == t.Top && y1 == t.Bottom) staleAny_[tile] = staleMarker_[tile] = 0;
+    }
+}
+
 void RegionPainter::PaintRegion(int x, int y, int r) {
   uint8_t* m = M(x, y);
   m[0] = seed_[0];
   m[1] = seed_[1];
   m[2] = seed_[2];
+  marks_.push_back({x, y});
   const TColor seedColour = RGB(seed_[2], seed_[1], seed_[0]);
   const TColor region = seedColour == kMarker ? kMarkerAlternative : kMarker;
   const uint8_t rB = static_cast<uint8_t>(GetBValue(region)), rG = static_cast<uint8_t>(GetGValue(region)),
                 rR = static_cast<uint8_t>(GetRValue(region));
-  TCanvas& canvas = map_.Canvas();
-  canvas.Brush.Color = region;
-  canvas.FloodFill(x, y, seedColour, fsSurface);
+  const TRect filled = FillRegion(x, y, seedColour, region);
 
+  // The whitened rectangle; a fill that ran out of it along old marks
+  // leaves region pixels behind.
+  const TRect white = Rect(std::max(x - r - 1, 0), std::max(y - r - 1, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_));
+  if (filled.Left < white.Left || filled.Top < white.Top || filled.Right > white.Right || filled.Bottom > white.Bottom)
+    FlagStale(filled, true);
+
+  // The statistics need only the part of the final ring's square that can
+  // hold region pixels: what the fill reached, and flagged tiles.
   const int x0 = std::max(x - r, 0), x1 = std::min(w_ - 1, x + r);
   const int y0 = std::max(y - r, 0), y1 = std::min(h_ - 1, y + r);
-  const region_growing::RegionStats st =
-      region_growing::MeasureRegion(src_, map_, Rect(x0, y0, x1 + 1, y1 + 1), region);
+  TRect part = filled;
+  for (int ty = y0 >> kTileShift; ty <= y1 >> kTileShift; ++ty)
+    for (int tx = x0 >> kTileShift; tx <= x1 >> kTileShift; ++tx)
+      if (staleMarker_[static_cast<size_t>(ty) * tilesX_ + tx]) {
+        part.Left = std::min(part.Left, tx << kTileShift);
+        part.Top = std::min(part.Top, ty << kTileShift);
+        part.Right = std::max(part.Right, (tx + 1) << kTileShift);
+        part.Bottom = std::max(part.Bottom, (ty + 1) << kTileShift);
+      }
+  part = Rect(std::max(part.Left, x0), std::max(part.Top, y0), std::min(part.Right, x1 + 1), std::min(part.Bottom, y1 + 1));
+  const region_growing::RegionStats st = region_growing::MeasureRegion(src_, map_, part, region);
   const int64_t count = st.count + 1;
   const int minX = st.minX, maxX = st.maxX, minY = st.minY, maxY = st.maxY;
   const int64_t sumR = st.sumR, sumG = st.sumG, sumB = st.sumB;
@@ -259,6 +415,7 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
       const uint8_t* p = M(i, j);
       if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
       paint(i, j);
+      MarkPainted(i, j);
       ++painted_;
     }
 
@@ -286,12 +443,14 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
       for (int i = gx0; i <= gx1; ++i) {
         if (!Unpainted(M(i, j))) continue;
         const int n = total(i + 3, j + 3) - total(i - 2, j + 3) - total(i + 3, j - 2) + total(i - 2, j - 2);
-        if (n >= 8) paint(i, j);
+        if (n >= 8) {
+          paint(i, j);
+          MarkPainted(i, j);
+        }
       }
   }
 
-  canvas.Brush.Color = clWhite;
-  canvas.FillRect(Rect(x - r - 1, y - r - 1, x + r + 1, y + r + 1));
+  WhitenSquare(white);
 }
 
 void RegionPainter::Finish() {
@@ -373,6 +532,27 @@ void RegionPainter::Run() {
     dstRows_.push_back(dst_.ScanLine(y));
     mapRows_.push_back(map_.ScanLine(y));
   }
+  srcByColumn_.resize(static_cast<size_t>(w_) * h_ * 3);
+  constexpr int kBlock = 64;  // transposed in blocks that stay in the cache
+  for (int y0 = 0; y0 < h_; y0 += kBlock)
+    for (int x0 = 0; x0 < w_; x0 += kBlock)
+      for (int x = x0; x < std::min(x0 + kBlock, w_); ++x) {
+        uint8_t* column = &srcByColumn_[(static_cast<size_t>(x) * h_ + y0) * 3];
+        for (int y = y0; y < std::min(y0 + kBlock, h_); ++y, column += 3) {
+          const uint8_t* p = S(x, y);
+          column[0] = p[0];
+          column[1] = p[1];
+          column[2] = p[2];
+        }
+      }
+  rowWords_ = (w_ + 63) / 64;
+  columnWords_ = (h_ + 63) / 64;
+  paintedByRow_.assign(static_cast<size_t>(h_) * rowWords_, 0);
+  paintedByColumn_.assign(static_cast<size_t>(w_) * columnWords_, 0);
+  tilesX_ = (w_ + (1 << kTileShift) - 1) >> kTileShift;
+  tilesY_ = (h_ + (1 << kTileShift) - 1) >> kTileShift;
+  staleAny_.assign(static_cast<size_t>(tilesX_) * tilesY_, 0);
+  staleMarker_.assign(staleAny_.size(), 0);
   ShowProgress(ctx_, 0, 85, 1, 1);
 
   // Below 140 (or 100) pixels the coverage and progress divisors would be
@@ -394,7 +574,14 @@ void RegionPainter::Run() {
       ctx_.ProcessMessages();
       if (ctx_.StopRequested()) return;
     }
-    if (r >= 4) PaintRegion(x, y, r);
+    if (r >= 4) {
+      PaintRegion(x, y, r);
+    } else if (!marks_.empty()) {
+      // A region too small to paint keeps its marks in the map.
+      const TColor seedColour = RGB(seed_[2], seed_[1], seed_[0]);
+      FlagStale(Rect(std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_)),
+                seedColour == kMarker || seedColour == kMarkerAlternative);
+    }
     if (iteration % 150 == 0 && ResultShown(ctx_)) {
       const TRect all = Rect(0, 0, w_, h_);
       ctx_.ResultPane().Canvas().CopyRect(all, dst_.Canvas(), all);
@@ -402,6 +589,7 @@ void RegionPainter::Run() {
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
+  std::vector<uint8_t>().swap(srcByColumn_);
   Finish();
 }
 
