@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/prefetch.h"
 #include "effects/painting/preview_start.h"
 #include "imaging/filters.h"
 #include "imaging/progress.h"
@@ -44,16 +45,6 @@ constexpr int kMaxDiff = 3 * 255 + 1;
 constexpr Reciprocal kBy22 = FindReciprocal(10, 22, kMaxDiff), kBy18 = FindReciprocal(10, 18, kMaxDiff),
                      kBy12 = FindReciprocal(10, 12, kMaxDiff);
 static_assert(kBy22.shift >= 0 && kBy18.shift >= 0 && kBy12.shift >= 0);
-
-// Asks memory for the line holding `p`. The compiler may drop its own
-// prefetch as code without effect, so on x86 the instruction is written out.
-inline void Prefetch(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
 
 // Laying one stamp row: the pixels of a stamp row side by side in 16-bit
 // lanes, 8 at a time (SSE2) or 16 (AVX2, where the processor has it).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/prefetch.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -197,20 +198,7 @@ bool RegionPainter::FindSeed(int& x, int& y) {
   return false;
 }
 
-// The rings around the seed: pixels close enough to the seed colour are
-// marked in the map; growth ends when the rings' runs of accepted pixels
-// die out. Returns the final ring.
 namespace {
-
-// Asks memory for the line holding `p`. The compiler may drop its own
-// prefetch as code without effect, so on x86 the instruction is written out.
-inline void Prefetch(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
 
 // Calls f(i) for each i in from..to whose bit is clear, in order.
 template <class F>
@@ -229,6 +217,9 @@ inline void ForEachClear(const uint64_t* bits, int from, int to, F f) {
 
 }  // namespace
 
+// The rings around the seed: pixels close enough to the seed colour are
+// marked in the map; growth ends when the rings' runs of accepted pixels
+// die out. Returns the final ring.
 int RegionPainter::GrowRings(int x, int y, int iteration) {
   marks_.clear();
   const int rmax = std::max({x, w_ - x, y, h_ - y});
