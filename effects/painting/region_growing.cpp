@@ -16,6 +16,10 @@
 #include "platform/core/random.h"
 #include "platform/graphics/canvas.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The paper repeats every 1023 columns and 767 rows of its table.
@@ -160,8 +164,11 @@ class RegionPainter {
   // the columns: the rings step over painted pixels a word at a time.
   int rowWords_ = 0, columnWords_ = 0;
   std::vector<uint64_t> paintedByRow_, paintedByColumn_;
-  // The source column by column, for the rings' sides that run down.
-  std::vector<uint8_t> srcByColumn_;
+  // The source's channels in planes (blue, green, red, each with room to
+  // read a word's 64 pixels past its end), row by row and column by
+  // column: the rings' sides read them 64 pixels at a time.
+  static constexpr size_t kPlanePad = 64;
+  std::vector<uint8_t> byRow_, byColumn_;
   // The map pixels this iteration's rings marked (a corner may come twice).
   struct Mark {
     int x, y;
@@ -175,6 +182,7 @@ class RegionPainter {
   int tilesX_ = 0, tilesY_ = 0;
   std::vector<uint8_t> staleAny_, staleMarker_;
   std::vector<Mark> fillStack_;
+  std::vector<int> sums_;  // the gap filling's running counts, kept between regions
 };
 
 void RegionPainter::MakePaper() {
@@ -200,19 +208,69 @@ bool RegionPainter::FindSeed(int& x, int& y) {
 
 namespace {
 
-// Calls f(i) for each i in from..to whose bit is clear, in order.
-template <class F>
-inline void ForEachClear(const uint64_t* bits, int from, int to, F f) {
-  for (int word = from >> 6; word <= to >> 6; ++word) {
-    uint64_t clear = ~bits[word];
-    const int base = word << 6;
-    if (base < from) clear &= ~uint64_t{0} << (from - base);
-    if (to - base < 63) clear &= ~(~uint64_t{0} << (to - base + 1));
-    while (clear != 0) {
-      f(base + std::countr_zero(clear));
-      clear &= clear - 1;
-    }
+// The bits of the 64 pixels from `at` of a line whose source colour is
+// within `tol` of the seed: |B - sB| + |G - sG| + |R - sR| < tol, the
+// channels in planes.
+struct SeedColour {
+  int b, g, r;
+};
+inline uint64_t CloseBits(const uint8_t* const planes[3], size_t at, const SeedColour& seed, int tol) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16(static_cast<int16_t>(tol));
+  const __m128i sb = _mm_set1_epi8(static_cast<char>(seed.b)), sg = _mm_set1_epi8(static_cast<char>(seed.g)),
+                sr = _mm_set1_epi8(static_cast<char>(seed.r));
+  auto distance = [](__m128i v, __m128i s) { return _mm_or_si128(_mm_subs_epu8(v, s), _mm_subs_epu8(s, v)); };
+  uint64_t bits = 0;
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i db = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[0] + at + k)), sb);
+    const __m128i dg = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[1] + at + k)), sg);
+    const __m128i dr = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[2] + at + k)), sr);
+    const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)),
+                                      _mm_unpacklo_epi8(dr, zero));
+    const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)),
+                                       _mm_unpackhi_epi8(dr, zero));
+    const __m128i close = _mm_packs_epi16(_mm_cmpgt_epi16(limit, low), _mm_cmpgt_epi16(limit, high));
+    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(close))) << k;
   }
+  return bits;
+#else
+  uint64_t bits = 0;
+  for (int k = 0; k < 64; ++k) {
+    const int diff = std::abs(planes[0][at + k] - seed.b) + std::abs(planes[1][at + k] - seed.g) +
+                     std::abs(planes[2][at + k] - seed.r);
+    bits |= static_cast<uint64_t>(diff < tol) << k;
+  }
+  return bits;
+#endif
+}
+
+// One side of a ring: pixels from..to of a line (channel planes from the
+// line's start, painted bits), 64 at a time. Painted pixels leave the run
+// as it is, a pixel too far from the seed colour ends it, a close one
+// lengthens it and is passed to `accept`, in order. Returns the longest run.
+template <class F>
+inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int from, int to, const SeedColour& seed,
+                    int tol, F accept) {
+  int run = 0, best = 0;
+  for (int word = from >> 6; word <= to >> 6; ++word) {
+    uint64_t open = ~painted[word];
+    const int base = word << 6;
+    if (base < from) open &= ~uint64_t{0} << (from - base);
+    if (to - base < 63) open &= ~(~uint64_t{0} << (to - base + 1));
+    if (open == 0) continue;
+    const uint64_t close = CloseBits(planes, static_cast<size_t>(base), seed, tol);
+    uint64_t taken = close & open, far = open & ~close;
+    while (taken != 0) {
+      const uint64_t below = (taken & (~taken + 1)) - 1;  // the bits under the lowest taken pixel
+      if (far & below) run = 0;
+      far &= ~below;
+      accept(base + std::countr_zero(taken));
+      best = std::max(best, ++run);
+      taken &= taken - 1;
+    }
+    if (far != 0) run = 0;
+  }
+  return best;
 }
 
 }  // namespace
@@ -226,26 +284,19 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   const int t = ctx_.Slider(1);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
   const int64_t drift = (static_cast<int64_t>(t) + 1) * iteration / divisor;
-  const int sB = seed_[0], sG = seed_[1], sR = seed_[2];
+  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
+  auto mark = [&](int px, int py) {
+    uint8_t* m = M(px, py);
+    m[0] = seed_[0];
+    m[1] = seed_[1];
+    m[2] = seed_[2];
+    marks_.push_back({px, py});
+  };
+  const size_t rowPlane = static_cast<size_t>(w_) * h_ + kPlanePad;
 
   for (int r = 1; r <= rmax; ++r) {
-    const int64_t tol = std::max(t / 8, t - r) + 1 + drift;
-    // One unpainted pixel of a side, its source colour at `s`; painted
-    // pixels and those outside the picture leave the run as it is, so they
-    // are never visited.
-    auto visit = [&](const uint8_t* s, int px, int py, int& run, int& best) {
-      const int diff = std::abs(s[2] - sR) + std::abs(s[1] - sG) + std::abs(s[0] - sB);
-      if (diff >= tol) {
-        run = 0;
-        return;
-      }
-      uint8_t* m = M(px, py);
-      m[0] = seed_[0];
-      m[1] = seed_[1];
-      m[2] = seed_[2];
-      marks_.push_back({px, py});
-      if (++run > best) best = run;
-    };
+    // No difference reaches 766: a larger tolerance takes every pixel.
+    const int tol = static_cast<int>(std::min<int64_t>(std::max(t / 8, t - r) + 1 + drift, 766));
     int sum = 0;
     const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
     const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
@@ -255,28 +306,26 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
       const int ny0 = std::max(y - r - 1, 0), ny1 = std::min(y + r + 1, h_ - 1);
       for (const int py : {y - r - 1, y + r + 1})
         if (py >= 0 && py <= h_ - 1)
-          for (int i = nx0 * 3; i <= nx1 * 3 + 2; i += 64) Prefetch(srcRows_[py] + i);
+          for (int c = 0; c < 3; ++c)
+            for (int i = nx0; i <= nx1 + 63; i += 64) Prefetch(&byRow_[c * rowPlane + static_cast<size_t>(py) * w_ + i]);
       for (const int px : {x - r - 1, x + r + 1})
-        if (px >= 0 && px <= w_ - 1) {
-          const uint8_t* column = &srcByColumn_[static_cast<size_t>(px) * h_ * 3];
-          for (int i = ny0 * 3; i <= ny1 * 3 + 2; i += 64) Prefetch(column + i);
-        }
+        if (px >= 0 && px <= w_ - 1)
+          for (int c = 0; c < 3; ++c)
+            for (int i = ny0; i <= ny1 + 63; i += 64) Prefetch(&byColumn_[c * rowPlane + static_cast<size_t>(px) * h_ + i]);
     }
     for (const int py : {y - r, y + r}) {
       if (py < 0 || py > h_ - 1) continue;
-      int run = 0, best = 0;
-      const uint8_t* row = srcRows_[py];
-      ForEachClear(&paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1,
-                   [&](int px) { visit(row + px * 3, px, py, run, best); });
-      sum += best;
+      const size_t line = static_cast<size_t>(py) * w_;
+      const uint8_t* const planes[3] = {&byRow_[line], &byRow_[rowPlane + line], &byRow_[2 * rowPlane + line]};
+      sum += ScanSide(planes, &paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1, seed, tol,
+                      [&](int px) { mark(px, py); });
     }
     for (const int px : {x - r, x + r}) {
       if (px < 0 || px > w_ - 1) continue;
-      int run = 0, best = 0;
-      const uint8_t* column = &srcByColumn_[static_cast<size_t>(px) * h_ * 3];
-      ForEachClear(&paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1,
-                   [&](int py) { visit(column + py * 3, px, py, run, best); });
-      sum += best;
+      const size_t line = static_cast<size_t>(px) * h_;
+      const uint8_t* const planes[3] = {&byColumn_[line], &byColumn_[rowPlane + line], &byColumn_[2 * rowPlane + line]};
+      sum += ScanSide(planes, &paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1, seed, tol,
+                      [&](int py) { mark(px, py); });
     }
     if ((r < 20 && sum <= 3) || (r >= 20 && sum <= 10)) return r;
   }
@@ -416,11 +465,13 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   const int gx0 = minX + 2, gx1 = bx1 - 2, gy0 = minY + 2, gy1 = by1 - 2;
   if (gx0 <= gx1 && gy0 <= gy1) {
     const int bw = bx1 - minX + 2, bh = by1 - minY + 2;  // with a zero row and column
-    std::vector<int> sums(static_cast<size_t>(bw) * bh, 0);
+    if (sums_.size() < static_cast<size_t>(bw) * bh) sums_.resize(static_cast<size_t>(bw) * bh);
+    std::fill_n(sums_.begin(), bw, 0);
     for (int j = minY; j <= by1; ++j) {
       const uint8_t* row = mapRows_[j];
-      int* out = &sums[static_cast<size_t>(j - minY + 1) * bw + 1];
+      int* out = &sums_[static_cast<size_t>(j - minY + 1) * bw + 1];
       const int* above = out - bw;
+      out[-1] = 0;
       int run = 0;
       for (int i = minX; i <= bx1; ++i, ++out, ++above) {
         run += row[i * 3 + 1] == 127;
@@ -428,7 +479,7 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
       }
     }
     auto total = [&](int i, int j) {  // pixels of green 127 in columns < i, rows < j of the box
-      return sums[static_cast<size_t>(j - minY) * bw + (i - minX)];
+      return sums_[static_cast<size_t>(j - minY) * bw + (i - minX)];
     };
     for (int j = gy0; j <= gy1; ++j)
       for (int i = gx0; i <= gx1; ++i) {
@@ -523,19 +574,22 @@ void RegionPainter::Run() {
     dstRows_.push_back(dst_.ScanLine(y));
     mapRows_.push_back(map_.ScanLine(y));
   }
-  srcByColumn_.resize(static_cast<size_t>(w_) * h_ * 3);
+  const size_t plane = static_cast<size_t>(w_) * h_ + kPlanePad;
+  byRow_.assign(3 * plane, 0);
+  byColumn_.assign(3 * plane, 0);
+  for (int y = 0; y < h_; ++y) {
+    const uint8_t* p = srcRows_[y];
+    for (int x = 0; x < w_; ++x, p += 3)
+      for (int c = 0; c < 3; ++c) byRow_[c * plane + static_cast<size_t>(y) * w_ + x] = p[c];
+  }
   constexpr int kBlock = 64;  // transposed in blocks that stay in the cache
   for (int y0 = 0; y0 < h_; y0 += kBlock)
     for (int x0 = 0; x0 < w_; x0 += kBlock)
-      for (int x = x0; x < std::min(x0 + kBlock, w_); ++x) {
-        uint8_t* column = &srcByColumn_[(static_cast<size_t>(x) * h_ + y0) * 3];
-        for (int y = y0; y < std::min(y0 + kBlock, h_); ++y, column += 3) {
-          const uint8_t* p = S(x, y);
-          column[0] = p[0];
-          column[1] = p[1];
-          column[2] = p[2];
+      for (int x = x0; x < std::min(x0 + kBlock, w_); ++x)
+        for (int y = y0; y < std::min(y0 + kBlock, h_); ++y) {
+          const size_t from = static_cast<size_t>(y) * w_ + x, to = static_cast<size_t>(x) * h_ + y;
+          for (int c = 0; c < 3; ++c) byColumn_[c * plane + to] = byRow_[c * plane + from];
         }
-      }
   rowWords_ = (w_ + 63) / 64;
   columnWords_ = (h_ + 63) / 64;
   paintedByRow_.assign(static_cast<size_t>(h_) * rowWords_, 0);
@@ -580,7 +634,8 @@ void RegionPainter::Run() {
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
-  std::vector<uint8_t>().swap(srcByColumn_);
+  std::vector<uint8_t>().swap(byRow_);
+  std::vector<uint8_t>().swap(byColumn_);
   Finish();
 }
 
