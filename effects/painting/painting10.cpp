@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
 #include "effects/painting/preview_start.h"
 #include "imaging/filters.h"
@@ -289,7 +290,7 @@ class StrokePainter {
   // false (or no gate) the source rows around it.
   void PrefetchSeed(uint32_t state, bool gateFirst = true) const {
     const int x = RandomValue(state, w_ - 2) + 1, y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
-    if (!gate_.empty() && gateFirst) {
+    if (!gate_.Empty() && gateFirst) {
       Prefetch(&gate_[static_cast<size_t>(y) * w_ + x]);
       return;
     }
@@ -304,7 +305,7 @@ class StrokePainter {
   // abstraction, limited to 0 .. abstraction + 1, which decides that
   // exactly from one byte a pixel; most attempts need no more. Empty when
   // abstraction is out of 1..200 (0 draws every stroke).
-  std::vector<uint8_t> gate_;
+  LargeBuffer gate_;
   // The x draw of the next seed if this attempt draws none, and of the
   // farthest seed asked for.
   uint32_t chainNext_ = 0, chainLast_ = 0;
@@ -356,7 +357,7 @@ class StrokePainter {
 
 void StrokePainter::MakeGate() {
   if (abstraction_ < 1 || abstraction_ > 200) return;
-  gate_.assign(static_cast<size_t>(w_) * h_, 0);
+  gate_.Allocate(static_cast<size_t>(w_) * h_, "RenderPainting10");
   const int low = 9 * abstraction_, high = abstraction_ + 1;
   for (int y = 1; y < h_ - 1; ++y) {
     uint8_t* row = &gate_[static_cast<size_t>(y) * w_];
@@ -409,7 +410,7 @@ bool StrokePainter::Attempt(int level) {
   }
 
   const int t = Random(abstraction_);
-  if (level < 1700 && !gate_.empty() &&
+  if (level < 1700 && !gate_.Empty() &&
       gate_[static_cast<size_t>(y) * w_ + x] < abstraction_ - t)  // mag < 10 abstraction - t
     return true;
   int gx, gy;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
@@ -168,7 +170,7 @@ class RegionPainter {
   // read a word's 64 pixels past its end), row by row and column by
   // column: the rings' sides read them 64 pixels at a time.
   static constexpr size_t kPlanePad = 64;
-  std::vector<uint8_t> byRow_, byColumn_;
+  LargeBuffer byRow_, byColumn_;
   // The map pixels this iteration's rings marked (a corner may come twice).
   struct Mark {
     int x, y;
@@ -575,8 +577,8 @@ void RegionPainter::Run() {
     mapRows_.push_back(map_.ScanLine(y));
   }
   const size_t plane = static_cast<size_t>(w_) * h_ + kPlanePad;
-  byRow_.assign(3 * plane, 0);
-  byColumn_.assign(3 * plane, 0);
+  byRow_.Allocate(3 * plane, "RenderRegionGrowing");
+  byColumn_.Allocate(3 * plane, "RenderRegionGrowing");
   for (int y = 0; y < h_; ++y) {
     const uint8_t* p = srcRows_[y];
     for (int x = 0; x < w_; ++x, p += 3)
@@ -634,8 +636,8 @@ void RegionPainter::Run() {
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
-  std::vector<uint8_t>().swap(byRow_);
-  std::vector<uint8_t>().swap(byColumn_);
+  byRow_.Free();
+  byColumn_.Free();
   Finish();
 }
 
