@@ -127,8 +127,6 @@ class RegionPainter {
   void Run();
 
  private:
-  // d(i, j): the paper's offset at table position (i, j).
-  int Paper(int i, int j) const { return paper_[static_cast<size_t>(j % kPaperRows) * kPaperColumns + i % kPaperColumns]; }
   const uint8_t* S(int x, int y) const { return srcRows_[y] + x * 3; }
   uint8_t* D(int x, int y) const { return dstRows_[y] + x * 3; }
   uint8_t* M(int x, int y) const { return mapRows_[y] + x * 3; }
@@ -307,13 +305,19 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
       const int nx0 = std::max(x - r - 1, 0), nx1 = std::min(x + r + 1, w_ - 1);
       const int ny0 = std::max(y - r - 1, 0), ny1 = std::min(y + r + 1, h_ - 1);
       for (const int py : {y - r - 1, y + r + 1})
-        if (py >= 0 && py <= h_ - 1)
+        if (py >= 0 && py <= h_ - 1) {
           for (int c = 0; c < 3; ++c)
             for (int i = nx0; i <= nx1 + 63; i += 64) Prefetch(&byRow_[c * rowPlane + static_cast<size_t>(py) * w_ + i]);
+          for (int word = nx0 >> 6; word <= (nx1 >> 6) + 7; word += 8)
+            Prefetch(&paintedByRow_[static_cast<size_t>(py) * rowWords_ + word]);
+        }
       for (const int px : {x - r - 1, x + r + 1})
-        if (px >= 0 && px <= w_ - 1)
+        if (px >= 0 && px <= w_ - 1) {
           for (int c = 0; c < 3; ++c)
             for (int i = ny0; i <= ny1 + 63; i += 64) Prefetch(&byColumn_[c * rowPlane + static_cast<size_t>(px) * h_ + i]);
+          for (int word = ny0 >> 6; word <= (ny1 >> 6) + 7; word += 8)
+            Prefetch(&paintedByColumn_[static_cast<size_t>(px) * columnWords_ + word]);
+        }
     }
     for (const int py : {y - r, y + r}) {
       if (py < 0 || py > h_ - 1) continue;
@@ -441,25 +445,30 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   const int mR = std::clamp(static_cast<int>(sumR / count) + k, 0, 255);
   const int mG = std::clamp(static_cast<int>(sumG / count) + k, 0, 255);
   const int mB = std::clamp(static_cast<int>(sumB / count) + k, 0, 255);
-  auto paint = [&](int i, int j) {
-    const int v = Paper(x + mR + i, y + mR + j);
-    uint8_t* d = D(i, j);
+  // The paper for the region pixel (i, j) lies at (x + mR + i, y + mR + j).
+  auto paint = [&](uint8_t* d, int v) {
     d[0] = Clamp254(mB + v);
     d[1] = Clamp254(mG + v);
     d[2] = Clamp254(mR + v);
   };
+  auto paperRow = [&](int j) { return &paper_[static_cast<size_t>((y + mR + j) % kPaperRows) * kPaperColumns]; };
+  auto paperColumn = [&](int i) { return (x + mR + i) % kPaperColumns; };
+  auto nextColumn = [](int c) { return c + 1 == kPaperColumns ? 0 : c + 1; };
 
   // The box's start values can lie beyond a one-pixel-wide or -high
   // picture; nothing is painted there.
   const int bx1 = std::min(maxX, w_ - 1), by1 = std::min(maxY, h_ - 1);
-  for (int j = minY; j <= by1; ++j)
-    for (int i = minX; i <= bx1; ++i) {
-      const uint8_t* p = M(i, j);
+  for (int j = minY; j <= by1; ++j) {
+    const uint8_t* p = M(minX, j);
+    uint8_t* d = D(minX, j);
+    const int16_t* paper = paperRow(j);
+    for (int i = minX, c = paperColumn(minX); i <= bx1; ++i, p += 3, d += 3, c = nextColumn(c)) {
       if (p[0] != rB || p[1] != rG || p[2] != rR) continue;
-      paint(i, j);
+      paint(d, paper[c]);
       MarkPainted(i, j);
       ++painted_;
     }
+  }
 
   // Gap filling: white map pixels with at least 8 pixels of green 127 in
   // their 5 x 5 square. The map does not change here, so the counts come
@@ -483,15 +492,19 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
     auto total = [&](int i, int j) {  // pixels of green 127 in columns < i, rows < j of the box
       return sums_[static_cast<size_t>(j - minY) * bw + (i - minX)];
     };
-    for (int j = gy0; j <= gy1; ++j)
-      for (int i = gx0; i <= gx1; ++i) {
-        if (!Unpainted(M(i, j))) continue;
+    for (int j = gy0; j <= gy1; ++j) {
+      const uint8_t* p = M(gx0, j);
+      uint8_t* d = D(gx0, j);
+      const int16_t* paper = paperRow(j);
+      for (int i = gx0, c = paperColumn(gx0); i <= gx1; ++i, p += 3, d += 3, c = nextColumn(c)) {
+        if (!Unpainted(p)) continue;
         const int n = total(i + 3, j + 3) - total(i - 2, j + 3) - total(i + 3, j - 2) + total(i - 2, j - 2);
         if (n >= 8) {
-          paint(i, j);
+          paint(d, paper[c]);
           MarkPainted(i, j);
         }
       }
+    }
   }
 
   WhitenSquare(white);
