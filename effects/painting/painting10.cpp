@@ -466,6 +466,13 @@ bool StrokePainter::Attempt(int level) {
   const int bx0 = std::max(std::min(x1, x2) - rx, 0), bx1 = std::min(std::max(x1, x2) + rx - 1, w_ - 1);
   const int by0 = std::max(std::min(y1, y2) - ry, 0), by1 = std::min(std::max(y1, y2) + ry - 1, h_ - 1);
   if (bx0 > bx1 || by0 > by1) return true;
+  // The box's rows lie anywhere in the picture: their lines are asked for
+  // together before the stamp is built, so the copies below find them.
+  for (int yy = by0; yy <= by1; ++yy)
+    for (int i = bx0 * 3; i <= bx1 * 3 + 2; i += 64) {
+      Prefetch(srcRows_[yy] + i);
+      Prefetch(dstRows_[yy] + i);
+    }
   BuildStamp(level, width, rx, ry, divisor, base, rich);
   const int boxW = bx1 - bx0 + 1, boxH = by1 - by0 + 1;
   // Each box row is copied only over the columns a stamp's pixels reach.
