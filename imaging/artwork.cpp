@@ -26,6 +26,19 @@ const char* ArtworkFileName(Artwork id) {
     case Artwork::PencilStroke: return "pencil-stroke.png";
     case Artwork::PencilStroke2: return "pencil-stroke2.png";
     case Artwork::PaintBrush3D: return "paint-brush-3d.png";
+    case Artwork::Frame1: return "frame-1.png";
+    case Artwork::Frame2: return "frame-2.png";
+    case Artwork::Frame3: return "frame-3.png";
+    case Artwork::Frame4: return "frame-4.png";
+    case Artwork::Frame5: return "frame-5.png";
+    case Artwork::Frame6: return "frame-6.png";
+    case Artwork::Frame7: return "frame-7.png";
+    case Artwork::Frame8: return "frame-8.png";
+    case Artwork::Frame10: return "frame-10.png";
+    case Artwork::Frame11: return "frame-11.png";
+    case Artwork::Frame12: return "frame-12.png";
+    case Artwork::Frame13: return "frame-13.png";
+    case Artwork::Frame14: return "frame-14.png";
   }
   return "";
 }

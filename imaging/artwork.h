@@ -23,8 +23,23 @@ enum class Artwork {
   PencilStroke,       // resource form PencilStroke: 100 x 100
   PencilStroke2,      // resource form PencilStroke2: 100 x 100
   PaintBrush3D,       // resource form PaintBrush3D: 94 x 95, pf32bit with alpha
+  // The frames dialog's frame pictures, each a frame around a near-white
+  // opening over its centre lines.
+  Frame1,   // 1500 x 1125 dark walnut
+  Frame2,   // 1500 x 1125 gilt with beads
+  Frame3,   // 1500 x 1125 light oak with a mat
+  Frame4,   // 1500 x 1125 black lacquer with a wide mat
+  Frame5,   // 1500 x 1125 brushed silver
+  Frame6,   // 2551 x 1945 wide baroque gilt
+  Frame7,   // 892 x 600 worn painted wood
+  Frame8,   // 799 x 598 plain grey
+  Frame10,  // 1800 x 1453 mahogany with a gilt slip
+  Frame11,  // 1796 x 1496 cherry with a linen mat
+  Frame12,  // 1800 x 1475 ebony with a silver fillet
+  Frame13,  // 1800 x 1514 bleached ash
+  Frame14,  // 1800 x 1466 bronze with patina
 };
-constexpr int ArtworkCount = 15;
+constexpr int ArtworkCount = 28;
 
 // File name under resources/artwork/ ("" for pictures made at run time).
 const char* ArtworkFileName(Artwork id);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "imaging/artwork.h"
+#include "imaging/frames.h"
 #include "platform/core/errors.h"
 #include "tests/support/photos.h"
 
@@ -53,6 +54,11 @@ TEST(ArtworkFiles, EachLoadsAtItsSize) {
       {Artwork::CustomBrush, 64, 64},      {Artwork::PaperGrain, 1452, 1032},    {Artwork::InkHatching, 300, 600},
       {Artwork::BrushTips, 1250, 2000},    {Artwork::PaperTextures, 1280, 512},  {Artwork::PencilTones, 1280, 410},
       {Artwork::PencilStroke, 100, 100},   {Artwork::PencilStroke2, 100, 100},   {Artwork::PaintBrush3D, 94, 95},
+      {Artwork::Frame1, 1500, 1125},       {Artwork::Frame2, 1500, 1125},        {Artwork::Frame3, 1500, 1125},
+      {Artwork::Frame4, 1500, 1125},       {Artwork::Frame5, 1500, 1125},        {Artwork::Frame6, 2551, 1945},
+      {Artwork::Frame7, 892, 600},         {Artwork::Frame8, 799, 598},          {Artwork::Frame10, 1800, 1453},
+      {Artwork::Frame11, 1796, 1496},      {Artwork::Frame12, 1800, 1475},       {Artwork::Frame13, 1800, 1514},
+      {Artwork::Frame14, 1800, 1466},
   };
   ASSERT_EQ(std::size(sizes), static_cast<size_t>(ArtworkCount));
   for (const Size& s : sizes) {
@@ -204,4 +210,31 @@ TEST(ArtworkFiles, TipsAndBrushes) {
     }
   EXPECT_GT(transparent, 94 * 95 / 4);
   EXPECT_GT(marked, 94 * 95 / 5);
+}
+
+TEST(ArtworkFiles, FramesHaveANearWhiteOpeningOverTheirCentreLinesInADarkBorder) {
+  const Artwork frames[] = {Artwork::Frame1,  Artwork::Frame2,  Artwork::Frame3,  Artwork::Frame4,  Artwork::Frame5,
+                            Artwork::Frame6,  Artwork::Frame7,  Artwork::Frame8,  Artwork::Frame10, Artwork::Frame11,
+                            Artwork::Frame12, Artwork::Frame13, Artwork::Frame14};
+  for (Artwork id : frames) {
+    const TBitmap& f = Store().Get(id);
+    const int w = f.Width(), h = f.Height();
+    EXPECT_GT(w, h) << ArtworkFileName(id);
+    const FrameOpening o = FindFrameOpening(f);
+    // A border on every side, short of the quarter points.
+    EXPECT_GT(o.Left, w / 20) << ArtworkFileName(id);
+    EXPECT_GT(o.Top, h / 20) << ArtworkFileName(id);
+    EXPECT_GT(o.Right, w / 20) << ArtworkFileName(id);
+    EXPECT_GT(o.Bottom, h / 20) << ArtworkFileName(id);
+    EXPECT_LT(o.Left, w / 4) << ArtworkFileName(id);
+    EXPECT_LT(o.Top, h / 4) << ArtworkFileName(id);
+    // The whole opening is bright and everything outside it dark, so the
+    // search finds the same rim from any line.
+    const int x1 = w - o.Right - 3, y1 = h - o.Bottom - 3;
+    for (int y = 0; y < h; y += 7)
+      for (int x = 0; x < w; x += 7) {
+        const bool inside = x >= o.Left && x <= x1 && y >= o.Top && y <= y1;
+        ASSERT_EQ(FrameBright(f, x, y), inside) << ArtworkFileName(id) << " at " << x << "," << y;
+      }
+  }
 }

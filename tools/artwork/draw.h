@@ -26,3 +26,4 @@ TBitmap DrawInkHatching();
 TBitmap DrawBrushTips();
 TBitmap DrawCustomBrush();
 TBitmap DrawPaintBrush3D();
+TBitmap DrawFramePicture(Artwork id);
