@@ -123,7 +123,11 @@ void TForm1::BuildMenus() {
   RotLeft1.Caption = "Rotate left";
   RotRight1.Caption = "Rotate right";
   Undo1.Caption = "&Undo";
+  Undo1.ShortCut = ShortCut('Z', ssCtrl);
+  Undo1.OnExecute = [this] { Annuler1Click(); };
   Redo1.Caption = "&Redo";
+  Redo1.ShortCut = ShortCut('Z', ssCtrl | ssAlt);
+  Redo1.OnExecute = [this] { Rtablir1Click(); };
   Carbon1.Caption = "Charcoal Dark Slate";
   Slate1.Caption = "Emerald Light Slate";
   Obsidian1.Caption = "Obsidian";
@@ -242,12 +246,13 @@ void TForm1::FormCreate() {
     }
   }
   HistoryKinds.fill(0);
+  HistoryIndex = 0;
   SourceShotIndex = -1;
   ResultShotIndex = -1;
   SaveToHistory(1);
   SaveToHistory(2);
-  Undo1.Enabled = false;
-  Redo1.Enabled = false;
+  EnableUndo(false);
+  EnableRedo(false);
   FormResize();
 }
 
@@ -402,19 +407,6 @@ void TForm1::StatusLine() {
 }
 
 // ---------------------------------------------- steps their features complete
-
-void TForm1::SaveToHistory(int kind) {
-  // The snapshots themselves come with the undo history; the kinds, the
-  // positions and the source's average colour are kept from the start.
-  const int index = std::max(SourceShotIndex, ResultShotIndex) + 1;
-  if (index < static_cast<int>(HistoryKinds.size())) HistoryKinds[index] = kind;
-  if (kind == 1) {
-    SourceShotIndex = index;
-    ComputeAverageColour(program_.Context(), Image1.Picture());
-  } else {
-    ResultShotIndex = index;
-  }
-}
 
 void TForm1::LoadIniFile(int&, int&, int&, int&) {
   // The reader's defaults; the file itself is read once the settings

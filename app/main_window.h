@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/history.h"
 #include "platform/ui/forms.h"
 
 class Program;
@@ -68,8 +70,6 @@ class TForm1 : public TForm {
   std::string EffectName, OpenDir, CustomBrushDir, SaveDir;
   int64_t AverageRed = 116, AverageGreen = 149, AverageBlue = 69;
   int SavedZoom = 100;
-  std::array<int, 512> HistoryKinds{};
-  int SourceShotIndex = -1, ResultShotIndex = -1;
   int SourceWidth = 0, SourceHeight = 0, ResultWidth = 0, ResultHeight = 0;
   int SkinNumber = 3;
   bool ZoomKeyHeld = false, CropMode = false, CropSelecting = false;
@@ -131,7 +131,6 @@ class TForm1 : public TForm {
   void FormResize();
   // The finishing pass at the end of every run.
   void Finalize();
-  void SaveToHistory(int kind);
 
   // --- start-up steps whose features complete them ---
   void LoadIniFile(int& left, int& top, int& width, int& height);
@@ -140,6 +139,31 @@ class TForm1 : public TForm {
   void ApplyStyle(int skinNumber);
   void LoadImageatStartup();
   void PaintPane(TPaintBox& box);
+
+  // --- the undo history (history.cpp) ---
+  static constexpr int kMaxHistoryEntries = 510;
+  // Kind of the entry at each position (1 source, 2 result, 0 none);
+  // position 0 is never used.
+  std::array<int, 512> HistoryKinds{};
+  int HistoryIndex = 0;
+  // JPEG snapshots of each kind, oldest first, with their names.
+  std::vector<Snapshot> SourceShots, ResultShots;
+  std::vector<std::string> SourceShotNames, ResultShotNames;
+  int SourceShotIndex = -1, ResultShotIndex = -1;
+  // The pictures the next Undo and Redo restore, decoded ahead.
+  SnapshotPrefetch UndoPrefetch, RedoPrefetch;
+  // Whether Undo and Redo are offered (menu items and toolbar icons).
+  bool UndoEnabled = false, RedoEnabled = false;
+  void SaveToHistory(int kind);
+  void CleanHistory();
+  void undo();
+  void redo();
+  void Annuler1Click();
+  void Rtablir1Click();
+  void EnableUndo(bool on);
+  void EnableRedo(bool on);
+  // Re-arms the effect panel's preview after the source changed.
+  void ResetPanelPreview(int interval);
 
  private:
   // The common steps around an effect's chain.
@@ -152,6 +176,10 @@ class TForm1 : public TForm {
   bool AskStopQuestion();
   void StatusLine();
   void BuildMenus();
+  void DiscardRedoTail();
+  void RestoreShot(int kind, SnapshotPrefetch& prefetch);
+  void TakeRestoredSizes();
+  void PrefetchNeighbours();
 
   Program& program_;
 };

@@ -1,6 +1,7 @@
 // BMP read by hand: 1, 4 and 8 bits with a palette, 16 and 32 bits with
 // default or explicit channel masks, 24 bits; bottom-up or top-down.
-// RLE and embedded JPEG/PNG are refused. Written as 24-bit bottom-up.
+// RLE8 and RLE4 decoded; embedded JPEG/PNG are refused. Written as 24-bit
+// bottom-up.
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -34,6 +35,52 @@ struct Channel {
     return static_cast<uint8_t>((v * 255 + max / 2) / max);
   }
 };
+
+// Run-length coded indices (RLE8 with 8 bits, RLE4 with 4) from `data`,
+// bottom-up, through `palette` into `bitmap`; pixels the code skips take
+// palette entry 0. A code that runs out before the end-of-picture mark
+// while rows are still missing is a damaged file; runs past the right edge
+// are cut.
+bool DecodeRle(const uint8_t* data, size_t size, int bpp, const std::vector<uint8_t>& palette, TBitmap& bitmap) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, palette.data(), 3);
+  }
+  int x = 0, y = 0;  // y counts rows from the bottom
+  size_t at = 0;
+  auto put = [&](unsigned index) {
+    if (x >= width) return;  // cut at the right edge
+    std::memcpy(bitmap.ScanLine(height - 1 - y) + 3 * x, &palette[3 * index], 3);
+    ++x;
+  };
+  while (y < height) {
+    if (at + 2 > size) return false;
+    const unsigned count = data[at], value = data[at + 1];
+    at += 2;
+    if (count > 0) {  // a run of one index (RLE8) or of two alternating ones (RLE4)
+      for (unsigned i = 0; i < count; ++i) put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+      continue;
+    }
+    switch (value) {
+      case 0: x = 0, ++y; break;  // end of row
+      case 1: return true;        // end of picture
+      case 2:                     // move right and up
+        if (at + 2 > size) return false;
+        x = std::min(x + data[at], width), y += data[at + 1];
+        at += 2;
+        break;
+      default: {  // `value` literal indices, padded to a 16-bit boundary
+        const size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+        if (at + bytes > size) return false;
+        for (unsigned i = 0; i < value; ++i)
+          put(bpp == 8 ? data[at + i] : (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 0x0F));
+        at += (bytes + 1) / 2 * 2;
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -69,10 +116,14 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
   if (topDown) height = -height;
   CheckPictureSize(width, height, name);
 
-  if (compression == BI_RLE8 || compression == BI_RLE4) throw fail("RLE-compressed BMP files are not supported");
+  const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+  if (rle && bpp != (compression == BI_RLE8 ? 8u : 4u))
+    throw fail("RLE" + std::to_string(compression == BI_RLE8 ? 8 : 4) + " BMP with " + std::to_string(bpp) +
+               " bits per pixel is damaged");
+  if (rle && topDown) throw fail("a top-down RLE BMP is damaged");
   if (compression == BI_JPEG || compression == BI_PNG) throw fail("BMP files holding JPEG or PNG data are not supported");
   const bool masked = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
-  if (compression != BI_RGB && !masked) throw fail("unknown BMP compression " + std::to_string(compression));
+  if (compression != BI_RGB && !masked && !rle) throw fail("unknown BMP compression " + std::to_string(compression));
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     throw fail("BMP with " + std::to_string(bpp) + " bits per pixel is not supported");
   if (masked && bpp != 16 && bpp != 32) throw fail("BMP channel masks need 16 or 32 bits per pixel");
@@ -108,13 +159,19 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
 
   const uint64_t stride = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
   const uint64_t lastRow = (static_cast<uint64_t>(width) * bpp + 7) / 8;
-  if (offBits >= size || (size - offBits) < stride * (height - 1) + lastRow) throw fail("the BMP file is cut short");
+  if (offBits >= size || (!rle && (size - offBits) < stride * (height - 1) + lastRow))
+    throw fail("the BMP file is cut short");
 
   info.DpiX = DpiFromPerMetre(ppmX);
   info.DpiY = DpiFromPerMetre(ppmY);
 
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   TBitmap bitmap(w, h);
+  if (rle) {
+    if (!DecodeRle(data + offBits, size - offBits, static_cast<int>(bpp), palette, bitmap))
+      throw fail("the RLE-coded BMP data is cut short");
+    return bitmap;
+  }
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = data + offBits + stride * (topDown ? y : h - 1 - y);

@@ -57,7 +57,7 @@ TEST_F(ProgramTest, DrawStartsTheRunOfTheChosenEffect400msLaterWithTheSlidersVal
   EXPECT_EQ(Main().Label4.Caption(), "Pixelation   ");
   EXPECT_FALSE(Main().Busy);
   EXPECT_FALSE(Main().FreshImage);
-  EXPECT_EQ(Main().ResultShotIndex, 4);
+  EXPECT_EQ(Main().HistoryIndex, 5);
   // The idle moment after the run brings the panel back.
   EXPECT_TRUE(Panel().Visible());
   EXPECT_FALSE(Main().ReshowPanelPending);
@@ -117,7 +117,7 @@ TEST_F(ProgramTest, EscDuringARunAsksAndOnOKStopsItKeepingThePartialResult) {
   EXPECT_TRUE(Main().ActionMainMenuBar1.Visible());
   // The partial result is kept and recorded.
   const TBitmap partial = Main().Image2.Picture();
-  EXPECT_EQ(Main().ResultShotIndex, 4);
+  EXPECT_EQ(Main().HistoryIndex, 5);
   EXPECT_EQ(partial.Width(), 36);
   Choose(effect);
   desk.Pump.OnDispatch = nullptr;

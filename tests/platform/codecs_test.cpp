@@ -680,7 +680,8 @@ TEST(BMP, UsualDepthsAndLayoutsLoad) {
 TEST(BMP, UnsupportedOrDamagedFilesAreRefusedClearly) {
   auto rgb = [](int x, int y) { return static_cast<uint32_t>(x * 1000 + y); };
   const Bytes good = MakeBmp(4, 4, {24}, {}, rgb);
-  Bytes rle = MakeBmp(4, 4, {8, false, 1}, {0, 0xFFFFFF}, [](int, int) { return 0u; });
+  Bytes rleTopDown = MakeBmp(4, 4, {8, true, 1}, {0, 0xFFFFFF}, [](int, int) { return 0u; });
+  Bytes rle4At8Bits = MakeBmp(4, 4, {8, false, 2}, {0, 0xFFFFFF}, [](int, int) { return 0u; });
   Bytes twoBit = good;
   twoBit[28] = 2;
   Bytes wide = good;
@@ -694,7 +695,8 @@ TEST(BMP, UnsupportedOrDamagedFilesAreRefusedClearly) {
     Bytes bytes;
     const char* reason;
   } cases[] = {
-      {"RLE", rle, "RLE"},
+      {"RLE top-down", rleTopDown, "top-down RLE"},
+      {"RLE4 with 8 bits", rle4At8Bits, "RLE4 BMP with 8 bits"},
       {"2 bits", twoBit, "2 bits per pixel"},
       {"40000 columns", wide, "40000 x 4 pixels; the largest supported is 32768 x 15001"},
       {"15002 rows", tall, "4 x 15002 pixels; the largest"},
@@ -708,6 +710,72 @@ TEST(BMP, UnsupportedOrDamagedFilesAreRefusedClearly) {
     EXPECT_EQ(message.rfind("x.bmp: ", 0), 0u) << c.what << ": " << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
   }
+}
+
+// A bottom-up BMP whose pixels are the run-length code `code` (RLE8 with 8
+// bits, RLE4 with 4); palette entries are 0xRRGGBB.
+Bytes MakeRleBmp(int w, int h, int bpp, const std::vector<uint32_t>& palette, const Bytes& code) {
+  Bytes b = MakeBmp(w, h, {bpp}, palette, [](int, int) { return 0u; });
+  const uint32_t offBits = b[10] | b[11] << 8;
+  b.resize(offBits);
+  b[30] = bpp == 8 ? 1 : 2;
+  b.insert(b.end(), code.begin(), code.end());
+  return b;
+}
+
+TEST(BMP, RunLengthCodedFilesLoad) {
+  // Colours a..d are palette entries 0..3; '.' marks a pixel the code skips
+  // (it takes entry 0). Rows are listed top first; the code runs bottom up.
+  const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  const struct {
+    const char* what;
+    int bpp, w, h;
+    Bytes code;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"RLE8 runs and end of rows", 8, 5, 2, {3, 1, 2, 2, 0, 0, 5, 3, 0, 1}, {"dddd" "d", "bbbcc"}},
+      {"RLE8 literal of odd length is padded", 8, 4, 1, {0, 3, 1, 2, 3, 0, 1, 1, 0, 1}, {"bcdb"}},
+      {"RLE8 delta skips right and up", 8, 4, 3, {1, 1, 0, 2, 2, 1, 1, 3, 0, 1}, {"aaaa", "aaad", "baaa"}},
+      {"RLE8 run past the right edge is cut", 8, 3, 2, {9, 2, 0, 0, 1, 3, 0, 1}, {"daa", "ccc"}},
+      {"RLE8 end of picture leaves the rest", 8, 2, 2, {2, 1, 0, 1}, {"aa", "bb"}},
+      {"RLE4 runs alternate two indices", 4, 5, 1, {5, 0x12, 0, 1}, {"bcbcb"}},
+      {"RLE4 literal packs two a byte", 4, 5, 1, {0, 5, 0x32, 0x10, 0x20, 0, 0, 0, 1}, {"dcbac"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureInfo info;
+    const TBitmap b = Decode(MakeRleBmp(c.w, c.h, c.bpp, palette, c.code), &info);
+    ASSERT_EQ(b.Width(), c.w);
+    ASSERT_EQ(b.Height(), c.h);
+    EXPECT_EQ(info.DpiX, 300);
+    for (int y = 0; y < c.h; ++y) {
+      std::string row;
+      for (int x = 0; x < c.w; ++x) {
+        const TColor p = PixelAt(b, x, y);
+        const uint32_t rgb = GetRValue(p) << 16 | GetGValue(p) << 8 | GetBValue(p);
+        row += static_cast<char>('a' + (std::find(palette.begin(), palette.end(), rgb) - palette.begin()));
+      }
+      EXPECT_EQ(row, c.rows[y]) << "row " << y;
+    }
+  }
+}
+
+TEST(BMP, RunLengthCodeCutShortIsRefused) {
+  const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF};
+  const Bytes cases[] = {
+      {},                    // no code at all
+      {2, 1, 0, 0},          // the second row never comes
+      {0, 4, 1, 1},          // a literal longer than the data
+      {0, 2},                // a delta without its offsets
+      {2},                   // half a code
+  };
+  for (const Bytes& code : cases) {
+    const std::string message = DecodeError(MakeRleBmp(2, 2, 8, palette, code), "x.bmp");
+    EXPECT_EQ(message.rfind("x.bmp: ", 0), 0u) << message;
+    EXPECT_NE(message.find("cut short"), std::string::npos) << message;
+  }
+  // A delta above the last row ends the picture.
+  EXPECT_EQ(DecodeError(MakeRleBmp(2, 2, 8, palette, {0, 2, 0, 9})), "");
 }
 
 TEST(BMP, RoundTripIsExact) {
