@@ -94,36 +94,8 @@ class TForm1 : public TForm {
   void Canceloperation1Click();
   void Sketchit1Click();
   void FormKeyDown(TKey& key, TShiftState shift);
-  // The effect method of `effect` (effects 8 and 9 share one).
+  // The full-size run of `effect` with the window's steps around it.
   void RunEffectMethod(int effect);
-  void ProcessPencilSketch();
-  void ProcessSobelFilter();
-  void ProcessColourSobel();
-  void ProcessPenandInkSketch();
-  void ProcessPainting();
-  void ProcessPainting2();
-  void ProcessPainting3();
-  void ProcessPainting4();
-  void ProcessRegionGrowing();
-  void ProcessColouredSquares();
-  void ProcessColouredCircles();
-  void ProcessVivify();
-  void ProcessAlphaBlend();
-  void ProcessNoFilter();
-  void ProcessRandomStrokes();
-  void ProcessPencilStrokes();
-  void ProcessCartoonify();
-  void ProcessColourInk();
-  void ProcessSepia();
-  void ProcessExpressivePainting();
-  void ProcessPenandInkSketch2();
-  void ProcessRandomPolygons();
-  void ProcessNewPencilSketch();
-  void ProcessPencilSketch5();
-  void ProcessShadedTriangles();
-  void ProcessHalfToneLines();
-  void ProcessPainting9();
-  void ProcessPainting10();
 
   // --- services of the window to the other forms ---
   void CenterImages();
@@ -166,12 +138,6 @@ class TForm1 : public TForm {
   void ResetPanelPreview(int interval);
 
  private:
-  // The common steps around an effect's chain.
-  struct RunSteps {
-    bool recentre = true;
-    bool setBusy = true;
-  };
-  void RunChain(int effect, RunSteps steps);
   void ShowNaturalSize();
   bool AskStopQuestion();
   void StatusLine();

@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "automation/automation_forms.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "imaging/progress.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
@@ -35,132 +35,47 @@ void TForm1::Timer1Timer() {
   Label4.SetCaption(program_.Form4().Edit1.Text() + "   ");
 }
 
-void TForm1::RunEffectMethod(int effect) {
-  switch (effect) {
-    case 0: ProcessPencilSketch(); break;
-    case 1: ProcessSobelFilter(); break;
-    case 2: ProcessColourSobel(); break;
-    case 3: ProcessPenandInkSketch(); break;
-    case 4: ProcessPainting(); break;
-    case 5: ProcessPainting2(); break;
-    case 6: ProcessPainting3(); break;
-    case 7: ProcessPainting4(); break;
-    case 8:
-    case 9: ProcessRegionGrowing(); break;
-    case 10: ProcessColouredSquares(); break;
-    case 11: ProcessColouredCircles(); break;
-    case 12: ProcessVivify(); break;
-    case 13: ProcessAlphaBlend(); break;
-    case 14: ProcessNoFilter(); break;
-    case 15: ProcessRandomStrokes(); break;
-    case 16: ProcessPencilStrokes(); break;
-    case 17: ProcessCartoonify(); break;
-    case 18: ProcessColourInk(); break;
-    case 19: ProcessSepia(); break;
-    case 20: ProcessExpressivePainting(); break;
-    case 21: ProcessPenandInkSketch2(); break;
-    case 22: ProcessRandomPolygons(); break;
-    case 23: ProcessNewPencilSketch(); break;
-    case 24: ProcessPencilSketch5(); break;
-    case 25: ProcessShadedTriangles(); break;
-    case 26: ProcessHalfToneLines(); break;
-    case 27: ProcessPainting9(); break;
-    case 28: ProcessPainting10(); break;
-    default: RunFullSizeEffect(program_.Context(), effect);  // raises the range error
-  }
-}
-
+// The effect's chain inside the steps its description asks of the window:
 // Busy, both pictures at natural size with the zoom at 100, the panes
 // centred unless the effect keeps them, the chain, the finishing pass.
-void TForm1::RunChain(int effect, RunSteps steps) {
-  if (steps.setBusy) Busy = true;
-  ShowNaturalSize();
-  if (steps.recentre) CenterImages();
-  RunFullSizeEffect(program_.Context(), effect);
-  Finalize();
-  Busy = false;
-}
-
-void TForm1::ProcessPencilSketch() {
+void TForm1::RunEffectMethod(int effect) {
+  const EffectDescriptor& description = EffectByNumber(effect);
+  const RunSteps& steps = description.Run;
   const int entryZoom = TrackBar3.Position();
-  Busy = true;
+  if (steps.SetsBusy) Busy = true;
   ShowNaturalSize();
-  CenterImages();
-  Image2.Hide();
-  PaintBox2.Repaint();
-  // The result picture comes back whatever happens in the chain.
-  struct ShowResult {
-    TImage& image;
-    ~ShowResult() { image.Show(); }
-  } showResult{Image2};
-  const FullSizeOutcome outcome = RunFullSizeEffect(program_.Context(), 0);
-  Image2.Show();
-  if (outcome.SkipFinalize) {
-    // The chain has shown its notice and closed the progress display.
-    Busy = false;
-    TrackBar3.SetPosition(entryZoom);
-    return;
+  if (steps.ShowsPanesFirst) {
+    ResultWidth = SourceWidth;
+    ResultHeight = SourceHeight;
+    Image2.SetBounds(Image2.Left(), Image2.Top(), Image1.Width(), Image1.Height());
   }
-  Finalize();
-  TrackBar3.SetPosition(entryZoom);
+  if (steps.Recentres) CenterImages();
+  if (steps.ShowsPanesFirst) {
+    Image1.Refresh();
+    Image2.Refresh();
+    program_.App.ProcessMessages();
+  }
+  FullSizeOutcome outcome;
+  if (steps.HidesResultPane) {
+    Image2.Hide();
+    PaintBox2.Repaint();
+    // The result picture comes back whatever happens in the chain.
+    struct ShowResult {
+      TImage& image;
+      ~ShowResult() { image.Show(); }
+    } showResult{Image2};
+    outcome = description.FullSize(program_.Context());
+  } else {
+    outcome = description.FullSize(program_.Context());
+  }
+  // A chain that skips the finishing pass has shown its notice and closed
+  // the progress display.
+  if (!outcome.SkipFinalize) Finalize();
   Busy = false;
+  if (steps.RestoresZoom) TrackBar3.SetPosition(entryZoom);
+  if (steps.ReshowsPanel && !BatchVisible(program_)) ReshowPanelPending = true;
+  if (steps.EndsPreview) program_.Form4().RenderingEffect = 0;
 }
-
-void TForm1::ProcessSobelFilter() { RunChain(1, {.recentre = false}); }
-void TForm1::ProcessColourSobel() { RunChain(2, {.recentre = false}); }
-void TForm1::ProcessPenandInkSketch() { RunChain(3, {}); }
-void TForm1::ProcessPainting() { RunChain(4, {}); }
-void TForm1::ProcessPainting2() { RunChain(5, {.recentre = false}); }
-void TForm1::ProcessPainting3() { RunChain(6, {}); }
-void TForm1::ProcessPainting4() { RunChain(7, {}); }
-void TForm1::ProcessRegionGrowing() { RunChain(program_.Context().CurrentEffect() == 8 ? 8 : 9, {}); }
-void TForm1::ProcessColouredSquares() { RunChain(10, {.recentre = false}); }
-void TForm1::ProcessColouredCircles() { RunChain(11, {.recentre = false}); }
-void TForm1::ProcessVivify() { RunChain(12, {}); }
-void TForm1::ProcessAlphaBlend() { RunChain(13, {.recentre = false}); }
-void TForm1::ProcessNoFilter() { RunChain(14, {.recentre = false}); }
-void TForm1::ProcessRandomStrokes() { RunChain(15, {.recentre = false}); }
-void TForm1::ProcessPencilStrokes() { RunChain(16, {.recentre = false}); }
-void TForm1::ProcessCartoonify() { RunChain(17, {}); }
-
-void TForm1::ProcessColourInk() {
-  RunChain(18, {});
-  if (!BatchVisible(program_)) ReshowPanelPending = true;
-}
-
-void TForm1::ProcessSepia() { RunChain(19, {}); }
-
-void TForm1::ProcessExpressivePainting() {
-  // Busy stays clear until the renderer sets it; the result takes the
-  // source's size and both show before it starts.
-  ShowNaturalSize();
-  ResultWidth = SourceWidth;
-  ResultHeight = SourceHeight;
-  Image2.SetBounds(Image2.Left(), Image2.Top(), Image1.Width(), Image1.Height());
-  CenterImages();
-  Image1.Refresh();
-  Image2.Refresh();
-  program_.App.ProcessMessages();
-  RunFullSizeEffect(program_.Context(), 20);
-  Finalize();
-  Busy = false;
-  program_.Form4().RenderingEffect = 0;
-}
-
-void TForm1::ProcessPenandInkSketch2() { RunChain(21, {}); }
-void TForm1::ProcessRandomPolygons() { RunChain(22, {}); }
-void TForm1::ProcessNewPencilSketch() { RunChain(23, {}); }
-void TForm1::ProcessPencilSketch5() { RunChain(24, {}); }
-void TForm1::ProcessShadedTriangles() { RunChain(25, {}); }
-
-void TForm1::ProcessHalfToneLines() {
-  const int zoom = TrackBar3.Position();
-  RunChain(26, {});
-  TrackBar3.SetPosition(zoom);
-}
-
-void TForm1::ProcessPainting9() { RunChain(27, {}); }
-void TForm1::ProcessPainting10() { RunChain(28, {}); }
 
 // ---------------------------------------------------------- stopping a run
 

@@ -5,8 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/brush_strokes.h"
 #include "imaging/basic_context.h"
 #include "tests/effects/reference/brush_strokes_reference.h"
@@ -15,7 +14,7 @@ namespace {
 
 void LoadDefaults(BasicRenderContext& ctx, int effect) {
   ctx.currentEffect = effect;
-  ctx.LoadSliders(DefaultEffectParams[effect]);
+  ctx.LoadSliders(EffectByNumber(effect).Defaults.data());
 }
 
 void BM_ExpressivePainting12MP(benchmark::State& state) {

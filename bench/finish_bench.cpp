@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
-#include "imaging/alpha_blend.h"
+#include "effects/painting/alpha_blend.h"
 #include "imaging/basic_context.h"
 #include "imaging/finish.h"
-#include "imaging/sepia.h"
+#include "effects/painting/sepia.h"
 
 namespace {
 

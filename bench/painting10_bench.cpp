@@ -7,7 +7,7 @@
 
 #include "bench/support/bench_effects.h"
 #include "bench/support/bench_photos.h"
-#include "effects/effect_table.h"
+#include "effects/registry.h"
 #include "effects/painting/painting10.h"
 #include "imaging/basic_context.h"
 #include "tests/effects/reference/painting10_reference.h"
@@ -21,9 +21,9 @@ template <bool Plain>
 void BM_Painting10Renderer(benchmark::State& state) {
   BasicRenderContext ctx;
   ctx.currentEffect = 28;
-  ctx.LoadSliders(DefaultEffectParams[28]);
+  ctx.LoadSliders(EffectByNumber(28).Defaults.data());
   const TBitmap photo = LargePhoto(state.range(1) ? "hubble_deep_field.jpg" : "coffee.png", state.range(0) / 10.0);
-  const int* p = DefaultEffectParams[28];
+  const int* p = EffectByNumber(28).Defaults.data();
   for (auto _ : state) {
     TBitmap src = photo, dst;
     if (Plain)

@@ -7,7 +7,7 @@
 
 #include "bench/support/bench_effects.h"
 #include "bench/support/bench_photos.h"
-#include "effects/effect_table.h"
+#include "effects/registry.h"
 #include "effects/painting/painting9.h"
 #include "imaging/basic_context.h"
 #include "tests/effects/reference/painting9_reference.h"
@@ -24,10 +24,10 @@ template <bool Plain>
 void BM_Painting9Renderer(benchmark::State& state) {
   BasicRenderContext ctx;
   ctx.currentEffect = 27;
-  ctx.LoadSliders(DefaultEffectParams[27]);
+  ctx.LoadSliders(EffectByNumber(27).Defaults.data());
   const TBitmap src = LargePhoto(state.range(1) ? "hubble_deep_field.jpg" : "coffee.png", state.range(0) / 10.0);
   TBitmap dst(src.Width(), src.Height());
-  const int* p = DefaultEffectParams[27];
+  const int* p = EffectByNumber(27).Defaults.data();
   for (auto _ : state) {
     if (Plain)
       plain::RenderPainting9(ctx, src, dst, p[0], p[1], p[2], p[3], p[4]);

@@ -4,8 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
 
 namespace {
@@ -13,7 +12,7 @@ namespace {
 void BM_Painting(benchmark::State& state) {
   BasicRenderContext ctx;
   ctx.currentEffect = 4;
-  ctx.LoadSliders(DefaultEffectParams[4]);
+  ctx.LoadSliders(EffectByNumber(4).Defaults.data());
   ctx.source = LargePhoto("coffee.png", state.range(0) / 10.0);
   for (auto _ : state) RunFullSizeEffect(ctx, 4);
   state.SetItemsProcessed(state.iterations() * ctx.source.Width() * ctx.source.Height());

@@ -6,8 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/pencil_strokes.h"
 #include "effects/painting/random_strokes.h"
 #include "imaging/basic_context.h"
@@ -20,7 +19,7 @@ namespace {
 void LoadDefaults(BasicRenderContext& ctx, int effect) {
   ctx.currentEffect = effect;
   ctx.sliderMax[2] = 100;
-  ctx.LoadSliders(DefaultEffectParams[effect]);
+  ctx.LoadSliders(EffectByNumber(effect).Defaults.data());
 }
 
 // range(0): the effect; range(1): the custom brush (effect 15).
@@ -49,7 +48,7 @@ void BM_TipStamping(benchmark::State& state) {
   LoadDefaults(ctx, effect);
   TBitmap src = LargePhoto("coffee.png", state.range(1) / 10.0);
   EnhanceLocalContrast(ctx, src, 10);
-  const int* p = DefaultEffectParams[effect];
+  const int* p = EffectByNumber(effect).Defaults.data();
   const StampingRules rules = effect == 15
                                   ? random_strokes::Rules(ctx, src.Width(), src.Height(), p[0], p[1], p[2], p[4], true)
                                   : pencil_strokes::Rules(ctx, src.Width(), src.Height());

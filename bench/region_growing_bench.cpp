@@ -8,7 +8,7 @@
 
 #include "bench/support/bench_effects.h"
 #include "bench/support/bench_photos.h"
-#include "effects/effect_table.h"
+#include "effects/registry.h"
 #include "effects/painting/region_growing.h"
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
@@ -25,7 +25,7 @@ template <bool Plain>
 void BM_RegionGrowingRenderer(benchmark::State& state) {
   BasicRenderContext ctx;
   ctx.currentEffect = 8;
-  ctx.LoadSliders(DefaultEffectParams[8]);
+  ctx.LoadSliders(EffectByNumber(8).Defaults.data());
   ctx.busy = true;
   const TBitmap src = LargePhoto(state.range(1) ? "hubble_deep_field.jpg" : "coffee.png", state.range(0) / 10.0);
   for (auto _ : state) {

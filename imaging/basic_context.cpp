@@ -19,14 +19,14 @@ void BasicRenderContext::SetSlider(int slot, int position) {
     return;
   }
   // As the panel's handler with the mouse button up: the slider clamps, the
-  // value label shows the number, running work is asked to stop. Effects 10
-  // and 11 keep slot 3 at or below slot 4.
+  // value label shows the number, running work is asked to stop. The
+  // minimum slot of a pair follows its maximum downward.
   position = std::clamp(position, sliderMin[slot], sliderMax[slot]);
   if (position == sliders[slot]) return;
   sliders[slot] = position;
-  if ((slot == 3 || slot == 4) && (currentEffect == 10 || currentEffect == 11) && sliders[4] < sliders[3]) {
-    sliders[3] = sliders[4];
-    valueLabels[3] = std::to_string(sliders[3]);
+  if (pairMinSlot >= 0 && (slot == pairMinSlot || slot == pairMaxSlot) && sliders[pairMaxSlot] < sliders[pairMinSlot]) {
+    sliders[pairMinSlot] = sliders[pairMaxSlot];
+    valueLabels[pairMinSlot] = std::to_string(sliders[pairMinSlot]);
   }
   valueLabels[slot] = std::to_string(sliders[slot]);
   stopRequested = true;

@@ -25,6 +25,9 @@ class BasicRenderContext : public RenderContext {
   int sliderMin[ParamSlotCount] = {0, 0, 0, 0, 0};
   int sliderMax[ParamSlotCount] = {255, 255, 100, 255, 255};
   std::string valueLabels[ParamSlotCount];
+  // A pair of slots whose minimum follows the maximum downward (-1: none).
+  int pairMinSlot = -1;
+  int pairMaxSlot = -1;
   bool softenEdges = false;
   bool paperTexture = false;
   int textureStrengthIndex = 0;

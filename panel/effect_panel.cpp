@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "automation/automation_forms.h"
-#include "effects/effect_table.h"
+#include "effects/registry.h"
 
 namespace {
 
@@ -31,19 +31,18 @@ bool IsHeadingRow(int row) {
 }
 
 int RowEffect(int row) {
-  for (int e = 0; e < EffectCount; ++e)
-    if (Effects[e].Row == row) return e;
-  return 14;
+  const EffectDescriptor* effect = EffectOnRow(row);
+  return effect ? effect->Number : NoFilterEffect;
 }
 
-int EffectRow(int effect) { return ValidEffect(effect) ? Effects[effect].Row : Effects[14].Row; }
+int EffectRow(int effect) { return EffectByNumber(ValidEffect(effect) ? effect : NoFilterEffect).ListRow; }
 
 std::string EffectRowText(int row) {
   if (row < 0 || row >= EffectListRows) return "";
   if (IsHeadingRow(row)) return HeadingText(row);
-  std::string text = Effects[RowEffect(row)].ListText;
+  std::string text = EffectByNumber(RowEffect(row)).ListText;
   // The last row is padded so that its text fills the box.
-  if (row == 34) text += std::string(53, ' ');
+  if (row == EffectListRows - 1) text += std::string(53, ' ');
   return text;
 }
 
@@ -151,8 +150,8 @@ void TForm4::FormCreate() {
   Image2.SetCursor(3);
   CurrentEffect = 0;
   CloseRequested = false;
-  for (int e = 0; e < EffectCount; ++e)
-    for (int s = 0; s < EffectSlots; ++s) DefaultEffectParams[e][s] = ::DefaultEffectParams[e][s];
+  for (const EffectDescriptor* effect : AllEffects())
+    for (int s = 0; s < EffectSlots; ++s) DefaultEffectParams[effect->Number][s] = effect->Defaults[s];
   ListBox1.SetItemIndex(1);
   Resetparameters1Click();
   if (!program_.Silent()) {
@@ -176,12 +175,12 @@ void TForm4::Edit1Change() {
   program_.App.ProcessMessages();
   Image2.Refresh();
   CurrentEffect = RowEffect(row);
-  for (int slot = 0; slot < ParamSlotCount; ++slot)
-    CaptionLabel(slot).SetCaption(EffectParamCaptionsEnglish[CurrentEffect][slot]);
+  const EffectDescriptor& effect = EffectByNumber(CurrentEffect);
+  for (int slot = 0; slot < ParamSlotCount; ++slot) CaptionLabel(slot).SetCaption(effect.Captions[slot].English);
   loadingRanges_ = true;
   try {
-    for (int slot = 0; slot < 2; ++slot) {
-      const SlotRange range = EffectSlotRange(CurrentEffect, slot);
+    for (int slot = 0; slot < ParamSlotCount; ++slot) {
+      const SlotRange range = effect.Ranges[slot];
       Slider(slot).SetRange(range.Min, range.Max);
       Slider(slot).Frequency = range.Frequency;
     }
@@ -204,8 +203,8 @@ void TForm4::Edit1Change() {
 void TForm4::ListBox1Click() {
   int row = ListBox1.ItemIndex();
   if (row == -1 || IsHeadingRow(row)) return;
-  if (row == 32 && SizesDiffer()) {
-    row = 34;
+  if (const EffectDescriptor* effect = EffectOnRow(row); effect && effect->NeedsEqualSizes && SizesDiffer()) {
+    row = EffectRow(NoFilterEffect);
     ListBox1.SetItemIndex(row);
   }
   Edit1.SetText(EffectRowText(row));
@@ -213,9 +212,11 @@ void TForm4::ListBox1Click() {
 }
 
 void TForm4::SliderChange(int slot) {
-  if ((slot == 3 || slot == 4) && (CurrentEffect == 10 || CurrentEffect == 11) &&
-      TrackBar4.Position() < TrackBar3.Position())
-    TrackBar3.SetPosition(TrackBar4.Position());
+  // A minimum slot follows its maximum downward.
+  const EffectDescriptor& effect = EffectByNumber(CurrentEffect);
+  if (effect.MinOfPair >= 0 && (slot == effect.MinOfPair || slot == effect.MaxOfPair) &&
+      Slider(effect.MaxOfPair).Position() < Slider(effect.MinOfPair).Position())
+    Slider(effect.MinOfPair).SetPosition(Slider(effect.MaxOfPair).Position());
   const int position = Slider(slot).Position();
   if (!loadingRanges_) EffectParams[CurrentEffect][slot] = position;
   ValueLabel(slot).SetCaption(std::to_string(position));
@@ -227,8 +228,8 @@ void TForm4::SliderChange(int slot) {
 }
 
 void TForm4::Resetparameters1Click() {
-  for (int e = 0; e < EffectCount; ++e)
-    for (int s = 0; s < EffectSlots; ++s) EffectParams[e][s] = DefaultEffectParams[e][s];
+  for (const EffectDescriptor* effect : AllEffects())
+    for (int s = 0; s < EffectSlots; ++s) EffectParams[effect->Number][s] = DefaultEffectParams[effect->Number][s];
   Edit1Change();
 }
 

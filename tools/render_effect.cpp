@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/effect_context.h"
+#include "effects/registry.h"
 #include "imaging/angle_table.h"
 #include "imaging/basic_context.h"
 #include "imaging/local_contrast.h"
@@ -21,24 +21,19 @@ namespace {
 const char* const kUsage =
     "usage: render-effect INPUT OUTPUT.png --effect N [--params A,B,C,D,E] [--soften]\n"
     "                     [--texture TILE,STRENGTH] [--custom-brush] [--x2] [--max] [--result PICTURE]\n"
-    "  --params    the five slider values in slot order (default: the effect's defaults)\n"
+    "  --params    the five slider values in slot order (default: the effect's defaults),\n"
+    "              each within its slider's range\n"
     "  --texture   paper texture TILE 0..9 at STRENGTH 0 light, 1 normal, 2 strong\n"
-    "  --max       the \"MAX\" marker: slot 1 at its maximum for effects 22 and 25,\n"
-    "              slot 2 for effect 15, its value label reading \"MAX\"\n"
-    "  --result    the current result picture (for the merge effect)\n";
-
-// The slot whose value label can read "MAX", -1 for effects without one.
-int MaxMarkerSlot(int effect) {
-  switch (effect) {
-    case 15: return 2;
-    case 22: case 25: return 1;
-    default: return -1;
-  }
-}
+    "  --max       the \"MAX\" marker of the effects that have one: that slot at its\n"
+    "              maximum, its value label reading \"MAX\"\n"
+    "  --result    the current result picture (for the merge effect)\n"
+    "  --help      this text\n";
 
 struct UsageError {
   std::string message;
 };
+
+struct HelpRequested {};
 
 std::vector<int> ParseInts(const std::string& text, const char* option) {
   std::vector<int> values;
@@ -97,7 +92,7 @@ Options ParseArguments(int argc, char** argv) {
     } else if (a == "--result") {
       o.resultPicture = value("--result");
     } else if (a == "-h" || a == "--help") {
-      throw UsageError{""};
+      throw HelpRequested{};
     } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
       throw UsageError{"unknown option " + a};
     } else {
@@ -108,8 +103,23 @@ Options ParseArguments(int argc, char** argv) {
   o.input = positional[0];
   o.output = positional[1];
   if (o.effect < 0) throw UsageError{"--effect is needed"};
-  if (!ValidEffect(o.effect)) throw UsageError{"--effect must be 0.." + std::to_string(EffectCount - 1)};
-  if (o.max && MaxMarkerSlot(o.effect) < 0) throw UsageError{"--max applies to effects 15, 22 and 25"};
+  if (!ValidEffect(o.effect)) throw UsageError{"--effect must be 0.." + std::to_string(EffectCount() - 1)};
+  const EffectDescriptor& effect = EffectByNumber(o.effect);
+  if (o.max && effect.MaxSlot < 0) {
+    std::string with;
+    for (const EffectDescriptor* e : AllEffects())
+      if (e->MaxSlot >= 0) with += (with.empty() ? "" : ", ") + std::to_string(e->Number);
+    throw UsageError{"--max applies to effects " + with};
+  }
+  // A value the slider cannot take is refused, not clamped: the render
+  // would not be what the program makes.
+  for (int slot = 0; slot < static_cast<int>(o.params.size()); ++slot) {
+    const SlotRange r = effect.Ranges[slot];
+    if (o.params[slot] < r.Min || o.params[slot] > r.Max)
+      throw UsageError{"--params: slot " + std::to_string(slot) + " of effect " + std::to_string(o.effect) + " is " +
+                       std::to_string(o.params[slot]) + ", outside its range " + std::to_string(r.Min) + ".." +
+                       std::to_string(r.Max)};
+  }
   return o;
 }
 
@@ -119,26 +129,21 @@ int main(int argc, char** argv) {
   Options o;
   try {
     o = ParseArguments(argc, argv);
+  } catch (const HelpRequested&) {
+    std::fputs(kUsage, stdout);
+    return 0;
   } catch (const UsageError& e) {
-    if (!e.message.empty()) std::fprintf(stderr, "render-effect: %s\n", e.message.c_str());
+    std::fprintf(stderr, "render-effect: %s\n", e.message.c_str());
     std::fputs(kUsage, stderr);
     return 2;
   }
   try {
-    if (!FullSizeEffectAvailable(o.effect))
-      throw ENotImplemented("effect " + std::to_string(o.effect) + " (" + Effects[o.effect].ListText +
-                            ") is not built yet");
+    const EffectDescriptor& effect = EffectByNumber(o.effect);
     BasicRenderContext ctx;
-    ctx.currentEffect = o.effect;
-    for (int s = 0; s < EffectSlots; ++s) {
-      const SlotRange r = EffectSlotRange(o.effect, s);
-      ctx.sliderMin[s] = r.Min;
-      ctx.sliderMax[s] = r.Max;
-    }
-    ctx.LoadSliders(o.params.empty() ? DefaultEffectParams[o.effect] : o.params.data());
+    ChooseEffect(ctx, effect, o.params.empty() ? nullptr : o.params.data());
     if (o.max) {
       // As the panel's MAX label: the slider at its maximum, the label "MAX".
-      const int slot = MaxMarkerSlot(o.effect);
+      const int slot = effect.MaxSlot;
       ctx.sliders[slot] = ctx.sliderMax[slot];
       ctx.valueLabels[slot] = "MAX";
     }
@@ -160,12 +165,12 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     ctx.busy = true;
-    RunFullSizeEffect(ctx, o.effect);
+    effect.FullSize(ctx);
     ctx.busy = false;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     SavePNG(ctx.result, o.output);
-    std::printf("effect %d (%s) on %dx%d in %.3f s; wrote %s\n", o.effect, Effects[o.effect].ListText,
+    std::printf("effect %d (%s) on %dx%d in %.3f s; wrote %s\n", o.effect, effect.ListText,
                 ctx.source.Width(), ctx.source.Height(), seconds, o.output.c_str());
     return 0;
   } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #include "bench/support/bench_effects.h"
 
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/effect_context.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
 
@@ -9,13 +9,7 @@ void BenchFullSizeEffect(benchmark::State& state, int effect, const TBitmap& pho
   for (auto _ : state) {
     state.PauseTiming();
     BasicRenderContext ctx;
-    ctx.currentEffect = effect;
-    for (int s = 0; s < EffectSlots; ++s) {
-      const SlotRange r = EffectSlotRange(effect, s);
-      ctx.sliderMin[s] = r.Min;
-      ctx.sliderMax[s] = r.Max;
-    }
-    ctx.LoadSliders(DefaultEffectParams[effect]);
+    ChooseEffect(ctx, EffectByNumber(effect));
     ctx.source = photo;
     ctx.result = photo;
     RandSeed = 0;

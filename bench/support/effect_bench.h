@@ -4,8 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_run.h"
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
 #include "imaging/local_contrast.h"
 #include "platform/core/random.h"
@@ -13,7 +12,7 @@
 inline void RunFullSizeChain(benchmark::State& state, int effect) {
   BasicRenderContext ctx;
   ctx.currentEffect = effect;
-  ctx.LoadSliders(DefaultEffectParams[effect]);
+  ctx.LoadSliders(EffectByNumber(effect).Defaults.data());
   ctx.source = BenchPhoto();
   ComputeAverageColour(ctx, ctx.source);
   for (auto _ : state) {

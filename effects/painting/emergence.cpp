@@ -8,7 +8,10 @@
 #include <xmmintrin.h>
 #endif
 
+#include "effects/captions.h"
 #include "effects/painting/emergence_machine.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 
 namespace {
 
@@ -150,3 +153,29 @@ void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   QuadrilateralPlacer placer(src, dst);
   RunEmergence(ctx, src, dst, EmergenceRun{"RenderRandomPolygons", 22, 4000, false}, placer);
 }
+
+namespace {
+
+// The drawing starts as a copy of the source (the renderer blackens it).
+FullSizeOutcome EmergenceFullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing = WorkingCopy(ctx.SourcePane());
+  RenderRandomPolygons(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor EmergenceEffect = {
+    .Number = 22,
+    .ListRow = 26,
+    .ListText = "Emergence",
+    .Defaults = {100, 80, 30, 25, 130},
+    .Captions = {caption::LevelOfAbstraction, caption::NumberOfIterations, caption::LevelOfContrast,
+                 caption::MinimumRadius, caption::MaximumRadius},
+    .MaxSlot = 1,
+    .FullSize = EmergenceFullSize,
+    .PreviewExtras = {.WhitePen = true},
+};

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "effects/captions.h"
 #include "effects/painting/brush_strokes.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
+#include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
@@ -39,3 +42,31 @@ void RenderExpressivePainting(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   EnhanceLocalContrast(ctx, dst, ctx.Slider(3) / 4);
   ShowProgress(ctx, 101, 100, 4, 4);
 }
+
+namespace {
+
+// The renderer sets Busy itself and paints over the result, which starts as
+// the source. It raises the local contrast of the picture it reads, so it
+// reads a working copy: the source stays as it was.
+FullSizeOutcome Painting8FullSize(RenderContext& ctx) {
+  TBitmap& result = ctx.ResultPane();
+  result.Assign(WorkingCopy(ctx.SourcePane()));
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  RenderExpressivePainting(ctx, work, result);
+  ApplyFinishOptions(ctx, result, result);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting8Effect = {
+    .Number = 20,
+    .ListRow = 18,
+    .ListText = "Painting 8 (expressive brushstrokes)",
+    .Defaults = {50, 25, 70, 85, 215},
+    .Captions = {caption::MaximumBrushSize, caption::NumberOfBrushstrokes, caption::BrushstrokePrecision,
+                 caption::LevelOfContrast, caption::LevelOfDetails},
+    .FullSize = Painting8FullSize,
+    .Run = {.SetsBusy = false, .ShowsPanesFirst = true, .EndsPreview = true},
+    .PreviewExtras = {.ShowsBrushButtons = true},
+};

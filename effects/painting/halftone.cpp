@@ -4,9 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "effects/captions.h"
+#include "imaging/blocks.h"
+#include "imaging/filters.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
+#include "imaging/rotate.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
 
 namespace {
 
@@ -110,6 +116,59 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
       step = 0.2L;
     }
     if (cy % 50 == 0 && !ctx.PanelVisible()) ShowProgress(ctx, cy, h, 2, 3);
-    if (cy % 100 == 0) ctx.ProcessMessages();
+    if (cy % 100 == 0) {
+      ctx.ProcessMessages();
+      if (ctx.StopRequested()) return;
+    }
   }
 }
+
+namespace {
+
+// The segments run at the angle of slot 1. The source is padded with 25
+// pixels of its own edges so that the turns bring no white in at the
+// corners, turned, halftoned, turned back and cut to size around its centre.
+FullSizeOutcome HalftoneFullSize(RenderContext& ctx) {
+  constexpr int kBorder = 25;
+  const TBitmap& source = ctx.SourcePane();
+  const int w = source.Width(), h = source.Height();
+  TBitmap turned(w + 2 * kBorder, h + 2 * kBorder);
+  TBitmap padded(w + 2 * kBorder, h + 2 * kBorder);
+  padded.Canvas().Draw(kBorder, kBorder, source);
+  const int pw = padded.Width(), ph = padded.Height();
+  CopyBlock(padded, kBorder, 0, kBorder, ph, 0, 0);                      // left
+  CopyBlock(padded, 0, kBorder, pw, kBorder, 0, 0);                      // top
+  CopyBlock(padded, pw - 2 * kBorder, 0, kBorder, ph, pw - kBorder, 0);  // right
+  CopyBlock(padded, 0, ph - 2 * kBorder, pw, kBorder, 0, ph - kBorder);  // bottom
+
+  const int angle = ctx.Slider(1);
+  RotateBitmapToBounds(ctx, padded, turned, angle);
+  padded.SetSize(turned.Width(), turned.Height());
+  padded.Fill(clWhite);
+  RenderHalftoneLines(ctx, turned, padded);
+  RotateBitmapToBounds(ctx, padded, turned, -angle);
+
+  padded.SetSize(w, h);
+  padded.Canvas().Draw(-((turned.Width() - w) / 2), -((turned.Height() - h) / 2), turned);
+  SoftenBitmap(padded);
+  SharpenBitmap(padded);
+  SharpenBitmap(padded);
+  TBitmap& result = ctx.ResultPane();
+  result.Assign(padded);
+  ApplyFinishOptions(ctx, result, result);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor HalftoneEffect = {
+    .Number = 26,
+    .ListRow = 28,
+    .ListText = "Linear halftoning",
+    .Defaults = {12, 45, 100, 0, 0},
+    .Captions = {caption::LevelOfAbstraction, caption::Angle, caption::ColorIntensity, NoCaption, NoCaption},
+    .Ranges = {{{0, 255, 5}, {0, 360, 7}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
+    .VisibleSlots = {0, 1, 2},
+    .FullSize = HalftoneFullSize,
+    .Run = {.RestoresZoom = true},
+};

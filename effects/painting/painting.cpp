@@ -8,8 +8,11 @@
 
 #include <sys/mman.h>
 
+#include "effects/captions.h"
 #include "effects/painting/brush_strokes.h"
 #include "effects/painting/edge_strokes.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
@@ -347,3 +350,27 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     ctx.ShowMessage(NotEnoughMemoryNotice);
   }
 }
+
+namespace {
+
+// Painted from a copy into a new picture, then finished into the result.
+FullSizeOutcome Painting1FullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  const TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  RenderPainting(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting1Effect = {
+    .Number = 4,
+    .ListRow = 11,
+    .ListText = "Painting 1 (watercolor)",
+    .Defaults = {90, 110, 25, 140, 50},
+    .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
+                 caption::BrushstrokesIntensity},
+    .FullSize = Painting1FullSize,
+};

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
 #include "effects/painting/preview_start.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -677,3 +680,29 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
   for (int i = 0; i < 3; ++i) SharpenBitmap(dst);
   ShowProgress(ctx, 101, 100, 1, 1);
 }
+
+namespace {
+
+// Painted straight into the result pane.
+FullSizeOutcome Painting10FullSize(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap& result = ctx.ResultPane();
+  result.Assign(ctx.SourcePane());
+  ShowProgress(ctx, 0, 100, 1, 1);
+  RenderPainting10(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  ApplyFinishOptions(ctx, result, result);
+  ShowProgress(ctx, 101, 100, 1, 1);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting10Effect = {
+    .Number = 28,
+    .ListRow = 20,
+    .ListText = "Painting 10 (brushstrokes)",
+    .Defaults = {50, 50, 50, 130, 130},
+    .Captions = {caption::MinimumBrushSize, caption::NumberOfIterations, caption::LevelOfAbstraction,
+                 caption::StrengthOfEffect, caption::Saturation},
+    .FullSize = Painting10FullSize,
+};

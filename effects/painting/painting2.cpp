@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/captions.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
+#include "imaging/median.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -128,3 +131,53 @@ void RenderPainting2(RenderContext& ctx, TBitmap& src, TBitmap& dst, int pass, i
   if (ctx.PaperTexture())
     ApplyPaperTexture(dst, ctx.Picture(Artwork::PaperTile), PaperTextureStrength(ctx.TextureStrengthIndex()));
 }
+
+namespace {
+
+// The renderer applies the finishing options itself.
+FullSizeOutcome Painting2FullSize(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  RenderPainting2(ctx, work, drawing, 1, 1);
+  ctx.ResultPane().Assign(drawing);
+  return {};
+}
+
+// The median of the copy written over a blurred second copy (which a stopped
+// median leaves as it is), sharpened, then painting 2 as pass 2 of 2.
+FullSizeOutcome Painting3FullSize(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap prepared(work);
+  BoxBlur3x3(prepared);
+  MedianFilterHistogram(ctx, work, prepared, ctx.Slider(1) + 1, 1, 2);
+  SharpenBitmap(prepared);
+  RenderPainting2(ctx, prepared, work, 2, 2);
+  ctx.ResultPane().Assign(work);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting2Effect = {
+    .Number = 5,
+    .ListRow = 12,
+    .ListText = "Painting 2 (bilateral filter)",
+    .Defaults = {35, 255, 30, 140, 0},
+    .Captions = {caption::ColorBlending, caption::PrecisionOfPaintbrush, caption::StrengthOfEffect,
+                 caption::DarkenLighten, NoCaption},
+    .VisibleSlots = {0, 1, 2, 3},
+    .FullSize = Painting2FullSize,
+    .Run = {.Recentres = false},
+};
+
+extern const EffectDescriptor Painting3Effect = {
+    .Number = 6,
+    .ListRow = 13,
+    .ListText = "Painting 3 (median + bilateral filter)",
+    .Defaults = {35, 5, 30, 140, 0},
+    .Captions = {caption::ColorBlending, caption::SizeOfPaintbrush, caption::StrengthOfEffect, caption::DarkenLighten,
+                 NoCaption},
+    .Ranges = {{{0, 255, 5}, {1, 10, 1}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
+    .VisibleSlots = {0, 1, 2, 3},
+    .FullSize = Painting3FullSize,
+};

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/preview_start.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
@@ -523,3 +526,29 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
   ShowProgress(ctx, 101, 100, 2, 2);
   ctx.RefreshResultPane();
 }
+
+namespace {
+
+FullSizeOutcome Painting9FullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work);
+  ShowProgress(ctx, 0, 100, 1, 1);
+  RenderPainting9(ctx, work, drawing, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  ApplyFinishOptions(ctx, drawing, work);
+  ctx.ResultPane().Assign(work);
+  ShowProgress(ctx, 101, 100, 1, 1);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting9Effect = {
+    .Number = 27,
+    .ListRow = 19,
+    .ListText = "Painting 9 (watercolor)",
+    .Defaults = {7, 170, 90, 127, 10},
+    .Captions = {caption::NumberOfIterations, caption::SizeOfPaintbrush, caption::PrecisionOfPaintbrush,
+                 caption::EdgeIntensity, caption::DarkenLighten},
+    .FullSize = Painting9FullSize,
+};

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/tip_stamping.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -65,3 +68,27 @@ void RenderPencilStrokes(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   EnhanceLocalContrast(ctx, dst, 10);
   ctx.SetBusy(false);
 }
+
+namespace {
+
+// As painting 7, the renderer reading its sliders itself.
+FullSizeOutcome OilPastelFullSize(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap& result = ctx.ResultPane();
+  RenderPencilStrokes(ctx, work, result);
+  ApplyFinishOptions(ctx, result, result);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor OilPastelEffect = {
+    .Number = 16,
+    .ListRow = 4,
+    .ListText = "Oil pastel sketch (color)",
+    .Defaults = {0, 200, 20, 100, 200},
+    .Captions = {caption::MinimumStrokeSize, caption::MaximumStrokeSize, caption::NumberOfIterations,
+                 caption::EdgeIntensity, caption::FilterPrecision},
+    .FullSize = OilPastelFullSize,
+    .Run = {.Recentres = false},
+};

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/pixelation_internal.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -210,3 +213,56 @@ void RenderColouredSquares(RenderContext& ctx, const TBitmap& src, TBitmap& dst)
 void RenderColouredCircles(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   RenderColouredShapes(ctx, src, dst, ShapeKind::Dot, "RenderColouredCircles");
 }
+
+namespace {
+
+// The renderer starts the result pane from the source itself.
+void ColouredShapesFullSize(RenderContext& ctx, bool dots) {
+  const TBitmap& source = ctx.SourcePane();
+  TBitmap work = WorkingCopy(source);
+  TBitmap drawing(source.Width(), source.Height());
+  drawing.Fill(clBlack);
+  if (dots)
+    RenderColouredCircles(ctx, work, drawing);
+  else
+    RenderColouredSquares(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+FullSizeOutcome PixelationFullSize(RenderContext& ctx) {
+  ColouredShapesFullSize(ctx, false);
+  return {};
+}
+
+FullSizeOutcome ColouredDotsFullSize(RenderContext& ctx) {
+  ColouredShapesFullSize(ctx, true);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor PixelationEffect = {
+    .Number = 10,
+    .ListRow = 22,
+    .ListText = "Pixelation",
+    .Defaults = {65, 100, 55, 15, 180},
+    .Captions = {caption::LevelOfAbstraction, caption::NumberOfSquares, caption::ColorIntensity,
+                 caption::MinimumSquareSize, caption::MaximumSquareSize},
+    .MinOfPair = 3,
+    .MaxOfPair = 4,
+    .FullSize = PixelationFullSize,
+    .Run = {.Recentres = false},
+};
+
+extern const EffectDescriptor ColouredDotsEffect = {
+    .Number = 11,
+    .ListRow = 23,
+    .ListText = "Colored dots",
+    .Defaults = {65, 100, 55, 15, 180},
+    .Captions = {caption::LevelOfAbstraction, caption::NumberOfCircles, caption::ColorIntensity,
+                 caption::MinimumRadius, caption::MaximumRadius},
+    .MinOfPair = 3,
+    .MaxOfPair = 4,
+    .FullSize = ColouredDotsFullSize,
+    .Run = {.Recentres = false},
+};

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/tip_stamping.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
@@ -80,3 +83,33 @@ void RenderRandomStrokes(RenderContext& ctx, TBitmap& src, TBitmap& dst, int min
   DarkenAlongEdges(src, edges, dst, edgeIntensity);
   ctx.SetBusy(false);
 }
+
+namespace {
+
+// Painted straight into the result (whose size sets the stroke budget) and
+// finished there. The minimum brush size is first brought down to the
+// maximum, a slider move. The renderer raises the local contrast of the
+// picture it reads, so it reads a working copy: the source stays as it was.
+FullSizeOutcome Painting7FullSize(RenderContext& ctx) {
+  if (ctx.Slider(0) > ctx.Slider(1)) CorrectSlider(ctx, 0, ctx.Slider(1));
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap& result = ctx.ResultPane();
+  RenderRandomStrokes(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  ApplyFinishOptions(ctx, result, result);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting7Effect = {
+    .Number = 15,
+    .ListRow = 17,
+    .ListText = "Painting 7 (brushstrokes)",
+    .Defaults = {10, 200, 50, 30, 190},
+    .Captions = {caption::MinimumBrushSize, caption::MaximumBrushSize, caption::NumberOfBrushstrokes,
+                 caption::EdgeIntensity, caption::BrushstrokePrecision},
+    .MaxSlot = 2,
+    .FullSize = Painting7FullSize,
+    .Run = {.Recentres = false},
+    .PreviewExtras = {.ShowsBrushButtons = true, .ShowsDoubleSize = true},
+};

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -662,3 +665,46 @@ void RenderRegionGrowing(RenderContext& ctx, const TBitmap& src, TBitmap& dst, c
   if (src.Empty()) throw EInvalidGraphic("RenderRegionGrowing: the picture is empty");
   RegionPainter(ctx, src, dst, kind).Run();
 }
+
+namespace {
+
+void RegionGrowingFullSize(RenderContext& ctx, const char* kind) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  ctx.SetBusy(true);
+  RenderRegionGrowing(ctx, work, drawing, kind);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+}
+
+FullSizeOutcome Painting5FullSize(RenderContext& ctx) {
+  RegionGrowingFullSize(ctx, "Watercolor");
+  return {};
+}
+
+FullSizeOutcome Painting6FullSize(RenderContext& ctx) {
+  RegionGrowingFullSize(ctx, "Impasto");
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting5Effect = {
+    .Number = 8,
+    .ListRow = 15,
+    .ListText = "Painting 5 (watercolor)",
+    .Defaults = {200, 10, 60, 160, 70},
+    .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
+                 caption::DarkenLighten, caption::BrushstrokesIntensity},
+    .FullSize = Painting5FullSize,
+};
+
+extern const EffectDescriptor Painting6Effect = {
+    .Number = 9,
+    .ListRow = 16,
+    .ListText = "Painting 6 (oil painting)",
+    .Defaults = {200, 10, 60, 140, 50},
+    .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
+                 caption::DarkenLighten, caption::BrushstrokesIntensity},
+    .FullSize = Painting6FullSize,
+};

@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "platform/core/arith.h"
 
 namespace {
@@ -334,3 +337,29 @@ void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   TrianglePlacer placer(ctx, src, dst);
   RunEmergence(ctx, src, dst, EmergenceRun{"RenderShadedTriangles", 25, 5000, true}, placer);
 }
+
+namespace {
+
+// The drawing starts as a copy of the source (the renderer blackens it).
+FullSizeOutcome Emergence2FullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing = WorkingCopy(ctx.SourcePane());
+  RenderShadedTriangles(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Emergence2Effect = {
+    .Number = 25,
+    .ListRow = 27,
+    .ListText = "Emergence 2",
+    .Defaults = {130, 100, 10, 15, 180},
+    .Captions = {caption::LevelOfAbstraction, caption::NumberOfIterations, caption::LevelOfContrast,
+                 caption::MinimumRadius, caption::MaximumRadius},
+    .MaxSlot = 1,
+    .FullSize = Emergence2FullSize,
+    .PreviewExtras = {.WhitePen = true},
+};

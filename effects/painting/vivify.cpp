@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/captions.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -85,3 +88,27 @@ void RenderVivify(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ctx.ResetCursor();
   ctx.SetBusy(false);
 }
+
+namespace {
+
+FullSizeOutcome VivifyFullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  ctx.SetBusy(true);
+  RenderVivify(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor VivifyEffect = {
+    .Number = 12,
+    .ListRow = 30,
+    .ListText = "Vivify photo",
+    .Defaults = {35, 100, 55, 128, 20},
+    .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
+                 caption::LevelOfContrast},
+    .FullSize = VivifyFullSize,
+};

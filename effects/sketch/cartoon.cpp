@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "effects/captions.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -170,3 +173,28 @@ void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destinati
   ctx.ResetCursor();
   ctx.SetBusy(false);
 }
+
+namespace {
+
+// Rendered from a copy into a new picture, then finished into the result.
+FullSizeOutcome Cartoon1FullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderCartoon(ctx, c, d);
+  ApplyFinishOptions(ctx, d, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Cartoon1Effect = {
+    .Number = 17,
+    .ListRow = 24,
+    .ListText = "Cartoon 1",
+    .Defaults = {225, 70, 55, 220, 127},
+    .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::DarkenLighten,
+                 caption::EdgeIntensity, caption::ColorIntensity},
+    .FullSize = Cartoon1FullSize,
+    .PreviewExtras = {.SetsBusy = true},
+};

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/sketch/ink_kernel.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -171,3 +173,30 @@ void RenderColourInk(RenderContext& ctx, TBitmap& source, TBitmap& destination) 
   LayPaperTexture(ctx, destination);
   if (!ctx.PanelVisible()) ShowProgress(ctx, 101, 100, 1, 1);
 }
+
+namespace {
+
+// Rendered from a copy (the renderer softens its source) into a new picture
+// that becomes the result; the finishing options are applied inside.
+FullSizeOutcome Cartoon2FullSize(RenderContext& ctx) {
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderColourInk(ctx, c, d);
+  ctx.ResultPane().Assign(d);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Cartoon2Effect = {
+    .Number = 18,
+    .ListRow = 25,
+    .ListText = "Cartoon 2",
+    .Defaults = {30, 30, 10, 127, 0},
+    .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
+                 NoCaption},
+    .VisibleSlots = {0, 1, 2, 3},
+    .FullSize = Cartoon2FullSize,
+    .Run = {.ReshowsPanel = true},
+    .PreviewExtras = {.SetsBusy = true},
+};

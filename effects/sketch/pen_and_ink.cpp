@@ -3,13 +3,15 @@
 #include <array>
 #include <cstdlib>
 
+#include "effects/captions.h"
 #include "effects/sketch/sketch_finish.h"
-#include "imaging/finish.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
-#include "imaging/work_bitmap.h"
 #include "imaging/resample.h"
 #include "imaging/tone.h"
+#include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
 
@@ -84,3 +86,28 @@ void RenderPenAndInk(RenderContext& ctx, TBitmap& source, TBitmap& destination) 
   if (ctx.PaperTexture()) LayTileTexture(destination, paper, 2 * PaperTextureStrength(ctx.TextureStrengthIndex()));
   ShowProgress(ctx, 100, 100, 1, 1);
 }
+
+namespace {
+
+// Rendered from a copy (the renderer changes its source) into a new picture
+// that becomes the result.
+FullSizeOutcome PenAndInk1FullSize(RenderContext& ctx) {
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderPenAndInk(ctx, c, d);
+  ctx.ResultPane().Assign(d);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor PenAndInk1Effect = {
+    .Number = 3,
+    .ListRow = 8,
+    .ListText = "Pen & Ink sketch 1",
+    .Defaults = {50, 50, 90, 110, 0},
+    .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
+                 NoCaption},
+    .VisibleSlots = {0, 1, 3},
+    .FullSize = PenAndInk1FullSize,
+};

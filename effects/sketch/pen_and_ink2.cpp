@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/sketch/ink_kernel.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
 
@@ -180,3 +183,26 @@ void SmoothInkContours(RenderContext& ctx, TBitmap& bmp) {
   }
   ShowProgress(ctx, 101, 100, 2, 2);
 }
+
+namespace {
+
+// Both ink stages in place on a copy, then finished into the result.
+FullSizeOutcome PenAndInk2FullSize(RenderContext& ctx) {
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  ThresholdInkAdaptive(ctx, c, 100);
+  SmoothInkContours(ctx, c);
+  ApplyFinishOptions(ctx, c, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor PenAndInk2Effect = {
+    .Number = 21,
+    .ListRow = 9,
+    .ListText = "Pen & Ink sketch 2",
+    .Defaults = {40, 160, 40, 0, 0},
+    .Captions = {caption::LevelOfDetails, caption::DarkenLighten, caption::ImageSimplification, NoCaption, NoCaption},
+    .VisibleSlots = {0, 1, 2},
+    .FullSize = PenAndInk2FullSize,
+};

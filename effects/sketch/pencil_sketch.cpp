@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/captions.h"
 #include "effects/sketch/sketch_finish.h"
+#include "imaging/blocks.h"
+#include "imaging/filters.h"
 #include "imaging/finish.h"
 #include "imaging/progress.h"
+#include "imaging/rotate.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
@@ -123,3 +127,46 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
     LayTileTexture(destination, ctx.Picture(Artwork::PaperTile), PaperTextureStrength(ctx.TextureStrengthIndex()));
   }
 }
+
+namespace {
+
+// Drawn on the picture turned by 40 degrees, so the grain runs diagonally,
+// then turned back, cut to the source's size and softened. Any failure on
+// the way is answered with the memory notice.
+FullSizeOutcome PencilSketch1FullSize(RenderContext& ctx) {
+  FullSizeOutcome outcome;
+  const TBitmap& s = ctx.SourcePane();
+  TBitmap& r = ctx.ResultPane();
+  try {
+    r.Assign(s);
+    TBitmap d(s.Width(), s.Height());
+    ShowProgress(ctx, 0, 100, 1, 3);
+    RotateBitmapKeepSize(ctx, s, r, 40);
+    RenderPencilSketch(ctx, r, d);
+    RotateBitmapKeepSize(ctx, d, r, -40);
+    CropCentre(r, s.Width(), s.Height());
+    ShowProgress(ctx, 95, 100, 3, 3);
+    SoftenBitmap(r);
+    ShowProgress(ctx, 100, 100, 3, 3);
+  } catch (const std::exception&) {
+    ShowProgress(ctx, 101, 100, 3, 3);
+    ctx.ProcessMessages();
+    ctx.SetBusy(false);
+    ctx.ShowMessage(NotEnoughMemoryNotice);
+    outcome.SkipFinalize = true;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+extern const EffectDescriptor PencilSketch1Effect = {
+    .Number = 0,
+    .ListRow = 1,
+    .ListText = "Pencil sketch 1",
+    .Defaults = {25, 100, 80, 160, 25},
+    .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
+                 caption::LevelOfContrast},
+    .FullSize = PencilSketch1FullSize,
+    .Run = {.HidesResultPane = true, .RestoresZoom = true},
+};

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/captions.h"
 #include "imaging/filters.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -369,3 +371,30 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
     ctx.RefreshPreview();
   }
 }
+
+namespace {
+
+// Drawn straight into the white result (which shows it growing), then
+// finished from a copy of it.
+FullSizeOutcome PencilSketch4FullSize(RenderContext& ctx) {
+  const TBitmap& s = ctx.SourcePane();
+  TBitmap& r = ctx.ResultPane();
+  r.Assign(s);
+  r.Fill(clWhite);
+  RenderNewPencilSketch(ctx, s, r, ctx.Slider(0), ctx.Slider(1) + 1, ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  const TBitmap w(r);
+  ApplyFinishOptions(ctx, w, r);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor PencilSketch4Effect = {
+    .Number = 23,
+    .ListRow = 5,
+    .ListText = "Pencil sketch 4",
+    .Defaults = {20, 100, 25, 10, 140},
+    .Captions = {caption::EdgeThreshold, caption::NumberOfIterations, caption::StrokeLength,
+                 caption::LevelOfAbstraction, caption::ColorIntensity},
+    .FullSize = PencilSketch4FullSize,
+};

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "effects/captions.h"
 #include "effects/sketch/sketch_finish.h"
+#include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/histogram.h"
 #include "imaging/progress.h"
@@ -272,3 +274,28 @@ void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& des
   if (ctx.PaperTexture()) LayTileTexture(destination, tile, TextureStrength(ctx));
   ShowProgress(ctx, 101, 100, 3, 3);
 }
+
+namespace {
+
+// Rendered from a copy into a new picture that becomes the result; the
+// finishing options are applied inside.
+FullSizeOutcome PencilSketch5FullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap c = WorkingCopy(ctx.SourcePane());
+  TBitmap d(c.Width(), c.Height());
+  RenderPencilSketch5(ctx, c, d);
+  ctx.ResultPane().Assign(d);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor PencilSketch5Effect = {
+    .Number = 24,
+    .ListRow = 6,
+    .ListText = "Pencil sketch 5",
+    .Defaults = {50, 150, 25, 128, 200},
+    .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::BlendingIntensity, caption::DarkenLighten,
+                 caption::ColorIntensity},
+    .FullSize = PencilSketch5FullSize,
+};

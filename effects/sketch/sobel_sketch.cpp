@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "imaging/angle_table.h"
 #include "imaging/finish.h"
@@ -138,3 +139,40 @@ void RenderSobelSketch(RenderContext& ctx, const TBitmap& source, TBitmap& desti
 void RenderColourSobel(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   RenderSketch<Sketch::Colour>(ctx, "RenderColourSobel", source, destination);
 }
+
+namespace {
+
+FullSizeOutcome SobelSketchFullSize(RenderContext& ctx) {
+  RenderSobelSketch(ctx, ctx.SourcePane(), ctx.ResultPane());
+  return {};
+}
+
+FullSizeOutcome ColourSobelFullSize(RenderContext& ctx) {
+  RenderColourSobel(ctx, ctx.SourcePane(), ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor SobelSketchEffect = {
+    .Number = 1,
+    .ListRow = 2,
+    .ListText = "Pencil sketch 2 (b&w)",
+    .Defaults = {7, 127, 30, 127, 0},
+    .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::StrokeLength, caption::DarkenLighten,
+                 NoCaption},
+    .VisibleSlots = {0, 1, 2, 3},
+    .FullSize = SobelSketchFullSize,
+    .Run = {.Recentres = false},
+};
+
+extern const EffectDescriptor ColourSobelEffect = {
+    .Number = 2,
+    .ListRow = 3,
+    .ListText = "Pencil sketch 3 (color)",
+    .Defaults = {10, 200, 20, 50, 50},
+    .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::StrokeLength, caption::DarkenLighten,
+                 caption::ColorIntensity},
+    .FullSize = ColourSobelFullSize,
+    .Run = {.Recentres = false},
+};

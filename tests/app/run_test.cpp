@@ -2,8 +2,7 @@
 // the stop by the user and the progress display on the main window.
 #include "tests/app/app_fixture.h"
 
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
 #include "imaging/progress.h"
 #include "platform/core/random.h"
@@ -17,7 +16,7 @@ TBitmap ChainResult(int effect, const TBitmap& source, const int sliders[5], uin
   ctx.result = source;
   ctx.currentEffect = effect;
   for (int s = 0; s < 2; ++s) {
-    const SlotRange r = EffectSlotRange(effect, s);
+    const SlotRange r = EffectByNumber(effect).Ranges[s];
     ctx.sliderMin[s] = r.Min;
     ctx.sliderMax[s] = r.Max;
   }
@@ -33,7 +32,6 @@ TEST_F(ProgramTest, DrawStartsTheRunOfTheChosenEffect400msLaterWithTheSlidersVal
   const TBitmap photo = SmallPhoto();
   StartOn(photo);
   const int effect = 10;  // pixelation reads all five sliders
-  ASSERT_TRUE(FullSizeEffectAvailable(effect));
   Panel().Show();
   Choose(effect);
   const int values[5] = {40, 30, 70, 4, 9};
@@ -87,7 +85,6 @@ TEST_F(ProgramTest, TheRunTimerWaitsWhileAPreviewRendersOrAStopIsPending) {
 
 TEST_F(ProgramTest, EscDuringARunAsksAndOnOKStopsItKeepingThePartialResult) {
   const int effect = 22;  // emergence lets the loop run between its shapes
-  ASSERT_TRUE(FullSizeEffectAvailable(effect));
   const TBitmap photo = SmallPhoto();
   StartOn(photo);
   Choose(effect);
@@ -247,14 +244,13 @@ TEST_F(ProgramTest, TheFinishingPassCutsTheResultsCentreAtTheSourceSize) {
   EXPECT_TRUE(main.ReshowPanelPending);
 }
 
-// Every effect through the run timer on a small picture. Effects whose
-// chain is not built yet end in the error box; the others must give a
-// result at the source's size and leave the source picture untouched.
+// Every effect through the run timer on a small picture: a result at the
+// source's size, the source picture untouched.
 TEST_F(ProgramTest, EveryEffectRunsThroughTheRunTimer) {
   const TBitmap photo = SmallPhoto();
   StartOn(photo);
-  for (int effect = 0; effect < EffectCount; ++effect) {
-    SCOPED_TRACE("effect " + std::to_string(effect) + " " + Effects[effect].ListText);
+  for (int effect = 0; effect < EffectCount(); ++effect) {
+    SCOPED_TRACE("effect " + std::to_string(effect) + " " + EffectByNumber(effect).ListText);
     desk.Fakes.Dialogs.Boxes.clear();
     Choose(effect);
     User([&] { Panel().SpeedButton1Click(); });
@@ -262,15 +258,10 @@ TEST_F(ProgramTest, EveryEffectRunsThroughTheRunTimer) {
     EXPECT_EQ(Main().Timer1.Interval(), 0);
     EXPECT_FALSE(Main().Busy);
     EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo)) << "the source picture changed";
-    if (FullSizeEffectAvailable(effect)) {
-      EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes()[0]);
-      EXPECT_EQ(Main().Image2.Picture().Width(), photo.Width());
-      EXPECT_EQ(Main().Image2.Picture().Height(), photo.Height());
-      EXPECT_EQ(Main().Label4.Caption(), EffectRowText(EffectRow(effect)) + "   ");
-    } else {
-      ASSERT_EQ(Boxes().size(), 1u);
-      EXPECT_NE(Boxes()[0].find("not built yet"), std::string::npos) << Boxes()[0];
-    }
+    EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes()[0]);
+    EXPECT_EQ(Main().Image2.Picture().Width(), photo.Width());
+    EXPECT_EQ(Main().Image2.Picture().Height(), photo.Height());
+    EXPECT_EQ(Main().Label4.Caption(), EffectRowText(EffectRow(effect)) + "   ");
     // Start the next one from the source again, as after an Open.
     Main().Image2.SetPicture(photo);
     Main().ResultWidth = photo.Width();

@@ -1,6 +1,7 @@
 #pragma once
 // Small fixtures the renderer tests share.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "imaging/basic_context.h"
@@ -14,6 +15,11 @@ inline BasicRenderContext EffectContext(int effect, const int (&values)[5]) {
   ctx.sliderMax[2] = 100;
   ctx.LoadSliders(values);
   return ctx;
+}
+inline BasicRenderContext EffectContext(int effect, const std::array<int, 5>& values) {
+  int v[5];
+  std::copy(values.begin(), values.end(), v);
+  return EffectContext(effect, v);
 }
 
 inline TBitmap Uniform(int w, int h, TColor c) {

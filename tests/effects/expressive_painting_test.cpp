@@ -1,14 +1,13 @@
 // Painting 8 (effect 20): the renderer's flags and stops, and its chain.
 #include <gtest/gtest.h>
 
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/expressive_painting.h"
 #include "imaging/basic_context.h"
 #include "tests/effects/effect_fixtures.h"
 
 TEST(ExpressivePainting, StopOnEntryStillRaisesTheSourceContrast) {
-  BasicRenderContext ctx = EffectContext(20, DefaultEffectParams[20]);
+  BasicRenderContext ctx = EffectContext(20, EffectByNumber(20).Defaults);
   ctx.busy = false;
   ctx.stopRequested = true;
   ctx.progressShown = true;
@@ -23,7 +22,7 @@ TEST(ExpressivePainting, StopOnEntryStillRaisesTheSourceContrast) {
 }
 
 TEST(ExpressivePainting, PanelVisibleLeavesBusyAlone) {
-  BasicRenderContext ctx = EffectContext(20, DefaultEffectParams[20]);
+  BasicRenderContext ctx = EffectContext(20, EffectByNumber(20).Defaults);
   ctx.busy = false;
   ctx.panelVisible = true;
   const TBitmap photo = PhotoCrop("coffee.png", 200, 100, 60, 40);
@@ -35,7 +34,7 @@ TEST(ExpressivePainting, PanelVisibleLeavesBusyAlone) {
 }
 
 TEST(ExpressivePainting, AStopInTheFirstLayerEndsTheRunThere) {
-  BasicRenderContext ctx = EffectContext(20, DefaultEffectParams[20]);
+  BasicRenderContext ctx = EffectContext(20, EffectByNumber(20).Defaults);
   // The first layer's engine lets the event loop run after its contrast map.
   ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
   const TBitmap photo = PhotoCrop("astronaut.png", 100, 100, 80, 60);

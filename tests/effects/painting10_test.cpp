@@ -1,7 +1,7 @@
 // Painting 10 (effect 28).
 #include <gtest/gtest.h>
 
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/painting10.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"

@@ -2,7 +2,7 @@
 // and the chains of effects 5, 6 and 7.
 #include <gtest/gtest.h>
 
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/painting2.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"

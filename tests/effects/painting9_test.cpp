@@ -1,7 +1,7 @@
 // Painting 9 (effect 27).
 #include <gtest/gtest.h>
 
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/painting9.h"
 #include "imaging/paper_textures.h"
 #include "platform/core/random.h"

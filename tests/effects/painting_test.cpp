@@ -2,8 +2,7 @@
 // paintings (4, 15, 16, 20).
 #include <gtest/gtest.h>
 
-#include "effects/effect_table.h"
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/painting.h"
 #include "imaging/rotate.h"
 #include "platform/core/random.h"
@@ -59,7 +58,7 @@ TEST(Painting, TheWalkShowsInTheResultPaneUnlessThePictureIs200Wide) {
 
 TEST(Painting, AnyFailureInsideShowsTheMemoryNotice) {
   BasicRenderContext ctx("/nonexistent/artwork");
-  ctx.LoadSliders(DefaultEffectParams[4]);
+  ctx.LoadSliders(EffectByNumber(4).Defaults.data());
   ctx.progressShown = true;
   const TBitmap src = PhotoCrop("coffee.png", 100, 100, 30, 20);
   TBitmap dst(30, 20);
@@ -72,7 +71,7 @@ TEST(Painting, AnyFailureInsideShowsTheMemoryNotice) {
 
 TEST(Painting, PicturesUnder3PixelsSkipTheWalk) {
   for (int w : {1, 2}) {
-    BasicRenderContext ctx = EffectContext(4, DefaultEffectParams[4]);
+    BasicRenderContext ctx = EffectContext(4, EffectByNumber(4).Defaults);
     const TBitmap src = Uniform(w, 2, RGB(10, 200, 30));
     TBitmap dst(w, 2);
     RenderPainting(ctx, src, dst);
@@ -82,7 +81,7 @@ TEST(Painting, PicturesUnder3PixelsSkipTheWalk) {
 }
 
 TEST(Painting, AStopEndsTheRunAtTheFirstStepOfTheWalk) {
-  BasicRenderContext ctx = EffectContext(4, DefaultEffectParams[4]);
+  BasicRenderContext ctx = EffectContext(4, EffectByNumber(4).Defaults);
   // Asked during the edge strokes' first progress point.
   ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
   const TBitmap src = PhotoCrop("astronaut.png", 100, 100, 60, 40);
@@ -105,7 +104,7 @@ TEST(StrokePaintingChains, LeaveTheSourceAsItWas) {
   for (const Case c : {Case{4, false, false}, Case{15, false, false}, Case{15, true, true}, Case{16, false, false},
                        Case{20, false, false}, Case{20, true, false}}) {
     SCOPED_TRACE(c.effect);
-    BasicRenderContext ctx = EffectContext(c.effect, DefaultEffectParams[c.effect]);
+    BasicRenderContext ctx = EffectContext(c.effect, EffectByNumber(c.effect).Defaults);
     ctx.useCustomBrush = c.customBrush;
     ctx.doubleBrushSize = c.x2;
     ctx.source = PhotoCrop("coffee.png", 250, 150, 64, 48);

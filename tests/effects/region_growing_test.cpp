@@ -1,7 +1,7 @@
 // Paintings 5 and 6 (effects 8 and 9).
 #include <gtest/gtest.h>
 
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "effects/painting/region_growing.h"
 #include "imaging/paper_textures.h"
 #include "platform/core/random.h"

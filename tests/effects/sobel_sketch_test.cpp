@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "effects/effect_table.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
@@ -14,7 +14,7 @@ namespace {
 
 using Renderer = void (*)(RenderContext&, const TBitmap&, TBitmap&);
 
-void Defaults(BasicRenderContext& ctx, int effect) { ctx.LoadSliders(DefaultEffectParams[effect]); }
+void Defaults(BasicRenderContext& ctx, int effect) { ctx.LoadSliders(EffectByNumber(effect).Defaults.data()); }
 
 // The generator's state after `draws` draws from `seed`.
 uint32_t After(uint32_t seed, int64_t draws) {

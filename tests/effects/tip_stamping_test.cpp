@@ -9,7 +9,7 @@
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
 #include "tests/effects/reference/tip_stamping_reference.h"
-#include "effects/effect_table.h"
+#include "effects/registry.h"
 #include "tests/effects/effect_fixtures.h"
 
 namespace {
@@ -123,7 +123,7 @@ TEST(RandomStrokes, DerivedValuesAtTheEdges) {
 }
 
 TEST(PencilStrokes, WorkedValuesOfThePreview) {
-  BasicRenderContext ctx = EffectContext(16, DefaultEffectParams[16]);
+  BasicRenderContext ctx = EffectContext(16, EffectByNumber(16).Defaults);
   const StampingRules r = pencil_strokes::Rules(ctx, 200, 200);
   EXPECT_FALSE(ctx.stopRequested);  // slot 0 stays where it is
   EXPECT_EQ(r.StartSize, 206);
@@ -181,7 +181,7 @@ TEST(TipStamping, APictureWithoutAPlaceEndsTheRun) {
   // White on the $FBFFFF canvas: no red differs by the threshold anywhere.
   // The search gives up, letting the event loop run on its way, and the
   // painting is finished as it stands.
-  BasicRenderContext ctx = EffectContext(15, DefaultEffectParams[15]);
+  BasicRenderContext ctx = EffectContext(15, EffectByNumber(15).Defaults);
   TBitmap src = Uniform(50, 40, clWhite), dst(50, 40);
   RenderRandomStrokes(ctx, src, dst, 10, 200, 50, 30, 190);
   EXPECT_FALSE(ctx.busy);
@@ -189,7 +189,7 @@ TEST(TipStamping, APictureWithoutAPlaceEndsTheRun) {
   EXPECT_GE(ctx.processMessagesCalls, tip_stamping::SearchLimit(50, 40) / 65536);
 
   // A stop asked for during the search is honoured there.
-  BasicRenderContext stop = EffectContext(16, DefaultEffectParams[16]);
+  BasicRenderContext stop = EffectContext(16, EffectByNumber(16).Defaults);
   int searching = 0;
   stop.onProcessMessages = [&] {
     if (++searching == 3) stop.stopRequested = true;
@@ -229,7 +229,7 @@ TEST(RandomStrokes, FrameBandsWhileFinalizing) {
 }
 
 TEST(RandomStrokes, AStopLeavesThePaintingWithoutItsLastPass) {
-  BasicRenderContext ctx = EffectContext(15, DefaultEffectParams[15]);
+  BasicRenderContext ctx = EffectContext(15, EffectByNumber(15).Defaults);
   int calls = 0, afterStop = 0;
   ctx.onProcessMessages = [&] {
     if (ctx.stopRequested) ++afterStop;
@@ -266,7 +266,7 @@ TEST(TipStamping, TipsTurnedBy40DegreesBeyond501Rows) {
 }
 
 TEST(RandomStrokes, LargeTipsWithX2) {
-  BasicRenderContext ctx = EffectContext(15, DefaultEffectParams[15]);
+  BasicRenderContext ctx = EffectContext(15, EffectByNumber(15).Defaults);
   ctx.doubleBrushSize = true;
   TBitmap src = PhotoCrop("coffee.png", 0, 0, 120, 80), dst;
   RenderRandomStrokes(ctx, src, dst, 250, 255, 100, 30, 190);

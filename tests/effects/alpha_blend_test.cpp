@@ -1,4 +1,4 @@
-#include "imaging/alpha_blend.h"
+#include "effects/painting/alpha_blend.h"
 
 #include <gtest/gtest.h>
 

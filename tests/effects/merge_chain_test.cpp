@@ -1,10 +1,8 @@
-// The full-size chains of the merge (13) and the vintage photo (19).
+// The full-size chain of the merge (13).
 #include <gtest/gtest.h>
 
-#include "effects/full_size.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
-#include "imaging/finish.h"
-#include "imaging/sepia.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -55,21 +53,4 @@ TEST(MergeChain, TakesTheCentredPartOfALargerResultAndFinishes) {
       auto up = [&](int v) { return v + lift > 255 ? 255 : v + lift; };
       ASSERT_EQ(PixelAt(ctx.result, x, y), RGB(up(GetRValue(o)), up(GetGValue(o)), up(GetBValue(o)))) << x << "," << y;
     }
-}
-
-TEST(SepiaChain, RendersACopyAndFinishesIt) {
-  const int sliders[5] = {255, 30, 50, 220, 140};
-  BasicRenderContext ctx = Context(sliders);
-  ctx.softenEdges = true;
-  ctx.source = Pattern(12, 10, 5);
-  ctx.result = Pattern(3, 3, 0);
-  RunFullSizeEffect(ctx, 19);
-
-  BasicRenderContext ref = Context(sliders);
-  ref.softenEdges = true;
-  TBitmap work = Pattern(12, 10, 5), drawing, expected;
-  RenderSepia(ref, work, drawing);
-  ApplyFinishOptions(ref, drawing, expected);
-  EXPECT_TRUE(ctx.result.SamePixels(expected));
-  EXPECT_TRUE(ctx.source.SamePixels(Pattern(12, 10, 5)));  // the source is left as it was
 }

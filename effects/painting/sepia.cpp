@@ -1,8 +1,11 @@
-#include "imaging/sepia.h"
+#include "effects/painting/sepia.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "effects/captions.h"
+#include "imaging/blocks.h"
+#include "imaging/finish.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
@@ -172,3 +175,27 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 2);
   ctx.SetBusy(false);
 }
+
+namespace {
+
+FullSizeOutcome VintagePhotoFullSize(RenderContext& ctx) {
+  ctx.ResultPane().Assign(ctx.SourcePane());
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing(work.Width(), work.Height());
+  RenderSepia(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor VintagePhotoEffect = {
+    .Number = 19,
+    .ListRow = 31,
+    .ListText = "Vintage photo",
+    .Defaults = {255, 127, 50, 220, 140},
+    .Captions = {caption::StrengthOfEffect, caption::BlurStrength, caption::OldPaperDefects, caption::SepiaColoring,
+                 caption::DarkenLighten},
+    .FullSize = VintagePhotoFullSize,
+    .PreviewExtras = {.SetsBusy = true, .StoredSlots = {0, 1}},
+};

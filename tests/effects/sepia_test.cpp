@@ -1,4 +1,4 @@
-#include "imaging/sepia.h"
+#include "effects/painting/sepia.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,24 @@
+// Effect 14: no rendering, the finishing options (frame, texture and text) alone.
+#include "effects/captions.h"
+#include "imaging/finish.h"
+
+namespace {
+
+// The source with the finishing options only.
+FullSizeOutcome FrameTextureTextFullSize(RenderContext& ctx) {
+  ApplyFinishOptions(ctx, ctx.SourcePane(), ctx.ResultPane());
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor FrameTextureTextEffect = {
+    .Number = 14,
+    .ListRow = 34,
+    .ListText = "Frame, texture and text only",
+    .Defaults = {200, 10, 60, 160, 70},
+    .Captions = {NoCaption, NoCaption, NoCaption, NoCaption, NoCaption},
+    .VisibleSlots = {},
+    .FullSize = FrameTextureTextFullSize,
+    .Run = {.Recentres = false},
+};

@@ -1,0 +1,52 @@
+// Effect 7, the recursive median filter: a chain of the image primitives.
+#include "effects/captions.h"
+#include "imaging/blocks.h"
+#include "imaging/filters.h"
+#include "imaging/finish.h"
+#include "imaging/local_contrast.h"
+#include "imaging/median.h"
+#include "imaging/progress.h"
+#include "imaging/tone.h"
+#include "platform/graphics/canvas.h"
+
+namespace {
+
+// Repeated 3 x 3 medians (5 x 5 at the sixth), each sharpened twice.
+FullSizeOutcome Painting4FullSize(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap copy(work);
+  ChangeSaturation(ctx, work, ctx.Slider(2) * 2 - 100);
+  ChangeBrightness(work, ctx.Slider(3) - 127);
+  ShowProgress(ctx, 0, 100, 1, 1);
+  const int passes = ctx.Slider(0);
+  for (int k = 1; k <= passes; ++k) {
+    TBitmap filtered = MedianFilterSorted(ctx, work, k == 6 ? 5 : 3);
+    // A stopped median leaves its remaining columns white; the passes done
+    // so far are the partial result.
+    if (ctx.StopRequested()) break;
+    copy = std::move(filtered);
+    SharpenBitmap(copy);
+    SharpenBitmap(copy);
+    work.Canvas().Draw(0, 0, copy);
+    ShowProgress(ctx, k, passes, 1, 1);
+  }
+  if (ctx.Slider(1) > 0) AdaptiveDetailFilter(ctx, work, ctx.Slider(1));
+  ApplyFinishOptions(ctx, work, copy);
+  ctx.ResultPane().Assign(copy);
+  ShowProgress(ctx, 101, 100, 1, 1);
+  return {};
+}
+
+}  // namespace
+
+extern const EffectDescriptor Painting4Effect = {
+    .Number = 7,
+    .ListRow = 14,
+    .ListText = "Painting 4 (recursive median filter)",
+    .Defaults = {5, 30, 60, 140, 0},
+    .Captions = {caption::StrengthOfEffect, caption::ContrastEnhancement, caption::ColorIntensity,
+                 caption::DarkenLighten, NoCaption},
+    .Ranges = {{{0, 10, 1}, {0, 255, 5}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
+    .VisibleSlots = {0, 1, 2, 3},
+    .FullSize = Painting4FullSize,
+};
