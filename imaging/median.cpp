@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
+#include "imaging/rank_network.h"
+#include "imaging/byte_lanes.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
@@ -85,6 +88,185 @@ class RankHistogram {
   int below_ = 0;
 };
 
+
+// The median rule for the n values of a clipped window, sorted ascending.
+int MedianOfSorted(const uint8_t* a, int n) {
+  if (n % 2 == 1) return a[n / 2];
+  if (n == 2) return (a[0] + a[1]) / 2;
+  return (a[n / 2] + a[n / 2 + 1]) / 2;
+}
+
+// The median of the window of radius r (at most 2) around (x, y) clipped to
+// the picture, channel c.
+int ClippedMedian(const TBitmap& bmp, int x, int y, int c, int r) {
+  uint8_t a[25];
+  int n = 0;
+  for (int j = std::max(0, y - r); j <= std::min(bmp.Height() - 1, y + r); ++j) {
+    const uint8_t* row = bmp.ScanLine(j);
+    for (int i = std::max(0, x - r); i <= std::min(bmp.Width() - 1, x + r); ++i) {
+      // Insertion keeps a[0 .. n] sorted.
+      int k = n++;
+      const uint8_t v = row[i * 3 + c];
+      for (; k > 0 && a[k - 1] > v; --k) a[k] = a[k - 1];
+      a[k] = v;
+    }
+  }
+  return MedianOfSorted(a, n);
+}
+
+// Wide vectors pass only between functions built for AVX2; the warning
+// about their calling convention elsewhere (given at the end of the file,
+// where the templates are made) does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Calls at(i) for the lane groups covering bytes [from, to): whole groups,
+// the last one moved back to end at `to` (the kernels are pure, so bytes
+// done twice come out the same); spans shorter than a group go byte by
+// byte through `one`.
+template <class O, class At, class One>
+inline void ForLanes(int from, int to, At at, One one) {
+  if (to - from < O::N) {
+    for (int i = from; i < to; ++i) one(i);
+    return;
+  }
+  int i = from;
+  for (; i + O::N <= to; i += O::N) at(i);
+  if (i < to) at(to - O::N);
+}
+
+// The median of nine inside the picture: once each column of three is
+// sorted, the median of the columns' highest minimum, middle median and
+// lowest maximum.
+template <class O>
+inline typename O::V Median9(const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
+  using V = typename O::V;
+  auto med3 = [](V p, V q, V r) { return O::Max(O::Min(p, q), O::Min(O::Max(p, q), r)); };
+  V lo[3], mid[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    V p = O::Load(a + i + (k - 1) * 3), q = O::Load(m + i + (k - 1) * 3), r = O::Load(b + i + (k - 1) * 3);
+    rank_network::Exchange<O>(p, q);
+    rank_network::Exchange<O>(q, r);
+    rank_network::Exchange<O>(p, q);
+    lo[k] = p;
+    mid[k] = q;
+    hi[k] = r;
+  }
+  return med3(O::Max(O::Max(lo[0], lo[1]), lo[2]), med3(mid[0], mid[1], mid[2]),
+              O::Min(O::Min(hi[0], hi[1]), hi[2]));
+}
+
+// The median of 25 inside the picture.
+template <class O>
+inline typename O::V Median25(const uint8_t* const* rows, int i) {
+  typename O::V v[25];
+  for (int j = 0; j < 5; ++j)
+    for (int k = 0; k < 5; ++k) v[j * 5 + k] = O::Load(rows[j] + i + (k - 2) * 3);
+  return rank_network::Smallest<O, 25, 12>(v);
+}
+
+// Columns [x0, x1) of the median of radius r (1 or 2) into `out`, rows of
+// `stride` bytes: windows inside the picture through the lanes, the clipped
+// ones along the border value by value.
+template <class O>
+inline void SortedBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
+  const int w = bmp.Width(), h = bmp.Height();
+  const int first = std::max(x0, r), last = std::min(x1, w - r);  // inside columns [first, last)
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = out + y * stride - static_cast<size_t>(x0) * 3;
+    const bool inside = y >= r && y < h - r && first < last;
+    if (inside) {
+      const uint8_t* rows[5];
+      for (int j = -r; j <= r; ++j) rows[j + r] = bmp.ScanLine(y + j);
+      if (r == 1)
+        ForLanes<O>(
+            first * 3, last * 3, [&](int i) { O::Store(d + i, Median9<O>(rows[0], rows[1], rows[2], i)); },
+            [&](int i) { d[i] = Median9<ByteLane>(rows[0], rows[1], rows[2], i); });
+      else
+        ForLanes<O>(
+            first * 3, last * 3, [&](int i) { O::Store(d + i, Median25<O>(rows, i)); },
+            [&](int i) { d[i] = Median25<ByteLane>(rows, i); });
+    }
+    auto clipped = [&](int from, int to) {
+      for (int x = from; x < to; ++x)
+        for (int c = 0; c < 3; ++c) d[x * 3 + c] = static_cast<uint8_t>(ClippedMedian(bmp, x, y, c, r));
+    };
+    if (!inside) {
+      clipped(x0, x1);
+    } else {
+      clipped(x0, first);
+      clipped(last, x1);
+    }
+  }
+}
+
+// The histogram filter's rank, Size² values of padded rows `rows` from byte
+// `offset` on, into d[0 .. bytes).
+template <class O, int Size>
+inline void RankRow(const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
+  constexpr int Count = Size * Size, Rank = (Count - 1) / 2 - 1;
+  auto at = [&]<class L>(L, int b) {
+    typename L::V v[Count];
+    for (int j = 0; j < Size; ++j)
+      for (int i = 0; i < Size; ++i) v[j * Size + i] = L::Load(rows[j] + offset + i * 3 + b);
+    L::Store(d + b, rank_network::Smallest<L, Count, Rank>(v));
+  };
+  ForLanes<O>(0, bytes, [&](int b) { at(O{}, b); }, [&](int b) { at(ByteLane{}, b); });
+}
+
+template <class O>
+inline void RankRowOfSize(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
+  switch (size) {
+    case 2: RankRow<O, 2>(rows, offset, bytes, d); break;
+    case 3: RankRow<O, 3>(rows, offset, bytes, d); break;
+    case 4: RankRow<O, 4>(rows, offset, bytes, d); break;
+    default: RankRow<O, 5>(rows, offset, bytes, d); break;
+  }
+}
+
+#if AM_BYTE_LANES_X86
+[[gnu::flatten]] void SortedBandNarrow(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
+  SortedBand<Sse2Bytes>(bmp, r, x0, x1, out, stride);
+}
+AM_AVX2 [[gnu::flatten]] void SortedBandWide(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
+  SortedBand<Avx2Bytes>(bmp, r, x0, x1, out, stride);
+}
+[[gnu::flatten]] void RankRowNarrow(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
+  RankRowOfSize<Sse2Bytes>(size, rows, offset, bytes, d);
+}
+AM_AVX2 [[gnu::flatten]] void RankRowWide(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
+  RankRowOfSize<Avx2Bytes>(size, rows, offset, bytes, d);
+}
+#endif
+
+
+// Lanes as wide as the processor has; `widest` false keeps to sixteen (or
+// single bytes where there are no vector instructions), so tests can check
+// each width on the same processor.
+bool useWideLanes = true;
+
+}  // namespace
+
+void MedianNarrowLanes(bool narrow) { useWideLanes = !narrow; }
+
+namespace {
+
+void SortedMedianBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
+#if AM_BYTE_LANES_X86
+  if (useWideLanes && WideBytesAvailable()) SortedBandWide(bmp, r, x0, x1, out, stride);
+  else SortedBandNarrow(bmp, r, x0, x1, out, stride);
+#else
+  SortedBand<ByteLane>(bmp, r, x0, x1, out, stride);
+#endif
+}
+
+void HistogramRankRow(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
+#if AM_BYTE_LANES_X86
+  if (useWideLanes && WideBytesAvailable()) RankRowWide(size, rows, offset, bytes, d);
+  else RankRowNarrow(size, rows, offset, bytes, d);
+#else
+  RankRowOfSize<ByteLane>(size, rows, offset, bytes, d);
+#endif
+}
 }  // namespace
 
 void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int pass, int passes) {
@@ -104,45 +286,58 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
   // row are made as they enter it.
   const int shift = size - size / 2;
   const int pw = (sw + 2 * size) * 3;
-  std::vector<uint8_t> window(static_cast<size_t>(size) * pw);
-  auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % size) * pw; };
-  for (int j = 0; j < size - 1; ++j) PaddedRow(src, size, j, windowRow(j));
   TBitmap result(dw, dh);
-  RankHistogram hist[3];
+  // Each band of window rows keeps its own ring of `size` padded rows,
+  // made as they enter its windows.
+  auto band = [&](int first, int end) {
+    std::vector<uint8_t> window(static_cast<size_t>(size) * pw);
+    auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % size) * pw; };
+    for (int j = 0; j < size - 1; ++j) PaddedRow(src, size, first + j, windowRow(first + j));
+    RankHistogram hist[3];
+    for (int r = first; r < end; ++r) {
+      PaddedRow(src, size, r + size - 1, windowRow(r + size - 1));
+      const int y = r - shift;
+      if (y < 0 || y >= dh) continue;
+      const int firstC = shift, lastC = std::min(sw + size - 1, dw - 1 + shift);
+      if (firstC > lastC) continue;
+      uint8_t* d = result.ScanLine(y);
+      if (size <= 5) {
+        const uint8_t* rows[5];
+        for (int j = 0; j < size; ++j) rows[j] = windowRow(r + j);
+        HistogramRankRow(size, rows, shift * 3, (lastC - firstC + 1) * 3, d);
+        continue;
+      }
+      for (auto& h : hist) h.Clear();
+      for (int j = 0; j < size; ++j) {
+        const uint8_t* s = windowRow(r + j) + firstC * 3;
+        for (int i = 0; i < size * 3; i += 3)
+          for (int c = 0; c < 3; ++c) hist[c].Add(s[i + c]);
+      }
+      for (int col = firstC; col <= lastC; ++col) {
+        if (col > firstC)
+          for (int j = 0; j < size; ++j) {
+            const uint8_t* s = windowRow(r + j);
+            const uint8_t* in = s + (col + size - 1) * 3;
+            const uint8_t* out = s + (col - 1) * 3;
+            for (int c = 0; c < 3; ++c) {
+              hist[c].Add(in[c]);
+              hist[c].Remove(out[c]);
+            }
+          }
+        for (int c = 0; c < 3; ++c) d[(col - shift) * 3 + c] = static_cast<uint8_t>(hist[c].Smallest(rank));
+      }
+    }
+  };
   // Progress counts the window rows actually done, so a picture hardly
   // taller than its window has a total to measure against and the display
   // closes only once the last row is done.
   const int rows = sh + size;
-  for (int r = 0; r < rows; ++r) {
+  const int done = ParallelRowsReported(rows, 8, band, [&](int r) {
     ShowProgress(ctx, r, rows, pass, passes);
     if (!ctx.PanelVisible()) ctx.ProcessMessages();
-    if (ctx.StopRequested()) return;
-    PaddedRow(src, size, r + size - 1, windowRow(r + size - 1));
-    const int y = r - shift;
-    if (y < 0 || y >= dh) continue;
-    const int firstC = shift, lastC = std::min(sw + size - 1, dw - 1 + shift);
-    if (firstC > lastC) continue;
-    for (auto& h : hist) h.Clear();
-    for (int j = 0; j < size; ++j) {
-      const uint8_t* s = windowRow(r + j) + firstC * 3;
-      for (int i = 0; i < size * 3; i += 3)
-        for (int c = 0; c < 3; ++c) hist[c].Add(s[i + c]);
-    }
-    uint8_t* d = result.ScanLine(y);
-    for (int col = firstC; col <= lastC; ++col) {
-      if (col > firstC)
-        for (int j = 0; j < size; ++j) {
-          const uint8_t* s = windowRow(r + j);
-          const uint8_t* in = s + (col + size - 1) * 3;
-          const uint8_t* out = s + (col - 1) * 3;
-          for (int c = 0; c < 3; ++c) {
-            hist[c].Add(in[c]);
-            hist[c].Remove(out[c]);
-          }
-        }
-      for (int c = 0; c < 3; ++c) d[(col - shift) * 3 + c] = static_cast<uint8_t>(hist[c].Smallest(rank));
-    }
-  }
+    return ctx.StopRequested();
+  });
+  if (done < rows) return;
   dst.Assign(result);
   ShowProgress(ctx, rows, rows, pass, passes);
 }
@@ -177,71 +372,6 @@ int SortedMedian(RankHistogram& h, int n) {
 
 namespace {
 
-// The median rule for the n values of a clipped window, sorted ascending.
-int MedianOfSorted(const uint8_t* a, int n) {
-  if (n % 2 == 1) return a[n / 2];
-  if (n == 2) return (a[0] + a[1]) / 2;
-  return (a[n / 2] + a[n / 2 + 1]) / 2;
-}
-
-// The median of the 3 x 3 window of (x, y) clipped to the picture, channel c.
-int ClippedMedian3(const TBitmap& bmp, int x, int y, int c) {
-  uint8_t a[9];
-  int n = 0;
-  for (int j = std::max(0, y - 1); j <= std::min(bmp.Height() - 1, y + 1); ++j) {
-    const uint8_t* row = bmp.ScanLine(j);
-    for (int i = std::max(0, x - 1); i <= std::min(bmp.Width() - 1, x + 1); ++i) a[n++] = row[i * 3 + c];
-  }
-  std::sort(a, a + n);
-  return MedianOfSorted(a, n);
-}
-
-void Sort3(uint8_t& a, uint8_t& b, uint8_t& c) {
-  const uint8_t lo = std::min(a, b), hi = std::max(a, b);
-  a = std::min(lo, c);
-  const uint8_t m = std::max(lo, c);
-  b = std::min(m, hi);
-  c = std::max(m, hi);
-}
-
-uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
-
-// Columns x0 .. x0 + count - 1 of the 3 x 3 median into `strip` (rows of
-// `stride` bytes). Inside the picture's border the median of nine is the
-// median of the columns' lowest maximum, middle median and highest minimum
-// once each column of three is sorted.
-void MedianStrip3(const TBitmap& bmp, int x0, int count, uint8_t* strip, size_t stride) {
-  const int w = bmp.Width(), h = bmp.Height();
-  const int first = std::max(x0, 1), last = std::min(x0 + count, w - 1);  // interior columns [first, last)
-  std::vector<uint8_t> lo((count + 2) * 3), mid(lo.size()), hi(lo.size());
-  for (int y = 0; y < h; ++y) {
-    uint8_t* out = strip + y * stride;
-    const bool interiorRow = y > 0 && y < h - 1;
-    if (interiorRow && first < last) {
-      const uint8_t* a = bmp.ScanLine(y - 1);
-      const uint8_t* m = bmp.ScanLine(y);
-      const uint8_t* b = bmp.ScanLine(y + 1);
-      // Sorted columns for columns first - 1 .. last, at index (x - first + 1) * 3.
-      const int from = (first - 1) * 3, to = (last + 1) * 3;
-      for (int i = from; i < to; ++i) {
-        uint8_t p = a[i], q = m[i], r = b[i];
-        Sort3(p, q, r);
-        lo[i - from] = p;
-        mid[i - from] = q;
-        hi[i - from] = r;
-      }
-      for (int i = 3; i < to - from - 3; ++i) {
-        const uint8_t maxLo = std::max({lo[i - 3], lo[i], lo[i + 3]});
-        const uint8_t medMid = Median3(mid[i - 3], mid[i], mid[i + 3]);
-        const uint8_t minHi = std::min({hi[i - 3], hi[i], hi[i + 3]});
-        out[(first - x0) * 3 + i - 3] = Median3(maxLo, medMid, minHi);
-      }
-    }
-    for (int x = x0; x < x0 + count; ++x)
-      if (!interiorRow || x == 0 || x == w - 1)
-        for (int c = 0; c < 3; ++c) out[(x - x0) * 3 + c] = static_cast<uint8_t>(ClippedMedian3(bmp, x, y, c));
-  }
-}
 
 // Columns x0 .. x0 + count - 1 of the median of radius r into `strip`: down
 // each column the window's counts slide by one row.
@@ -278,33 +408,28 @@ TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   TBitmap result(w, h);
   const int r = size / 2;
   // Columns outermost, as a stop leaves the columns not yet done white: the
-  // event loop runs and the stop is tested before each column. A strip of
-  // columns is built at once in a small buffer and written out row by row;
-  // a stop within it keeps only the columns before the stop.
-  constexpr int Strip = 32;
-  const size_t stride = Strip * 3;
-  std::vector<uint8_t> strip(static_cast<size_t>(h) * stride);
-  auto commit = [&](int x0, int count) {
-    for (int y = 0; y < h; ++y) std::copy_n(strip.data() + y * stride, count * 3, result.ScanLine(y) + x0 * 3);
-  };
-  for (int x0 = 0; x0 < w; x0 += Strip) {
-    const int count = std::min(Strip, w - x0);
-    ctx.ProcessMessages();
-    if (ctx.StopRequested()) return result;
-    if (r == 0)
-      for (int y = 0; y < h; ++y) std::copy_n(bmp.ScanLine(y) + x0 * 3, count * 3, strip.data() + y * stride);
-    else if (r == 1)
-      MedianStrip3(bmp, x0, count, strip.data(), stride);
-    else
-      MedianStrip(bmp, r, x0, count, strip.data(), stride);
-    for (int k = 1; k < count; ++k) {
-      ctx.ProcessMessages();
-      if (ctx.StopRequested()) {
-        commit(x0, k);
-        return result;
-      }
-    }
-    commit(x0, count);
-  }
+  // event loop runs and the stop is tested before each column. Bands of
+  // columns are worked out together; a stop seen before column x whitens
+  // what the bands made from x on.
+  const int done = ParallelRowsReported(
+      w, 64,
+      [&](int x0, int x1) {
+        if (h == 0) return;
+        uint8_t* strip = result.ScanLine(0) + static_cast<size_t>(x0) * 3;
+        const size_t stride = result.RowBytes();
+        const int count = x1 - x0;
+        if (r == 0)
+          for (int y = 0; y < h; ++y) std::copy_n(bmp.ScanLine(y) + x0 * 3, count * 3, strip + y * stride);
+        else if (r <= 2)
+          SortedMedianBand(bmp, r, x0, x1, strip, stride);
+        else
+          MedianStrip(bmp, r, x0, count, strip, stride);
+      },
+      [&](int) {
+        ctx.ProcessMessages();
+        return ctx.StopRequested();
+      });
+  if (done < w)
+    for (int y = 0; y < h; ++y) std::fill(result.ScanLine(y) + done * 3, result.ScanLine(y) + w * 3, uint8_t{255});
   return result;
 }

@@ -35,3 +35,8 @@ void SortBytes(std::vector<uint8_t>& a, int ascending);
 // picture, as a new picture of `bmp`'s size. Lets the event loop run once
 // per column; on StopRequested returns with the remaining columns white.
 TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size);
+
+// Keeps the two filters' small windows to sixteen-byte lanes (or single
+// bytes where the processor has no vector instructions); false puts back
+// the widest lanes the processor has. For tests, which check every width.
+void MedianNarrowLanes(bool narrow);

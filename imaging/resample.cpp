@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 
@@ -55,7 +56,8 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     const int sx = static_cast<int>(x >> 16);
     columns[c] = {sx * 3, (sx == sw - 1 ? sx : sx + 1) * 3, x & 0xFFFF};
   }
-  for (int r = 0; r < dh; ++r) {
+  ParallelRows(dh, 32, [&](int first, int end) {
+  for (int r = first; r < end; ++r) {
     const uint32_t y = static_cast<uint32_t>(r) * static_cast<uint32_t>(ystep);
     const int sy = static_cast<int>(y >> 16);
     const uint32_t fy = y & 0xFFFF;
@@ -76,6 +78,7 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
         d[k] = static_cast<uint8_t>((ul[k] * wUL + ur[k] * wUR + dl[k] * wDL + dr[k] * wDR) >> 16);
     }
   }
+  });
 }
 
 void ResampleBilinear15(const TBitmap& src, TBitmap& dst) {
@@ -102,7 +105,8 @@ void ResampleBilinear15(const TBitmap& src, TBitmap& dst) {
     const int sx = x >> 15;
     columns[c] = {sx * 3, (sw == 1 ? sx : sx + 1) * 3, static_cast<uint32_t>(x & 0x7FFF)};
   }
-  for (int r = 0; r < dh; ++r) {
+  ParallelRows(dh, 32, [&](int first, int end) {
+  for (int r = first; r < end; ++r) {
     const int y = r * ystep;
     const int sy = y >> 15;
     const uint32_t fy = static_cast<uint32_t>(y & 0x7FFF);
@@ -122,6 +126,7 @@ void ResampleBilinear15(const TBitmap& src, TBitmap& dst) {
         d[k] = static_cast<uint8_t>((ur[k] * wUR + ul[k] * wUL + dl[k] * wDL + dr[k] * wDR) >> 15);
     }
   }
+  });
 }
 
 void CropBitmap(TBitmap& bmp, int x1, int y1, int x2, int y2) {

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
@@ -172,6 +173,35 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
   else QuarterTurnBlocks<4, 4>(from, to, clockwise);
 }
 
+// Fills dst's rows from the bottom up on all threads; before(y) runs on the
+// calling thread ahead of row y's turn as a one-row-at-a-time loop would run
+// it, and returning true ends the turn there with the rows above as they
+// were.
+template <class Before>
+void FillRowsReported(const RotationMap& map, TBitmap& dst, Before before) {
+  const int h = dst.Height();
+  const size_t rowBytes = dst.RowBytes();
+  // The rows a round turned beyond a stop get their old pixels back.
+  std::vector<std::vector<uint8_t>> kept(h);
+  ParallelRowsReported(
+      h, 8,
+      [&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+          const int y = h - 1 - k;
+          kept[k].assign(dst.ScanLine(y), dst.ScanLine(y) + rowBytes);
+          map.FillRow(dst, y);
+        }
+      },
+      [&](int k) {
+        if (before(h - 1 - k)) return true;
+        std::vector<uint8_t>().swap(kept[k]);
+        return false;
+      },
+      [&](int first, int end) {
+        for (int k = first; k < end; ++k) std::copy(kept[k].begin(), kept[k].end(), dst.ScanLine(h - 1 - k));
+      });
+}
+
 void CheckColumns(const char* routine, int w, int h) {
   if (w > MaxColumns)
     throw ERangeError(std::string(routine) + ": a " + SizeText(w, h) + " picture is wider than 32768 pixels");
@@ -200,9 +230,10 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   // The forward turn fills the first half of the preview's line, the turn
   // back the second.
   const int lineEnd = degrees > 0 ? 100 : 200;
-  for (int y = dh - 1; y >= 0; --y) {
+  // Rows go from the bottom up, step k on row dh - 1 - k.
+  FillRowsReported(map, dst, [&](int y) {
     if (y % 10 == 0) ctx.ProcessMessages();
-    if (ctx.StopRequested()) return;
+    if (ctx.StopRequested()) return true;
     // A one-row picture has a total of 0, which ShowProgress passes over.
     ShowProgress(ctx, dh - 1 - y, dh - 1, pass, 3);
     if (ctx.PanelVisible() && y % 10 == 0) {
@@ -213,8 +244,8 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
       preview.LineTo(end, 199);
       ctx.RefreshPreview();
     }
-    map.FillRow(dst, y);
-  }
+    return false;
+  });
 }
 
 void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
@@ -231,16 +262,15 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     dst.SetSize(bw, bh);
 
     const RotationMap map(s, turn, bw, bh, bw);
-    for (int y = bh - 1; y >= 0; --y) {
+    FillRowsReported(map, dst, [&](int y) {
       if (!ctx.PanelVisible() && y % 50 == 0) {
         const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
         if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
         else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
         ctx.ProcessMessages();
       }
-      if (ctx.StopRequested()) return;
-      map.FillRow(dst, y);
-    }
+      return ctx.StopRequested();
+    });
   } catch (...) {
     ctx.ShowMessage(NotEnoughMemoryNotice);
     ctx.SetStopRequested(true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/hls.h"
@@ -16,10 +17,12 @@ uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v
 // Applies a per-value table to every channel byte of a pf24bit picture.
 void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
   const size_t rowBytes = bmp.RowBytes();
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (size_t i = 0; i < rowBytes; ++i) p[i] = table[p[i]];
-  }
+  ParallelRows(bmp.Height(), 64, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (size_t i = 0; i < rowBytes; ++i) p[i] = table[p[i]];
+    }
+  });
 }
 
 }  // namespace
@@ -150,25 +153,28 @@ void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
   const BoostTables& t = GetBoostTables();
   // Photographs repeat colours nearby: a small cache of recent colours
   // (key: colour + 1, 0 = empty) spares most conversions.
+  // Each band keeps its own; a pixel's result never depends on it.
   constexpr int CacheBits = 16;
-  std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
-  for (int y = 0; y < src.Height(); ++y) {
-    const uint8_t* s = src.ScanLine(y);
-    uint8_t* d = dst.ScanLine(y);
-    for (int x = 0; x < src.Width(); ++x, s += 3, d += 3) {
-      const uint32_t colour = s[0] | s[1] << 8 | s[2] << 16;
-      const uint32_t slot = (colour * 2654435761u) >> (32 - CacheBits);
-      uint32_t boosted;
-      if (keys[slot] == colour + 1) {
-        boosted = values[slot];
-      } else {
-        boosted = BoostedColour(t, s[2], s[1], s[0]);
-        keys[slot] = colour + 1;
-        values[slot] = boosted;
+  ParallelRows(src.Height(), 64, [&](int first, int end) {
+    std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      uint8_t* d = dst.ScanLine(y);
+      for (int x = 0; x < src.Width(); ++x, s += 3, d += 3) {
+        const uint32_t colour = s[0] | s[1] << 8 | s[2] << 16;
+        const uint32_t slot = (colour * 2654435761u) >> (32 - CacheBits);
+        uint32_t boosted;
+        if (keys[slot] == colour + 1) {
+          boosted = values[slot];
+        } else {
+          boosted = BoostedColour(t, s[2], s[1], s[0]);
+          keys[slot] = colour + 1;
+          values[slot] = boosted;
+        }
+        d[0] = static_cast<uint8_t>(GetBValue(boosted));
+        d[1] = static_cast<uint8_t>(GetGValue(boosted));
+        d[2] = static_cast<uint8_t>(GetRValue(boosted));
       }
-      d[0] = static_cast<uint8_t>(GetBValue(boosted));
-      d[1] = static_cast<uint8_t>(GetGValue(boosted));
-      d[2] = static_cast<uint8_t>(GetRValue(boosted));
     }
-  }
+  });
 }

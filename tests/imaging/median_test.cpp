@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "tests/imaging/reference/plain_forms.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -137,12 +138,15 @@ TEST_F(MedianTest, HistogramFilterStopLeavesTheDestination) {
   const TBitmap src = RankFixture();
   TBitmap dst(9, 9);
   dst.Fill(clRed);
-  BasicRenderContext ctx;
-  ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == 6; };
-  MedianFilterHistogram(ctx, src, dst, 3, 1, 1);
-  EXPECT_EQ(ctx.processMessagesCalls, 6);
-  EXPECT_EQ(PixelAt(dst, 0, 0), clRed);
-  EXPECT_EQ(PixelAt(dst, 8, 8), clRed);
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    BasicRenderContext ctx;
+    ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == 6; };
+    MedianFilterHistogram(ctx, src, dst, 3, 1, 1);
+    EXPECT_EQ(ctx.processMessagesCalls, 6);
+    EXPECT_EQ(PixelAt(dst, 0, 0), clRed);
+    EXPECT_EQ(PixelAt(dst, 8, 8), clRed);
+  }
 
   // With the panel shown events do not run, but the stop is still tested.
   BasicRenderContext panel;
@@ -241,9 +245,11 @@ TEST(MedianFilterSorted, UniformPictureAndSizesZeroAndOne) {
 }
 
 TEST(MedianFilterSorted, StopLeavesTheColumnsNotYetDoneWhite) {
-  // Stops seen before column 10, 32 and 33 of a 70-column picture.
-  for (const int done : {10, 32, 33, 0}) {
-    TBitmap src(70, 6);
+  // Stops seen before column 10, 32, 33 and 130 of a 200-column picture;
+  // with threads the columns after the stop are done too and whitened again.
+  for (const auto& [threads, done] : {std::pair{1, 10}, {1, 32}, {1, 33}, {1, 0}, {4, 10}, {4, 130}, {16, 1}}) {
+    WorkerThreadsScope scope(threads);
+    TBitmap src(200, 6);
     src.Fill(clBlack);
     BasicRenderContext ctx;
     ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == done + 1; };
@@ -252,7 +258,8 @@ TEST(MedianFilterSorted, StopLeavesTheColumnsNotYetDoneWhite) {
       ctx.stopRequested = false;
       const TBitmap out = MedianFilterSorted(ctx, src, size);
       EXPECT_EQ(ctx.processMessagesCalls, done + 1);
-      for (int x = 0; x < 70; ++x) EXPECT_EQ(PixelAt(out, x, 5), x < done ? clBlack : clWhite) << done << " " << x;
+      for (int x = 0; x < 200; ++x)
+        EXPECT_EQ(PixelAt(out, x, 5), x < done ? clBlack : clWhite) << threads << " threads, " << done << " " << x;
     }
   }
 }
@@ -264,16 +271,33 @@ TEST_F(MedianTest, FastFormsAgreeWithThePlainFormsOnPhotographs) {
     // The larger windows on the smaller photographs: the plain forms take
     // their time.
     const bool small = photo.Width() * photo.Height() < 200000;
-    for (const int size : small ? std::vector{2, 3, 5, 8, 11} : std::vector{3, 5}) {
-      TBitmap fast(photo.Width(), photo.Height()), expected(photo.Width(), photo.Height());
-      MedianFilterHistogram(ctx, photo, fast, size, 1, 1);
+    // Every lane width at one thread, the widest at many.
+    const struct {
+      int threads;
+      bool narrow;
+    } runs[] = {{1, false}, {1, true}, {TestThreadCounts().back(), false}};
+    for (const int size : small ? std::vector{2, 3, 4, 5, 8, 11} : std::vector{3, 5}) {
+      TBitmap expected(photo.Width(), photo.Height());
       plain::MedianFilterHistogram(photo, expected, size);
-      EXPECT_TRUE(fast.SamePixels(expected)) << "MedianFilterHistogram " << size << " " << name;
+      for (const auto& run : runs) {
+        WorkerThreadsScope scope(run.threads);
+        MedianNarrowLanes(run.narrow);
+        TBitmap fast(photo.Width(), photo.Height());
+        MedianFilterHistogram(ctx, photo, fast, size, 1, 1);
+        EXPECT_TRUE(fast.SamePixels(expected))
+            << "MedianFilterHistogram " << size << " " << name << ", " << run.threads << " threads, narrow " << run.narrow;
+      }
     }
-    for (const int size : small ? std::vector{0, 3, 4, 9} : std::vector{3, 4}) {
-      const TBitmap fast = MedianFilterSorted(ctx, photo, size);
-      EXPECT_TRUE(fast.SamePixels(plain::MedianFilterSorted(photo, size))) << "MedianFilterSorted " << size << " " << name;
+    for (const int size : small ? std::vector{0, 3, 4, 5, 9} : std::vector{3, 4, 5}) {
+      const TBitmap expected = plain::MedianFilterSorted(photo, size);
+      for (const auto& run : runs) {
+        WorkerThreadsScope scope(run.threads);
+        MedianNarrowLanes(run.narrow);
+        EXPECT_TRUE(MedianFilterSorted(ctx, photo, size).SamePixels(expected))
+            << "MedianFilterSorted " << size << " " << name << ", " << run.threads << " threads, narrow " << run.narrow;
+      }
     }
+    MedianNarrowLanes(false);
   }
 }
 

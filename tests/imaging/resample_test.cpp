@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "tests/imaging/reference/resample_reference.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -92,10 +93,14 @@ TEST(Resamplers, UniformSourceStaysUniform) {
 
 TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
   const auto check = [](const std::string& name, const TBitmap& src, int w, int h) {
-    TBitmap copy = src, dst(w, h), expected(w, h);
+    TBitmap expected(w, h);
     ReferenceResampleBilinear16(src, expected);
-    ResampleBilinear16(copy, dst);
-    EXPECT_TRUE(dst.SamePixels(expected)) << name << " to " << w << " x " << h;
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      TBitmap copy = src, dst(w, h);
+      ResampleBilinear16(copy, dst);
+      EXPECT_TRUE(dst.SamePixels(expected)) << name << " to " << w << " x " << h << ", " << threads << " threads";
+    }
   };
   for (const std::string& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);

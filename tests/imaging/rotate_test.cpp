@@ -9,6 +9,7 @@
 #include "platform/graphics/canvas.h"
 #include "tests/imaging/reference/rotate_reference.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -111,16 +112,20 @@ TEST(RotateBitmapKeepSize, ReportsOnlyTheFortyDegreeTurnsAndClosesAtTheTurnBack)
 }
 
 TEST(RotateBitmapKeepSize, StopLeavesTheUnfilledRowsAsTheResizeLeftThem) {
-  BasicRenderContext ctx;
-  const TBitmap src = MakeBitmap(6, 120, Pattern);
-  TBitmap dst(6, 120);
-  dst.Fill(RGB(1, 2, 3));
-  // The event loop runs at rows 100, 50 and 0; stop at the second.
-  ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == 2; };
-  RotateBitmapKeepSize(ctx, src, dst, 0);
-  EXPECT_EQ(PixelAt(dst, 0, 51), Pattern(0, 51));
-  EXPECT_EQ(PixelAt(dst, 0, 50), RGB(1, 2, 3));
-  EXPECT_TRUE(ctx.messages.empty());
+  // Threads turn rows ahead of the stop; those rows get their old pixels back.
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    BasicRenderContext ctx;
+    const TBitmap src = MakeBitmap(6, 120, Pattern);
+    TBitmap dst(6, 120);
+    dst.Fill(RGB(1, 2, 3));
+    // The event loop runs at rows 100, 50 and 0; stop at the second.
+    ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == 2; };
+    RotateBitmapKeepSize(ctx, src, dst, 0);
+    for (int y = 0; y < 120; ++y) EXPECT_EQ(PixelAt(dst, 3, y), y > 50 ? Pattern(3, y) : RGB(1, 2, 3)) << y;
+    EXPECT_EQ(ctx.processMessagesCalls, 2);
+    EXPECT_TRUE(ctx.messages.empty());
+  }
 }
 
 TEST(RotateBitmapKeepSize, TurnsInPlaceWhenSourceAndDestinationAreOne) {
@@ -229,13 +234,17 @@ TEST(FreeAngleTurns, AgreeWithThePlainFormOnPhotographs) {
   for (const std::string& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);
     for (const int degrees : {40, -40, 90, 180, 45, 7, -123}) {
-      BasicRenderContext ctx;
-      ctx.busy = false;
-      TBitmap bounds, kept;
-      RotateBitmapToBounds(ctx, photo, bounds, degrees);
-      EXPECT_TRUE(bounds.SamePixels(ReferenceRotateToBounds(photo, degrees))) << name << " by " << degrees;
-      RotateBitmapKeepSize(ctx, photo, kept, degrees);
-      EXPECT_TRUE(kept.SamePixels(ReferenceRotateKeepSize(photo, degrees))) << name << " by " << degrees;
+      const TBitmap bounds = ReferenceRotateToBounds(photo, degrees), kept = ReferenceRotateKeepSize(photo, degrees);
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        BasicRenderContext ctx;
+        ctx.busy = false;
+        TBitmap fastBounds, fastKept;
+        RotateBitmapToBounds(ctx, photo, fastBounds, degrees);
+        EXPECT_TRUE(fastBounds.SamePixels(bounds)) << name << " by " << degrees << ", " << threads << " threads";
+        RotateBitmapKeepSize(ctx, photo, fastKept, degrees);
+        EXPECT_TRUE(fastKept.SamePixels(kept)) << name << " by " << degrees << ", " << threads << " threads";
+      }
     }
   }
 }

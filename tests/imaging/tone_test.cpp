@@ -7,6 +7,7 @@
 #include "platform/graphics/hls.h"
 #include "tests/imaging/reference/plain_forms.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -186,10 +187,16 @@ TEST(BoostSaturationAndLight, AgreesWithThePlainFormOnColoursAndPhotographs) {
   std::vector<std::pair<std::string, TBitmap>> pictures{{"colour sweep", sweep}};
   for (const auto& name : SamplePhotoNames()) pictures.emplace_back(name, LoadPhoto(name));
   for (auto& [name, picture] : pictures) {
-    TBitmap fast(picture), expected(picture);
-    BoostSaturationAndLight(fast, fast);
+    TBitmap expected(picture);
     plain::BoostSaturationAndLight(expected, expected);
-    EXPECT_TRUE(fast.SamePixels(expected)) << name;
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      TBitmap fast(picture), apart(picture.Width(), picture.Height());
+      BoostSaturationAndLight(fast, fast);
+      BoostSaturationAndLight(picture, apart);
+      EXPECT_TRUE(fast.SamePixels(expected)) << name << " in place, " << threads << " threads";
+      EXPECT_TRUE(apart.SamePixels(expected)) << name << ", " << threads << " threads";
+    }
   }
 }
 
@@ -198,9 +205,13 @@ TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
     const TBitmap photo = LoadPhoto(name);
     for (const int percent : {-100, -37, 0, 45, 100, 250}) {
       TBitmap fast(photo), expected(photo);
-      ChangeBrightness(fast, percent);
       plain::ChangeBrightness(expected, percent);
-      EXPECT_TRUE(fast.SamePixels(expected)) << "brightness " << percent << " " << name;
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        fast = photo;
+        ChangeBrightness(fast, percent);
+        EXPECT_TRUE(fast.SamePixels(expected)) << "brightness " << percent << " " << name << ", " << threads << " threads";
+      }
 
       BasicRenderContext ctx;
       fast = photo;

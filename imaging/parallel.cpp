@@ -1,0 +1,87 @@
+#include "imaging/parallel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+namespace {
+
+std::mutex arenaLock;
+int requested = 0;
+std::unique_ptr<tbb::task_arena> arena;
+
+tbb::task_arena& Arena() {
+  std::lock_guard lock(arenaLock);
+  if (!arena) {
+    const int n = requested > 0 ? requested : tbb::info::default_concurrency();
+    arena = std::make_unique<tbb::task_arena>(n);
+  }
+  return *arena;
+}
+
+// Splits [first, end) into at most four bands a thread, each of at least
+// `grain` rows, and runs them in the arena.
+void RunBands(int first, int end, int grain, const RowBand& band) {
+  const int rows = end - first;
+  if (rows <= 0) return;
+  tbb::task_arena& a = Arena();
+  const int threads = a.max_concurrency();
+  const int count = std::clamp(rows / std::max(grain, 1), 1, threads * 4);
+  if (count == 1 || threads == 1) {
+    band(first, end);
+    return;
+  }
+  a.execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, count, 1),
+        [&](const tbb::blocked_range<int>& r) {
+          for (int i = r.begin(); i != r.end(); ++i)
+            band(first + static_cast<int>(static_cast<int64_t>(rows) * i / count),
+                 first + static_cast<int>(static_cast<int64_t>(rows) * (i + 1) / count));
+        },
+        tbb::simple_partitioner());
+  });
+}
+
+}  // namespace
+
+void SetWorkerThreads(int count) {
+  std::lock_guard lock(arenaLock);
+  requested = std::max(count, 0);
+  arena.reset();
+}
+
+int WorkerThreads() { return Arena().max_concurrency(); }
+
+void ParallelRows(int rows, int grain, const RowBand& band) { RunBands(0, rows, grain, band); }
+
+int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& report,
+                         const RowBand& unreported) {
+  using Clock = std::chrono::steady_clock;
+  // The first round gives each thread one band; later rounds aim at 10 to
+  // 40 ms of work.
+  grain = std::max(grain, 1);
+  const int least = WorkerThreads() * grain;
+  int round = least;
+  for (int y = 0; y < rows;) {
+    const int end = std::min(rows, y + round);
+    const auto start = Clock::now();
+    RunBands(y, end, grain, band);
+    const auto took = Clock::now() - start;
+    for (; y < end; ++y)
+      if (report(y)) {
+        if (unreported) unreported(y, end);
+        return y;
+      }
+    if (took < std::chrono::milliseconds(10))
+      round = std::min(round * 2, rows);
+    else if (took > std::chrono::milliseconds(40))
+      round = std::max(round / 2, least);
+  }
+  return rows;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Work that does not depend on order, split over the processor's cores in
+// bands of rows. The calling thread takes bands too and is the only one that
+// touches the program (progress, event loop, preview, stop request): the
+// reporting form calls back on it between rounds of bands. Bands write only
+// their own rows, so the pixels are the same for any number of threads.
+#include <functional>
+
+// How many threads the bands may use; 0 (the default) means every core.
+void SetWorkerThreads(int count);
+// The number in use.
+int WorkerThreads();
+
+using RowBand = std::function<void(int first, int end)>;
+
+// Runs band(first, end) over rows [0, rows), in bands of about `grain` rows
+// or more, on all threads; returns when every band is done. An exception of
+// a band reaches the caller.
+void ParallelRows(int rows, int grain, const RowBand& band);
+
+// Rows [0, rows) in rounds: the round's rows are split into bands of at
+// least `grain` rows (where there are that many) on all threads, then report(y) runs on the calling thread for each row of the
+// round in order, as a one-thread loop would have run it before row y. When
+// it returns true the run ends there. Rounds grow while they are quick and
+// shrink when slow, so the caller hears from the event loop every few tens of
+// milliseconds. Returns the row at which report stopped, or `rows`. After a
+// stop, `unreported` (when given) gets the rows of the round that the bands
+// did but no report reached, so the caller can put them back as a one-thread
+// loop would have left them.
+int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& report,
+                         const RowBand& unreported = nullptr);

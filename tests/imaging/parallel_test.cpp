@@ -1,0 +1,96 @@
+#include "imaging/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tests/support/threads.h"
+
+TEST(ParallelRows, EveryRowOnceWhateverTheSplit) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    EXPECT_EQ(WorkerThreads(), threads);
+    for (const auto& [rows, grain] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{7, 1}, std::pair{1000, 3},
+                                      std::pair{1000, 2000}, std::pair{33, 0}}) {
+      std::vector<std::atomic<int>> seen(rows);
+      ParallelRows(rows, grain, [&](int first, int end) {
+        ASSERT_LE(0, first);
+        ASSERT_LT(first, end);
+        ASSERT_LE(end, rows);
+        for (int y = first; y < end; ++y) ++seen[y];
+      });
+      for (int y = 0; y < rows; ++y) EXPECT_EQ(seen[y], 1) << threads << " threads, row " << y << " of " << rows;
+    }
+  }
+}
+
+TEST(ParallelRows, SeveralThreadsTakeBands) {
+  WorkerThreadsScope scope(4);
+  std::mutex lock;
+  std::vector<std::thread::id> ids;
+  ParallelRows(64, 1, [&](int, int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard g(lock);
+    if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
+      ids.push_back(std::this_thread::get_id());
+  });
+  EXPECT_GT(ids.size(), 1u);
+}
+
+TEST(ParallelRows, AnExceptionOfABandReachesTheCaller) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    EXPECT_THROW(ParallelRows(100, 1, [](int first, int end) {
+                   if (first <= 50 && 50 < end) throw std::runtime_error("band");
+                 }),
+                 std::runtime_error);
+  }
+}
+
+TEST(ParallelRowsReported, ReportsEachRowInOrderOnTheCallingThreadAfterItsBand) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::atomic<int>> done(500);
+    std::vector<int> reported;
+    const int end = ParallelRowsReported(
+        500, 3, [&](int first, int last) { for (int y = first; y < last; ++y) ++done[y]; },
+        [&](int y) {
+          EXPECT_EQ(std::this_thread::get_id(), caller);
+          EXPECT_EQ(done[y], 1) << y;
+          reported.push_back(y);
+          return false;
+        });
+    EXPECT_EQ(end, 500);
+    ASSERT_EQ(reported.size(), 500u);
+    for (int y = 0; y < 500; ++y) EXPECT_EQ(reported[y], y);
+  }
+}
+
+TEST(ParallelRowsReported, StopsAtTheRowWhoseReportAsksIt) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    for (const int stopAt : {0, 1, 37, 299}) {
+      int reports = 0;
+      std::atomic<int> bandsAfterStop = 0;
+      bool stopped = false;
+      const int end = ParallelRowsReported(
+          300, 1, [&](int, int) { bandsAfterStop += stopped; },
+          [&](int y) {
+            ++reports;
+            stopped = y == stopAt;
+            return stopped;
+          });
+      EXPECT_EQ(end, stopAt);
+      EXPECT_EQ(reports, stopAt + 1);
+      EXPECT_EQ(bandsAfterStop, 0);  // no band starts once the stop is seen
+    }
+    EXPECT_EQ(ParallelRowsReported(0, 1, [](int, int) { FAIL(); }, [](int) { return true; }), 0);
+  }
+}
