@@ -5,34 +5,13 @@
 #include "automation/automation_forms.h"
 #include "panel/effect_panel.h"
 
-bool AppRenderContext::Busy() const { return program_.Form1().Busy; }
-void AppRenderContext::SetBusy(bool busy) { program_.Form1().Busy = busy; }
-
-bool AppRenderContext::StopRequested() const {
-  const TForm2* batch = program_.Form2Ptr();
-  return batch ? batch->StopRequested : stopRequested_;
-}
-
-void AppRenderContext::SetStopRequested(bool stop) {
-  if (TForm2* batch = program_.Form2Ptr())
-    batch->StopRequested = stop;
-  else
-    stopRequested_ = stop;
-}
-
-bool AppRenderContext::BatchCancelled() const {
-  const TForm2* batch = program_.Form2Ptr();
-  return batch ? batch->BatchCancelled : batchCancelled_;
-}
-
-void AppRenderContext::SetBatchCancelled(bool cancelled) {
-  if (TForm2* batch = program_.Form2Ptr())
-    batch->BatchCancelled = cancelled;
-  else
-    batchCancelled_ = cancelled;
-}
-
-bool AppRenderContext::Finalizing() const { return program_.Form1().Finalizing; }
+bool AppRenderContext::Busy() const { return program_.Run.Busy; }
+void AppRenderContext::SetBusy(bool busy) { program_.Run.Busy = busy; }
+bool AppRenderContext::StopRequested() const { return program_.Run.StopRequested; }
+void AppRenderContext::SetStopRequested(bool stop) { program_.Run.StopRequested = stop; }
+bool AppRenderContext::BatchCancelled() const { return program_.Run.BatchCancelled; }
+void AppRenderContext::SetBatchCancelled(bool cancelled) { program_.Run.BatchCancelled = cancelled; }
+bool AppRenderContext::Finalizing() const { return program_.Run.Finalizing; }
 bool AppRenderContext::ManualBrushActive() const { return program_.Form1().ManualBrushActive; }
 
 int AppRenderContext::CurrentEffect() const { return program_.Form4().CurrentEffect; }

@@ -57,7 +57,4 @@ class AppRenderContext : public RenderContext {
 
  private:
   Program& program_;
-  // The flags' home while the batch window is missing (it failed to build).
-  bool stopRequested_ = false;
-  bool batchCancelled_ = false;
 };

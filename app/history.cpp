@@ -49,8 +49,8 @@ void TForm1::SaveToHistory(int kind) {
   } else {
     ++ResultShotIndex;
     ResultShots.push_back(std::move(shot));
-    const TForm4* panel = program_.Form4Ptr();
-    ResultShotNames.push_back(panel && !FreshImage ? panel->Edit1.Text() : std::string());
+    const EffectPanelLink* panel = program_.EffectPanel();
+    ResultShotNames.push_back(panel && !FreshImage ? panel->ChosenEffectName() : std::string());
   }
   if (HistoryIndex >= 3) EnableUndo(true);
   PrefetchNeighbours();
@@ -155,14 +155,14 @@ void TForm1::redo() {
 }
 
 void TForm1::Annuler1Click() {
-  if (Busy) return;
+  if (program_.Run.Busy) return;
   undo();
   CenterImages();
   ResetPanelPreview(500);
 }
 
 void TForm1::Rtablir1Click() {
-  if (Busy) return;
+  if (program_.Run.Busy) return;
   redo();
   CenterImages();
   ResetPanelPreview(500);

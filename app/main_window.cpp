@@ -171,7 +171,7 @@ void TForm1::FormCreate() {
   ActionMainMenuBar1.AllowHiding = true;
   ActionMainMenuBar2.AllowHiding = true;
   ActionMainMenuBar2.Hide();
-  Finalizing = false;
+  program_.Run.Finalizing = false;
   LanguageName = "void";
   Dpi = 300;
   FreshImage = true;
@@ -219,7 +219,7 @@ void TForm1::FormCreate() {
   SourceHeight = Image1.Height();
   ResultWidth = Image2.Width();
   ResultHeight = Image2.Height();
-  Busy = false;
+  program_.Run.Busy = false;
   FullScreenShown = false;
   FillAngleTable();
   SetFontSize(10);
@@ -303,12 +303,13 @@ void TForm1::AppIdle(bool&) {
   }
   if (Visible()) {
     ctx.SetStopRequested(false);
-    if (TForm4* panel = program_.Form4Ptr()) panel->RenderingEffect = 0;
-    Busy = false;
-    Finalizing = false;
+    EffectPanelLink* panel = program_.EffectPanel();
+    if (panel) panel->SetRenderingEffectNumber(0);
+    program_.Run.Busy = false;
+    program_.Run.Finalizing = false;
     const TForm2* batch = program_.Form2Ptr();
-    if (Active() && !(batch && batch->Visible()) && ReshowPanelPending && program_.Form4Ptr()) {
-      program_.Form4().Show();
+    if (Active() && !(batch && batch->Visible()) && ReshowPanelPending && panel) {
+      panel->ShowPanelWindow();
       ReshowPanelPending = false;
     }
   }
@@ -368,7 +369,7 @@ void TForm1::CenterImages() {
 void TForm1::TrackBar3Change() {
   const int z = TrackBar3.Position();
   SkinEdit1.Hide();
-  if (!Busy) {
+  if (!program_.Run.Busy) {
     const int oldW1 = Image1.Width(), oldH1 = Image1.Height();
     const int oldW2 = Image2.Width(), oldH2 = Image2.Height();
     for (TImage* image : {&Image1, &Image2}) {

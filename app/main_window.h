@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "app/history.h"
+#include "app/window_links.h"
 #include "platform/ui/forms.h"
 
 class Program;
 
-class TForm1 : public TForm {
+class TForm1 : public TForm, public MainWindowLink {
  public:
   explicit TForm1(Program& program);
   ~TForm1() override;
@@ -54,8 +55,6 @@ class TForm1 : public TForm {
   TMainMenu MainMenu2{"MainMenu2"};  // hidden: cancel and save-in-progress
 
   // --- fields ---
-  bool Busy = false;
-  bool Finalizing = false;
   bool ReshowPanelPending = false;
   bool ManualBrushActive = false;
   bool FreshImage = true;
@@ -98,6 +97,11 @@ class TForm1 : public TForm {
   void RunEffectMethod(int effect);
 
   // --- services of the window to the other forms ---
+  const TBitmap& SourcePicture() const override;
+  const TBitmap& ResultPicture() const override;
+  bool PictureSizesDiffer() const override;
+  void ArmRun(int milliseconds) override;
+  void ActivateMainWindow() override;
   void CenterImages();
   void TrackBar3Change();
   void FormResize();

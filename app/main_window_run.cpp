@@ -7,7 +7,6 @@
 #include "effects/registry.h"
 #include "imaging/progress.h"
 #include "panel/dialogs.h"
-#include "panel/effect_panel.h"
 
 namespace {
 
@@ -16,23 +15,28 @@ bool BatchVisible(const Program& program) {
   return batch && batch->Visible();
 }
 
+void ShowPanel(Program& program) {
+  if (EffectPanelLink* panel = program.EffectPanel()) panel->ShowPanelWindow();
+}
+
 }  // namespace
 
 void TForm1::Timer1Timer() {
   AppRenderContext& ctx = program_.Context();
   // Refused while a stop is pending or the preview renders: the timer
   // stays armed and tries again at its next tick.
-  if (ctx.StopRequested() || program_.Form4().RenderingEffect != 0) return;
+  EffectPanelLink* panel = program_.EffectPanel();
+  if (ctx.StopRequested() || (panel && panel->RenderingEffectNumber() != 0)) return;
   Timer1.SetInterval(0);
   SavedZoom = TrackBar3.Position();
   RunEffectMethod(ctx.CurrentEffect());
   TrackBar3.SetPosition(SavedZoom);
   PaintBox1.Refresh();
   PaintBox2.Refresh();
-  Busy = false;
+  program_.Run.Busy = false;
   FreshImage = false;
   SaveToHistory(2);
-  Label4.SetCaption(program_.Form4().Edit1.Text() + "   ");
+  Label4.SetCaption((panel ? panel->ChosenEffectName() : std::string()) + "   ");
 }
 
 // The effect's chain inside the steps its description asks of the window:
@@ -42,7 +46,7 @@ void TForm1::RunEffectMethod(int effect) {
   const EffectDescriptor& description = EffectByNumber(effect);
   const RunSteps& steps = description.Run;
   const int entryZoom = TrackBar3.Position();
-  if (steps.SetsBusy) Busy = true;
+  if (steps.SetsBusy) program_.Run.Busy = true;
   ShowNaturalSize();
   if (steps.ShowsPanesFirst) {
     ResultWidth = SourceWidth;
@@ -71,10 +75,11 @@ void TForm1::RunEffectMethod(int effect) {
   // A chain that skips the finishing pass has shown its notice and closed
   // the progress display.
   if (!outcome.SkipFinalize) Finalize();
-  Busy = false;
+  program_.Run.Busy = false;
   if (steps.RestoresZoom) TrackBar3.SetPosition(entryZoom);
   if (steps.ReshowsPanel && !BatchVisible(program_)) ReshowPanelPending = true;
-  if (steps.EndsPreview) program_.Form4().RenderingEffect = 0;
+  if (steps.EndsPreview)
+    if (EffectPanelLink* panel = program_.EffectPanel()) panel->SetRenderingEffectNumber(0);
 }
 
 // ---------------------------------------------------------- stopping a run
@@ -90,10 +95,10 @@ bool TForm1::AskStopQuestion() {
 
 void TForm1::FormKeyDown(TKey& key, TShiftState) {
   // The other keys of the window come with its keyboard feature.
-  if (key == VK_ESCAPE && Busy && !BatchVisible(program_)) {
+  if (key == VK_ESCAPE && program_.Run.Busy && !BatchVisible(program_)) {
     if (AskStopQuestion()) {
       program_.Context().SetStopRequested(true);
-      program_.Form4().Show();
+      ShowPanel(program_);
     }
   }
 }
@@ -105,20 +110,18 @@ void TForm1::Canceloperation1Click() {
   ctx.SetStopRequested(true);
   ctx.SetBatchCancelled(true);
   ShowProgress(ctx, 101, 100, 1, 1);
-  program_.Form4().Show();
+  ShowPanel(program_);
 }
 
 void TForm1::Sketchit1Click() {
-  TForm4& panel = program_.Form4();
-  panel.BringToFront();
-  panel.PanelDocked = false;
-  if (Busy) return;
+  EffectPanelLink* panel = program_.EffectPanel();
+  if (!panel) return;
+  panel->RaiseUndocked();
+  if (program_.Run.Busy) return;
   if (TForm9* text = program_.Form9Ptr(); text && text->Visible()) text->Close();
   if (BatchVisible(program_)) return;
   ReshowPanelPending = false;
-  panel.Show();
-  panel.Repaint();
-  if (panel.Panel1.Visible()) panel.Image8MouseEnter();
+  panel->ShowRestored();
 }
 
 // ------------------------------------------------------- the finishing pass
@@ -136,7 +139,7 @@ void TForm1::Finalize() {
     ActionMainMenuBar1.Show();
     ShowProgress(ctx, 100, 100, 1, 1);
     CenterImages();
-    Busy = false;
+    program_.Run.Busy = false;
     app.RestoreTopMosts();
     return;
   }
@@ -146,7 +149,8 @@ void TForm1::Finalize() {
   const int wr = result.Width(), hr = result.Height();
   const int ws = SourceWidth, hs = SourceHeight;
   TBitmap cropped(ws, hs);
-  cropped.Fill(program_.Form4().FrameFillColour);
+  EffectPanelLink* panel = program_.EffectPanel();
+  cropped.Fill(panel ? panel->FrameFill() : clBlack);
   // The block is exactly the source's size, so nothing is stretched when a
   // side is odd.
   const int x0 = wr / 2 - ws / 2, y0 = hr / 2 - hs / 2;
@@ -156,9 +160,9 @@ void TForm1::Finalize() {
   Image2.Refresh();
   ResultWidth = result.Width();
   ResultHeight = result.Height();
-  Busy = false;
+  program_.Run.Busy = false;
   if (!BatchVisible(program_)) ReshowPanelPending = true;
   CenterImages();
   app.RestoreTopMosts();
-  if (program_.Form4().PanelDocked) program_.Form4().Image7Click();
+  if (panel && panel->Docked()) panel->Collapse();
 }

@@ -7,5 +7,5 @@
 void TForm1::ResetPanelPreview(int interval) {
   // The preview window itself is the panel's: it re-centres on the new
   // source when its timer fires.
-  if (TForm4* panel = program_.Form4Ptr()) panel->Timer1.SetInterval(interval);
+  if (EffectPanelLink* panel = program_.EffectPanel()) panel->ArmPreview(interval);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
+#include "app/window_links.h"
 #include "imaging/artwork.h"
 #include "platform/ui/forms.h"
 
@@ -63,6 +65,13 @@ class Program {
   TForm5* Form5Ptr() const { return form5_.get(); }
   TForm3* Form3Ptr() const { return form3_.get(); }
   TSplashForm* Splash() const { return splash_.get(); }
+
+  // The run flags every window shares.
+  RunState Run;
+  // The windows as the others see them; the panel may be missing (it
+  // failed to build).
+  MainWindowLink& MainWindow() const;
+  EffectPanelLink* EffectPanel() const;
 
   // The built-in pictures (the resource form's and the main window's).
   ArtworkStore& Artwork() { return artwork_; }

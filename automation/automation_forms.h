@@ -9,10 +9,6 @@ class Program;
 class TForm2 : public TForm {
  public:
   explicit TForm2(Program&) : TForm("Form2") { SetCaption("Batch processing"); }
-  // Abandon the running computation; cleared at every idle moment.
-  bool StopRequested = false;
-  // The batch is to end.
-  bool BatchCancelled = false;
 };
 
 // Scripts.

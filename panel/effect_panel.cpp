@@ -1,7 +1,6 @@
 #include "panel/effect_panel.h"
 
 #include "app/app_context.h"
-#include "app/main_window.h"
 #include "app/program.h"
 #include "automation/automation_forms.h"
 #include "effects/registry.h"
@@ -161,9 +160,15 @@ void TForm4::FormCreate() {
   FirstActivation = true;
 }
 
-bool TForm4::SizesDiffer() const {
-  const TForm1& main = program_.Form1();
-  return main.Image1.Width() != main.Image2.Width() || main.Image1.Height() != main.Image2.Height();
+void TForm4::RaiseUndocked() {
+  BringToFront();
+  PanelDocked = false;
+}
+
+void TForm4::ShowRestored() {
+  Show();
+  Repaint();
+  if (Panel1.Visible()) Image8MouseEnter();
 }
 
 void TForm4::Edit1Change() {
@@ -203,7 +208,7 @@ void TForm4::Edit1Change() {
 void TForm4::ListBox1Click() {
   int row = ListBox1.ItemIndex();
   if (row == -1 || IsHeadingRow(row)) return;
-  if (const EffectDescriptor* effect = EffectOnRow(row); effect && effect->NeedsEqualSizes && SizesDiffer()) {
+  if (const EffectDescriptor* effect = EffectOnRow(row); effect && effect->NeedsEqualSizes && program_.MainWindow().PictureSizesDiffer()) {
     row = EffectRow(NoFilterEffect);
     ListBox1.SetItemIndex(row);
   }
@@ -239,10 +244,10 @@ void TForm4::SpeedButton1Click() {
     return;
   }
   program_.Context().SetStopRequested(true);
-  TForm1& main = program_.Form1();
-  main.Timer1.SetInterval(400);
+  MainWindowLink& main = program_.MainWindow();
+  main.ArmRun(400);
   Hide();
-  main.Activate();
+  main.ActivateMainWindow();
 }
 
 void TForm4::Image7Click() { PanelDocked = true; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "app/window_links.h"
 #include "platform/ui/forms.h"
 
 class Program;
@@ -18,7 +19,7 @@ int EffectRow(int effect);
 // English row texts.
 std::string EffectRowText(int row);
 
-class TForm4 : public TForm {
+class TForm4 : public TForm, public EffectPanelLink {
  public:
   explicit TForm4(Program& program);
 
@@ -61,6 +62,18 @@ class TForm4 : public TForm {
   std::array<std::array<int, 35>, 35> EffectParams{};
   std::array<std::array<int, 35>, 35> DefaultEffectParams{};
 
+  // EffectPanelLink
+  int RenderingEffectNumber() const override { return RenderingEffect; }
+  void SetRenderingEffectNumber(int effect) override { RenderingEffect = effect; }
+  std::string ChosenEffectName() const override { return Edit1.Text(); }
+  TColor FrameFill() const override { return FrameFillColour; }
+  void ArmPreview(int milliseconds) override { Timer1.SetInterval(milliseconds); }
+  bool Docked() const override { return PanelDocked; }
+  void Collapse() override { Image7Click(); }
+  void RaiseUndocked() override;
+  void ShowRestored() override;
+  void ShowPanelWindow() override { Show(); }
+
   TTrackBar& Slider(int slot);
   TLabel& ValueLabel(int slot);
   TLabel& CaptionLabel(int slot);
@@ -79,7 +92,6 @@ class TForm4 : public TForm {
   void Timer2Timer();
 
  private:
-  bool SizesDiffer() const;
   Program& program_;
   // The effect change moves positions into a new range without storing them.
   bool loadingRanges_ = false;

@@ -39,6 +39,7 @@ struct ProgramTest : ::testing::Test {
   TForm1& Main() { return program->Form1(); }
   TForm4& Panel() { return program->Form4(); }
   AppRenderContext& Ctx() { return program->Context(); }
+  RunState& Flags() { return program->Run; }
   std::vector<std::string> Boxes() { return desk.Fakes.Dialogs.Texts(); }
 
   // The user's action arrives as an event: handled, then the idle moment.

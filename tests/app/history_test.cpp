@@ -171,12 +171,12 @@ TEST_F(HistoryTest, UndoAndRedoRefuseWhileBusyAndOtherKindsRecordNothing) {
   main.SaveToHistory(3);
   main.SaveToHistory(0);
   EXPECT_EQ(main.HistoryIndex, 3);
-  main.Busy = true;
+  Flags().Busy = true;
   main.Annuler1Click();
   EXPECT_EQ(main.HistoryIndex, 3);
-  main.Busy = false;
+  Flags().Busy = false;
   Undo();
-  main.Busy = true;
+  Flags().Busy = true;
   main.Rtablir1Click();
   EXPECT_EQ(main.HistoryIndex, 2);
 }

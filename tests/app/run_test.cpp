@@ -53,7 +53,7 @@ TEST_F(ProgramTest, DrawStartsTheRunOfTheChosenEffect400msLaterWithTheSlidersVal
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(Main().Image2.Picture().SamePixels(ChainResult(effect, photo, values, seed)));
   EXPECT_EQ(Main().Label4.Caption(), "Pixelation   ");
-  EXPECT_FALSE(Main().Busy);
+  EXPECT_FALSE(Flags().Busy);
   EXPECT_FALSE(Main().FreshImage);
   EXPECT_EQ(Main().HistoryIndex, 5);
   // The idle moment after the run brings the panel back.
@@ -91,7 +91,7 @@ TEST_F(ProgramTest, EscDuringARunAsksAndOnOKStopsItKeepingThePartialResult) {
   int dispatchesInRun = 0;
   bool pressed = false;
   desk.Pump.OnDispatch = [&] {
-    if (!Main().Busy) return false;
+    if (!Flags().Busy) return false;
     if (++dispatchesInRun == 3 && !pressed) {
       pressed = true;
       Main().KeyDown(VK_ESCAPE, 0);
@@ -109,7 +109,7 @@ TEST_F(ProgramTest, EscDuringARunAsksAndOnOKStopsItKeepingThePartialResult) {
   EXPECT_EQ(boxes[0].Flags & 0xF, MB_OKCANCEL);
   EXPECT_EQ(boxes[0].Flags & MB_ICONQUESTION, MB_ICONQUESTION);
   EXPECT_TRUE(Panel().Visible());
-  EXPECT_FALSE(Main().Busy);
+  EXPECT_FALSE(Flags().Busy);
   EXPECT_FALSE(Main().ProgressBar1.Visible());
   EXPECT_TRUE(Main().ActionMainMenuBar1.Visible());
   // The partial result is kept and recorded.
@@ -135,7 +135,7 @@ TEST_F(ProgramTest, EscAnsweredWithCancelLetsTheRunFinish) {
   bool pressed = false;
   desk.Fakes.Dialogs.Answers = {IDCANCEL};
   desk.Pump.OnDispatch = [&] {
-    if (!Main().Busy || pressed) return false;
+    if (!Flags().Busy || pressed) return false;
     pressed = true;
     Main().KeyDown(VK_ESCAPE, 0);
     return true;
@@ -150,7 +150,7 @@ TEST_F(ProgramTest, EscAnsweredWithCancelLetsTheRunFinish) {
 TEST_F(ProgramTest, EscOutsideARunOrWithTheBatchWindowOpenAsksNothing) {
   StartOn(SmallPhoto());
   Main().KeyDown(VK_ESCAPE, 0);
-  Main().Busy = true;
+  Flags().Busy = true;
   program->Form2().Show();
   Main().KeyDown(VK_ESCAPE, 0);
   Main().Canceloperation1Click();
@@ -160,7 +160,7 @@ TEST_F(ProgramTest, EscOutsideARunOrWithTheBatchWindowOpenAsksNothing) {
 TEST_F(ProgramTest, TheCancelCommandStopsCancelsTheBatchAndClosesTheProgress) {
   StartOn(SmallPhoto());
   TForm1& main = Main();
-  main.Busy = true;
+  Flags().Busy = true;
   ShowProgress(Ctx(), 0, 100, 1, 1);
   ASSERT_TRUE(main.ProgressBar1.Visible());
   main.CancelProcess1.Execute();
@@ -177,7 +177,7 @@ TEST_F(ProgramTest, TheProgressDisplayOpensReportsAndClosesOnTheMainWindow) {
   desk.Fakes.Taskbar.HasProgress = true;
   TForm1& main = Main();
   main.TaskbarAvailable = true;
-  main.Busy = true;
+  Flags().Busy = true;
   ShowProgress(Ctx(), 0, 100, 1, 2);
   EXPECT_FALSE(main.Label1.Visible());
   EXPECT_TRUE(main.ProgressBar1.Visible());
@@ -207,7 +207,7 @@ TEST_F(ProgramTest, TheProgressDisplayOpensReportsAndClosesOnTheMainWindow) {
   EXPECT_FALSE(main.ActionMainMenuBar2.Visible());
   // Outside a run nothing shows.
   ShowProgress(Ctx(), 100, 100, 1, 1);
-  main.Busy = false;
+  Flags().Busy = false;
   ShowProgress(Ctx(), 0, 100, 1, 1);
   EXPECT_FALSE(main.ProgressBar1.Visible());
 }
@@ -215,11 +215,11 @@ TEST_F(ProgramTest, TheProgressDisplayOpensReportsAndClosesOnTheMainWindow) {
 TEST_F(ProgramTest, DrawingParametersShowsThePanelUnlessARunIsOn) {
   StartAndShow();
   Panel().PanelDocked = true;
-  Main().Busy = true;
+  Flags().Busy = true;
   Main().Dessin1.Execute();
   EXPECT_FALSE(Panel().PanelDocked);
   EXPECT_FALSE(Panel().Visible());
-  Main().Busy = false;
+  Flags().Busy = false;
   Main().ReshowPanelPending = true;
   EXPECT_TRUE(Main().KeyDown(VK_F10, 0));
   EXPECT_TRUE(Panel().Visible());
@@ -256,7 +256,7 @@ TEST_F(ProgramTest, EveryEffectRunsThroughTheRunTimer) {
     User([&] { Panel().SpeedButton1Click(); });
     desk.App.RunFor(400);
     EXPECT_EQ(Main().Timer1.Interval(), 0);
-    EXPECT_FALSE(Main().Busy);
+    EXPECT_FALSE(Flags().Busy);
     EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo)) << "the source picture changed";
     EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes()[0]);
     EXPECT_EQ(Main().Image2.Picture().Width(), photo.Width());

@@ -70,14 +70,14 @@ TEST_F(ProgramTest, TheFirstIdleMomentShowsTheWindowOnce) {
   EXPECT_EQ(main.Left(), 10);
 
   // ...and reset the run flags.
-  main.Busy = true;
-  main.Finalizing = true;
+  Flags().Busy = true;
+  Flags().Finalizing = true;
   Ctx().SetStopRequested(true);
   Panel().RenderingEffect = 7;
   desk.Pump.After(5, [] {});
   desk.App.RunFor(20);
-  EXPECT_FALSE(main.Busy);
-  EXPECT_FALSE(main.Finalizing);
+  EXPECT_FALSE(Flags().Busy);
+  EXPECT_FALSE(Flags().Finalizing);
   EXPECT_FALSE(Ctx().StopRequested());
   EXPECT_EQ(Panel().RenderingEffect, 0);
 }

@@ -1,0 +1,45 @@
+#pragma once
+// What the windows ask of each other. A window reaches another only through
+// these, never through its controls, so each can change its controls freely.
+#include <string>
+
+#include "platform/graphics/bitmap.h"
+
+// The main window, as the effect panel and the dialogs see it.
+class MainWindowLink {
+ public:
+  virtual ~MainWindowLink() = default;
+  // The pictures of the source and result panes.
+  virtual const TBitmap& SourcePicture() const = 0;
+  virtual const TBitmap& ResultPicture() const = 0;
+  // The source and result picture controls differ in width or in height.
+  virtual bool PictureSizesDiffer() const = 0;
+  // Arms the run timer: the full-size run starts `milliseconds` later.
+  virtual void ArmRun(int milliseconds) = 0;
+  // Brings the main window to the front and gives it the focus.
+  virtual void ActivateMainWindow() = 0;
+};
+
+// The effect panel, as the main window and the dialogs see it.
+class EffectPanelLink {
+ public:
+  virtual ~EffectPanelLink() = default;
+  // The effect whose preview or brush stroke renders, 0 when none.
+  virtual int RenderingEffectNumber() const = 0;
+  virtual void SetRenderingEffectNumber(int effect) = 0;
+  // The chosen effect's name as the panel's box shows it.
+  virtual std::string ChosenEffectName() const = 0;
+  // The fill colour of the frame.
+  virtual TColor FrameFill() const = 0;
+  // Requests a fresh preview after `milliseconds` (the debounce).
+  virtual void ArmPreview(int milliseconds) = 0;
+  // The user has collapsed the panel into its thumbnail.
+  virtual bool Docked() const = 0;
+  // Collapses the panel into its thumbnail again.
+  virtual void Collapse() = 0;
+  // Puts the panel on top without activating it and forgets the collapse.
+  virtual void RaiseUndocked() = 0;
+  // Shows the panel, restored from its thumbnail when collapsed.
+  virtual void ShowRestored() = 0;
+  virtual void ShowPanelWindow() = 0;
+};
