@@ -219,7 +219,9 @@ inline void RankRowOfSize(int size, const uint8_t* const* rows, int offset, int 
     case 2: RankRow<O, 2>(rows, offset, bytes, d); break;
     case 3: RankRow<O, 3>(rows, offset, bytes, d); break;
     case 4: RankRow<O, 4>(rows, offset, bytes, d); break;
-    default: RankRow<O, 5>(rows, offset, bytes, d); break;
+    case 5: RankRow<O, 5>(rows, offset, bytes, d); break;
+    case 6: RankRow<O, 6>(rows, offset, bytes, d); break;
+    default: RankRow<O, 7>(rows, offset, bytes, d); break;
   }
 }
 
@@ -301,8 +303,10 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
       const int firstC = shift, lastC = std::min(sw + size - 1, dw - 1 + shift);
       if (firstC > lastC) continue;
       uint8_t* d = result.ScanLine(y);
-      if (size <= 5) {
-        const uint8_t* rows[5];
+      // Windows up to 7 x 7 through comparator networks (at most 319
+      // comparators), larger ones through the sliding counts.
+      if (size <= 7) {
+        const uint8_t* rows[7];
         for (int j = 0; j < size; ++j) rows[j] = windowRow(r + j);
         HistogramRankRow(size, rows, shift * 3, (lastC - firstC + 1) * 3, d);
         continue;

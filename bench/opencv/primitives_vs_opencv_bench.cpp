@@ -171,7 +171,7 @@ void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> args) {
 }  // namespace
 
 BENCHMARK(Ours_MedianSorted)->Apply([](auto* b) { Sizes(b, {3, 5}); });
-BENCHMARK(Ours_MedianHistogram)->Apply([](auto* b) { Sizes(b, {3, 5, 11}); });
+BENCHMARK(Ours_MedianHistogram)->Apply([](auto* b) { Sizes(b, {3, 5, 6, 7, 11}); });
 BENCHMARK(OpenCV_MedianBlur)->Apply([](auto* b) { Sizes(b, {3, 5}); });
 BENCHMARK(Ours_HLSRoundTrip)->Apply([](auto* b) { Sizes(b, {0}); });
 BENCHMARK(OpenCV_HLSRoundTrip)->Apply([](auto* b) { Sizes(b, {0}); });
