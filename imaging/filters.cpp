@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
@@ -15,19 +16,36 @@ namespace {
 
 // Calls fn(y, above, row, below, out) for every row y, the three input rows
 // unchanged (above is null on the top row, below on the bottom row) and out
-// the picture's row y, which holds the input until fn writes it.
+// the picture's row y, which holds the input until fn writes it. Bands of
+// rows run on all threads; the rows just outside each band, which its
+// neighbours change, are saved before any band starts.
 template <class Fn>
 void ForEachRowWithInput(TBitmap& bmp, Fn fn) {
   const int h = bmp.Height();
   if (h == 0) return;
   const size_t rowBytes = bmp.RowBytes();
-  std::vector<uint8_t> above(rowBytes), here(bmp.ScanLine(0), bmp.ScanLine(0) + rowBytes);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* below = y + 1 < h ? bmp.ScanLine(y + 1) : nullptr;
-    fn(y, y > 0 ? above.data() : nullptr, here.data(), below, bmp.ScanLine(y));
-    std::swap(above, here);
-    if (below) std::copy_n(below, rowBytes, here.data());
+  const int bands = std::clamp(h / 32, 1, WorkerThreads() * 4);
+  auto bandStart = [&](int b) { return static_cast<int>(static_cast<int64_t>(h) * b / bands); };
+  // Band b's row above and row below, as they are before anything changes.
+  std::vector<uint8_t> edges(static_cast<size_t>(bands) * 2 * rowBytes);
+  auto edge = [&](int b, int side) { return edges.data() + (static_cast<size_t>(b) * 2 + side) * rowBytes; };
+  for (int b = 0; b < bands; ++b) {
+    if (b > 0) std::copy_n(bmp.ScanLine(bandStart(b) - 1), rowBytes, edge(b, 0));
+    if (b + 1 < bands) std::copy_n(bmp.ScanLine(bandStart(b + 1)), rowBytes, edge(b, 1));
   }
+  ParallelRows(bands, 1, [&](int firstBand, int endBand) {
+    for (int b = firstBand; b < endBand; ++b) {
+      const int y0 = bandStart(b), y1 = bandStart(b + 1);
+      std::vector<uint8_t> above(rowBytes), here(bmp.ScanLine(y0), bmp.ScanLine(y0) + rowBytes);
+      if (b > 0) std::copy_n(edge(b, 0), rowBytes, above.data());
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* below = y + 1 >= h ? nullptr : y + 1 < y1 ? bmp.ScanLine(y + 1) : edge(b, 1);
+        fn(y, y > 0 ? above.data() : nullptr, here.data(), below, bmp.ScanLine(y));
+        std::swap(above, here);
+        if (below) std::copy_n(below, rowBytes, here.data());
+      }
+    }
+  });
 }
 
 // out[i] = value(a, m, b, i) for the channel bytes i of the interior pixels

@@ -10,6 +10,7 @@
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/median.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -54,7 +55,9 @@ namespace painting2 {
 
 void AverageBlocks(TBitmap& bmp, int offset, int blending) {
   const int w = bmp.Width(), h = bmp.Height();
-  for (int i = 0; i <= h / 2 - 2; ++i) {
+  // The blocks of one pass do not overlap: rows of blocks on all threads.
+  ParallelRows(std::max(h / 2 - 1, 0), 16, [&](int firstBlockRow, int endBlockRow) {
+  for (int i = firstBlockRow; i < endBlockRow; ++i) {
     uint8_t* top = bmp.ScanLine(2 * i + offset);
     uint8_t* bottom = bmp.ScanLine(2 * i + offset + 1);
     for (int j = 0; j <= w / 2 - 2; ++j) {
@@ -86,6 +89,7 @@ void AverageBlocks(TBitmap& bmp, int offset, int blending) {
       }
     }
   }
+  });
 }
 
 }  // namespace painting2
@@ -122,10 +126,12 @@ void RenderPainting2(RenderContext& ctx, TBitmap& src, TBitmap& dst, int pass, i
 
   // Row 0 and column 0 keep their values.
   const int shift = ctx.Slider(3) - 127;
-  for (int y = 1; y < h; ++y) {
-    uint8_t* row = dst.ScanLine(y);
-    for (int i = 3; i < w * 3; ++i) row[i] = static_cast<uint8_t>(std::clamp(row[i] + shift, 0, 255));
-  }
+  ParallelRows(h - 1, 64, [&](int first, int end) {
+    for (int y = first + 1; y < end + 1; ++y) {
+      uint8_t* row = dst.ScanLine(y);
+      for (int i = 3; i < w * 3; ++i) row[i] = static_cast<uint8_t>(std::clamp(row[i] + shift, 0, 255));
+    }
+  });
   if (ctx.SoftenEdges()) SoftenBitmap(dst);
   for (int i = 0; i < 3; ++i) SharpenBitmap(dst);
   if (ctx.PaperTexture())

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "platform/core/errors.h"
+#include "tests/imaging/reference/plain_forms.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -50,6 +52,29 @@ TEST(ThreeByThreeFilters, SingleWhitePixelOnBlack) {
       EXPECT_EQ(PixelAt(soft, x, y), Grey(centre ? 103 : near ? 18 : 0)) << x << "," << y;
       // 5 x 255 div 4 is limited to 255; the neighbours' 5 x 0 - 31 is below 0.
       EXPECT_EQ(PixelAt(sharp, x, y), Grey(centre ? 255 : 0)) << x << "," << y;
+    }
+}
+
+TEST(ThreeByThreeFilters, AgreeWithThePlainFormsOnPhotographsAtAnyThreadCount) {
+  // The photographs, and pictures cut into bands only a row or two high.
+  std::vector<std::pair<std::string, TBitmap>> pictures;
+  for (const auto& name : SamplePhotoNames()) pictures.emplace_back(name, LoadPhoto(name));
+  pictures.emplace_back("strip", MakeBitmap(9, 70, [](int x, int y) { return RGB(x * 29, (y * 37) % 256, (x * y * 11) % 256); }));
+  const std::pair<const char*, std::function<void(TBitmap&)>> plainForms[] = {
+      {"SoftenBitmap", plain::SoftenBitmap},
+      {"BoxBlur3x3", [](TBitmap& b) { plain::InteriorFilter3x3(b, false); }},
+      {"SharpenBitmap", [](TBitmap& b) { plain::InteriorFilter3x3(b, true); }},
+  };
+  for (const auto& [name, picture] : pictures)
+    for (int f = 0; f < 3; ++f) {
+      TBitmap expected(picture);
+      plainForms[f].second(expected);
+      for (const int threads : {1, 2, TestThreadCounts().back()}) {
+        WorkerThreadsScope scope(threads);
+        TBitmap fast(picture);
+        kThreeByThree[f].second(fast);
+        EXPECT_TRUE(fast.SamePixels(expected)) << kThreeByThree[f].first << " on " << name << ", " << threads << " threads";
+      }
     }
 }
 

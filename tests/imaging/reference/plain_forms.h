@@ -62,6 +62,47 @@ inline void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
   }
 }
 
+// The 3 x 3 filters pixel by pixel from an unchanged copy. Soften: a third
+// of the pixel and two thirds of its mean inside, along the row on the top
+// and bottom rows, along the column on the side columns, corners kept.
+inline void SoftenBitmap(TBitmap& bmp) {
+  const TBitmap in(bmp);
+  const int w = bmp.Width(), h = bmp.Height();
+  auto at = [&](int x, int y, int c) { return int{in.ScanLine(y)[x * 3 + c]}; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const bool insideX = x > 0 && x < w - 1, edgeRow = y == 0 || y == h - 1;
+        int v = at(x, y, c);
+        if (edgeRow && insideX) {
+          v = (at(x - 1, y, c) + v + at(x + 1, y, c)) / 3;
+        } else if (!edgeRow && insideX) {
+          int sum = 0;
+          for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i) sum += at(x + i, y + j, c);
+          v = (v + 2 * (sum / 9)) / 3;
+        } else if (!edgeRow) {
+          v = (at(x, y - 1, c) + v + at(x, y + 1, c)) / 3;
+        }
+        bmp.ScanLine(y)[x * 3 + c] = static_cast<uint8_t>(v);
+      }
+}
+
+// Box blur (sharpen false) or sharpen of the interior pixels.
+inline void InteriorFilter3x3(TBitmap& bmp, bool sharpen) {
+  const TBitmap in(bmp);
+  for (int y = 1; y < bmp.Height() - 1; ++y)
+    for (int x = 1; x < bmp.Width() - 1; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) sum += in.ScanLine(y + j)[(x + i) * 3 + c];
+        const int v = in.ScanLine(y)[x * 3 + c];
+        const int t = std::max(0, 5 * v - ((sum - v) >> 3));
+        bmp.ScanLine(y)[x * 3 + c] = static_cast<uint8_t>(sharpen ? (t < 1024 ? t / 4 : 255) : sum / 9);
+      }
+}
+
 // The padded copy drawn as the definition says: white, then the picture at
 // (0, 0), (pad, 0), (0, pad) and (pad, pad), each drawing over the earlier.
 inline TBitmap Padded(const TBitmap& src, int pad) {
