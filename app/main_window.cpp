@@ -137,11 +137,11 @@ void TForm1::BuildMenus() {
   Actions = {&Open1, &Quit1, &Dessin1, &RotLeft1, &RotRight1, &Undo1, &Redo1};
 
   TMenuItem& file = ActionMainMenuBar1.Items.Add("File1", "&File");
-  file.Add("Open2", "", &Open1);
+  file.Add("Openpicture2", "", &Open1);
   file.AddSeparator();
   file.Add("Quit2", "", &Quit1);
   TMenuItem& edit = ActionMainMenuBar1.Items.Add("Edit1", "&Edit");
-  edit.Add("Undo2", "", &Undo1);
+  edit.Add("Annuler2", "", &Undo1);
   edit.Add("Redo2", "", &Redo1);
   edit.AddSeparator();
   edit.Add("Rotateleft1", "", &RotLeft1);
@@ -152,6 +152,7 @@ void TForm1::BuildMenus() {
   style.Add("Carbon2", "", &Carbon1);
   style.Add("Slate2", "", &Slate1);
   style.Add("Obsidian2", "", &Obsidian1);
+  BuildLanguageMenus(ActionMainMenuBar1.Items.Add("Help1", "&Help"));
   ActionMainMenuBar1.ItemsChanged();
 
   ActionMainMenuBar2.Items.Add("CancelProcess2", "", &CancelProcess1);
@@ -162,6 +163,8 @@ void TForm1::BuildMenus() {
   // The design caption tells nothing any more (the first idle moment has
   // its own flag) but stays as laid out.
   PopupMenu1.Items.Add("Open3", "&Open");
+  RegisterComponents({&PopupMenu1, &MainMenu1, &MainMenu2, &Savecurrentimage1, &CancelProcess1, &Carbon1, &Slate1,
+                      &Obsidian1});
 }
 
 // ------------------------------------------------------------- start-up
@@ -416,23 +419,6 @@ void TForm1::LoadIniFile(int&, int&, int&, int&) {
   CheckUpdateAtStart = true;
   program_.App.ShowMainForm = true;
   StatusLine();
-}
-
-void TForm1::LanguageFromSystemLocale() {
-  // Only the English texts are built in so far.
-  LanguageName = "English";
-}
-
-void TForm1::ApplyStoredLanguage() {
-  if (LanguageName != "English") return;
-  StopProcessQuestion = "Do you really wish to stop the process?";
-  CancelProcess1.Caption = "Interrupt process (ESC)";
-  PopupMenu1.Items.Item(0).SetCaption(Open1.Caption);
-  if (TForm4* panel = program_.Form4Ptr()) {
-    const int row = panel->ListBox1.ItemIndex();
-    if (row >= 0) panel->Edit1.SetText(EffectRowText(row));
-    panel->Edit1Change();
-  }
 }
 
 void TForm1::ApplyStyle(int skinNumber) {

@@ -4,6 +4,7 @@
 // first idle moment and its shutdown.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ class TForm1 : public TForm, public MainWindowLink {
   TAction Slate1{"Slate1"};        // style "Emerald Light Slate"
   TAction Obsidian1{"Obsidian1"};  // style "Obsidian"
   TPopupMenu PopupMenu1{"PopupMenu1"};
+  // The classic menu: holds commands and captions, never shown.
+  TMainMenu MainMenu1{"MainMenu1"};
+  // The 23 language actions, in the language table's order.
+  std::vector<std::unique_ptr<TAction>> LanguageActions;
   TMainMenu MainMenu2{"MainMenu2"};  // hidden: cancel and save-in-progress
 
   // --- fields ---
@@ -75,8 +80,6 @@ class TForm1 : public TForm, public MainWindowLink {
   int SplitOffset = 0;
   bool ResultHintEnabled = true;
   int ZoomDirection = -1, ZoomStep = 1;
-  // Texts of the applied language (empty before the first one).
-  std::string StopProcessQuestion;
   // The applied visual style's name.
   std::string StyleName;
 
@@ -112,6 +115,8 @@ class TForm1 : public TForm, public MainWindowLink {
   void LoadIniFile(int& left, int& top, int& width, int& height);
   void LanguageFromSystemLocale();
   void ApplyStoredLanguage();
+  // Ticks the language's menu item and action, unticks the others.
+  void LanguageChecked(const std::string& name);
   void ApplyStyle(int skinNumber);
   void LoadImageatStartup();
   void PaintPane(TPaintBox& box);
@@ -150,6 +155,7 @@ class TForm1 : public TForm, public MainWindowLink {
   void RestoreShot(int kind, SnapshotPrefetch& prefetch);
   void TakeRestoredSizes();
   void PrefetchNeighbours();
+  void BuildLanguageMenus(TMenuItem& barHelp);
 
   Program& program_;
 };

@@ -87,7 +87,7 @@ void TForm1::RunEffectMethod(int effect) {
 bool TForm1::AskStopQuestion() {
   TApplication& app = program_.App;
   app.NormalizeTopMosts();
-  const int answer = app.MessageBox(StopProcessQuestion, CancelProcess1.Caption,
+  const int answer = app.MessageBox(program_.Strings.StopProcessQuestion, CancelProcess1.Caption,
                                     MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
   app.RestoreTopMosts();
   return answer == IDOK;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/languages.h"
 #include "app/run_state.h"
 #include "app/window_links.h"
 #include "imaging/artwork.h"
@@ -76,6 +77,8 @@ class Program {
   // The built-in pictures (the resource form's and the main window's).
   ArtworkStore& Artwork() { return artwork_; }
   AppRenderContext& Context() { return *context_; }
+  // Texts of the applied interface language.
+  TranslatedStrings Strings;
 
   // Runs before each form is built, with its number ("1", "12", ...,
   // "Repository"); tests make a form fail here.

@@ -59,6 +59,9 @@ TForm4::TForm4(Program& program) : TForm("Form4"), program_(program) {
   SetAlphaBlend(true);
   SetAlphaBlendValue(1);
 
+  EffectParamCaptions.resize(EffectCount());
+  for (int e = 0; e < EffectCount(); ++e)
+    for (int s = 0; s < EffectSlots; ++s) EffectParamCaptions[e][s] = EffectByNumber(e).Captions[s].English;
   Edit1.SetBounds(178, 10, 270, 21);
   Edit1.ReadOnly = true;
   ListBox1.SetBounds(178, 35, 270, 461);
@@ -181,7 +184,8 @@ void TForm4::Edit1Change() {
   Image2.Refresh();
   CurrentEffect = RowEffect(row);
   const EffectDescriptor& effect = EffectByNumber(CurrentEffect);
-  for (int slot = 0; slot < ParamSlotCount; ++slot) CaptionLabel(slot).SetCaption(effect.Captions[slot].English);
+  for (int slot = 0; slot < ParamSlotCount; ++slot)
+    CaptionLabel(slot).SetCaption(EffectParamCaptions[CurrentEffect][slot]);
   loadingRanges_ = true;
   try {
     for (int slot = 0; slot < ParamSlotCount; ++slot) {
@@ -212,7 +216,7 @@ void TForm4::ListBox1Click() {
     row = EffectRow(NoFilterEffect);
     ListBox1.SetItemIndex(row);
   }
-  Edit1.SetText(EffectRowText(row));
+  Edit1.SetText(ListBox1.Items()[row]);
   ListBox1.Hide();
 }
 

@@ -4,8 +4,10 @@
 // the Draw button that starts the full-size run.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "app/window_links.h"
+#include "imaging/render_context.h"
 #include "platform/ui/forms.h"
 
 class Program;
@@ -61,6 +63,8 @@ class TForm4 : public TForm, public EffectPanelLink {
   int TextureStrength = -1;
   std::array<std::array<int, 35>, 35> EffectParams{};
   std::array<std::array<int, 35>, 35> DefaultEffectParams{};
+  // Slider captions [effect][slot] of the applied language.
+  std::vector<std::array<std::string, ParamSlotCount>> EffectParamCaptions;
 
   // EffectPanelLink
   int RenderingEffectNumber() const override { return RenderingEffect; }

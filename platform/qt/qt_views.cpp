@@ -398,6 +398,10 @@ class FormView : public BaseView {
     if (!form_.ShowInTaskbar || !app.TaskbarButtonVisible()) flags |= Qt::Tool;
     if (flags != w->windowFlags()) w->setWindowFlags(flags);
     if (w->windowTitle() != Q(form_.Caption())) w->setWindowTitle(Q(form_.Caption()));
+    // Children and menu bars inherit the direction: texts align and menus
+    // open from the right in right-to-left mode.
+    const Qt::LayoutDirection direction = form_.BiDiMode() == bdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    if (w->layoutDirection() != direction) w->setLayoutDirection(direction);
     const double opacity = form_.AlphaBlend() ? form_.AlphaBlendValue() / 255.0 : 1.0;
     if (w->windowOpacity() != opacity) w->setWindowOpacity(opacity);
     const QSize minimum(std::max(form_.MinWidth - form_.FrameWidth(), 0), std::max(form_.MinHeight - form_.FrameHeight(), 0));

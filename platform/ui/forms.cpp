@@ -48,6 +48,39 @@ void TForm::SetCaption(const std::string& caption) {
   Changed();
 }
 
+void TForm::SetBiDiMode(TBiDiMode mode) {
+  if (mode == biDiMode_) return;
+  biDiMode_ = mode;
+  Changed();
+}
+
+void TForm::RegisterComponents(std::initializer_list<TComponent*> components) {
+  components_.insert(components_.end(), components.begin(), components.end());
+}
+
+namespace {
+
+TControl* FindControl(const TWinControl& parent, const std::string& name) {
+  for (TControl* child : parent.Controls()) {
+    if (child->Name == name) return child;
+    if (child->IsWinControl())
+      if (TControl* found = FindControl(static_cast<const TWinControl&>(*child), name)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TComponent* TForm::FindComponent(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (TControl* control = FindControl(*this, name)) return control;
+  for (TAction* action : Actions)
+    if (action->Name == name) return action;
+  for (TComponent* component : components_)
+    if (component->Name == name) return component;
+  return nullptr;
+}
+
 int TForm::FrameWidth() const {
   switch (borderStyle_) {
     case bsNone: return 0;

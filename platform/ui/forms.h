@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,16 @@ class TForm : public TWinControl {
   void SetMenu(TMainMenu* menu);
   // Actions whose shortcuts the form answers.
   std::vector<TAction*> Actions;
+  // Reading order of the window's texts and menus (the view mirrors it).
+  TBiDiMode BiDiMode() const { return biDiMode_; }
+  void SetBiDiMode(TBiDiMode mode);
+
+  // Components that the control tree does not reach (menus, pop-up menus,
+  // actions), so that they can be found by name.
+  void RegisterComponents(std::initializer_list<TComponent*> components);
+  // By name: the form's controls (any depth), its Actions, then the
+  // registered components; null when none has the name.
+  TComponent* FindComponent(const std::string& name);
 
   // Showing fires OnShow and activates the form; hiding fires OnHide and
   // moves the activation to the form that had it before.
@@ -125,6 +136,8 @@ class TForm : public TWinControl {
   TWindowState windowState_ = wsNormal;
   TRect restoreBounds_;
   TMainMenu* menu_ = nullptr;
+  TBiDiMode biDiMode_ = bdLeftToRight;
+  std::vector<TComponent*> components_;
   bool modal_ = false;
   int modalResult_ = mrNone;
   TWinControl* activeControl_ = nullptr;

@@ -90,3 +90,11 @@ TActionMainMenuBar::TActionMainMenuBar(TWinControl* parent, std::string name)
   height_ = 24;
   SetAlign(alTop);
 }
+
+TMenuItem* TMenuItem::Find(const std::string& name) {
+  for (auto& item : items_) {
+    if (item->Name == name) return item.get();
+    if (TMenuItem* found = item->Find(name)) return found;
+  }
+  return nullptr;
+}

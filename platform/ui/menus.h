@@ -54,6 +54,8 @@ class TMenuItem : public TComponent {
   TMenuItem* Parent() const { return parent_; }
   // Item with the shortcut in this tree, enabled and visible.
   TMenuItem* FindShortCut(TShortCut shortCut);
+  // The item of this tree with the name (depth first), or null.
+  TMenuItem* Find(const std::string& name);
 
  private:
   std::string caption_;
@@ -66,11 +68,14 @@ class TMenuItem : public TComponent {
   std::vector<std::unique_ptr<TMenuItem>> items_;
 };
 
+enum TBiDiMode { bdLeftToRight, bdRightToLeft };
+
 // A form's classic menu; it shows only while it is the form's Menu.
 class TMainMenu : public TComponent {
  public:
   explicit TMainMenu(std::string name = "") : TComponent(std::move(name)) {}
   TMenuItem Items;
+  TBiDiMode BiDiMode = bdLeftToRight;
 };
 
 class TPopupMenu : public TComponent {
