@@ -81,6 +81,32 @@ class TextEngine {
     return *face;
   }
 
+  // A face that has `cp` when the font's own has not (Chinese, Japanese,
+  // Korean, Arabic in a Latin family): fontconfig's best family for the
+  // character; null when no installed font has it.
+  const Face* ForCharacter(char32_t cp, bool bold, bool italic) {
+    const auto key = std::make_tuple(cp, bold, italic);
+    if (auto it = byCharacter_.find(key); it != byCharacter_.end()) return it->second;
+    const Face* found = nullptr;
+    if (library_) {
+      FcPattern* pattern = FcPatternCreate();
+      FcCharSet* set = FcCharSetCreate();
+      FcCharSetAddChar(set, cp);
+      FcPatternAddCharSet(pattern, FC_CHARSET, set);
+      FcCharSetDestroy(set);
+      FcPattern* match = BestMatch(pattern, bold, italic);
+      FcChar8* family = nullptr;
+      if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+        const Face* face = Match(reinterpret_cast<const char*>(family), bold, italic, true);
+        if (face && FT_Get_Char_Index(face->face, cp) != 0) found = face;
+      }
+      if (match) FcPatternDestroy(match);
+    }
+    if (byCharacter_.size() > kMaxEntries) byCharacter_.clear();
+    byCharacter_[key] = found;
+    return found;
+  }
+
   // Sets the face's size for `font`; returns the em size in pixels.
   int SetSize(const Face& f, const TFont& font) {
     int pixels = font.PixelHeight();
@@ -173,14 +199,7 @@ class TextEngine {
     if (!library_) return nullptr;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = BestMatch(pattern, bold, italic);
     if (!match) return nullptr;
     Face* face = nullptr;
     bool sameFamily = any;
@@ -213,9 +232,24 @@ class TextEngine {
     return face;
   }
 
+  // fontconfig's best scalable font for `pattern` in the weight and slant;
+  // takes the pattern, the caller owns the match.
+  static FcPattern* BestMatch(FcPattern* pattern, bool bold, bool italic) {
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    return match;
+  }
+
   FT_Library library_ = nullptr;
   std::vector<std::unique_ptr<Face>> faces_;
   std::map<std::tuple<std::string, bool, bool>, Face*> resolved_;
+  std::map<std::tuple<char32_t, bool, bool>, const Face*> byCharacter_;
   std::map<const Face*, int> size_;
   std::map<AdvanceKey, int> advances_;
   std::map<GlyphKey, Glyph> glyphs_;
@@ -252,7 +286,9 @@ struct Layout {
   const Face* face = nullptr;
   int pixels = 0, ascent = 0, descent = 0, width = 0;
   std::vector<FT_UInt> glyphs;
-  std::vector<int> offsets;  // pen position of each glyph along the baseline
+  std::vector<const Face*> faces;  // each glyph's face (the font's, or a fallback)
+  std::vector<int> sizes;          // each glyph's em size in pixels
+  std::vector<int> offsets;        // pen position of each glyph along the baseline
 };
 
 Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
@@ -263,11 +299,23 @@ Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
   const FT_Size_Metrics& m = f.face->size->metrics;
   l.ascent = static_cast<int>((m.ascender + 63) >> 6);
   l.descent = static_cast<int>((-m.descender + 63) >> 6);
+  const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
   for (char32_t cp : Decode(text)) {
-    const FT_UInt index = FT_Get_Char_Index(f.face, cp);
+    const Face* face = &f;
+    int pixels = l.pixels;
+    FT_UInt index = FT_Get_Char_Index(f.face, cp);
+    if (index == 0 && cp >= 0x20) {
+      if (const Face* other = engine.ForCharacter(cp, bold, italic)) {
+        face = other;
+        pixels = engine.SetSize(*other, font);
+        index = FT_Get_Char_Index(other->face, cp);
+      }
+    }
     l.glyphs.push_back(index);
+    l.faces.push_back(face);
+    l.sizes.push_back(pixels);
     l.offsets.push_back(l.width);
-    l.width += engine.Advance(f, l.pixels, index);
+    l.width += engine.Advance(*face, pixels, index);
   }
   return l;
 }
@@ -314,7 +362,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   if (Brush.Style == bsSolid) band(0, height, Ink(Brush.Color, pmCopy));
   const Ink ink(Font.Color, pmCopy);
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
-    const Glyph& g = engine.Render(*l.face, l.pixels, orientation, l.glyphs[i]);
+    const Glyph& g = engine.Render(*l.faces[i], l.sizes[i], orientation, l.glyphs[i]);
     if (g.coverage.empty()) continue;
     const TPoint pen = at(l.offsets[i], l.ascent);
     Blit(t, g, pen.X + g.left, pen.Y - g.top, ink);

@@ -727,6 +727,37 @@ TEST(CanvasTextOut, DrawsDarkPixelsInsideTheExtent) {
   }
 }
 
+TEST(CanvasTextOut, CharactersTheFontLacksComeFromAFontThatHasThem) {
+  // Two different characters of each script: a missing glyph would draw
+  // the same empty box for both.
+  const struct {
+    const char* script;
+    std::string first, second;
+  } cases[] = {
+      {"Chinese", "\xE4\xB8\xAD", "\xE6\x96\x87"},        // 中 文
+      {"Japanese", "\xE3\x81\x82", "\xE3\x82\xAB"},       // あ カ
+      {"Korean", "\xED\x95\x9C", "\xEA\xB5\xAD"},         // 한 국
+      {"Arabic", "\xD8\xB9", "\xD8\xB1"},                   // ع ر
+      {"Greek", "\xCE\xA9", "\xCE\xBB"},                    // Ω λ
+      {"Cyrillic", "\xD0\x96", "\xD1\x8F"},                 // Ж я
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> drawn;
+    for (const std::string& text : {c.first, c.second}) {
+      TBitmap b = Blank(30, 24);
+      b.Canvas().Font.Name = "Arial";
+      b.Canvas().Font.Size = 12;
+      b.Canvas().Brush.Style = bsClear;
+      b.Canvas().TextOut(2, 2, text);
+      EXPECT_GT(DarkPixels(b), 3) << c.script;
+      std::string rows;
+      for (const std::string& row : Art(b)) rows += row + "\n";
+      drawn.push_back(rows);
+    }
+    EXPECT_NE(drawn[0], drawn[1]) << c.script << ": no font with its characters";
+  }
+}
+
 TEST(CanvasTextOut, SolidBrushFillsTheCellFirst) {
   TBitmap b = Blank(40, 20);
   TCanvas& c = b.Canvas();

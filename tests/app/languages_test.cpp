@@ -1,0 +1,498 @@
+// Interface languages: the text lists, the table that carries them into the
+// forms, the rules, reading order, the locale's choice and the start-up.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "app/interface_texts.h"
+#include "app/languages.h"
+#include "app/repository.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+std::string ListPath(const std::string& dir, const std::string& name) { return dir + "/languages/" + name + ".txt"; }
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// A list of the program's resources, line by line as the repository reads it.
+LanguageText ReadList(const std::string& name) {
+  std::ifstream in(ListPath(AM_RESOURCE_DIR, name), std::ios::binary);
+  LanguageText lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The English list as the program applies it.
+LanguageText English() { return WithWebHost(ReadList("English")); }
+
+// Every entry marked with its number, so that a target shows which entry
+// reached it; the digits the rules work on stay where they are.
+LanguageText Marked() {
+  LanguageText list = English();
+  for (size_t n = 0; n < list.size(); ++n) {
+    std::string marked = "<";
+    marked += std::to_string(n);
+    marked += '>';
+    list[n] = marked + list[n];
+  }
+  return list;
+}
+
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// Temporarily points the resource folder elsewhere.
+struct ResourceFolder {
+  std::string dir;
+  explicit ResourceFolder(const std::string& name) : dir(::testing::TempDir() + "/am_lang_" + name) {
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/languages").c_str(), 0755);
+    setenv("ARTIMORPHICA_RESOURCES", dir.c_str(), 1);
+  }
+  ~ResourceFolder() { unsetenv("ARTIMORPHICA_RESOURCES"); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(ListPath(dir, name), std::ios::binary) << bytes;
+  }
+};
+
+std::string Joined(const LanguageText& list) {
+  std::string out;
+  for (const std::string& line : list) out += line + "\n";
+  return out;
+}
+
+const TextTarget* FindTarget(const std::vector<TextTarget>& targets, const std::string& form, const std::string& path,
+                             int index = 0) {
+  for (const TextTarget& t : targets)
+    if (t.Form == form && t.Path == path && t.Index == index) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(LanguageFiles, EveryPresentListHas237UTF8EntriesThatKeepWhatTheRulesNeed) {
+  const std::string dir = AM_RESOURCE_DIR;
+  ASSERT_TRUE(Exists(ListPath(dir, "English"))) << "the reference list";
+  int present = 0;
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(dir, name))) continue;
+    ++present;
+    const LanguageText list = ReadList(name);
+    EXPECT_EQ(LanguageTextProblem(list), "") << name;
+    if (list.size() != InterfaceTextCount) continue;
+    EXPECT_EQ(list[82].back(), '1') << name << ": entry 82 ends with the number that rows 5 and 6 replace";
+    EXPECT_EQ(list[87].back(), '1') << name << ": entry 87 ends with the number that row 9 replaces";
+    EXPECT_NE(list[89].find('1'), std::string::npos) << name << ": entry 89 carries the 1 that row 19 turns into 9";
+    EXPECT_NE(list[95].find('7'), std::string::npos) << name << ": entry 95 carries the 7 that row 20 turns into 10";
+    EXPECT_NE(list[114].find("|*.amk"), std::string::npos) << name << ": entry 114 is a dialog filter";
+    for (int n : {25, 40, 182}) EXPECT_NE(list[n].find("{host}"), std::string::npos) << name << " entry " << n;
+    for (int n = 0; n < InterfaceTextCount; ++n) {
+      if (n != 27 && n != 194 && n != 195 && n != 197 && n != 207 && n != 221 && n != 222) {
+        EXPECT_FALSE(Blank(list[n])) << name << " entry " << n;
+      }
+    }
+  }
+  EXPECT_GE(present, 1);
+}
+
+TEST(LanguageFiles, TheChecksRefuseShortLongAndMalformedLists) {
+  LanguageText good(InterfaceTextCount, "x");
+  good[5] = "Deutsch Ελληνικά 日本語 한국어 العربية";
+  EXPECT_EQ(LanguageTextProblem(good), "");
+  LanguageText shortList(236, "x");
+  EXPECT_EQ(LanguageTextProblem(shortList), "it has 236 lines where 237 are expected");
+  LanguageText longList(238, "x");
+  EXPECT_EQ(LanguageTextProblem(longList), "it has 238 lines where 237 are expected");
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"plain", true},       {"Fran\xC3\xA7" "ais", true}, {"Fran\xE7" "ais", false},  // Latin-1
+      {"\xC3", false},       {"\xE6\x97", false},          {"\xC0\xAF", false},          // truncated, overlong
+      {"\xED\xA0\x80", false}, {"\xF0\x9F\x98\x80", true},  {"\xF4\x90\x80\x80", false},  // surrogate, > U+10FFFF
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidUtf8(c.bytes), c.valid) << c.bytes;
+    LanguageText list = good;
+    list[100] = c.bytes;
+    EXPECT_EQ(LanguageTextProblem(list).empty(), c.valid) << c.bytes;
+  }
+  LanguageText bad = good;
+  bad[40] = "\xFF";
+  EXPECT_EQ(LanguageTextProblem(bad), "line 41 is not valid UTF-8");
+}
+
+TEST(LanguageFiles, TheHostMarkBecomesTheBuildsWebHost) {
+  const LanguageText list = English();
+  EXPECT_EQ(list[40], WebHost());
+  EXPECT_EQ(list[25], "Do you wish to go to " + WebHost() + " for online help?");
+  EXPECT_EQ(list[182], "Go to " + WebHost() + " to download version");
+  EXPECT_EQ(list[49], "Color blending ") << "trailing blanks are kept";
+  EXPECT_EQ(list[123], "Realistic frame ");
+}
+
+TEST(InterfaceTextRules, RowsBuiltFromEntriesByRule) {
+  LanguageText list = English();
+  const struct {
+    int entry;
+    std::string text;
+    std::string form, path;
+    int index;
+    std::string expected;
+  } cases[] = {
+      {82, "Pencil sketch 1", "Form4", "ListBox1", 5, "Pencil sketch 4"},
+      {82, "Pencil sketch 1", "Form4", "ListBox1", 6, "Pencil sketch 5"},
+      // Exactly one character goes, whatever it is: a blank, or a whole
+      // multi-byte character.
+      {82, "Bleistift 1 ", "Form4", "ListBox1", 5, "Bleistift 14"},
+      {82, "鉛筆スケッチ１", "Form4", "ListBox1", 6, "鉛筆スケッチ5"},
+      {87, "Pen & Ink sketch 1", "Form4", "ListBox1", 9, "Pen & Ink sketch 2"},
+      // Every 1 of entry 89, every 7 of entry 95, wherever it stands.
+      {89, "Painting 1 (watercolor)", "Form4", "ListBox1", 19, "Painting 9 (watercolor)"},
+      {89, "Peinture 1 (1 couche)", "Form4", "ListBox1", 19, "Peinture 9 (9 couche)"},
+      {95, "Painting 7 (brushstrokes)", "Form4", "ListBox1", 20, "Painting 10 (brushstrokes)"},
+      {95, "7 Malerei 7", "Form4", "ListBox1", 20, "10 Malerei 10"},
+      {206, "Emergence", "Form4", "ListBox1", 27, "Emergence 2"},
+      {106, "Frame, texture and text only", "Form4", "ListBox1", 34,
+       "Frame, texture and text only" + std::string(53, ' ')},
+      {80, "Draw!", "Form4", "SpeedButton1", 0, "       Draw!"},
+      {1, "Open a picture", "Form1", "ActionMainMenuBar1/File1/Openpicture2", 0, "Open a picture" + std::string(30, ' ')},
+      {12, "Undo", "Form1", "ActionMainMenuBar1/Edit1/Annuler2", 0, "Undo" + std::string(75, ' ')},
+      {24, "Online help", "Form1", "ActionMainMenuBar1/Help1/Aideenligne2", 0, "Online help" + std::string(50, ' ')},
+  };
+  for (const auto& c : cases) {
+    LanguageText l = list;
+    l[c.entry] = c.text;
+    const std::vector<TextTarget> targets = InterfaceTextTargets(l, "English");
+    const TextTarget* t = FindTarget(targets, c.form, c.path, c.index);
+    ASSERT_NE(t, nullptr) << c.path;
+    EXPECT_EQ(t->Text, c.expected) << c.text;
+  }
+  // The other rows are single entries in their places.
+  const std::vector<TextTarget> targets = InterfaceTextTargets(Marked(), "English");
+  const std::map<int, int> single = {{0, 81}, {4, 85}, {7, 86}, {18, 199}, {26, 206}, {28, 230}, {33, 105}};
+  for (auto [row, entry] : single)
+    EXPECT_EQ(FindTarget(targets, "Form4", "ListBox1", row)->Text, Marked()[entry]) << row;
+}
+
+TEST(InterfaceTextRules, LanguageDependentTexts) {
+  const LanguageText list = Marked();
+  const struct {
+    std::string language, form, path, expected;
+  } cases[] = {
+      {"Hangul", "Form5", "Button1", "확인"},   {"English", "Form5", "Button1", "OK"},
+      {"Hangul", "Form6", "Button2", "확인"},   {"Hangul", "Form9", "Button1", "확인"},
+      {"Hangul", "Form10", "Button1", "확인"},  {"Greek", "Form10", "Button1", "OK"},
+      {"Japanese", "Form1", "Carbon1", "チャコール"}, {"Japanese", "Form1", "Obsidian2", "黒曜石"},
+      {"Japanese", "Form1", "Slate1", "スレート"},  {"French", "Form1", "Carbon2", "Charcoal"},
+      {"French", "Form1", "Obsidian1", "Obsidian"}, {"Chinese", "Form1", "Slate2", "Slate"},
+      {"Hangul", "Form12", "Label21", "<235>Korean translation: " + TranslatorCredit("Hangul")},
+      {"German", "Form12", "Label21", "Korean translation:  " + TranslatorCredit("Hangul")},
+      {"German", "Form12", "Label4", "<170>German translation: " + TranslatorCredit("German")},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TextTarget> targets = InterfaceTextTargets(list, c.language);
+    const TextTarget* t = FindTarget(targets, c.form, c.path);
+    ASSERT_NE(t, nullptr) << c.path;
+    EXPECT_EQ(t->Text, c.expected) << c.language << " " << c.form << " " << c.path;
+  }
+}
+
+TEST(LanguageLocale, POSIXLocalesChooseByLanguageAndCountry) {
+  const struct {
+    std::string locale, language;
+  } cases[] = {
+      {"en_US.UTF-8", "English"}, {"en_GB.UTF-8", "English"}, {"C", "English"},       {"POSIX", "English"},
+      {"", "English"},            {"es_ES.UTF-8", "Spanish"}, {"es_MX", "Spanish"},   {"zh_CN.UTF-8", "Chinese"},
+      {"zh_TW.UTF-8", "Chinese"}, {"zh_HK.UTF-8", "English"}, {"fr_CA.UTF-8", "French"}, {"fr_MC.UTF-8", "English"},
+      {"sr_CS@latin", "Serbian"}, {"sr_CS.UTF-8", "Serbian"}, {"sr_RS.UTF-8", "English"}, {"ko_KR.UTF-8", "Hangul"},
+      {"hi_IN", "English"},       {"ar_EG.UTF-8", "Arab"},    {"ar_AE", "Arab"},      {"pt_BR.UTF-8", "Portuguese"},
+      {"de_AT.UTF-8@euro", "German"}, {"de", "German"},       {"ja_JP.eucJP", "Japanese"}, {"ru_RU.KOI8-R", "Russian"},
+      {"el_GR.UTF-8", "Greek"},   {"sv_FI", "Swedish"},       {"xx_YY", "English"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LanguageForLcid(LcidForPosixLocale(c.locale)), c.language) << c.locale;
+}
+
+TEST(LanguageLocale, WindowsLocaleNumbers) {
+  const struct {
+    int lcid;
+    std::string language;
+  } cases[] = {{3082, "Spanish"}, {1034, "Spanish"}, {1028, "Chinese"}, {2052, "Chinese"}, {2074, "Serbian"},
+               {3098, "Serbian"}, {1042, "Hangul"},  {1081, "English"}, {1033, "English"}, {2057, "English"},
+               {1025, "Arab"},    {9217, "Arab"},    {1078, "Afrikaans"}, {2077, "Swedish"}, {0, "English"}};
+  for (const auto& c : cases) EXPECT_EQ(LanguageForLcid(c.lcid), c.language) << c.lcid;
+}
+
+TEST(LanguageLocale, LCALLOverLCMESSAGESOverLANGEmptyOnesSkipped) {
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string language;
+  } cases[] = {
+      {{{"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, "German"},
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, "French"},
+      {{{"LANG", "ja_JP.UTF-8"}}, "Japanese"},
+      {{}, "English"},
+  };
+  for (const auto& c : cases) {
+    auto getenv = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(LanguageFromEnvironment(getenv), c.language);
+  }
+}
+
+TEST(LanguageTable, TwentyThreeRowsEveryLocaleInOneRowAndTheMenuOrder) {
+  EXPECT_EQ(LanguageTable().size(), 23u);
+  std::map<int, int> seen;
+  for (const LanguageRow& row : LanguageTable())
+    for (int id : row.Lcids) ++seen[id];
+  for (auto [id, count] : seen) EXPECT_EQ(count, 1) << id;
+  for (const std::string& name : TRepository::LanguageNames()) EXPECT_NE(FindLanguage(name), nullptr) << name;
+  EXPECT_EQ(FindLanguage("french"), nullptr) << "names match whole and case-sensitively";
+  EXPECT_EQ(LanguageMenuOrder().size(), 23u);
+}
+
+// ------------------------------------------------------------ the program
+
+TEST_F(ProgramTest, EveryLanguageReachesEveryBuiltTargetWithNoEmptyCaption) {
+  StartAndShow();
+  std::vector<std::string> skippedInEnglish;
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    ASSERT_EQ(Main().LanguageName, name) << "the list was refused: " << ::testing::PrintToString(Boxes());
+    const LanguageText list = WithWebHost(program->Repository().LanguageText(name));
+    int reached = 0;
+    for (const TextTarget& t : InterfaceTextTargets(list, name)) {
+      TComponent* component = ResolveTarget(t);
+      if (!component) continue;
+      const std::optional<std::string> shown = ReadTarget(*component, t);
+      if (!shown) continue;
+      ++reached;
+      // The current effect's captions replace the panel's design ones.
+      const bool sliderCaption = t.Form == "Form4" && (t.Path == "Label1" || t.Path == "Label2" ||
+                                                       t.Path == "Label4" || t.Path == "Label8");
+      if (!sliderCaption) {
+        EXPECT_EQ(*shown, t.Text) << name << " " << t.Form << " " << t.Path << " " << t.Index;
+      }
+      EXPECT_FALSE(Blank(*shown)) << name << " " << t.Form << " " << t.Path << " " << t.Index;
+    }
+    EXPECT_GT(reached, 40) << name;
+    const TranslatedStrings& s = program->Strings;
+    for (const std::string* text : {&s.OnlineHelpQuestion, &s.OverwriteQuestion, &s.CropQuestion,
+                                    &s.StopProcessQuestion, &s.UpToDateNotice, &s.DownloadVersionText,
+                                    &s.RealisticFrameWord, &s.ColoredFrameWord, &s.TextureWord, &s.NewScriptMsg})
+      EXPECT_FALSE(Blank(*text)) << name;
+    EXPECT_NE(s.OnlineHelpQuestion.find(WebHost()), std::string::npos) << name;
+    EXPECT_EQ(s.StopProcessQuestion, list[168]);
+    for (int slot = 0; slot < 4; ++slot) EXPECT_FALSE(Blank(Panel().CaptionLabel(slot).Caption())) << name;
+  }
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
+  StartAndShow();
+  Main().LanguageName = "English";
+  const LanguageText list = Marked();
+  const TranslationReport report = TranslateUserInterface(*program, list);
+  EXPECT_GT(report.Written, 0);
+  const struct {
+    std::string form, path;
+    TextProperty property;
+    int index;
+    int entry;
+  } cases[] = {
+      {"Form1", "PopupMenu1/0", TextProperty::Caption, 0, 1},
+      {"Form1", "Dessin1", TextProperty::Caption, 0, 20},
+      {"Form1", "CancelProcess1", TextProperty::Caption, 0, 18},
+      {"Form1", "RotLeft1", TextProperty::Caption, 0, 11},
+      {"Form1", "Image2", TextProperty::Hint, 0, 26},
+      {"Form1", "ActionMainMenuBar1/File1", TextProperty::Caption, 0, 0},
+      {"Form1", "ActionMainMenuBar1/Help1/Changelangage2", TextProperty::Caption, 0, 6},
+      {"Form1", "MainMenu1/Changelangage1", TextProperty::Caption, 0, 6},
+      {"Form4", "", TextProperty::Caption, 0, 42},
+      {"Form4", "ListBox1", TextProperty::Item, 1, 82},
+      {"Form4", "ComboBox2", TextProperty::Item, 2, 110},
+      {"Form2", "", TextProperty::Caption, 0, 36},
+      {"Form3", "", TextProperty::Caption, 0, 23},
+      {"Form12", "", TextProperty::Caption, 0, 169},
+      {"Form14", "", TextProperty::Caption, 0, 208},
+  };
+  for (const auto& c : cases) {
+    TextTarget t{c.form, c.path, c.property, c.index, ""};
+    TComponent* component = ResolveTarget(t);
+    ASSERT_NE(component, nullptr) << c.form << " " << c.path;
+    EXPECT_EQ(ReadTarget(*component, t), list[c.entry]) << c.form << " " << c.path;
+  }
+  // The rows that are not built yet are skipped, and said to be.
+  EXPECT_NE(std::find(report.Skipped.begin(), report.Skipped.end(), "Form5 Label1 (caption)"), report.Skipped.end());
+  // The bar's padded item shows its action's caption.
+  EXPECT_EQ(Main().Open1.Caption, list[1] + std::string(30, ' '));
+}
+
+TEST_F(ProgramTest, WithARowSelectedTheEffectBoxAndTheSlidersTakeTheNewTexts) {
+  StartAndShow();
+  Choose(0);  // Pencil sketch 1
+  Main().LanguageName = "English";
+  const LanguageText list = Marked();
+  TranslateUserInterface(*program, list);
+  EXPECT_EQ(Panel().Edit1.Text(), list[82]);
+  EXPECT_EQ(Panel().ListBox1.ItemIndex(), EffectRow(0)) << "the list keeps its selection";
+  const int captions[5] = {43, 44, 45, 46, 47};
+  for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(Panel().CaptionLabel(slot).Caption(), list[captions[slot]]);
+  EXPECT_EQ(Panel().EffectParamCaptions[13][3], std::string(8, ' '));
+  EXPECT_EQ(Panel().EffectParamCaptions[28][4], list[161]);
+  EXPECT_EQ(Panel().SpeedButton1.Caption(), "       " + list[80]);
+
+  // With no row selected the design captions of slots 0 to 3 take theirs
+  // and the box keeps its text.
+  Panel().ListBox1.SetItemIndex(-1);
+  const std::string box = Panel().Edit1.Text();
+  TranslateUserInterface(*program, English());
+  EXPECT_EQ(Panel().Edit1.Text(), box);
+  EXPECT_EQ(Panel().Label1.Caption(), "Color blending ");
+  EXPECT_EQ(Panel().Label2.Caption(), "Precision of paintbrush");
+  EXPECT_EQ(Panel().Label4.Caption(), "Strength of effect");
+  EXPECT_EQ(Panel().Label8.Caption(), "Darken/Lighten");
+}
+
+TEST_F(ProgramTest, AVisibleEffectPanelIsShownAnewAHiddenOneStaysHidden) {
+  StartAndShow();
+  int shows = 0;
+  const TNotifyEvent own = Panel().OnShow;
+  Panel().OnShow = [&] {
+    ++shows;
+    if (own) own();
+  };
+  SetLanguage(*program, "English");
+  EXPECT_FALSE(Panel().Visible());
+  EXPECT_EQ(shows, 0);
+  Panel().Show();
+  shows = 0;
+  SetLanguage(*program, "English");
+  EXPECT_TRUE(Panel().Visible());
+  EXPECT_EQ(shows, 1);
+}
+
+TEST_F(ProgramTest, ArabicTurnsTheMainWindowAndItsMenuRightToLeftAndAnyOtherBack) {
+  StartAndShow();
+  // Whatever the translations say, from a folder of our own.
+  const std::string english = Joined(program->Repository().LanguageText("English"));
+  ResourceFolder folder("arab");
+  for (const char* name : {"English", "Arab", "Greek"}) folder.Write(name, english);
+  for (int round = 0; round < 2; ++round) {
+    SetLanguageArab(*program);
+    EXPECT_EQ(Main().BiDiMode(), bdRightToLeft);
+    EXPECT_EQ(Main().MainMenu1.BiDiMode, bdRightToLeft);
+    EXPECT_TRUE(Main().LanguageActions[10]->Checked) << "Arabe1";
+    SetLanguageGreek(*program);
+    EXPECT_EQ(Main().BiDiMode(), bdLeftToRight);
+    EXPECT_EQ(Main().MainMenu1.BiDiMode, bdLeftToRight);
+  }
+  EXPECT_FALSE(Main().LanguageActions[10]->Checked);
+}
+
+TEST_F(ProgramTest, AListThatIsMissingShortOrNotUTF8LeavesEnglishWithANotice) {
+  const LanguageText english = ReadList("English");
+  LanguageText shortList(english.begin(), english.begin() + 200);
+  LanguageText latin1 = english;
+  latin1[0] = "Fichier \xE9";
+  const struct {
+    std::string language;
+    std::optional<std::string> bytes;
+    std::string problem;
+  } cases[] = {
+      {"French", Joined(shortList), "it has 200 lines where 237 are expected"},
+      {"German", Joined(latin1), "line 1 is not valid UTF-8"},
+      {"Italian", std::nullopt, "is missing"},
+  };
+  for (const auto& c : cases) {
+    Program p(desk.App, {});
+    p.Start();
+    desk.App.RunUntilIdle();
+    ResourceFolder folder(c.language);
+    folder.Write("English", Joined(english));
+    if (c.bytes) folder.Write(c.language, *c.bytes);
+    const size_t before = desk.Fakes.Dialogs.Texts().size();
+    ASSERT_TRUE(SetLanguage(p, c.language));
+    EXPECT_EQ(p.Form1().LanguageName, "English") << c.language;
+    EXPECT_EQ(p.Form1().PopupMenu1.Items.Item(0).Caption(), "Open a picture");
+    EXPECT_FALSE(p.Form4().Label1.Caption().empty());
+    const std::vector<std::string> boxes = desk.Fakes.Dialogs.Texts();
+    ASSERT_EQ(boxes.size(), before + 1) << c.language;
+    EXPECT_NE(boxes.back().find("The " + c.language + " interface texts cannot be used"), std::string::npos);
+    EXPECT_NE(boxes.back().find(c.problem), std::string::npos) << boxes.back();
+    EXPECT_NE(boxes.back().find("stays in English"), std::string::npos);
+    EXPECT_TRUE(p.Form1().LanguageActions[0]->Checked) << "English is ticked";
+  }
+}
+
+TEST_F(ProgramTest, TheStoredLanguageIsAppliedAtTheFirstIdleMoment) {
+  Start();
+  EXPECT_EQ(Main().LanguageName, "void");
+  EXPECT_EQ(Main().PopupMenu1.Items.Item(0).Caption(), "&Open") << "design text until then";
+  EXPECT_TRUE(program->Strings.StopProcessQuestion.empty());
+  LanguageText korean = ReadList("English");
+  korean[1] = "그림 열기";
+  ResourceFolder folder("stored");
+  folder.Write("English", Joined(ReadList("English")));
+  folder.Write("Hangul", Joined(korean));
+  Main().LanguageName = "Hangul";  // as the settings file gives it
+  desk.App.RunUntilIdle();
+  EXPECT_EQ(Main().LanguageName, "Hangul");
+  EXPECT_EQ(Main().PopupMenu1.Items.Item(0).Caption(), "그림 열기");
+  EXPECT_FALSE(program->Strings.StopProcessQuestion.empty());
+  const std::vector<LanguageRow>& table = LanguageTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const bool korean = std::string(table[i].Name) == "Hangul";
+    EXPECT_EQ(Main().LanguageActions[i]->Checked, korean) << table[i].Name;
+    EXPECT_EQ(Main().MainMenu1.Items.Find(table[i].MenuItem)->Checked(), korean) << table[i].Name;
+  }
+}
+
+TEST_F(ProgramTest, WithNoStoredLanguageTheLocaleChoosesOneAStrangeNameAppliesNothing) {
+  {
+    setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    Start();
+    LanguageText french = ReadList("English");
+    french[1] = "Ouvrir une image";
+    ResourceFolder folder("locale");
+    folder.Write("English", Joined(ReadList("English")));
+    folder.Write("French", Joined(french));
+    desk.App.RunUntilIdle();
+    unsetenv("LC_ALL");
+    EXPECT_EQ(Main().LanguageName, "French");
+    EXPECT_EQ(Main().PopupMenu1.Items.Item(0).Caption(), "Ouvrir une image");
+  }
+  TestDesktop local;
+  Program p(local.App, {});
+  p.Start();
+  p.Form1().LanguageName = "french";  // edited by hand
+  local.App.RunUntilIdle();
+  EXPECT_TRUE(p.Form1().FirstIdleDone);
+  EXPECT_EQ(p.Form1().LanguageName, "french");
+  EXPECT_EQ(p.Form1().PopupMenu1.Items.Item(0).Caption(), "&Open");
+  for (const auto& action : p.Form1().LanguageActions) EXPECT_FALSE(action->Checked);
+}
+
+TEST_F(ProgramTest, ChoosingALanguageFromTheMenuBarTicksItAndUnticksTheOthers) {
+  StartAndShow();
+  TMenuItem* languages = Main().ActionMainMenuBar1.Items.Find("Changelangage2");
+  ASSERT_NE(languages, nullptr);
+  ASSERT_EQ(languages->Count(), 23);
+  EXPECT_EQ(languages->Item(0).Caption(), "中文(&J)");
+  EXPECT_EQ(languages->Item(6).Caption(), "E&nglish");
+  EXPECT_EQ(languages->Item(22).Caption(), "&Türkçe");
+  User([&] { languages->Item(6).Click(); });
+  EXPECT_EQ(Main().LanguageName, "English");
+  EXPECT_TRUE(Main().LanguageActions[0]->Checked);
+  EXPECT_TRUE(Main().MainMenu1.Items.Find("English1")->Checked());
+  EXPECT_FALSE(Main().MainMenu1.Items.Find("Hungarian")->Checked());
+}
