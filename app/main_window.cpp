@@ -29,11 +29,6 @@ void StartupStep(TApplication& app, const std::function<void()>& step) {
   }
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 TForm1::TForm1(Program& program) : TForm("Form1"), program_(program) {
@@ -112,6 +107,7 @@ TForm1::~TForm1() = default;
 void TForm1::BuildMenus() {
   Open1.Caption = "&Open...";
   Open1.ShortCut = ShortCut('O', ssCtrl);
+  Open1.OnExecute = [this] { Openpicture1Click(); };
   Quit1.Caption = "&Quit";
   Quit1.OnExecute = [this] { Quit1Click(); };
   Dessin1.Caption = "Drawing parameters...";
@@ -426,28 +422,4 @@ void TForm1::ApplyStyle(int skinNumber) {
   Slate1.Checked = skinNumber == 2;
   Obsidian1.Checked = skinNumber != 1 && skinNumber != 2;
   StyleName = skinNumber == 1 ? "Charcoal Dark Slate" : skinNumber == 2 ? "Emerald Light Slate" : "Obsidian";
-}
-
-void TForm1::LoadImageatStartup() {
-  const std::string path = program_.FirstArgument();
-  if (path == "-silent") return;
-  TBitmap picture = LoadPicture(path);
-  const int zoom = TrackBar3.Position();
-  ShowNaturalSize();
-  Image1.SetPicture(picture);
-  Image2.SetPicture(std::move(picture));
-  SourceWidth = Image1.Width();
-  SourceHeight = Image1.Height();
-  ResultWidth = Image2.Width();
-  ResultHeight = Image2.Height();
-  for (TImage* image : {&Image1, &Image2}) {
-    image->SetAutoSize(false);
-    image->SetStretch(true);
-  }
-  TrackBar3.SetPosition(zoom);
-  CenterImages();
-  ImageName = FileNameOf(path);
-  StatusLine();
-  SaveToHistory(1);
-  SaveToHistory(2);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,22 @@ class TForm1 : public TForm, public MainWindowLink {
   // Re-arms the effect panel's preview after the source changed.
   void ResetPanelPreview(int interval);
 
+  // --- pictures in (picture_input.cpp) ---
+  // The open and save dialogs: the chosen file name stays after a command.
+  FileDialogOptions OpenPictureDialog1, SavePictureDialog1;
+  // Limits of the picture download.
+  HttpLimits DownloadLimits;
+  void Openpicture1Click();
+  void Colleruneimagedepuislepressepapier1Click();  // paste
+  // Files dropped on the source pane; the first one is loaded.
+  void ImageFileDrop(const std::vector<std::string>& files);
+  // A picture file by its extension; false when the extension is not one
+  // of the program's (nothing changes then).
+  bool LoadImageFile(const std::string& fileName);
+  TBitmap DownloadImage(const std::string& url);
+  // Waits with the event loop running (no idle).
+  void Delay(int ms);
+
  private:
   void ShowNaturalSize();
   bool AskStopQuestion();
@@ -156,6 +173,16 @@ class TForm1 : public TForm, public MainWindowLink {
   void TakeRestoredSizes();
   void PrefetchNeighbours();
   void BuildLanguageMenus(TMenuItem& barHelp);
+  void SetHourglass(bool on);
+  void StatusLineWith(const std::string& name);
+  void ReadPaneSizes();
+  void TakeNewPicture(TBitmap&& picture);
+  void ClearEffectName();
+  void ShowVeil(bool on);
+  void FitZoom();
+  void FinishOpen();
+  std::optional<TBitmap> ReadDroppedOrNamedFile(const std::string& fileName);
+  void ShowLoadedPicture(TBitmap&& picture, const std::string& statusName);
 
   Program& program_;
 };

@@ -153,8 +153,12 @@ void Program::Start() {
   splash_->Hide();
   App.ProcessMessages();
   App.ProcessMessages();
-  // Dropped files are taken on the source pane and the batch list once
-  // picture input lands.
+  // Dropped files are taken on the source pane from now on.
+  if (form1_) {
+    TForm1* main = form1_.get();
+    main->ScrollBox1.OnDropFiles = [main](const std::vector<std::string>& files) { main->ImageFileDrop(files); };
+    main->ScrollBox1.SetAcceptFiles(true);
+  }
   splash_.reset();
 
   if (form7_) {

@@ -65,6 +65,10 @@ class Program {
   TForm9* Form9Ptr() const { return form9_.get(); }
   TForm5* Form5Ptr() const { return form5_.get(); }
   TForm3* Form3Ptr() const { return form3_.get(); }
+  TForm7* Form7Ptr() const { return form7_.get(); }
+  TForm10* Form10Ptr() const { return form10_.get(); }
+  TForm11* Form11Ptr() const { return form11_.get(); }
+  TForm13* Form13Ptr() const { return form13_.get(); }
   TSplashForm* Splash() const { return splash_.get(); }
 
   // The run flags every window shares.

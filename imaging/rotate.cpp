@@ -13,6 +13,7 @@
 #include "imaging/progress.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
+#include "platform/graphics/codecs.h"
 #include "platform/graphics/canvas.h"
 
 namespace {
@@ -207,6 +208,12 @@ void CheckColumns(const char* routine, int w, int h) {
     throw ERangeError(std::string(routine) + ": a " + SizeText(w, h) + " picture is wider than 32768 pixels");
 }
 
+// A turned picture that grows past the row limit is refused too.
+void CheckRows(const char* routine, int w, int h) {
+  if (h > MaxPictureRows)
+    throw ERangeError(std::string(routine) + ": a " + SizeText(w, h) + " picture is taller than 15001 pixels");
+}
+
 }  // namespace
 
 void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
@@ -222,6 +229,7 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   // A box of two pixels or less leaves nothing to draw.
   const int dw = std::max(bw - 2, 0), dh = std::max(bh - 2, 0);
   CheckColumns("RotateBitmapToBounds", dw, dh);
+  CheckRows("RotateBitmapToBounds", dw, dh);
   dst.SetSize(dw, dh);
   dst.SetPixelFormat(pf24bit);
 

@@ -47,6 +47,9 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.ConnectTimeoutSeconds));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.TimeoutSeconds));
+  // Below one byte a second for the stall limit counts as stalled.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.StallSeconds));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -57,6 +60,9 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
   curl_easy_cleanup(curl);
   if (d.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     throw EInOutError("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes");
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    throw EInOutError("Get " + url + ": the server stopped answering (" +
+                      (error[0] ? std::string(error) : std::string(curl_easy_strerror(code))) + ")");
   if (code != CURLE_OK)
     throw EInOutError("Get " + url + ": " + (error[0] ? std::string(error) : std::string(curl_easy_strerror(code))));
   return d.body;

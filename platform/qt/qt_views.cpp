@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -24,6 +26,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -233,6 +236,8 @@ class BaseView : public ControlView {
   void Sync() override {
     if (!widget_) return;
     SyncGeometry();
+    if (auto* win = dynamic_cast<TWinControl*>(&control_); win && widget_->acceptDrops() != win->AcceptFiles())
+      widget_->setAcceptDrops(win->AcceptFiles());
     SyncSpecific();
   }
   void Invalidate() override {
@@ -974,6 +979,24 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       const QPointF p = static_cast<QMouseEvent*>(event)->globalPosition();
       app_.Screen().CursorPos = TPoint{static_cast<int>(p.x()), static_cast<int>(p.y())};
       return false;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      // Files from the desktop go to the nearest control that takes them.
+      auto* widget = qobject_cast<QWidget*>(watched);
+      TControl* control = widget ? ControlOf(widget) : nullptr;
+      TWinControl* target = nullptr;
+      for (TControl* c = control; c && !target; c = c->Parent())
+        if (auto* win = dynamic_cast<TWinControl*>(c); win && win->AcceptFiles()) target = win;
+      auto* drop = static_cast<QDropEvent*>(event);
+      std::vector<std::string> files;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toUtf8().toStdString());
+      if (!target || files.empty()) return false;
+      drop->acceptProposedAction();
+      if (event->type() == QEvent::Drop) app_.Dispatch([&] { target->DropFiles(files); });
+      return true;
     }
     case QEvent::ToolTip: {
       auto* widget = qobject_cast<QWidget*>(watched);

@@ -283,6 +283,16 @@ bool TWinControl::Focused() const {
 
 bool TWinControl::CanFocus() const { return Showing() && Enabled(); }
 
+void TWinControl::SetAcceptFiles(bool accept) {
+  if (acceptFiles_ == accept) return;
+  acceptFiles_ = accept;
+  Changed();
+}
+
+void TWinControl::DropFiles(const std::vector<std::string>& files) {
+  if (acceptFiles_ && OnDropFiles && !files.empty()) OnDropFiles(files);
+}
+
 void TWinControl::SetFocus() {
   TForm* form = ParentForm();
   if (!form) return;

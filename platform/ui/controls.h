@@ -186,6 +186,15 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
+  // Files dragged from the desktop are taken while AcceptFiles is set; a
+  // drop on the control or any child of it reaches OnDropFiles with the
+  // local paths, in the order the desktop gave them.
+  bool AcceptFiles() const { return acceptFiles_; }
+  void SetAcceptFiles(bool accept);
+  std::function<void(const std::vector<std::string>& files)> OnDropFiles;
+  // The user dropped files (from the view; tests call it too).
+  void DropFiles(const std::vector<std::string>& files);
+
  protected:
   void Resized() override;
   void CreateChildViews() override;
@@ -194,6 +203,7 @@ class TWinControl : public TControl {
   friend class TControl;
   std::vector<TControl*> children_;
   bool realigning_ = false;
+  bool acceptFiles_ = false;
 };
 
 class TLabel : public TControl {

@@ -77,10 +77,15 @@ class BrowserService {
   virtual bool OpenUrl(const std::string& url) = 0;
 };
 
+// A transfer may take as long as it keeps moving: it ends when the answer
+// grows past MaxBytes, when connecting takes longer than its time-out, or
+// when no byte has come for StallSeconds. TimeoutSeconds 0 sets no limit on
+// the whole transfer.
 struct HttpLimits {
-  int64_t MaxBytes = 64 << 20;
+  int64_t MaxBytes = int64_t{256} << 20;
   int ConnectTimeoutSeconds = 15;
-  int TimeoutSeconds = 60;
+  int StallSeconds = 30;
+  int TimeoutSeconds = 0;
 };
 
 // Only http:// and https:// addresses go out (any case of the scheme).

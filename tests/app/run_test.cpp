@@ -68,7 +68,7 @@ TEST_F(ProgramTest, TheRunTimerWaitsWhileAPreviewRendersOrAStopIsPending) {
   Panel().RenderingEffect = 5;
   desk.App.RunFor(400);
   EXPECT_EQ(Main().Timer1.Interval(), 400) << "refused, still armed";
-  EXPECT_EQ(Main().Label4.Caption(), " ");
+  EXPECT_EQ(Main().Label4.Caption(), "") << "a new picture clears the effect label";
   // The preview ends (its own end clears the flag) and a stop comes in
   // just before the next tick: refused again.
   desk.Pump.After(400, [&] {

@@ -1,0 +1,259 @@
+// Pictures coming in: Open through the dialog, the command line, dropped
+// files, paste and the download, through the recording services.
+#include "tests/app/app_fixture.h"
+
+#include "app/picture_io.h"
+#include "app/small_forms.h"
+#include "platform/graphics/jfif.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) { return ::testing::TempDir() + "/am_input_" + name; }
+
+// A JPEG file of `picture` stamped with `dpi`.
+std::string JpegFile(const std::string& name, const TBitmap& picture, int dpi) {
+  const std::string path = TempPath(name);
+  std::vector<uint8_t> bytes = EncodeJPEG(picture, 95);
+  StampJfifDensity(bytes, dpi);
+  WriteFileAtomically(path, bytes);
+  return path;
+}
+
+std::string PngFile(const std::string& name, const TBitmap& picture) {
+  const std::string path = TempPath(name);
+  SavePNG(picture, path);
+  return path;
+}
+
+TBitmap Flat(int w, int h, TColor c) {
+  return MakeBitmap(w, h, [c](int, int) { return c; });
+}
+
+struct InputTest : ProgramTest {
+  void ChooseInDialog(const std::string& path) { desk.Fakes.Dialogs.FileAnswers.push_back(FileDialogResult{path, 1}); }
+  void Open() { User([&] { Main().Openpicture1Click(); }); }
+  std::vector<uint8_t> Bytes(const std::string& path) { return ReadWholeFile(path); }
+};
+
+}  // namespace
+
+TEST_F(InputTest, OpenTakesThePictureItsNameAndItsResolution) {
+  StartAndShow();
+  const TBitmap photo = SmallPhoto();
+  const std::string path = JpegFile("photo.jpg", photo, 600);
+  ChooseInDialog(path);
+  const int64_t before = desk.Clock.NowMs();
+  Open();
+  TForm1& main = Main();
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_GE(desk.Clock.NowMs() - before, 850) << "the veil stays 850 ms";
+  EXPECT_FALSE(program->Form7().Visible());
+  EXPECT_EQ(main.Dpi, 600);
+  EXPECT_EQ(main.ImageName, "am_input_photo.jpg");
+  EXPECT_EQ(main.Label1.Caption(), "am_input_photo.jpg - 36x24 - 600 dpi");
+  EXPECT_EQ(main.OpenDir, FolderOf(path));
+  EXPECT_EQ(main.SourceWidth, 36);
+  EXPECT_EQ(main.ResultHeight, 24);
+  EXPECT_TRUE(main.Image1.Picture().SamePixels(main.Image2.Picture()));
+  EXPECT_TRUE(main.Image1.Picture().SamePixels(LoadPicture(path)));
+  EXPECT_EQ(main.HistoryIndex, 4);
+  EXPECT_EQ(main.HistoryKinds[3], 1);
+  EXPECT_EQ(main.ResultShotNames.back(), "");
+  EXPECT_TRUE(main.UndoEnabled);
+  EXPECT_EQ(main.TrackBar3.Position(), 100) << "a small picture opens at 100 %, never above";
+  EXPECT_TRUE(Panel().Visible());
+  EXPECT_EQ(desk.App.Screen().Cursor(), crDefault);
+  // The dialog started in the folder of the last picture.
+  ChooseInDialog(PngFile("next.png", Flat(10, 10, clRed)));
+  Open();
+  EXPECT_EQ(desk.Fakes.Dialogs.FileDialogs.back().InitialDir, FolderOf(path));
+  EXPECT_EQ(main.Dpi, 300) << "a PNG shows 300 dpi";
+}
+
+TEST_F(InputTest, ALargePictureOpensAtTheZoomThatFitsIt) {
+  StartAndShow();
+  ChooseInDialog(PngFile("large.png", Flat(1000, 800, clBlue)));
+  Open();
+  TForm1& main = Main();
+  const TPaintBox& box = main.ScrollBox1.Width() > main.ScrollBox2.Width() ? main.PaintBox1 : main.PaintBox2;
+  const int want = std::min({box.Width() * 100 / 1000, box.Height() * 100 / 800, 100});
+  ASSERT_LT(want, 100);
+  EXPECT_EQ(main.TrackBar3.Position(), want);
+  EXPECT_EQ(main.Image1.Width(), 1000 * want / 100);
+}
+
+TEST_F(InputTest, ACancelledOrFailedOpenLeavesEverythingAsItWas) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  TForm1& main = Main();
+  const std::string damaged = TempPath("damaged.jpg");
+  std::vector<uint8_t> cut = EncodeJPEG(photo, 95);
+  cut.resize(cut.size() / 2);
+  WriteFileAtomically(damaged, cut);
+  const struct {
+    const char* what;
+    std::optional<FileDialogResult> answer;
+    bool box;
+  } cases[] = {
+      {"cancelled", std::nullopt, false},
+      {"damaged", FileDialogResult{damaged, 1}, true},
+      {"missing", FileDialogResult{TempPath("missing.png"), 1}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    main.Dpi = 150;
+    main.Label1.SetCaption("as it was");
+    const std::string status = main.Label1.Caption();
+    const int history = main.HistoryIndex;
+    const std::string name = main.ImageName;
+    desk.Fakes.Dialogs.Boxes.clear();
+    desk.Fakes.Dialogs.FileAnswers.push_back(c.answer);
+    Open();
+    EXPECT_EQ(Boxes().size(), c.box ? 1u : 0u);
+    EXPECT_TRUE(main.Image1.Picture().SamePixels(photo));
+    EXPECT_TRUE(main.Image2.Picture().SamePixels(photo));
+    EXPECT_EQ(main.Dpi, 150);
+    EXPECT_EQ(main.ImageName, name);
+    EXPECT_EQ(main.Label1.Caption(), status);
+    EXPECT_EQ(main.HistoryIndex, history);
+    // The veil, the hourglass and the hidden panel end as after a success.
+    EXPECT_FALSE(program->Form7().Visible());
+    EXPECT_EQ(desk.App.Screen().Cursor(), crDefault);
+    EXPECT_TRUE(Panel().Visible());
+  }
+}
+
+TEST_F(InputTest, TheCommandLineLoadsAFileByItsExtensionWithItsResolution) {
+  const std::string jpeg = JpegFile("argument.JPEG", SmallPhoto(), 150);
+  StartAndShow({jpeg});
+  TForm1& main = Main();
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_EQ(main.Dpi, 150);
+  EXPECT_EQ(main.ImageName, "Artimorphica image");
+  EXPECT_EQ(main.Label1.Caption(), jpeg + " - 36x24 - 150 dpi") << "the name as passed";
+  EXPECT_EQ(main.OpenPictureDialog1.FileName, jpeg);
+  EXPECT_EQ(main.HistoryIndex, 4);
+
+  // Other extensions take no path (a parameter file is the panel's).
+  for (const std::string argument : {TempPath("notes.txt"), TempPath("settings.amk")}) {
+    TestDesktop other;
+    Program p(other.App, {argument});
+    p.Start();
+    other.App.RunUntilIdle();
+    EXPECT_TRUE(other.Fakes.Dialogs.Boxes.empty()) << argument;
+    EXPECT_EQ(p.Form1().HistoryIndex, 2);
+  }
+}
+
+TEST_F(InputTest, TheCommandLineDownloadsAnAddressAndRefusesWhatIsNoPicture) {
+  const TBitmap photo = SmallPhoto();
+  const std::vector<uint8_t> png = EncodePNG(photo);
+  const std::string html = "<!DOCTYPE html><html><body>Not found</body></html>";
+  const struct {
+    std::string url;
+    std::vector<uint8_t> body;
+    const char* box;
+  } cases[] = {
+      {"http://example.test/photo.png", png, ""},
+      {"HTTP://example.test/photo", png, ""},
+      {"https://example.test/photo.png", png, ""},
+      {"http://example.test/missing.png", {}, "missing.png"},
+      {"http://example.test/page.png", {html.begin(), html.end()}, "Unrecognized file format!"},
+      {"http://example.test/short", {'B'}, "Unrecognized file format!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    TestDesktop local;
+    if (!c.body.empty()) local.Fakes.Http.Bodies[c.url] = c.body;
+    Program p(local.App, {c.url});
+    p.Start();
+    local.App.RunUntilIdle();
+    ASSERT_EQ(local.Fakes.Http.Requests, std::vector<std::string>{c.url});
+    const TForm1& main = p.Form1();
+    if (std::string(c.box).empty()) {
+      EXPECT_TRUE(local.Fakes.Dialogs.Boxes.empty());
+      EXPECT_TRUE(main.Image1.Picture().SamePixels(photo));
+      EXPECT_EQ(main.Label1.Caption(), "Artimorphica image - 36x24 - 300 dpi");
+      EXPECT_EQ(main.HistoryIndex, 4);
+    } else {
+      ASSERT_EQ(local.Fakes.Dialogs.Boxes.size(), 1u);
+      EXPECT_NE(local.Fakes.Dialogs.Boxes[0].Text.find(c.box), std::string::npos) << local.Fakes.Dialogs.Boxes[0].Text;
+      EXPECT_EQ(main.SourceWidth, 600);
+      EXPECT_EQ(main.HistoryIndex, 2);
+    }
+  }
+}
+
+TEST_F(InputTest, ADropLoadsTheFirstFileAndRecordsTheOldSourceOnlyWhenItLoaded) {
+  StartOn(SmallPhoto());
+  TForm1& main = Main();
+  ASSERT_TRUE(main.ScrollBox1.AcceptFiles());
+  const std::string first = JpegFile("first.jpg", Flat(12, 8, clRed), 200);
+  const std::string second = PngFile("second.png", Flat(14, 8, clBlue));
+  User([&] { main.ScrollBox1.DropFiles({first, second, second}); });
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_EQ(main.SourceWidth, 12);
+  EXPECT_EQ(main.HistoryIndex, 7) << "the old source once more, then the new source and result";
+  EXPECT_EQ(main.HistoryKinds[5], 1);
+  EXPECT_EQ(main.SourceShots[main.SourceShotIndex - 1].Decode().Width(), 36);
+  EXPECT_EQ(main.Dpi, 200) << "a dropped JPEG brings its resolution";
+  EXPECT_EQ(main.ImageName, "Artimorphica image");
+  EXPECT_EQ(main.Label1.Caption(), "Artimorphica image - 12x8 - 200 dpi");
+
+  const std::string gif = TempPath("other.gif");
+  WriteFileAtomically(gif, ReadWholeFile(second));
+  const std::string damaged = TempPath("damaged.png");
+  const std::vector<uint8_t> png = ReadWholeFile(second);
+  WriteFileAtomically(damaged, std::vector<uint8_t>(png.begin(), png.begin() + 40));
+  for (const std::string& file : {gif, damaged}) {
+    SCOPED_TRACE(file);
+    User([&] { main.ScrollBox1.DropFiles({file}); });
+    EXPECT_EQ(main.SourceWidth, 12);
+    EXPECT_EQ(main.HistoryIndex, 7) << "no entry without a new picture";
+  }
+  EXPECT_EQ(Boxes().size(), 1u) << "the damaged file's error";
+  // Refused while a run is on.
+  main.Busy = true;
+  main.ScrollBox1.DropFiles({second});
+  EXPECT_EQ(main.SourceWidth, 12);
+}
+
+TEST_F(InputTest, PasteTakesTheClipboardsPictureAsTheNewSource) {
+  StartOn(SmallPhoto());
+  TForm1& main = Main();
+  RecordingClipboard& clipboard = desk.Fakes.Clipboard;
+  main.ImageName = "photo.jpg";
+  main.Label4.SetCaption("Pixelation   ");
+
+  // Text only: no picture changes, two entries all the same.
+  User([&] { main.Colleruneimagedepuislepressepapier1Click(); });
+  EXPECT_EQ(main.SourceWidth, 36);
+  EXPECT_EQ(main.ImageName, "photo.jpg");
+  EXPECT_EQ(main.HistoryIndex, 6);
+
+  // A picture of the result's size keeps the result and its label.
+  clipboard.Picture = Flat(36, 24, clRed);
+  User([&] { main.Colleruneimagedepuislepressepapier1Click(); });
+  EXPECT_TRUE(main.Image1.Picture().SamePixels(Flat(36, 24, clRed)));
+  EXPECT_TRUE(main.Image2.Picture().SamePixels(SmallPhoto()));
+  EXPECT_EQ(main.Label4.Caption(), "Pixelation   ");
+  EXPECT_EQ(main.ImageName, "Artimorphica image");
+  EXPECT_EQ(main.HistoryIndex, 8);
+
+  // Another size replaces the result too.
+  clipboard.Picture = Flat(20, 10, clBlue);
+  User([&] { main.Colleruneimagedepuislepressepapier1Click(); });
+  EXPECT_TRUE(main.Image2.Picture().SamePixels(Flat(20, 10, clBlue)));
+  EXPECT_EQ(main.ResultWidth, 20);
+  EXPECT_EQ(main.Label4.Caption(), "");
+  EXPECT_EQ(main.Label1.Caption(), "Artimorphica image - 20x10 - 300 dpi");
+  EXPECT_TRUE(Panel().Visible());
+
+  // Beyond the limits: refused with a message, nothing changes.
+  clipboard.Picture = Flat(MaxPictureColumns + 1, 1, clBlue);
+  User([&] { main.Colleruneimagedepuislepressepapier1Click(); });
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("32769 x 1"), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(main.SourceWidth, 20);
+  EXPECT_EQ(main.HistoryIndex, 10);
+}
