@@ -114,7 +114,7 @@ void TForm1::TakeRestoredSizes() {
 
 void TForm1::undo() {
   const int zoom = TrackBar3.Position();
-  program_.Context().SetStopRequested(true);
+  program_.Run.StopRequested = true;
   const int kind = HistoryKinds[HistoryIndex];
   if (kind == 1 || kind == 2) {
     int& index = kind == 1 ? SourceShotIndex : ResultShotIndex;
@@ -134,7 +134,7 @@ void TForm1::undo() {
 
 void TForm1::redo() {
   const int zoom = TrackBar3.Position();
-  program_.Context().SetStopRequested(true);
+  program_.Run.StopRequested = true;
   const int next = HistoryIndex + 1 < static_cast<int>(HistoryKinds.size()) ? HistoryKinds[HistoryIndex + 1] : 0;
   const auto& shots = next == 1 ? SourceShots : ResultShots;
   const int index = next == 1 ? SourceShotIndex : ResultShotIndex;

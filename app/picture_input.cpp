@@ -128,22 +128,22 @@ void TForm1::FinishOpen() {
   ShowVeil(false);
   CenterImages();
   SetHourglass(false);
-  if (!BatchVisible(program_) && program_.Form4Ptr()) {
-    program_.Form4().Show();
+  if (EffectPanelLink* panel = program_.EffectPanel(); panel && !BatchVisible(program_)) {
+    panel->ShowPanelWindow();
     program_.App.ProcessMessages();
   }
 }
 
 void TForm1::Openpicture1Click() {
-  if (Busy) return;
+  if (program_.Run.Busy) return;
   TApplication& app = program_.App;
   const int oldDpi = Dpi, oldZoom = TrackBar3.Position();
   CloseIfVisible(program_.Form13Ptr());
   Dpi = 300;
   SetHourglass(true);
-  if (TForm4* panel = program_.Form4Ptr(); panel && panel->Visible()) {
+  if (TForm* panel = program_.Form4Ptr(); panel && panel->Visible()) {
     // The preview gets a moment to notice the stop before its picture goes.
-    program_.Context().SetStopRequested(true);
+    program_.Run.StopRequested = true;
     panel->Close();
     app.GetClock().Sleep(1001);
   }
@@ -215,7 +215,7 @@ std::optional<TBitmap> TForm1::ReadDroppedOrNamedFile(const std::string& fileNam
 }
 
 void TForm1::ShowLoadedPicture(TBitmap&& picture, const std::string& statusName) {
-  program_.Context().SetStopRequested(true);
+  program_.Run.StopRequested = true;
   CloseIfVisible(program_.Form13Ptr());
   CloseIfVisible(program_.Form9Ptr());
   ShowNaturalSize();
@@ -240,7 +240,7 @@ bool TForm1::LoadImageFile(const std::string& fileName) {
 }
 
 void TForm1::ImageFileDrop(const std::vector<std::string>& files) {
-  if (Busy || files.empty()) return;
+  if (program_.Run.Busy || files.empty()) return;
   const std::string& fileName = files.front();
   std::optional<TBitmap> picture = ReadDroppedOrNamedFile(fileName);
   if (picture) {
@@ -252,11 +252,11 @@ void TForm1::ImageFileDrop(const std::vector<std::string>& files) {
   }
   ImageName = kDefaultImageName;
   StatusLine();
-  if (TForm4* panel = program_.Form4Ptr(); panel && panel->Visible()) panel->Timer1.SetInterval(500);
+  if (TForm* panel = program_.Form4Ptr(); panel && panel->Visible()) program_.EffectPanel()->ArmPreview(500);
 }
 
 void TForm1::Colleruneimagedepuislepressepapier1Click() {
-  if (Busy) return;
+  if (program_.Run.Busy) return;
   if (const TForm9* text = program_.Form9Ptr(); text && text->Visible()) return;
   ClipboardService& clipboard = *program_.App.GetServices().Clipboard;
   std::optional<TBitmap> pasted = clipboard.HasPicture() ? clipboard.GetPicture() : std::nullopt;
@@ -285,7 +285,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   CenterImages();
   SaveToHistory(1);
   SaveToHistory(2);
-  if (!BatchVisible(program_) && program_.Form4Ptr()) program_.Form4().Show();
+  if (EffectPanelLink* panel = program_.EffectPanel(); panel && !BatchVisible(program_)) panel->ShowPanelWindow();
   ResetPanelPreview(500);
 }
 

@@ -213,7 +213,7 @@ TEST_F(InputTest, ADropLoadsTheFirstFileAndRecordsTheOldSourceOnlyWhenItLoaded) 
   }
   EXPECT_EQ(Boxes().size(), 1u) << "the damaged file's error";
   // Refused while a run is on.
-  main.Busy = true;
+  program->Run.Busy = true;
   main.ScrollBox1.DropFiles({second});
   EXPECT_EQ(main.SourceWidth, 12);
 }
