@@ -1,7 +1,12 @@
-// PNG through libpng: every colour type and depth is expanded to 8-bit BGR
-// (or BGRA when the caller keeps alpha); alpha is laid over white otherwise.
+// PNG read through libpng: every colour type and depth is expanded to 8-bit
+// BGR (or BGRA when the caller keeps alpha); alpha is laid over white
+// otherwise. Written as RGBA by the banded encoder at the end of the file.
 #include <png.h>
+#include <tbb/parallel_for.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/errors.h"
@@ -17,9 +22,6 @@ struct PngState {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t pos = 0;
-  // Writing: where the bytes go; growth happens outside libpng's frames.
-  std::vector<uint8_t>* out = nullptr;
-  bool outOfMemory = false;
 };
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message) {
@@ -37,20 +39,6 @@ void PngRead(png_structp png, png_bytep dest, png_size_t length) {
   state->pos += length;
 }
 
-void PngWrite(png_structp png, png_bytep source, png_size_t length) {
-  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-  std::vector<uint8_t>& out = *state->out;
-  // No C++ exception may cross libpng, so an allocation failure is turned
-  // into a libpng error.
-  try {
-    out.insert(out.end(), source, source + length);
-  } catch (...) {
-    state->outOfMemory = true;
-  }
-  if (state->outOfMemory) png_error(png, "out of memory");
-}
-
-void PngFlush(png_structp) {}
 
 struct ReadGuard {
   png_structp png = nullptr;
@@ -58,11 +46,6 @@ struct ReadGuard {
   ~ReadGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-struct WriteGuard {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~WriteGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-};
 
 // Straight alpha over white, rounded.
 inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
@@ -164,56 +147,168 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
 
 }  // namespace codecs_detail
 
+namespace codecs_detail {
+namespace {
+
+// The encoder lays out the file itself: IHDR, the picture as one zlib
+// stream in IDAT chunks, IEND. Rows are filtered and deflated in fixed
+// bands, each band's deflate primed with the 32 KiB of filtered bytes before
+// it and ended on a byte boundary, so the bands run on all cores and the
+// file is the same byte for byte whatever the number of threads.
+constexpr int BandRows = 32;
+constexpr size_t Window = 32768;
+
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
+  PutBig32(out, static_cast<uint32_t>(size));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  PutBig32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(size + 4))));
+}
+
+// Row y as RGBA: alpha 255 unless the bitmap defines its own.
+void RgbaRow(const TBitmap& bitmap, int y, bool ownAlpha, uint8_t* d) {
+  const uint8_t* s = bitmap.ScanLine(y);
+  const int bpp = bitmap.BytesPerPixel();
+  for (int x = 0; x < bitmap.Width(); ++x, s += bpp, d += 4) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+    d[3] = ownAlpha ? s[3] : 255;
+  }
+}
+
+int Paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// One filter over a row: out[i] = row[i] - predict(a, b, c) with a the byte
+// one pixel left, b the one above and c above-left (zeros beyond the
+// picture); returns the bytes' cost, read as signed, summed in magnitude.
+template <class Predict>
+uint64_t FilterWith(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, Predict predict) {
+  uint64_t cost = 0;
+  auto one = [&](size_t i, int a, int c) {
+    const uint8_t v = static_cast<uint8_t>(row[i] - predict(a, int{up[i]}, c));
+    out[i] = v;
+    cost += v < 128 ? v : 256 - v;
+  };
+  for (size_t i = 0; i < std::min<size_t>(4, n); ++i) one(i, 0, 0);
+  for (size_t i = 4; i < n; ++i) one(i, row[i - 4], up[i - 4]);
+  return cost;
+}
+
+// Filters `row` (previous row `up`, zeros above the first) into out[0] (the
+// filter type) and out[1 ..]: of the five filters the one whose bytes sum
+// smallest, as libpng chooses (the first of equals).
+void FilterRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, std::vector<uint8_t>& trial) {
+  trial.resize(5 * n);
+  const uint64_t cost[5] = {
+      FilterWith(row, up, n, trial.data(), [](int, int, int) { return 0; }),
+      FilterWith(row, up, n, trial.data() + n, [](int a, int, int) { return a; }),
+      FilterWith(row, up, n, trial.data() + 2 * n, [](int, int b, int) { return b; }),
+      FilterWith(row, up, n, trial.data() + 3 * n, [](int a, int b, int) { return (a + b) / 2; }),
+      FilterWith(row, up, n, trial.data() + 4 * n, Paeth),
+  };
+  const int best = static_cast<int>(std::min_element(cost, cost + 5) - cost);
+  out[0] = static_cast<uint8_t>(best);
+  std::copy_n(trial.data() + best * n, n, out + 1);
+}
+
+// Filtered bytes of rows [first, end).
+std::vector<uint8_t> FilteredRows(const TBitmap& bitmap, bool ownAlpha, int first, int end) {
+  const size_t n = static_cast<size_t>(bitmap.Width()) * 4;
+  std::vector<uint8_t> out((n + 1) * (end - first)), up(n, 0), row(n), trial;
+  if (first > 0) RgbaRow(bitmap, first - 1, ownAlpha, up.data());
+  for (int y = first; y < end; ++y) {
+    RgbaRow(bitmap, y, ownAlpha, row.data());
+    FilterRow(row.data(), up.data(), n, out.data() + (n + 1) * (y - first), trial);
+    std::swap(up, row);
+  }
+  return out;
+}
+
+struct Band {
+  std::vector<uint8_t> packed;
+  uLong adler = 1;
+  size_t size = 0;  // filtered bytes
+  bool failed = false;
+};
+
+void DeflateBand(const TBitmap& bitmap, bool ownAlpha, int level, int b, int bands, Band& band) {
+  const int h = bitmap.Height();
+  const size_t stride = static_cast<size_t>(bitmap.Width()) * 4 + 1;
+  const int first = b * BandRows, end = std::min(h, first + BandRows);
+  std::vector<uint8_t> data = FilteredRows(bitmap, ownAlpha, first, end);
+  band.size = data.size();
+  band.adler = adler32(1, data.data(), static_cast<uInt>(data.size()));
+  // The window the decoder holds when this band starts: the filtered bytes
+  // of the rows just before it.
+  const int before = std::min<int>(first, static_cast<int>((Window + stride - 1) / stride));
+  const std::vector<uint8_t> previous = FilteredRows(bitmap, ownAlpha, first - before, first);
+  const size_t dictionary = std::min(previous.size(), Window);
+
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    band.failed = true;
+    return;
+  }
+  if (dictionary > 0)
+    deflateSetDictionary(&z, previous.data() + previous.size() - dictionary, static_cast<uInt>(dictionary));
+  band.packed.resize(deflateBound(&z, data.size()) + 16);
+  z.next_in = data.data();
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = band.packed.data();
+  z.avail_out = static_cast<uInt>(band.packed.size());
+  const int result = deflate(&z, b + 1 == bands ? Z_FINISH : Z_SYNC_FLUSH);
+  band.failed = z.avail_in != 0 || (b + 1 == bands ? result != Z_STREAM_END : result != Z_OK);
+  band.packed.resize(z.total_out);
+  deflateEnd(&z);
+}
+
+}  // namespace
+}  // namespace codecs_detail
+
 std::vector<uint8_t> EncodePNG(const TBitmap& bitmap, int compressionLevel) {
   using namespace codecs_detail;
   if (bitmap.Empty()) throw EInvalidGraphic("EncodePNG: the picture is empty");
   if (compressionLevel < 0 || compressionLevel > 9)
     throw ERangeError("EncodePNG: compression level " + std::to_string(compressionLevel) + " is outside 0..9");
-
-  std::vector<uint8_t> out;
-  PngState state;
-  state.out = &out;
-  std::strcpy(state.message, "out of memory");
-  WriteGuard guard;
-  guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
-  if (guard.png) guard.info = png_create_info_struct(guard.png);
-  if (!guard.png || !guard.info) throw EOutOfMemory("EncodePNG: out of memory");
-  png_structp png = guard.png;
-  png_infop pinfo = guard.info;
-
-  // Rows go out as BGRA; alpha is 255 unless the bitmap defines its own.
   const bool ownAlpha = bitmap.PixelFormat() == pf32bit && bitmap.AlphaFormat() == afDefined;
-  std::vector<uint8_t> row(ownAlpha ? 0 : static_cast<size_t>(bitmap.Width()) * 4);
+  const int w = bitmap.Width(), h = bitmap.Height();
+  const int bands = (h + BandRows - 1) / BandRows;
+  std::vector<Band> packed(bands);
   try {
-    out.reserve(bitmap.RowBytes() * bitmap.Height() / 2 + 1024);
+    tbb::parallel_for(0, bands, [&](int b) { DeflateBand(bitmap, ownAlpha, compressionLevel, b, bands, packed[b]); });
   } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("EncodePNG: out of memory");
   }
-  const int width = bitmap.Width();
-  const int bpp = bitmap.BytesPerPixel();
-  if (!RunGuarded(state.jump, [&] {
-        png_set_write_fn(png, &state, PngWrite, PngFlush);
-        png_set_IHDR(png, pinfo, static_cast<png_uint_32>(width), static_cast<png_uint_32>(bitmap.Height()), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, compressionLevel);
-        png_write_info(png, pinfo);
-        png_set_bgr(png);
-        for (int y = 0; y < bitmap.Height(); ++y) {
-          const uint8_t* src = bitmap.ScanLine(y);
-          if (ownAlpha) {
-            png_write_row(png, src);
-            continue;
-          }
-          uint8_t* d = row.data();
-          for (int x = 0; x < width; ++x, src += bpp, d += 4) {
-            d[0] = src[0];
-            d[1] = src[1];
-            d[2] = src[2];
-            d[3] = 255;
-          }
-          png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-      }))
-    throw EInvalidGraphic(std::string("EncodePNG: ") + state.message);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBig32(header, static_cast<uint32_t>(w));
+  PutBig32(header, static_cast<uint32_t>(h));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+  PutChunk(out, "IHDR", header.data(), header.size());
+  // The zlib header names the level band the way zlib itself does.
+  const int flevel = compressionLevel < 2 ? 0 : compressionLevel < 6 ? 1 : compressionLevel == 6 ? 2 : 3;
+  const int cmf = 0x78, flg = flevel << 6;
+  std::vector<uint8_t> stream = {static_cast<uint8_t>(cmf), static_cast<uint8_t>(flg + (31 - (cmf * 256 + flg) % 31) % 31)};
+  uLong adler = 1;
+  for (const Band& band : packed) {
+    if (band.failed) throw EInvalidGraphic("EncodePNG: the compressor failed");
+    stream.insert(stream.end(), band.packed.begin(), band.packed.end());
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.size));
+  }
+  PutBig32(stream, static_cast<uint32_t>(adler));
+  constexpr size_t IdatSize = 1 << 20;
+  for (size_t at = 0; at < stream.size(); at += IdatSize)
+    PutChunk(out, "IDAT", stream.data() + at, std::min(IdatSize, stream.size() - at));
+  PutChunk(out, "IEND", nullptr, 0);
   return out;
 }

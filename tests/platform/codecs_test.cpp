@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -530,6 +531,24 @@ TEST(PNG, DefinedAlphaIsWrittenAndIgnoredAlphaIsNot) {
     for (int x = 0; x < 5; ++x) {
       EXPECT_EQ(PixelAt(opaque, x, y), PixelAt(b, x, y));
       EXPECT_EQ(opaque.ScanLine(y)[4 * x + 3], 255);
+    }
+}
+
+TEST(PNG, BandedEncoderRoundTripsAndGivesTheSameBytesOnAnyNumberOfThreads) {
+  // Photographs; a narrow picture whose 32 KiB window spans many bands; a
+  // row wider than the window; a picture of one band and a bit.
+  std::vector<std::pair<std::string, TBitmap>> pictures;
+  for (const auto& name : SamplePhotoNames()) pictures.emplace_back(name, LoadPhoto(name));
+  pictures.emplace_back("narrow", Noise(3, 700));
+  pictures.emplace_back("wide", Noise(8300, 3));
+  pictures.emplace_back("one band and a row", Noise(40, 33));
+  for (const auto& [name, picture] : pictures)
+    for (const int level : picture.Width() * picture.Height() > 30000 ? std::vector{3} : std::vector{0, 3, 9}) {
+      const Bytes file = EncodePNG(picture, level);
+      EXPECT_TRUE(Decode(file).SamePixels(picture)) << name << " at level " << level;
+      Bytes alone;
+      tbb::task_arena(1).execute([&] { alone = EncodePNG(picture, level); });
+      EXPECT_EQ(alone, file) << name << " at level " << level;
     }
 }
 
