@@ -1,7 +1,9 @@
 // Draws the built-in pictures into a folder, or checks that the pictures
 // in a folder are exactly what the drawing code makes.
 //   make-artwork OUTDIR          writes every picture as PNG
-//   make-artwork --check DIR     compares the files' bytes, exit 1 on a difference
+//   make-artwork --check DIR     compares the files' pictures, exit 1 on a difference
+// The check compares decoded pixels (alpha included) where the bytes differ,
+// so a change of the PNG encoder alone does not make every file stale.
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -48,7 +50,12 @@ int main(int argc, char** argv) {
         ++differences;
         continue;
       }
-      if (stored != bytes) {
+      const auto samePicture = [&] {
+        const LoadOptions keepAlpha{.KeepAlpha = true};
+        return DecodePicture(stored.data(), stored.size(), path, nullptr, keepAlpha)
+            .SamePixels(DecodePicture(bytes.data(), bytes.size(), path, nullptr, keepAlpha));
+      };
+      if (stored != bytes && !samePicture()) {
         std::printf("%s: differs from what the drawing code makes (%zu bytes stored, %zu drawn)\n", path.c_str(),
                     stored.size(), bytes.size());
         ++differences;
