@@ -60,6 +60,8 @@ TForm1::TForm1(Program& program) : TForm("Form1"), program_(program) {
   TrackBar3.Hide();
   TrackBar3.OnChange = [this] { TrackBar3Change(); };
 
+  Image6.Hide();
+  Image7.Hide();
   for (TScrollBox* pane : {&ScrollBox1, &ScrollBox2}) {
     pane->BorderStyle = bsNone;
     pane->AutoScroll = false;

@@ -33,6 +33,8 @@ class TForm1 : public TForm, public MainWindowLink {
   TScrollBox ScrollBox2{this, "ScrollBox2"};  // result pane
   TPaintBox PaintBox2{&ScrollBox2, "PaintBox2"};
   TImage Image2{&ScrollBox2, "Image2"};  // result picture
+  TImage Image7{&ScrollBox2, "Image7"};  // cover over the result while the brushstroke frame paints
+  TImage Image6{&ScrollBox2, "Image6"};  // busy indicator over the result, animated
   TImage ResizeImage{this, "ResizeImage"};  // split bar
   TPanel Panel2{this, "Panel2"};            // status panel
   TLabel Label1{&Panel2, "Label1"};         // status line
@@ -77,6 +79,8 @@ class TForm1 : public TForm, public MainWindowLink {
   int SavedZoom = 100;
   int SourceWidth = 0, SourceHeight = 0, ResultWidth = 0, ResultHeight = 0;
   int SkinNumber = 3;
+  // The frames dialog's frame type (0..5).
+  int FrameType = 1;
   bool ZoomKeyHeld = false, CropMode = false, CropSelecting = false;
   int SplitOffset = 0;
   bool ResultHintEnabled = true;
@@ -106,10 +110,13 @@ class TForm1 : public TForm, public MainWindowLink {
   bool PictureSizesDiffer() const override;
   void ArmRun(int milliseconds) override;
   void ActivateMainWindow() override;
+  int StoredFrameType() const override { return FrameType; }
+  void StoreFrameType(int type) override { FrameType = type; }
+  void ResultFramed(int width, int height) override;
   void CenterImages();
   void TrackBar3Change();
   void FormResize();
-  // The finishing pass at the end of every run.
+  // The finishing pass at the end of every run (app/finalize.cpp).
   void Finalize();
 
   // --- start-up steps whose features complete them ---
@@ -165,6 +172,10 @@ class TForm1 : public TForm, public MainWindowLink {
 
  private:
   void ShowNaturalSize();
+  // Steps of the finishing pass.
+  void FinishStoppedRun();
+  void PaintBrushstrokeFrame(int margin, TColor fill);
+  void AddCaption();
   bool AskStopQuestion();
   void StatusLine();
   void BuildMenus();

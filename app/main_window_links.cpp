@@ -10,3 +10,10 @@ bool TForm1::PictureSizesDiffer() const {
 
 void TForm1::ArmRun(int milliseconds) { Timer1.SetInterval(milliseconds); }
 void TForm1::ActivateMainWindow() { Activate(); }
+
+void TForm1::ResultFramed(int width, int height) {
+  ResultWidth = width;
+  ResultHeight = height;
+  TrackBar3.SetPosition(100);
+  CenterImages();
+}

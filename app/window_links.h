@@ -18,6 +18,12 @@ class MainWindowLink {
   virtual void ArmRun(int milliseconds) = 0;
   // Brings the main window to the front and gives it the focus.
   virtual void ActivateMainWindow() = 0;
+  // The frame type the frames dialog shows and the finishing pass uses.
+  virtual int StoredFrameType() const = 0;
+  virtual void StoreFrameType(int type) = 0;
+  // The result picture has taken a framed size: the sizes recorded, the
+  // zoom at 100 and both panes centred.
+  virtual void ResultFramed(int width, int height) = 0;
 };
 
 // The effect panel, as the main window and the dialogs see it.
@@ -31,6 +37,12 @@ class EffectPanelLink {
   virtual std::string ChosenEffectName() const = 0;
   // The fill colour of the frame.
   virtual TColor FrameFill() const = 0;
+  // The line colour of the lined frame.
+  virtual TColor FrameLine() const = 0;
+  virtual void SetFrameColours(TColor fill, TColor line) = 0;
+  // The finishing options "Add a frame" and "Add text".
+  virtual bool AddFrameChosen() const = 0;
+  virtual bool AddTextChosen() const = 0;
   // Requests a fresh preview after `milliseconds` (the debounce).
   virtual void ArmPreview(int milliseconds) = 0;
   // The user has collapsed the panel into its thumbnail.
@@ -42,4 +54,22 @@ class EffectPanelLink {
   // Shows the panel, restored from its thumbnail when collapsed.
   virtual void ShowRestored() = 0;
   virtual void ShowPanelWindow() = 0;
+};
+
+// The frames dialog, as the finishing pass sees it.
+class FramesDialogLink {
+ public:
+  virtual ~FramesDialogLink() = default;
+  // Runs the dialog's activation and close unseen, so that its settings
+  // hold the stored frame type.
+  virtual void RefreshUnseen() = 0;
+  // The chosen frame type (0..5), the margin and the picture numbers.
+  virtual int ChosenFrameType() const = 0;
+  virtual int FrameMargin() const = 0;
+  virtual int RealisticPictureNumber() const = 0;
+  virtual int ColouredPictureNumber() const = 0;
+  // The picture-frame and triptych routines with the dialog's settings.
+  virtual void AddFrame(TBitmap& bmp, int number) = 0;
+  virtual void AddColorFrame(TBitmap& bmp, int number) = 0;
+  virtual void MakeTriptych(TBitmap& bmp, int margin) = 0;
 };

@@ -39,6 +39,8 @@ const char* ArtworkFileName(Artwork id) {
     case Artwork::Frame12: return "frame-12.png";
     case Artwork::Frame13: return "frame-13.png";
     case Artwork::Frame14: return "frame-14.png";
+    case Artwork::SwapArrow: return "swap-arrow.png";
+    case Artwork::BusyIndicator: return "busy-indicator.png";
   }
   return "";
 }

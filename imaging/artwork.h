@@ -38,8 +38,10 @@ enum class Artwork {
   Frame12,  // 1800 x 1475 ebony with a silver fillet
   Frame13,  // 1800 x 1514 bleached ash
   Frame14,  // 1800 x 1466 bronze with patina
+  SwapArrow,      // frames dialog Image2: 35 x 79 arrow that swaps the two colours
+  BusyIndicator,  // main window Image6: 8 frames of 48 x 48 side by side
 };
-constexpr int ArtworkCount = 28;
+constexpr int ArtworkCount = 30;
 
 // File name under resources/artwork/ ("" for pictures made at run time).
 const char* ArtworkFileName(Artwork id);

@@ -1,6 +1,7 @@
 #pragma once
 // The effect panel's dialogs. Each is built at start-up in its place in the
 // order; their own behaviour comes with their features.
+#include "panel/frames_dialog.h"
 #include "platform/ui/forms.h"
 
 class Program;
@@ -24,14 +25,11 @@ class TForm9 : public TForm {
   // Brings its controls up to the remembered values; the text feature
   // fills it in.
   void FormActivate() {}
+  // OK: draws the caption onto the result picture (the text feature fills
+  // it in; the finishing pass calls it when "Add text" is ticked).
+  void Button1Click() {}
 };
 
-// Frames dialog.
-class TForm5 : public TForm {
- public:
-  explicit TForm5(Program&) : TForm("Form5") { SetCaption("Frames"); }
-  void FormActivate() {}
-};
 
 // Effect sample pop-up.
 class TForm16 : public TForm {

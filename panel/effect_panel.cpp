@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "automation/automation_forms.h"
 #include "effects/registry.h"
+#include "panel/frames_dialog.h"
 
 namespace {
 
@@ -100,6 +101,9 @@ TForm4::TForm4(Program& program) : TForm("Form4"), program_(program) {
   UpDown1.SetAssociate(&Edit2);
   CheckBox1.SetCaption("Add frame");
   CheckBox1.SetBounds(10, 350, 150, 17);
+  Button2.SetCaption("...");
+  Button2.SetBounds(165, 348, 25, 21);
+  Button2.OnClick = [this] { Button2Click(); };
   CheckBox4.SetCaption("Add text");
   CheckBox4.SetBounds(10, 375, 150, 17);
   CheckBox5.SetCaption("Use custom brush");
@@ -255,6 +259,13 @@ void TForm4::SpeedButton1Click() {
 }
 
 void TForm4::Image7Click() { PanelDocked = true; }
+
+void TForm4::Button2Click() {
+  CheckBox1.SetChecked(true);
+  Hide();
+  program_.Form5().ShowModal();
+  Show();
+}
 
 void TForm4::Image8MouseEnter() { Panel1.Hide(); }
 

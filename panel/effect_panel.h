@@ -37,6 +37,7 @@ class TForm4 : public TForm, public EffectPanelLink {
       Label15{this, "Label15"};  // values ("MAX" on slots 1 and 2)
   TImage Image2{this, "Image2"};  // the 200 x 200 preview
   TCheckBox CheckBox1{this, "CheckBox1"};  // add frame
+  TButton Button2{this, "Button2"};        // "..." beside add frame: the frames dialog
   TCheckBox CheckBox2{this, "CheckBox2"};  // soften edges
   TCheckBox CheckBox3{this, "CheckBox3"};  // paper texture
   TCheckBox CheckBox4{this, "CheckBox4"};  // add text
@@ -71,6 +72,13 @@ class TForm4 : public TForm, public EffectPanelLink {
   void SetRenderingEffectNumber(int effect) override { RenderingEffect = effect; }
   std::string ChosenEffectName() const override { return Edit1.Text(); }
   TColor FrameFill() const override { return FrameFillColour; }
+  TColor FrameLine() const override { return FrameLineColour; }
+  void SetFrameColours(TColor fill, TColor line) override {
+    FrameFillColour = fill;
+    FrameLineColour = line;
+  }
+  bool AddFrameChosen() const override { return CheckBox1.Checked(); }
+  bool AddTextChosen() const override { return CheckBox4.Checked(); }
   void ArmPreview(int milliseconds) override { Timer1.SetInterval(milliseconds); }
   bool Docked() const override { return PanelDocked; }
   void Collapse() override { Image7Click(); }
@@ -90,6 +98,7 @@ class TForm4 : public TForm, public EffectPanelLink {
   void Resetparameters1Click();
   void SpeedButton1Click();
   void Image7Click();
+  void Button2Click();
   void Image8MouseEnter();
   void Timer1Timer();
   void CloseMessage() override;

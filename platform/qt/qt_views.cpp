@@ -708,15 +708,23 @@ class UpDownView : public BaseView {
  public:
   UpDownView(QtViewFactory& f, TUpDown& updown) : BaseView(f, updown) {
     auto* w = new Forwarding<QWidget>(f.App(), updown, false, ParentWidget(f, updown));
-    auto* layout = new QVBoxLayout(w);
+    const bool horizontal = updown.Orientation == udHorizontal;
+    QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(w)) : new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (TUDBtnType button : {btNext, btPrev}) {
+    const TUDBtnType order[2] = {horizontal ? btPrev : btNext, horizontal ? btNext : btPrev};
+    for (TUDBtnType button : order) {
       auto* arrow = new QToolButton(w);
-      arrow->setArrowType(button == btNext ? Qt::UpArrow : Qt::DownArrow);
+      if (horizontal)
+        arrow->setArrowType(button == btNext ? Qt::RightArrow : Qt::LeftArrow);
+      else
+        arrow->setArrowType(button == btNext ? Qt::UpArrow : Qt::DownArrow);
       arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
       QObject::connect(arrow, &QToolButton::clicked,
                        [&app = f.App(), &updown, button] { app.Dispatch([&] { updown.ClickButton(button); }); });
+      // Letting go of an arrow is the spinner's mouse-up.
+      QObject::connect(arrow, &QToolButton::released,
+                       [&app = f.App(), &updown] { app.Dispatch([&] { updown.MouseUp(mbLeft, 0, 0, 0); }); });
       layout->addWidget(arrow);
     }
     Attach(w);
@@ -803,6 +811,49 @@ class PaintBoxView : public BaseView {
   PaintBoxView(QtViewFactory& f, TPaintBox& box) : BaseView(f, box) {
     Attach(new PaintBoxWidget(f.App(), box, ParentWidget(f, box)));
   }
+};
+
+class ShapeWidget : public Forwarding<QWidget> {
+ public:
+  ShapeWidget(TApplication& app, TShape& shape, QWidget* parent)
+      : Forwarding<QWidget>(app, shape, true, parent), shape_(shape) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const TPen& pen = shape_.Pen();
+    const int inset = pen.Style == psClear ? 0 : pen.Width;
+    if (pen.Style == psClear)
+      painter.setPen(Qt::NoPen);
+    else
+      painter.setPen(QPen(ToQColor(pen.Color), pen.Width));
+    painter.setBrush(shape_.Brush().Style == bsClear ? QBrush() : QBrush(ToQColor(shape_.Brush().Color)));
+    QRect r = rect().adjusted(inset / 2, inset / 2, -(inset + 1) / 2, -(inset + 1) / 2);
+    const TShapeType type = shape_.Shape();
+    if (type == stSquare || type == stCircle) {
+      const int side = std::min(r.width(), r.height());
+      r = QRect(r.left() + (r.width() - side) / 2, r.top() + (r.height() - side) / 2, side, side);
+    }
+    switch (type) {
+      case stEllipse:
+      case stCircle: painter.drawEllipse(r); break;
+      case stRoundRect: painter.drawRoundedRect(r, r.width() / 4.0, r.height() / 4.0); break;
+      default: painter.drawRect(r);
+    }
+  }
+
+ private:
+  TShape& shape_;
+};
+
+class ShapeView : public BaseView {
+ public:
+  ShapeView(QtViewFactory& f, TShape& shape) : BaseView(f, shape) {
+    Attach(new ShapeWidget(f.App(), shape, ParentWidget(f, shape)));
+  }
+
+ protected:
+  void SyncSpecific() override { widget_->update(); }
 };
 
 void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items);
@@ -893,6 +944,7 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
   if (auto* x = dynamic_cast<TLabel*>(&c)) return std::make_unique<LabelView>(*this, *x);
   if (auto* x = dynamic_cast<TImage*>(&c)) return std::make_unique<ImageView>(*this, *x);
   if (auto* x = dynamic_cast<TPaintBox*>(&c)) return std::make_unique<PaintBoxView>(*this, *x);
+  if (auto* x = dynamic_cast<TShape*>(&c)) return std::make_unique<ShapeView>(*this, *x);
   if (auto* x = dynamic_cast<TSpeedButton*>(&c)) return std::make_unique<SpeedButtonView>(*this, *x);
   if (auto* x = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonView>(*this, *x);
   if (auto* x = dynamic_cast<TCheckBox*>(&c)) return std::make_unique<CheckView<TCheckBox, QCheckBox>>(*this, *x);

@@ -738,6 +738,31 @@ void TPaintBox::Paint() {
 
 // --------------------------------------------------------------- containers
 
+TShape::TShape(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {
+  width_ = 65;
+  height_ = 65;
+}
+
+void TShape::SetShape(TShapeType shape) {
+  if (shape == shape_) return;
+  shape_ = shape;
+  Changed();
+  Invalidate();
+}
+
+void TShape::SetBrushColor(TColor color) {
+  if (color == brush_.Color) return;
+  brush_.Color = color;
+  Changed();
+  Invalidate();
+}
+
+void TShape::SetPen(const TPen& pen) {
+  pen_ = pen;
+  Changed();
+  Invalidate();
+}
+
 TPanel::TPanel(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
   width_ = 185;
   height_ = 41;

@@ -421,6 +421,7 @@ class TScrollBar : public TWinControl {
 };
 
 enum TUDBtnType { btNext, btPrev };
+enum TUDOrientation { udVertical, udHorizontal };
 
 class TUpDown : public TWinControl {
  public:
@@ -434,6 +435,8 @@ class TUpDown : public TWinControl {
   void SetRange(int min, int max);
   int Increment = 1;
   bool Wrap = false;
+  // Horizontal spinners step up with their right arrow.
+  TUDOrientation Orientation = udVertical;
   TEdit* Associate() const { return associate_; }
   void SetAssociate(TEdit* edit);
   std::function<void(TUDBtnType)> OnClick;
@@ -495,6 +498,26 @@ class TImage : public TControl {
   bool stretch_ = false;
   bool autoSize_ = false;
   bool center_ = false;
+};
+
+enum TShapeType { stRectangle, stSquare, stRoundRect, stEllipse, stCircle };
+
+// A plain figure: the pen's outline around the brush's fill.
+class TShape : public TControl {
+ public:
+  TShape(TWinControl* parent, std::string name);
+  const char* ClassName() const override { return "TShape"; }
+  TShapeType Shape() const { return shape_; }
+  void SetShape(TShapeType shape);
+  const TBrush& Brush() const { return brush_; }
+  void SetBrushColor(TColor color);
+  const TPen& Pen() const { return pen_; }
+  void SetPen(const TPen& pen);
+
+ private:
+  TShapeType shape_ = stRectangle;
+  TBrush brush_;
+  TPen pen_;
 };
 
 // A surface the program paints in OnPaint. The model keeps what was painted

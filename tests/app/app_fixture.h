@@ -2,6 +2,9 @@
 // The whole program on the virtual clock, with the recording services.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +34,10 @@ struct ProgramTest : ::testing::Test {
   }
   // Starts on a small picture given on the command line.
   void StartOn(const TBitmap& picture) {
-    const std::string path = ::testing::TempDir() + "/am_app_test_source.png";
+    // One folder per test process: ctest runs them side by side.
+    const std::string dir = ::testing::TempDir() + "/am_app_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/am_app_test_source.png";
     SavePNG(picture, path);
     StartAndShow({path});
   }

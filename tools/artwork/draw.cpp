@@ -9,7 +9,7 @@ std::vector<Artwork> DrawnArtworks() {
           Artwork::PaintBrush3D,  Artwork::Frame1,          Artwork::Frame2,       Artwork::Frame3,
           Artwork::Frame4,        Artwork::Frame5,          Artwork::Frame6,       Artwork::Frame7,
           Artwork::Frame8,        Artwork::Frame10,         Artwork::Frame11,      Artwork::Frame12,
-          Artwork::Frame13,       Artwork::Frame14};
+          Artwork::Frame13,       Artwork::Frame14,         Artwork::SwapArrow,    Artwork::BusyIndicator};
 }
 
 TBitmap DrawArtwork(Artwork id) {
@@ -40,6 +40,8 @@ TBitmap DrawArtwork(Artwork id) {
     case Artwork::Frame12:
     case Artwork::Frame13:
     case Artwork::Frame14: return DrawFramePicture(id);
+    case Artwork::SwapArrow: return DrawSwapArrow();
+    case Artwork::BusyIndicator: return DrawBusyIndicator();
     case Artwork::PaperTile:
     case Artwork::BrushImage: break;
   }

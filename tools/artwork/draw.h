@@ -27,3 +27,5 @@ TBitmap DrawBrushTips();
 TBitmap DrawCustomBrush();
 TBitmap DrawPaintBrush3D();
 TBitmap DrawFramePicture(Artwork id);
+TBitmap DrawSwapArrow();
+TBitmap DrawBusyIndicator();

@@ -296,3 +296,70 @@ FrameStyle Style(Artwork id) {
 }  // namespace
 
 TBitmap DrawFramePicture(Artwork id) { return DrawFrame(Style(id)); }
+
+namespace {
+
+// Share of the pixel (x, y) that lies inside `inside`, from 4 x 4 samples.
+template <class F>
+double Coverage(int x, int y, F inside) {
+  int n = 0;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) n += inside(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1 : 0;
+  return n / 16.0;
+}
+
+void PutRgb(TBitmap& b, int x, int y, Rgb c) {
+  uint8_t* p = b.ScanLine(y) + x * 3;
+  p[0] = static_cast<uint8_t>(ToByte(c.b));
+  p[1] = static_cast<uint8_t>(ToByte(c.g));
+  p[2] = static_cast<uint8_t>(ToByte(c.r));
+}
+
+}  // namespace
+
+TBitmap DrawSwapArrow() {
+  // A double-headed arrow between the two colour squares, on the dialog's
+  // grey.
+  const int w = 35, h = 79;
+  const Rgb ground{224, 224, 224}, ink{64, 64, 72};
+  auto inside = [](double x, double y) {
+    const double cx = 17.5, head = 16;
+    if (std::fabs(x - cx) <= 3.5 && y >= 6 && y <= 79 - 6) return true;
+    const double fromTop = y - 3, fromBottom = 79 - 3 - y;
+    if (fromTop >= 0 && fromTop <= head && std::fabs(x - cx) <= fromTop * 0.9) return true;
+    return fromBottom >= 0 && fromBottom <= head && std::fabs(x - cx) <= fromBottom * 0.9;
+  };
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) PutRgb(b, x, y, Mix(ground, ink, Coverage(x, y, inside)));
+  return b;
+}
+
+TBitmap DrawBusyIndicator() {
+  // Eight dots round a ring on a dark rounded square; frame k lights the
+  // dot k brightest and the ones behind it less.
+  const int cell = 48, frames = 8;
+  TBitmap b(cell * frames, cell);
+  const Rgb ground{255, 255, 255}, plate{54, 56, 62};
+  for (int k = 0; k < frames; ++k)
+    for (int y = 0; y < cell; ++y)
+      for (int x = 0; x < cell; ++x) {
+        auto inPlate = [](double px, double py) {
+          const double dx = std::max(0.0, std::fabs(px - 24) - 14), dy = std::max(0.0, std::fabs(py - 24) - 14);
+          return dx * dx + dy * dy <= 64;
+        };
+        Rgb c = Mix(ground, plate, Coverage(x, y, inPlate));
+        for (int d = 0; d < 8; ++d) {
+          const double a = 2 * Pi * d / 8 - Pi / 2;
+          const double dx = 24 + 13 * Cos(a), dy = 24 + 13 * Sin(a);
+          const double cover =
+              Coverage(x, y, [&](double px, double py) { return (px - dx) * (px - dx) + (py - dy) * (py - dy) <= 12.25; });
+          if (cover == 0) continue;
+          const int behind = (k - d + 8) % 8;
+          const double light = 1 - behind / 8.0;
+          c = Mix(c, Mix(plate, Rgb{235, 235, 240}, 0.25 + 0.75 * light), cover);
+        }
+        PutRgb(b, k * cell + x, y, c);
+      }
+  return b;
+}
