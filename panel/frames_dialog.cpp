@@ -61,13 +61,13 @@ TForm5::TForm5(Program& program) : TForm("Form5"), program_(program) {
     picture->OnMouseUp = [this, picture](TMouseButton, TShiftState, int, int) { PictureSpinnerReleased(*picture); };
   }
 
-  Label2.SetCaption("Fill color");
-  Label2.SetBounds(8, 44, 60, 16);
+  Label3.SetCaption("Fill color");
+  Label3.SetBounds(8, 44, 60, 16);
   Shape1.SetBounds(8, 63, 43, 43);
   Shape1.SetCursor(crHandPoint);
   Shape1.OnMouseDown = [this](TMouseButton, TShiftState, int, int) { ChooseColour(true); };
-  Label3.SetCaption("Line color");
-  Label3.SetBounds(8, 120, 60, 16);
+  Label4.SetCaption("Line color");
+  Label4.SetBounds(8, 120, 60, 16);
   Shape2.SetBounds(8, 139, 43, 43);
   Shape2.SetCursor(crHandPoint);
   Shape2.OnMouseDown = [this](TMouseButton, TShiftState, int, int) { ChooseColour(false); };
@@ -101,7 +101,7 @@ TForm5::TForm5(Program& program) : TForm("Form5"), program_(program) {
     TUpDown& spinner;
     int max, position;
   };
-  for (const NumberBox& n : {NumberBox{Label4, "Margin size", 208, Edit1, UpDown1, 1000, 150},
+  for (const NumberBox& n : {NumberBox{Label2, "Margin size", 208, Edit1, UpDown1, 1000, 150},
                              NumberBox{Label5, "Panel spacing", 252, Edit2, UpDown5, 500, 75}}) {
     n.label.SetCaption(n.caption);
     n.label.SetBounds(8, n.top, 90, 16);
@@ -211,7 +211,7 @@ void TForm5::ComboBox1Change() {
 
 void TForm5::ShowControlsForType(int type) {
   const bool lined = type == LinedFrame, coloured = type == ColouredFrame;
-  Label3.SetVisible(lined);
+  Label4.SetVisible(lined);
   Shape2.SetVisible(lined);
   Image2.SetVisible(lined);
   UpDown2.SetVisible(type == RealisticFrame);
@@ -282,9 +282,9 @@ void TForm5::PictureSpinnerReleased(TUpDown& spinner) {
   const int type = ComboBox1.ItemIndex();
   std::vector<std::string> items = ComboBox1.Items();
   if (&spinner == &UpDown2 && type == RealisticFrame)
-    items[RealisticFrame] = RealisticFrameWord + " " + std::to_string(UpDown2.Position());
+    items[RealisticFrame] = program_.Strings.RealisticFrameWord + " " + std::to_string(UpDown2.Position());
   else if (&spinner == &UpDown3 && type == ColouredFrame)
-    items[ColouredFrame] = ColoredFrameWord + " " + std::to_string(UpDown3.Position());
+    items[ColouredFrame] = program_.Strings.ColoredFrameWord + " " + std::to_string(UpDown3.Position());
   else
     return;
   ComboBox1.SetItems(items);

@@ -31,14 +31,14 @@ class TForm5 : public TForm, public FramesDialogLink {
   TUpDown UpDown2{this, "UpDown2"};  // realistic picture 1..12
   TUpDown UpDown3{this, "UpDown3"};  // coloured picture 1..5
   TUpDown UpDown4{this, "UpDown4"};  // spare, never shown
-  TLabel Label2{this, "Label2"};     // "Fill color"
+  TLabel Label3{this, "Label3"};     // "Fill color"
   TShape Shape1{this, "Shape1"};
-  TLabel Label3{this, "Label3"};  // "Line color"
+  TLabel Label4{this, "Label4"};  // "Line color"
   TShape Shape2{this, "Shape2"};
   TImage Image2{this, "Image2"};  // swap arrow
   TTrackBar TrackBar1{this, "TrackBar1"}, TrackBar2{this, "TrackBar2"}, TrackBar3{this, "TrackBar3"};
   TShape Shape3{this, "Shape3"}, Shape4{this, "Shape4"}, Shape5{this, "Shape5"};
-  TLabel Label4{this, "Label4"};  // "Margin size"
+  TLabel Label2{this, "Label2"};  // "Margin size"
   TEdit Edit1{this, "Edit1"};
   TUpDown UpDown1{this, "UpDown1"};  // margin 0..1000
   TLabel Label5{this, "Label5"};     // "Panel spacing"
@@ -50,10 +50,6 @@ class TForm5 : public TForm, public FramesDialogLink {
 
   // Set when the dialog closes, so a brushstroke preview under way stops.
   bool FramesDialogClosed = false;
-  // Item texts of the picture frame types with their number (translated
-  // with the interface).
-  std::string RealisticFrameWord = "Realistic frame ";
-  std::string ColoredFrameWord = "Colored frame";
 
   // --- FramesDialogLink: what the finishing pass asks ---
   void RefreshUnseen() override;

@@ -21,6 +21,8 @@
 struct ProgramTest : ::testing::Test {
   TestDesktop desk;
   std::unique_ptr<Program> program;
+  // The file StartOn started the program on.
+  std::string SourcePath;
 
   // Builds the program and runs its entry up to the event loop.
   void Start(std::vector<std::string> arguments = {}) {
@@ -38,6 +40,7 @@ struct ProgramTest : ::testing::Test {
     const std::string dir = ::testing::TempDir() + "/am_app_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/am_app_test_source.png";
+    SourcePath = path;
     SavePNG(picture, path);
     StartAndShow({path});
   }

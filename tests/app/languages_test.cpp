@@ -321,6 +321,8 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form4", "ListBox1", TextProperty::Item, 1, 82},
       {"Form4", "ComboBox2", TextProperty::Item, 2, 110},
       {"Form2", "", TextProperty::Caption, 0, 36},
+      {"Form5", "Label3", TextProperty::Caption, 0, 117},
+      {"Form5", "ComboBox1", TextProperty::Item, 5, 232},
       {"Form3", "", TextProperty::Caption, 0, 23},
       {"Form12", "", TextProperty::Caption, 0, 169},
       {"Form14", "", TextProperty::Caption, 0, 208},
@@ -332,7 +334,7 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
     EXPECT_EQ(ReadTarget(*component, t), list[c.entry]) << c.form << " " << c.path;
   }
   // The rows that are not built yet are skipped, and said to be.
-  EXPECT_NE(std::find(report.Skipped.begin(), report.Skipped.end(), "Form5 Label1 (caption)"), report.Skipped.end());
+  EXPECT_NE(std::find(report.Skipped.begin(), report.Skipped.end(), "Form9 Label1 (caption)"), report.Skipped.end());
   // The bar's padded item shows its action's caption.
   EXPECT_EQ(Main().Open1.Caption, list[1] + std::string(30, ' '));
 }

@@ -117,7 +117,7 @@ TEST_F(ProgramTest, StartingOnAPictureShowsItInBothPanes) {
   EXPECT_TRUE(main.Image2.Picture().SamePixels(photo));
   EXPECT_EQ(main.SourceWidth, 36);
   EXPECT_EQ(main.ResultHeight, 24);
-  EXPECT_EQ(main.Label1.Caption(), ::testing::TempDir() + "/am_app_test_source.png - 36x24 - 300 dpi");
+  EXPECT_EQ(main.Label1.Caption(), SourcePath + " - 36x24 - 300 dpi");
   // Centred in its pane.
   EXPECT_EQ(main.Image1.Left(), main.ScrollBox1.Width() / 2 - 18);
   EXPECT_TRUE(Boxes().empty());
