@@ -23,7 +23,8 @@ bool AppRenderContext::PanelVisible() const {
 void AppRenderContext::ShowPanel() { program_.Form4().Show(); }
 int AppRenderContext::Slider(int slot) const { return program_.Form4().Slider(slot).Position(); }
 void AppRenderContext::SetSlider(int slot, int position) { program_.Form4().Slider(slot).SetPosition(position); }
-std::string AppRenderContext::ValueLabel(int slot) const { return program_.Form4().ValueLabel(slot).Caption(); }
+// The panel's value label itself is the marker.
+bool AppRenderContext::MaxMarked(int slot) const { return program_.Form4().ValueLabel(slot).Caption() == "MAX"; }
 bool AppRenderContext::SoftenEdges() const { return program_.Form4().CheckBox2.Checked(); }
 bool AppRenderContext::PaperTexture() const { return program_.Form4().CheckBox3.Checked(); }
 int AppRenderContext::TextureStrengthIndex() const { return program_.Form4().ComboBox2.ItemIndex(); }

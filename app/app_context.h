@@ -25,7 +25,7 @@ class AppRenderContext : public RenderContext {
   void ShowPanel() override;
   int Slider(int slot) const override;
   void SetSlider(int slot, int position) override;
-  std::string ValueLabel(int slot) const override;
+  bool MaxMarked(int slot) const override;
   bool SoftenEdges() const override;
   bool PaperTexture() const override;
   int TextureStrengthIndex() const override;

@@ -10,6 +10,7 @@ void BasicRenderContext::LoadSliders(const int values[ParamSlotCount]) {
   for (int s = 0; s < ParamSlotCount; ++s) {
     sliders[s] = std::clamp(values[s], sliderMin[s], sliderMax[s]);
     valueLabels[s] = std::to_string(sliders[s]);
+    maxMarked[s] = false;
   }
 }
 
@@ -29,6 +30,7 @@ void BasicRenderContext::SetSlider(int slot, int position) {
     valueLabels[pairMinSlot] = std::to_string(sliders[pairMinSlot]);
   }
   valueLabels[slot] = std::to_string(sliders[slot]);
+  maxMarked[slot] = false;
   stopRequested = true;
 }
 

@@ -25,6 +25,8 @@ class BasicRenderContext : public RenderContext {
   int sliderMin[ParamSlotCount] = {0, 0, 0, 0, 0};
   int sliderMax[ParamSlotCount] = {255, 255, 100, 255, 255};
   std::string valueLabels[ParamSlotCount];
+  // The "MAX" markers; a slider's move clears its own.
+  bool maxMarked[ParamSlotCount] = {false, false, false, false, false};
   // A pair of slots whose minimum follows the maximum downward (-1: none).
   int pairMinSlot = -1;
   int pairMaxSlot = -1;
@@ -78,7 +80,7 @@ class BasicRenderContext : public RenderContext {
   void ShowPanel() override { panelVisible = true; }
   int Slider(int slot) const override { return sliders[slot]; }
   void SetSlider(int slot, int position) override;
-  std::string ValueLabel(int slot) const override { return valueLabels[slot]; }
+  bool MaxMarked(int slot) const override { return maxMarked[slot]; }
   bool SoftenEdges() const override { return softenEdges; }
   bool PaperTexture() const override { return paperTexture; }
   int TextureStrengthIndex() const override { return textureStrengthIndex; }

@@ -7,6 +7,7 @@
 // change only while ProcessMessages runs.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "imaging/artwork.h"
 #include "platform/graphics/bitmap.h"
@@ -37,8 +38,9 @@ class RenderContext {
   // Moves the slider; its change handler runs as it does for a user's move
   // (and may set StopRequested).
   virtual void SetSlider(int slot, int position) = 0;
-  // Caption of the slot's value label: the number, or "MAX".
-  virtual std::string ValueLabel(int slot) const = 0;
+  // The slot's "MAX" marker: its value label reads "MAX" (set by the
+  // label's click, cleared by the slider's next move).
+  virtual bool MaxMarked(int slot) const = 0;
   virtual bool SoftenEdges() const = 0;
   virtual bool PaperTexture() const = 0;
   // Selected item of the texture-strength list, -1 when none is selected.
@@ -88,4 +90,24 @@ inline void CorrectSlider(RenderContext& ctx, int slot, int position) {
   const bool stop = ctx.StopRequested();
   ctx.SetSlider(slot, position);
   ctx.SetStopRequested(stop);
+}
+
+// A renderer names the slots of its own effect with an enumeration and reads
+// them through these, so no renderer reads a slot by its bare number.
+template <class Slot>
+concept NamedSlot = std::is_enum_v<Slot>;
+
+template <NamedSlot Slot>
+int Slider(const RenderContext& ctx, Slot slot) {
+  return ctx.Slider(static_cast<int>(slot));
+}
+
+template <NamedSlot Slot>
+bool MaxMarked(const RenderContext& ctx, Slot slot) {
+  return ctx.MaxMarked(static_cast<int>(slot));
+}
+
+template <NamedSlot Slot>
+void CorrectSlider(RenderContext& ctx, Slot slot, int position) {
+  CorrectSlider(ctx, static_cast<int>(slot), position);
 }

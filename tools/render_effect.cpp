@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
       const int slot = effect.MaxSlot;
       ctx.sliders[slot] = ctx.sliderMax[slot];
       ctx.valueLabels[slot] = "MAX";
+      ctx.maxMarked[slot] = true;
     }
     ctx.softenEdges = o.soften;
     ctx.paperTexture = o.texture;

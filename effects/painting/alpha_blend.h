@@ -5,6 +5,9 @@
 // product), darken/lighten (0..100, the product's divisor 455 - 4 x value).
 #include "imaging/render_context.h"
 
+// The sliders of the merge, in slot order.
+enum class MergeSlot { Blending, Multiplication, DarkenLighten };
+
 // Replaces `dst` by the blend of `src` with it. Pictures of different sizes
 // are left alone (no progress, Busy untouched). Clears Busy and resets the
 // cursor when it blends.

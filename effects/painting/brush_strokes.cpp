@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "effects/painting/emergence_machine.h"
+#include "effects/painting/expressive_painting.h"
+#include "effects/painting/painting.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -125,7 +127,7 @@ class BrushEngine {
     // The darkness threshold: the paint of tip 0, scaled by slot 2.
     int64_t paint = 0;
     for (int k = 0; k < tips_[0].Count(); ++k) paint += 255 - tips_[0].red[k];
-    darkness_ = (125 - ctx_.Slider(2)) * paint / 5;
+    darkness_ = (125 - Slider(ctx_, StrokeEngineSlot::Darkness)) * paint / 5;
   }
 
   // Fills `best` with the tip whose footprint at (x, y) is most even in
@@ -220,7 +222,7 @@ class BrushEngine {
     int cooldown = 0;
     for (int y = 0; y < h_; ++y) {
       const int effect = ctx_.CurrentEffect();
-      if (!ctx_.PanelVisible() && y % 10 == 0 && effect == 20) ShowProgress(ctx_, y, h_, 2 * pass_ - 1, 4);
+      if (!ctx_.PanelVisible() && y % 10 == 0 && effect == Painting8Effect.Number) ShowProgress(ctx_, y, h_, 2 * pass_ - 1, 4);
       const uint8_t* contrastRow = &contrast_[static_cast<size_t>(y) * w_];
       for (int x = 0; x < w_; ++x) {
         const int64_t threshold = darkness_ + Random(static_cast<int>(darkness_ >> 3));
@@ -234,7 +236,7 @@ class BrushEngine {
         FitTips(x, y, best);
         if (best.error <= d2 && best.error < NoStroke) Keep(best, x, y);
         if (best.error > threshold) continue;
-        if (best.error <= (threshold >> 3)) cooldown = 33 - (ctx_.Slider(1) >> 3);
+        if (best.error <= (threshold >> 3)) cooldown = 33 - (Slider(ctx_, StrokeEngineSlot::Pace) >> 3);
         const int j = 14 - std::min(e, 12);
         const int dx = Random(j) - j / 2;
         const int dy = Random(j) - j / 2;
@@ -244,7 +246,7 @@ class BrushEngine {
         if (y % 45 == 0) ctx_.RefreshResultPane();
         ctx_.ProcessMessages();
       }
-      if (ctx_.PanelVisible() && y % 10 == 0 && ctx_.CurrentEffect() == 20) {
+      if (ctx_.PanelVisible() && y % 10 == 0 && ctx_.CurrentEffect() == Painting8Effect.Number) {
         ShowEffectPreview(ctx_, dst_);
         ctx_.ProcessMessages();
         if (pass_ == 1) DrawPreviewProgressLine(ctx_, 3 * static_cast<int64_t>(y), 4 * static_cast<int64_t>(h_));
@@ -299,7 +301,7 @@ class BrushEngine {
         });
         for (int rank = accepted - 1; rank >= 0; --rank) StampBest(first[rank], rank);
 
-        if (ctx_.PanelVisible() && ctx_.CurrentEffect() == 20) {
+        if (ctx_.PanelVisible() && ctx_.CurrentEffect() == Painting8Effect.Number) {
           ShowEffectPreview(ctx_, dst_);
           if (pass_ == 1)
             DrawPreviewProgressLine(ctx_, 150 * static_cast<int64_t>(h_) + 50 * static_cast<int64_t>(h_ - by * size_),
@@ -313,9 +315,9 @@ class BrushEngine {
         }
         if (!ctx_.PanelVisible()) {
           const int effect = ctx_.CurrentEffect();
-          if (effect == 20)
+          if (effect == Painting8Effect.Number)
             ShowProgress(ctx_, h_ - by * size_, h_, 2 * pass_, 4);
-          else if (effect == 4)
+          else if (effect == Painting1Effect.Number)
             ShowProgress(ctx_, h_ - by * size_, h_, 3, 4);
         }
       }

@@ -5,6 +5,10 @@
 // source colour under it; then, block by block, the best strokes again.
 #include "imaging/render_context.h"
 
+// The two slots the engine reads live of the painting that runs it: slot 1
+// sets the pause after a close fit, slot 2 the darkness a stroke may reach.
+enum class StrokeEngineSlot { Pace = 1, Darkness = 2 };
+
 // Paints over `dst` (of src's size, pf24bit) with colours taken from `src`,
 // which is only read. `size` is the side of the tip (an odd value is raised
 // by one, at most 256 then); at most `count` + 1 (count at most 2500)

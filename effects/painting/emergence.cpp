@@ -151,7 +151,7 @@ class QuadrilateralPlacer {
 void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RequireEmergencePair(src, dst, "RenderRandomPolygons");
   QuadrilateralPlacer placer(src, dst);
-  RunEmergence(ctx, src, dst, EmergenceRun{"RenderRandomPolygons", 22, 4000, false}, placer);
+  RunEmergence(ctx, src, dst, EmergenceRun{"RenderRandomPolygons", EmergenceEffect.Number, 4000, false}, placer);
 }
 
 namespace {

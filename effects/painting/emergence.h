@@ -3,6 +3,7 @@
 // the source's colours, huge at first and ever smaller, each placed where
 // the drawing still differs most from the source; small ones stay only when
 // they bring the drawing closer to the source.
+#include "effects/effect.h"
 #include "imaging/render_context.h"
 
 // `src` is changed in place by the tone steps (pass a copy); `dst`, of
@@ -10,3 +11,5 @@
 // writes 22 into CurrentEffect, may raise slot 4 to slot 3 (a slider
 // change) and sets StopRequested itself after 800 rejected trials in a row.
 void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst);
+
+extern const EffectDescriptor EmergenceEffect;

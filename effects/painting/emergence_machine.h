@@ -27,6 +27,9 @@
 #include "platform/core/random.h"
 #include "platform/graphics/canvas.h"
 
+// The sliders of the two emergence mosaics, in slot order.
+enum class EmergenceSlot { Abstraction, Iterations, Contrast, MinimumRadius, MaximumRadius };
+
 enum class EmergencePlacement { Drawn, Kept, Rejected };
 
 struct EmergenceRun {
@@ -92,7 +95,7 @@ template <class Placer>
 void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const EmergenceRun& run, Placer& placer) {
   const int w = dst.Width(), h = dst.Height();
 
-  if (ctx.Slider(4) < ctx.Slider(3)) CorrectSlider(ctx, 4, ctx.Slider(3));
+  if (Slider(ctx, EmergenceSlot::MaximumRadius) < Slider(ctx, EmergenceSlot::MinimumRadius)) CorrectSlider(ctx, EmergenceSlot::MaximumRadius, Slider(ctx, EmergenceSlot::MinimumRadius));
   dst.Fill(clBlack);
   ctx.SetCurrentEffect(run.Effect);
   ctx.PreviewPicture().Canvas().Pen.Color = PreviewProgressColour;
@@ -101,16 +104,16 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
 
   const std::vector<uint8_t> detail = EmergenceDetailMap(src);
   placer.ResetPatch();
-  const int contrast = ctx.Slider(2);
+  const int contrast = Slider(ctx, EmergenceSlot::Contrast);
   EnhanceLocalContrast(ctx, src, contrast * 2);
   ChangeBrightness(src, contrast / 8);
   placer.Bind();
 
   const int f = ctx.PanelVisible() ? 0 : (w / 102 + h / 77) / 20 + 2;
   int g = 0;
-  const int l0 = ctx.Slider(1) * 128 + run.LevelBase;
+  const int l0 = Slider(ctx, EmergenceSlot::Iterations) * 128 + run.LevelBase;
   ShowProgress(ctx, 0, l0, 1, 1);
-  if (ctx.ValueLabel(1) == "MAX") m = 3;
+  if (MaxMarked(ctx, EmergenceSlot::Iterations)) m = 3;
   int rejections = 0;
 
   const EmergenceRows srcRows(src), dstRows(dst);
@@ -125,9 +128,9 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
 
   for (int level = l0; level >= 0; --level) {
     if (level < 7000) {
-      const int divisor = 1315 - 5 * ctx.Slider(1);
+      const int divisor = 1315 - 5 * Slider(ctx, EmergenceSlot::Iterations);
       if (divisor <= 0)
-        throw ERangeError(std::string(run.Routine) + ": number of iterations " + std::to_string(ctx.Slider(1)) +
+        throw ERangeError(std::string(run.Routine) + ": number of iterations " + std::to_string(Slider(ctx, EmergenceSlot::Iterations)) +
                           " beyond 255");
       g = (7000 - level) / divisor;
     }
@@ -144,15 +147,15 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
     const int64_t count = static_cast<int64_t>(m) * g * f + 1;
     for (int64_t i = 0; i < count; ++i) {
       int q;
-      if (level > ctx.Slider(1) * 128 + 2000) {
+      if (level > Slider(ctx, EmergenceSlot::Iterations) * 128 + 2000) {
         q = 1000;
       } else {
-        q = level / 128 + 2 * ctx.Slider(3) + 20;
-        if (2 * ctx.Slider(4) + 20 < q) q = 2 * ctx.Slider(4) + 20;
+        q = level / 128 + 2 * Slider(ctx, EmergenceSlot::MinimumRadius) + 20;
+        if (2 * Slider(ctx, EmergenceSlot::MaximumRadius) + 20 < q) q = 2 * Slider(ctx, EmergenceSlot::MaximumRadius) + 20;
       }
       const int half = q / 2;
 
-      const int threshold = ctx.Slider(0) - level / 256;
+      const int threshold = Slider(ctx, EmergenceSlot::Abstraction) - level / 256;
       int x, y, probes = 0, e;
       probeAhead.Start();
       do {

@@ -21,25 +21,25 @@ void RenderExpressivePainting(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     throw ERangeError(std::string(routine) + ": the picture to paint over is not of the source's size");
 
   // The engine shows its work and progress only for this effect.
-  ctx.SetCurrentEffect(20);
+  ctx.SetCurrentEffect(Painting8Effect.Number);
   if (!ctx.PanelVisible()) ctx.SetBusy(true);
   // The sliders are read where they are used, as a drag with the mouse
   // button down (which asks no stop) changes them during the run.
-  EnhanceLocalContrast(ctx, src, ctx.Slider(3) / 5);
+  EnhanceLocalContrast(ctx, src, Slider(ctx, Painting8Slot::Contrast) / 5);
   dst.Canvas().Brush.Color = clWhite;
 
-  const int size = ctx.Slider(0) / 4 + 15;
+  const int size = Slider(ctx, Painting8Slot::MaximumBrushSize) / 4 + 15;
   // From the size before the engine evens it.
-  const int count = ctx.Slider(2) * size * size / 256;
-  PaintBrushStrokes(ctx, src, dst, size, count, ctx.Slider(1) / 4 + 98, 1);
+  const int count = Slider(ctx, Painting8Slot::Precision) * size * size / 256;
+  PaintBrushStrokes(ctx, src, dst, size, count, Slider(ctx, Painting8Slot::Strokes) / 4 + 98, 1);
   if (ctx.StopRequested()) {
     ShowProgress(ctx, 101, 100, 4, 4);
     return;
   }
   SharpenBitmap(dst);
-  const int details = ctx.Slider(4);
+  const int details = Slider(ctx, Painting8Slot::Details);
   if (details > 0) PaintBrushStrokes(ctx, src, dst, size * 100 / 185, count, details / 3 + 25, 2);
-  EnhanceLocalContrast(ctx, dst, ctx.Slider(3) / 4);
+  EnhanceLocalContrast(ctx, dst, Slider(ctx, Painting8Slot::Contrast) / 4);
   ShowProgress(ctx, 101, 100, 4, 4);
 }
 

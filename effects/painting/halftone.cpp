@@ -44,7 +44,7 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
                           std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) +
                           " x " + std::to_string(dst.Height()) + " differ in size");
   const int w = src.Width(), h = src.Height();
-  const int s = ctx.Slider(0) / 2 + 4;
+  const int s = Slider(ctx, HalftoneSlot::Abstraction) / 2 + 4;
   Painter paint{dst, w, h};
 
   int cx = 0, cy = 0;
@@ -68,7 +68,7 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     }
     const int k = 255 - static_cast<int>(sum / (4 * s * s));
 
-    const int intensity = ctx.Slider(2);
+    const int intensity = Slider(ctx, HalftoneSlot::ColorIntensity);
     const uint8_t* v = src.ScanLine(cy + s) + std::min(cx + s, w - 1) * 3;
     int pen[3];
     for (int c = 0; c < 3; ++c) pen[c] = v[c] * intensity / 100 + (100 - intensity) * (255 - k) / 165;
@@ -141,7 +141,7 @@ FullSizeOutcome HalftoneFullSize(RenderContext& ctx) {
   CopyBlock(padded, pw - 2 * kBorder, 0, kBorder, ph, pw - kBorder, 0);  // right
   CopyBlock(padded, 0, ph - 2 * kBorder, pw, kBorder, 0, ph - kBorder);  // bottom
 
-  const int angle = ctx.Slider(1);
+  const int angle = Slider(ctx, HalftoneSlot::Angle);
   RotateBitmapToBounds(ctx, padded, turned, angle);
   padded.SetSize(turned.Width(), turned.Height());
   padded.Fill(clWhite);

@@ -5,6 +5,9 @@
 // colour with a grey of the cell's lightness.
 #include "imaging/render_context.h"
 
+// The sliders of linear halftoning, in slot order.
+enum class HalftoneSlot { Abstraction, Angle, ColorIntensity };
+
 // Draws vertical segments only (callers turn the picture around it); `dst`,
 // of src's size, receives them on what it holds. Reports pass 2 of 3 while
 // the panel is hidden; never stops.

@@ -31,7 +31,7 @@ inline uint8_t ClampByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 2
 // The underpainting: brush strokes in the greys of the picture's edge
 // strokes, on white.
 void Underpaint(RenderContext& ctx, const TBitmap& src, TBitmap& under) {
-  const int edge = ctx.Slider(1);
+  const int edge = Slider(ctx, Painting1Slot::EdgeIntensity);
   TBitmap edges(src.Width(), src.Height());
   DrawEdgeStrokes(ctx, src, edges, 15, edge / 20 + 180, edge / 20 + 15);
   ctx.ProcessMessages();
@@ -91,7 +91,7 @@ class Walker {
 
   // Returns false when a stop was seen.
   bool Run() {
-    const int passes = ctx_.Slider(2);
+    const int passes = Slider(ctx_, Painting1Slot::Strength);
     for (int i = 0; i <= passes; ++i) {
       if (ctx_.PanelVisible() && passes > 0) {
         ShowEffectPreview(ctx_, dst_);
@@ -156,7 +156,7 @@ class Walker {
       return RandomValue(seed, n);
     };
     const int64_t steps = static_cast<int64_t>(w_) * h_;
-    int blending = ctx_.Slider(0), strength = ctx_.Slider(2);
+    int blending = Slider(ctx_, Painting1Slot::ColorBlending), strength = Slider(ctx_, Painting1Slot::Strength);
     // j mod the boost's period, and j mod 100, kept by counting.
     int period = (strength / 2 + 210) - blending / 2;
     int sinceBoost = 0, sinceEvents = 0;
@@ -238,8 +238,8 @@ class Walker {
         ctx_.ProcessMessages();
         seed = RandSeed;
         stop = ctx_.StopRequested();
-        blending = ctx_.Slider(0);
-        strength = ctx_.Slider(2);
+        blending = Slider(ctx_, Painting1Slot::ColorBlending);
+        strength = Slider(ctx_, Painting1Slot::Strength);
         const int now = (strength / 2 + 210) - blending / 2;
         if (now != period) {
           period = now;
@@ -327,7 +327,7 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   try {
     ShowProgress(ctx, 0, 100, 1, 4);
     TBitmap under(src.Width(), src.Height());
-    if (ctx.Slider(1) > 10) Underpaint(ctx, src, under);
+    if (Slider(ctx, Painting1Slot::EdgeIntensity) > 10) Underpaint(ctx, src, under);
     dst.Canvas().Draw(0, 0, src);
 
     // No inner position on a picture under 3 x 3: no walk.
@@ -335,13 +335,13 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
       ShowProgress(ctx, 101, 100, 4, 4);
       return;
     }
-    ChangeBrightness(dst, (ctx.Slider(3) - 127) / 3);
+    ChangeBrightness(dst, (Slider(ctx, Painting1Slot::DarkenLighten) - 127) / 3);
     LiftSaturation(dst);
     EnhanceLocalContrast(ctx, dst, 25);
-    const int edge = ctx.Slider(1);
+    const int edge = Slider(ctx, Painting1Slot::EdgeIntensity);
     if (edge > 10) Overlay(under, dst, edge);
     EnsurePaperTextures(ctx);
-    PressPaper(dst, ctx.Slider(4));
+    PressPaper(dst, Slider(ctx, Painting1Slot::BrushstrokesIntensity));
     ShowProgress(ctx, 101, 100, 4, 4);
     ctx.SetBusy(false);
   } catch (...) {

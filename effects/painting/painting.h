@@ -4,7 +4,11 @@
 // direction of least colour change dragging the colour with them, a tone
 // and colour finish, the underpainting laid over it and the watercolour
 // paper pressed in.
+#include "effects/effect.h"
 #include "imaging/render_context.h"
+
+// The sliders of painting 1, in slot order.
+enum class Painting1Slot { ColorBlending, EdgeIntensity, Strength, DarkenLighten, BrushstrokesIntensity };
 
 // Paints `src` (only read) into `dst`, which must have src's size (its
 // content does not matter). Reads slots 0..4 when it runs. Never raises
@@ -12,3 +16,5 @@
 // the memory notice, closes the progress display and returns with dst as
 // far as it got. Clears Busy at its normal end.
 void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst);
+
+extern const EffectDescriptor Painting1Effect;

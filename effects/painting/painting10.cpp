@@ -689,7 +689,7 @@ FullSizeOutcome Painting10FullSize(RenderContext& ctx) {
   TBitmap& result = ctx.ResultPane();
   result.Assign(ctx.SourcePane());
   ShowProgress(ctx, 0, 100, 1, 1);
-  RenderPainting10(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  RenderPainting10(ctx, work, result, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations), Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength), Slider(ctx, Painting10Slot::Saturation));
   ApplyFinishOptions(ctx, result, result);
   ShowProgress(ctx, 101, 100, 1, 1);
   return {};

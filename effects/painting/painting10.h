@@ -8,6 +8,9 @@
 
 #include "imaging/render_context.h"
 
+// The sliders of painting 10, in slot order.
+enum class Painting10Slot { MinimumBrushSize, Iterations, Abstraction, Strength, Saturation };
+
 // The five values are slots 0..4 of effect 28. `src`'s saturation is
 // changed in place (pass a working copy); `dst` takes src's size. On
 // StopRequested returns with the strokes so far, unsharpened. Pictures

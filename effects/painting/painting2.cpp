@@ -30,7 +30,7 @@ bool Yield(RenderContext& ctx) {
 // wide; later dabs read what earlier ones painted.
 void DrawDabs(RenderContext& ctx, TBitmap& dst) {
   const int w = dst.Width(), h = dst.Height();
-  const int precision = ctx.Slider(1);
+  const int precision = Slider(ctx, Painting2Slot::Precision);
   const int size = std::min((255 - precision) / 75 + (ctx.ResultWidth() + ctx.ResultHeight()) / 750, 8);
   const int count = (w / 30) * (h / 30) * (255 - precision);
   TCanvas& canvas = dst.Canvas();
@@ -112,20 +112,20 @@ void RenderPainting2(RenderContext& ctx, TBitmap& src, TBitmap& dst, int pass, i
   if (Yield(ctx)) return;
 
   dst.Assign(src);
-  if (ctx.CurrentEffect() == 5) DrawDabs(ctx, dst);
+  if (ctx.CurrentEffect() == Painting2Effect.Number) DrawDabs(ctx, dst);
   ctx.ResetCursor();
 
-  for (int p = 0; p <= ctx.Slider(2); ++p) {
+  for (int p = 0; p <= Slider(ctx, Painting2Slot::Strength); ++p) {
     if (!ctx.PanelVisible()) {
-      ShowProgress(ctx, p, ctx.Slider(2), pass, passes);
+      ShowProgress(ctx, p, Slider(ctx, Painting2Slot::Strength), pass, passes);
       ctx.ProcessMessages();
       if (ctx.StopRequested()) return;
     }
-    painting2::AverageBlocks(dst, p % 2, ctx.Slider(0));
+    painting2::AverageBlocks(dst, p % 2, Slider(ctx, Painting2Slot::ColorBlending));
   }
 
   // Row 0 and column 0 keep their values.
-  const int shift = ctx.Slider(3) - 127;
+  const int shift = Slider(ctx, Painting2Slot::DarkenLighten) - 127;
   ParallelRows(h - 1, 64, [&](int first, int end) {
     for (int y = first + 1; y < end + 1; ++y) {
       uint8_t* row = dst.ScanLine(y);
@@ -155,7 +155,7 @@ FullSizeOutcome Painting3FullSize(RenderContext& ctx) {
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap prepared(work);
   BoxBlur3x3(prepared);
-  MedianFilterHistogram(ctx, work, prepared, ctx.Slider(1) + 1, 1, 2);
+  MedianFilterHistogram(ctx, work, prepared, Slider(ctx, Painting3Slot::BrushSize) + 1, 1, 2);
   SharpenBitmap(prepared);
   RenderPainting2(ctx, prepared, work, 2, 2);
   ctx.ResultPane().Assign(work);

@@ -7,7 +7,14 @@
 // paper-texture options itself.
 #include <cstdint>
 
+#include "effects/effect.h"
 #include "imaging/render_context.h"
+
+// The sliders of painting 3, in slot order.
+enum class Painting3Slot { ColorBlending, BrushSize, Strength, DarkenLighten };
+
+// The sliders of painting 2 (and its renderer in painting 3), in slot order.
+enum class Painting2Slot { ColorBlending, Precision, Strength, DarkenLighten };
 
 // `src` is changed in place by the preparation (pass a working copy);
 // `dst` takes src's size. `pass` and `passes` go to the progress display
@@ -23,3 +30,5 @@ namespace painting2 {
 void AverageBlocks(TBitmap& bmp, int offset, int blending);
 
 }  // namespace painting2
+
+extern const EffectDescriptor Painting2Effect;

@@ -11,14 +11,16 @@
 
 namespace {
 
+enum class Painting4Slot { Passes, ContrastEnhancement, ColorIntensity, DarkenLighten };
+
 // Repeated 3 x 3 medians (5 x 5 at the sixth), each sharpened twice.
 FullSizeOutcome Painting4FullSize(RenderContext& ctx) {
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap copy(work);
-  ChangeSaturation(ctx, work, ctx.Slider(2) * 2 - 100);
-  ChangeBrightness(work, ctx.Slider(3) - 127);
+  ChangeSaturation(ctx, work, Slider(ctx, Painting4Slot::ColorIntensity) * 2 - 100);
+  ChangeBrightness(work, Slider(ctx, Painting4Slot::DarkenLighten) - 127);
   ShowProgress(ctx, 0, 100, 1, 1);
-  const int passes = ctx.Slider(0);
+  const int passes = Slider(ctx, Painting4Slot::Passes);
   for (int k = 1; k <= passes; ++k) {
     TBitmap filtered = MedianFilterSorted(ctx, work, k == 6 ? 5 : 3);
     // A stopped median leaves its remaining columns white; the passes done
@@ -30,7 +32,7 @@ FullSizeOutcome Painting4FullSize(RenderContext& ctx) {
     work.Canvas().Draw(0, 0, copy);
     ShowProgress(ctx, k, passes, 1, 1);
   }
-  if (ctx.Slider(1) > 0) AdaptiveDetailFilter(ctx, work, ctx.Slider(1));
+  if (Slider(ctx, Painting4Slot::ContrastEnhancement) > 0) AdaptiveDetailFilter(ctx, work, Slider(ctx, Painting4Slot::ContrastEnhancement));
   ApplyFinishOptions(ctx, work, copy);
   ctx.ResultPane().Assign(copy);
   ShowProgress(ctx, 101, 100, 1, 1);

@@ -482,7 +482,7 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
                           " x " + std::to_string(dst.Height()) + " differ in size");
   if (src.Empty()) throw EInvalidGraphic("RenderPainting9: the picture is empty");
   const int w = src.Width(), h = src.Height();
-  ctx.SetCurrentEffect(27);
+  ctx.SetCurrentEffect(Painting9Effect.Number);
   dst.Fill(clWhite);
 
   StartPreview(ctx);
@@ -534,7 +534,7 @@ FullSizeOutcome Painting9FullSize(RenderContext& ctx) {
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap drawing(work);
   ShowProgress(ctx, 0, 100, 1, 1);
-  RenderPainting9(ctx, work, drawing, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  RenderPainting9(ctx, work, drawing, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize), Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity), Slider(ctx, Painting9Slot::DarkenLighten));
   ApplyFinishOptions(ctx, drawing, work);
   ctx.ResultPane().Assign(work);
   ShowProgress(ctx, 101, 100, 1, 1);

@@ -22,19 +22,19 @@ constexpr int64_t BudgetCap = 5000000000;
 namespace pencil_strokes {
 
 StampingRules Rules(RenderContext& ctx, int dstWidth, int dstHeight) {
-  const int precision = ctx.Slider(4);
+  const int precision = Slider(ctx, OilPastelSlot::FilterPrecision);
   StampingRules rules;
   rules.Tips = StampTips::PencilPicture;
   rules.Threshold = (255 - precision) / 10;
   rules.Factor = precision * 150 / 100 + 640;
   rules.Margin = false;
   rules.Precision = precision;
-  rules.StartSize = ctx.Slider(1) + 6;
-  if (ctx.Slider(0) >= ctx.Slider(1)) CorrectSlider(ctx, 0, ctx.Slider(1));
+  rules.StartSize = Slider(ctx, OilPastelSlot::MaximumStrokeSize) + 6;
+  if (Slider(ctx, OilPastelSlot::MinimumStrokeSize) >= Slider(ctx, OilPastelSlot::MaximumStrokeSize)) CorrectSlider(ctx, OilPastelSlot::MinimumStrokeSize, Slider(ctx, OilPastelSlot::MaximumStrokeSize));
   // The slider may refuse the move; the budget still takes no negative span.
-  const int maxSize = ctx.Slider(1), minSize = std::min(ctx.Slider(0), maxSize);
+  const int maxSize = Slider(ctx, OilPastelSlot::MaximumStrokeSize), minSize = std::min(Slider(ctx, OilPastelSlot::MinimumStrokeSize), maxSize);
   const int64_t budget =
-      static_cast<int64_t>(dstWidth) * dstHeight / 2 * ctx.Slider(2) / ((maxSize - minSize) / 100 + 1) * 2;
+      static_cast<int64_t>(dstWidth) * dstHeight / 2 * Slider(ctx, OilPastelSlot::Iterations) / ((maxSize - minSize) / 100 + 1) * 2;
   rules.Budget = std::min(budget, BudgetCap);
   rules.MinSize = minSize;
   rules.Opening = false;
@@ -63,7 +63,7 @@ void RenderPencilStrokes(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     return;
   }
   ShowProgress(ctx, rules.StartSize, rules.StartSize, 2, 2);
-  DarkenAlongEdges(src, edges, dst, ctx.Slider(3));
+  DarkenAlongEdges(src, edges, dst, Slider(ctx, OilPastelSlot::EdgeIntensity));
   ChangeSaturation(ctx, dst, 10);
   EnhanceLocalContrast(ctx, dst, 10);
   ctx.SetBusy(false);

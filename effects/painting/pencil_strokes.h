@@ -5,6 +5,9 @@
 #include "effects/painting/tip_stamping.h"
 #include "imaging/render_context.h"
 
+// The sliders of the oil pastel sketch, in slot order.
+enum class OilPastelSlot { MinimumStrokeSize, MaximumStrokeSize, Iterations, EdgeIntensity, FilterPrecision };
+
 // Reads its parameters from the sliders when it needs them: minimum and
 // maximum stroke size (slots 0, 1; slot 0 is moved down to slot 1 when it
 // is not below it, a slider change that asks the run to stop), number of

@@ -157,9 +157,9 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   }
 
   ShowProgress(ctx, 0, 50, 1, 1);
-  if (ctx.Slider(3) > ctx.Slider(4)) CorrectSlider(ctx, 3, ctx.Slider(4));
-  const int smin = ctx.Slider(3) / 5 + 2;
-  const int smax = ctx.Slider(4) / 5 + 3;
+  if (Slider(ctx, PixelationSlot::MinimumSize) > Slider(ctx, PixelationSlot::MaximumSize)) CorrectSlider(ctx, PixelationSlot::MinimumSize, Slider(ctx, PixelationSlot::MaximumSize));
+  const int smin = Slider(ctx, PixelationSlot::MinimumSize) / 5 + 2;
+  const int smax = Slider(ctx, PixelationSlot::MaximumSize) / 5 + 3;
 
   for (int s = smax; s >= smin; --s) {
     ProgressPoint(ctx, dst, smax - s, smax - smin);
@@ -167,7 +167,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     // 64-bit: slot 1 times the count passes 32 bits on large pictures.
     int64_t n = static_cast<int64_t>(w) * h / (static_cast<int64_t>(s) * s);
     n /= smax - smin + 1;
-    n = ctx.Slider(1) * n / 255 * 300 + 1;
+    n = Slider(ctx, PixelationSlot::Count) * n / 255 * 300 + 1;
     if (!ctx.Busy() && n < 5000) n *= 3;
     n = std::min<int64_t>(n, 100000);
 
@@ -182,7 +182,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
       const int y = Random(h - 1);
       prefetch.Next();
       if (ctx.Busy()) ctx.ProcessMessages();
-      const ShapeDecision d = decide(rows, x, y, s, ctx.Slider(0));
+      const ShapeDecision d = decide(rows, x, y, s, Slider(ctx, PixelationSlot::Abstraction));
       if (!d.paint) continue;
       canvas.Pen.Color = RGB(std::max(d.r - 10, 0), std::max(d.g - 10, 0), std::max(d.b - 10, 0));
       canvas.Brush.Color = RGB(d.r, d.g, d.b);
@@ -199,7 +199,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     }
   }
 
-  ChangeSaturation(ctx, dst, (ctx.Slider(2) - 50) * 2);
+  ChangeSaturation(ctx, dst, (Slider(ctx, PixelationSlot::ColorIntensity) - 50) * 2);
   ShowProgress(ctx, 100, 100, 1, 1);
   if (ResultShown(ctx)) ctx.ResultPane().Canvas().Draw(0, 0, dst);
   ctx.ResetCursor();

@@ -5,6 +5,9 @@
 // differs from the source by more than the local detail allows.
 #include "imaging/render_context.h"
 
+// The sliders of pixelation and coloured dots, in slot order.
+enum class PixelationSlot { Abstraction, Count, ColorIntensity, MinimumSize, MaximumSize };
+
 // Dst takes src's size and is overwritten. Draws from the running
 // generator; may lower slot 3 to slot 4 (a slider change, which stops the
 // run while the mouse button is up). Clears Busy at the end.

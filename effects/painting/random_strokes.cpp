@@ -42,7 +42,7 @@ StampingRules Rules(RenderContext& ctx, int dstWidth, int dstHeight, int minSize
   rules.MinSize = minSize;
   int64_t budget = static_cast<int64_t>(dstWidth) * dstHeight / 2 * strokes / ((maxSize - minSize) / 100 + 1) * 4;
   budget = std::min(budget, BudgetCap);
-  if (ctx.ValueLabel(2) == "MAX") budget *= 3;
+  if (MaxMarked(ctx, Painting7Slot::Strokes)) budget *= 3;
   rules.Budget = budget;
   rules.Opening = opening;
   return rules;
@@ -66,7 +66,7 @@ void RenderRandomStrokes(RenderContext& ctx, TBitmap& src, TBitmap& dst, int min
   ShowProgress(ctx, 0, 10, 1, 2);
   src.SetPixelFormat(pf24bit);
   EnhanceLocalContrast(ctx, src, 10);
-  const bool brushstrokes = ctx.CurrentEffect() == 15;
+  const bool brushstrokes = ctx.CurrentEffect() == Painting7Effect.Number;
   RandSeed = 1969;
 
   const StampingRules rules =
@@ -91,10 +91,10 @@ namespace {
 // maximum, a slider move. The renderer raises the local contrast of the
 // picture it reads, so it reads a working copy: the source stays as it was.
 FullSizeOutcome Painting7FullSize(RenderContext& ctx) {
-  if (ctx.Slider(0) > ctx.Slider(1)) CorrectSlider(ctx, 0, ctx.Slider(1));
+  if (Slider(ctx, Painting7Slot::MinimumBrushSize) > Slider(ctx, Painting7Slot::MaximumBrushSize)) CorrectSlider(ctx, Painting7Slot::MinimumBrushSize, Slider(ctx, Painting7Slot::MaximumBrushSize));
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap& result = ctx.ResultPane();
-  RenderRandomStrokes(ctx, work, result, ctx.Slider(0), ctx.Slider(1), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  RenderRandomStrokes(ctx, work, result, Slider(ctx, Painting7Slot::MinimumBrushSize), Slider(ctx, Painting7Slot::MaximumBrushSize), Slider(ctx, Painting7Slot::Strokes), Slider(ctx, Painting7Slot::EdgeIntensity), Slider(ctx, Painting7Slot::Precision));
   ApplyFinishOptions(ctx, result, result);
   return {};
 }

@@ -4,8 +4,12 @@
 // where it brings the canvas closer to the source; then a darkening along
 // edge strokes and where the painting still differs. Also paints the bands
 // of the brushstroke frame.
+#include "effects/effect.h"
 #include "effects/painting/tip_stamping.h"
 #include "imaging/render_context.h"
+
+// The sliders of painting 7, in slot order.
+enum class Painting7Slot { MinimumBrushSize, MaximumBrushSize, Strokes, EdgeIntensity, Precision };
 
 // The five values are the effect's slots in order: minimum and maximum
 // brush size (0..255), number of brushstrokes (0..100), edge intensity and
@@ -28,3 +32,5 @@ StampingRules Rules(RenderContext& ctx, int dstWidth, int dstHeight, int minSize
                     int precision, bool opening);
 
 }  // namespace random_strokes
+
+extern const EffectDescriptor Painting7Effect;

@@ -192,7 +192,7 @@ void RegionPainter::MakePaper() {
   EnsurePaperTextures(ctx_);
   const PaperTable& table = watercolor_ ? WatercolorTextureTable : ImpastoTextureTable;
   const int mean = table[PaperTableColumns - 1][PaperTableRows - 1];
-  const int strength = 2 * ctx_.Slider(4);
+  const int strength = 2 * Slider(ctx_, RegionGrowingSlot::BrushstrokesIntensity);
   paper_.resize(static_cast<size_t>(kPaperColumns) * kPaperRows);
   for (int j = 0; j < kPaperRows; ++j)
     for (int i = 0; i < kPaperColumns; ++i)
@@ -284,7 +284,7 @@ inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int
 int RegionPainter::GrowRings(int x, int y, int iteration) {
   marks_.clear();
   const int rmax = std::max({x, w_ - x, y, h_ - y});
-  const int t = ctx_.Slider(1);
+  const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
   const int64_t drift = (static_cast<int64_t>(t) + 1) * iteration / divisor;
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
@@ -531,7 +531,7 @@ void RegionPainter::Finish() {
   // Grain and tone: one draw per pixel, columns outer. The columns are taken
   // in strips, row by row, each column drawing from its own stretch of the
   // sequence, so the picture is read along its rows.
-  const int shift = -(127 - ctx_.Slider(3));
+  const int shift = -(127 - Slider(ctx_, RegionGrowingSlot::DarkenLighten));
   const uint32_t start = RandSeed;
   constexpr int kStrip = 64;
   uint32_t state[kStrip];
@@ -565,7 +565,7 @@ void RegionPainter::Finish() {
         for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] - e);
     }
   }
-  ChangeSaturation(ctx_, dst_, (ctx_.Slider(2) - 50) * 2);
+  ChangeSaturation(ctx_, dst_, (Slider(ctx_, RegionGrowingSlot::ColorIntensity) - 50) * 2);
   if (ResultShown(ctx_)) {
     ctx_.ResultPane().Canvas().Draw(0, 0, dst_);
     ctx_.RefreshResultPane();
@@ -627,7 +627,7 @@ void RegionPainter::Run() {
   for (int64_t iteration = 0; iteration <= last; ++iteration) {
     int x, y;
     if (!FindSeed(x, y)) break;
-    if (painted_ / coverageUnit > ctx_.Slider(0) / 2) break;
+    if (painted_ / coverageUnit > Slider(ctx_, RegionGrowingSlot::Strength) / 2) break;
     const uint8_t* s = S(x, y);
     seed_[0] = s[0];
     seed_[1] = s[1];

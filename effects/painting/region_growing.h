@@ -10,6 +10,9 @@
 #include "imaging/render_context.h"
 #include "platform/graphics/geometry.h"
 
+// The sliders of paintings 5 and 6, in slot order.
+enum class RegionGrowingSlot { Strength, Simplification, ColorIntensity, DarkenLighten, BrushstrokesIntensity };
+
 // Kind "Watercolor" (exactly) takes the watercolour paper and its grain,
 // any other text the impasto paper and no grain. `dst` takes src's size.
 // Draws from the generator as it stands (no seed of its own). Clears Busy

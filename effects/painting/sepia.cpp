@@ -108,7 +108,7 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   dst.Canvas().Brush.Color = clWhite;
   dst.Fill(clWhite);
 
-  const int blur = ctx.Slider(1);
+  const int blur = Slider(ctx, VintagePhotoSlot::BlurStrength);
   const int k = 255 - blur, passes = blur / 10 + 1;
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, passes, 1, 2);
   for (int pass = 0; pass < passes; ++pass) {
@@ -135,7 +135,7 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     int strength, defects, sepia, offset;
     bool operator==(const Sliders&) const = default;
   };
-  auto read = [&] { return Sliders{ctx.Slider(0), ctx.Slider(2), ctx.Slider(3), ctx.Slider(4) - 127}; };
+  auto read = [&] { return Sliders{Slider(ctx, VintagePhotoSlot::Strength), Slider(ctx, VintagePhotoSlot::PaperDefects), Slider(ctx, VintagePhotoSlot::SepiaColoring), Slider(ctx, VintagePhotoSlot::DarkenLighten) - 127}; };
   auto colour = [&](const Sliders& v, int x0, int x1) {
     for (int y = 0; y < h; ++y) {
       const uint8_t* grainRow = grainRows[y];

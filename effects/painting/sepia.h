@@ -5,6 +5,9 @@
 // defects (0..100), sepia colouring, darken/lighten (127 leaves it).
 #include "imaging/render_context.h"
 
+// The sliders of the vintage photo, in slot order.
+enum class VintagePhotoSlot { Strength, BlurStrength, PaperDefects, SepiaColoring, DarkenLighten };
+
 // Changes `src` in place (vignette and softening); `dst` receives the result
 // at src's size. Sets Busy at the start and clears it at the end.
 void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst);

@@ -272,7 +272,7 @@ class TrianglePlacer {
 
     const int n = std::max(0, x - half), m = std::max(0, y - half);
     const int right = std::min(w_, x + half), bottom = std::min(h_, y + half);
-    const int64_t allowance = static_cast<int64_t>(ctx_.Slider(0) / 8) * q;
+    const int64_t allowance = static_cast<int64_t>(Slider(ctx_, EmergenceSlot::Abstraction) / 8) * q;
     for (ShadedVertex& corner : tri.V) corner.X -= n, corner.Y -= m;
 
     spans_.clear();
@@ -335,7 +335,7 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri) {
 void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RequireEmergencePair(src, dst, "RenderShadedTriangles");
   TrianglePlacer placer(ctx, src, dst);
-  RunEmergence(ctx, src, dst, EmergenceRun{"RenderShadedTriangles", 25, 5000, true}, placer);
+  RunEmergence(ctx, src, dst, EmergenceRun{"RenderShadedTriangles", Emergence2Effect.Number, 5000, true}, placer);
 }
 
 namespace {

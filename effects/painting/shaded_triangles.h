@@ -4,6 +4,7 @@
 // colour at its own pixel.
 #include <cstdint>
 
+#include "effects/effect.h"
 #include "imaging/render_context.h"
 
 struct ShadedVertex {
@@ -31,3 +32,5 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri);
 void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst);
 
 inline constexpr const char* TriangleShadingErrorNotice = "Error in triangle shading procedure";
+
+extern const EffectDescriptor Emergence2Effect;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "effects/painting/pencil_strokes.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -389,7 +390,7 @@ class TipStamper {
 
  private:
   int MinSize() const {
-    return rules_.Tips == StampTips::PencilPicture ? ctx_.Slider(0) : rules_.MinSize;
+    return rules_.Tips == StampTips::PencilPicture ? Slider(ctx_, OilPastelSlot::MinimumStrokeSize) : rules_.MinSize;
   }
 
   StampingEnd Stop() {

@@ -37,13 +37,13 @@ void RenderVivify(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   dst.Fill(clWhite);
 
   ShowProgress(ctx, 0, w, 1, 1);
-  if (ctx.Slider(4) > 1) EnhanceLocalContrast(ctx, src, ctx.Slider(4) / 2);
+  if (Slider(ctx, VivifySlot::Contrast) > 1) EnhanceLocalContrast(ctx, src, Slider(ctx, VivifySlot::Contrast) / 2);
 
   // The edge pass never lets the event loop run, so the sliders hold still.
-  const int threshold = ctx.Slider(0);
-  const int divisor = 256 - ctx.Slider(1);
-  const int shift = ctx.Slider(3) - 127;
-  if (divisor <= 0) throw ERangeError("RenderVivify: edge intensity " + std::to_string(ctx.Slider(1)) + " beyond 255");
+  const int threshold = Slider(ctx, VivifySlot::EdgeThreshold);
+  const int divisor = 256 - Slider(ctx, VivifySlot::EdgeIntensity);
+  const int shift = Slider(ctx, VivifySlot::DarkenLighten) - 127;
+  if (divisor <= 0) throw ERangeError("RenderVivify: edge intensity " + std::to_string(Slider(ctx, VivifySlot::EdgeIntensity)) + " beyond 255");
 
   // Every pixel depends on the prepared source alone, so the columns are
   // taken in strips of 20 row by row; each strip reports as its first
@@ -81,8 +81,8 @@ void RenderVivify(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     for (int i = 0; i < w * 3; ++i) q[i] = Shift(p[i], shift);
   }
 
-  ChangeSaturation(ctx, dst, (ctx.Slider(2) - 50) * 2);
-  if (ctx.Slider(2) > 50) BoostSaturationAndLight(dst, dst);
+  ChangeSaturation(ctx, dst, (Slider(ctx, VivifySlot::ColorIntensity) - 50) * 2);
+  if (Slider(ctx, VivifySlot::ColorIntensity) > 50) BoostSaturationAndLight(dst, dst);
   ShowProgress(ctx, 100, 100, 1, 1);
   if (ResultShown(ctx)) ctx.ResultPane().Canvas().Draw(0, 0, dst);
   ctx.ResetCursor();

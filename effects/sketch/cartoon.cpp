@@ -112,7 +112,7 @@ void DrawOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& bmp) {
       ShowProgress(ctx, x, w, 3, 3);
       ctx.ProcessMessages();
     }
-    const int threshold = 255 - ctx.Slider(3);
+    const int threshold = 255 - Slider(ctx, Cartoon1Slot::EdgeIntensity);
     const int i = 3 * x;
     for (int y = 1; y <= h - 2; ++y) {
       const uint8_t* up = rows[y - 1];
@@ -162,12 +162,12 @@ void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destinati
 
   SmoothBlocks(ctx, destination);
 
-  ShiftTone(destination, 2 * ctx.Slider(2) - 100);
+  ShiftTone(destination, 2 * Slider(ctx, Cartoon1Slot::DarkenLighten) - 100);
   scratch.Assign(src);
   RunningBlur(scratch);
   DrawOutlines(ctx, scratch, destination);
   BlockLocalContrast(ctx, destination, 50);
-  ChangeSaturation(ctx, destination, (ctx.Slider(4) - 127) * 100 / 127);
+  ChangeSaturation(ctx, destination, (Slider(ctx, Cartoon1Slot::ColorIntensity) - 127) * 100 / 127);
   if (!ctx.PanelVisible()) ShowProgress(ctx, 101, 100, 3, 3);
   if (ResultPaneShown(ctx)) ctx.ResultPane().Canvas().Draw(0, 0, destination);
   ctx.ResetCursor();

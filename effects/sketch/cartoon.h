@@ -10,6 +10,9 @@
 #include "imaging/render_context.h"
 #include "platform/graphics/geometry.h"
 
+// The sliders of cartoon 1, in slot order.
+enum class Cartoon1Slot { Strength, Simplification, DarkenLighten, EdgeIntensity, ColorIntensity };
+
 void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destination);
 
 namespace cartoon {

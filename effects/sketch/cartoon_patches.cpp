@@ -130,8 +130,8 @@ class PatchStage {
     changed_ = Rect(0, 0, w_, h_);
     for (int64_t l = 0; l <= lastSeed; ++l) {
       if (!FindSeed()) break;
-      if (painted_ / coverageStep > ctx_.Slider(0) / 2) break;
-      const int simplification = ctx_.Slider(1);
+      if (painted_ / coverageStep > Slider(ctx_, Cartoon1Slot::Strength) / 2) break;
+      const int simplification = Slider(ctx_, Cartoon1Slot::Simplification);
       loose_ = std::max(0, simplification / 8);
       strict_ = simplification;
       term_ = 1 + ((simplification + 1) * l) / (ctx_.Busy() ? 512 : 32);

@@ -99,10 +99,10 @@ void InkAndColour(const TBitmap& softened, TBitmap& picture, int inkThreshold) {
 
 void EvenOutColours(RenderContext& ctx, TBitmap& work, TBitmap& evened) {
   RequireWorkBitmap(work, "EvenOutColours");
-  const int tolerance = ctx.Slider(0) / 2;
-  const int edge = 255 - ctx.Slider(1);
-  const int passes = ctx.Slider(2);
-  const int shift = ctx.Slider(3) - 127;
+  const int tolerance = Slider(ctx, Cartoon2Slot::ColorBlending) / 2;
+  const int edge = 255 - Slider(ctx, Cartoon2Slot::EdgeIntensity);
+  const int passes = Slider(ctx, Cartoon2Slot::Strength);
+  const int shift = Slider(ctx, Cartoon2Slot::DarkenLighten) - 127;
   RandSeed = 1969;
   SoftenBitmap(work);
   const TBitmap once(work);  // the once-softened source
@@ -168,8 +168,8 @@ void RenderColourInk(RenderContext& ctx, TBitmap& source, TBitmap& destination) 
   TBitmap work(source);
   destination.Assign(source);
   EvenOutColours(ctx, work, destination);
-  ChangeBrightness(destination, ctx.Slider(3) - 127);
-  colour_ink::InkAndColour(source, destination, ctx.Slider(1) - 64);
+  ChangeBrightness(destination, Slider(ctx, Cartoon2Slot::DarkenLighten) - 127);
+  colour_ink::InkAndColour(source, destination, Slider(ctx, Cartoon2Slot::EdgeIntensity) - 64);
   LayPaperTexture(ctx, destination);
   if (!ctx.PanelVisible()) ShowProgress(ctx, 101, 100, 1, 1);
 }

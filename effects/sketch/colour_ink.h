@@ -6,6 +6,9 @@
 // has no effect here. Sets RandSeed to 1969 and draws nothing from it.
 #include "imaging/render_context.h"
 
+// The sliders of cartoon 2, in slot order.
+enum class Cartoon2Slot { ColorBlending, EdgeIntensity, Strength, DarkenLighten };
+
 // Softens `source` in place (the caller's picture changes); `destination`
 // receives the result at the source's size.
 void RenderColourInk(RenderContext& ctx, TBitmap& source, TBitmap& destination);

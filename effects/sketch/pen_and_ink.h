@@ -5,4 +5,7 @@
 // callers pass a copy they can spare.
 #include "imaging/render_context.h"
 
+// The sliders of pen and ink 1, in slot order.
+enum class PenAndInk1Slot { EdgeThreshold, EdgeIntensity, ColorIntensity, DarkenLighten };
+
 void RenderPenAndInk(RenderContext& ctx, TBitmap& source, TBitmap& destination);

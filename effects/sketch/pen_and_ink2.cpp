@@ -126,14 +126,14 @@ void ThresholdInkAdaptive(RenderContext& ctx, TBitmap& bmp, int percent) {
   SoftenBitmap(padded);
   const int64_t average[3] = {ctx.AverageBlue(), ctx.AverageGreen(), ctx.AverageRed()};
   const bool done =
-      pen_and_ink2::ThresholdPass(padded, bmp, average, 192 - ctx.Slider(1), [&](int y) {
+      pen_and_ink2::ThresholdPass(padded, bmp, average, 192 - Slider(ctx, PenAndInk2Slot::DarkenLighten), [&](int y) {
         if (y % 50 == 0 && ctx.Busy()) ctx.ProcessMessages();
         if (y % 25 == 0 && !ctx.PanelVisible()) ShowProgress(ctx, y, h - 1, 1, 2);
         return !ctx.StopRequested();
       });
   if (!done) return;
   // Ink where the kernel over the softened picture turns strongly negative.
-  const int threshold = (ctx.Slider(0) - 15) * 5;
+  const int threshold = (Slider(ctx, PenAndInk2Slot::Details) - 15) * 5;
   if (w >= 5 && h >= 5) {
     InkKernelRows kernel(softened);
     for (int y = 2; y <= h - 3; ++y) {
@@ -150,7 +150,7 @@ void ThresholdInkAdaptive(RenderContext& ctx, TBitmap& bmp, int percent) {
 
 void SmoothInkContours(RenderContext& ctx, TBitmap& bmp) {
   RequireWorkBitmap(bmp, "SmoothInkContours");
-  const int simplification = ctx.Slider(2);
+  const int simplification = Slider(ctx, PenAndInk2Slot::Simplification);
   if (simplification == 0 || ctx.StopRequested()) {
     ShowProgress(ctx, 101, 100, 2, 2);
     return;

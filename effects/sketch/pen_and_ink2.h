@@ -11,6 +11,9 @@
 
 #include "imaging/render_context.h"
 
+// The sliders of pen and ink 2, in slot order.
+enum class PenAndInk2Slot { Details, DarkenLighten, Simplification };
+
 // Makes every pixel of `bmp` black or white. `percent` is accepted and not
 // used (callers pass 100).
 void ThresholdInkAdaptive(RenderContext& ctx, TBitmap& bmp, int percent);

@@ -65,8 +65,8 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
       ctx.ProcessMessages();
     }
     if (ctx.StopRequested()) return;
-    const int threshold = ctx.Slider(0), intensity = ctx.Slider(1), colour = ctx.Slider(2);
-    const int shift = 2 * (ctx.Slider(3) - 127), contrast = ctx.Slider(4);
+    const int threshold = Slider(ctx, PencilSketch1Slot::EdgeThreshold), intensity = Slider(ctx, PencilSketch1Slot::EdgeIntensity), colour = Slider(ctx, PencilSketch1Slot::ColorIntensity);
+    const int shift = 2 * (Slider(ctx, PencilSketch1Slot::DarkenLighten) - 127), contrast = Slider(ctx, PencilSketch1Slot::Contrast);
     const bool lightenFlat = !ctx.SoftenEdges();
 
     grainRow = grain.ScanLine(y % (gh - 2) + 1);

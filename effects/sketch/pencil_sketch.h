@@ -5,4 +5,7 @@
 // (see full_size.cpp) so the grain runs diagonally.
 #include "imaging/render_context.h"
 
+// The sliders of pencil sketch 1, in slot order.
+enum class PencilSketch1Slot { EdgeThreshold, EdgeIntensity, ColorIntensity, DarkenLighten, Contrast };
+
 void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination);

@@ -272,7 +272,7 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
                       std::to_string(p2) + ", " + std::to_string(p3) + ", " + std::to_string(p4) + ")");
   const int w = source.Width(), h = source.Height();
 
-  ctx.SetCurrentEffect(23);
+  ctx.SetCurrentEffect(PencilSketch4Effect.Number);
   destination.SetPixelFormat(pf24bit);
   destination.SetSize(w, h);
   destination.Fill(clWhite);
@@ -381,7 +381,7 @@ FullSizeOutcome PencilSketch4FullSize(RenderContext& ctx) {
   TBitmap& r = ctx.ResultPane();
   r.Assign(s);
   r.Fill(clWhite);
-  RenderNewPencilSketch(ctx, s, r, ctx.Slider(0), ctx.Slider(1) + 1, ctx.Slider(2), ctx.Slider(3), ctx.Slider(4));
+  RenderNewPencilSketch(ctx, s, r, Slider(ctx, PencilSketch4Slot::EdgeThreshold), Slider(ctx, PencilSketch4Slot::Iterations) + 1, Slider(ctx, PencilSketch4Slot::StrokeLength), Slider(ctx, PencilSketch4Slot::Abstraction), Slider(ctx, PencilSketch4Slot::ColorIntensity));
   const TBitmap w(r);
   ApplyFinishOptions(ctx, w, r);
   return {};

@@ -7,7 +7,11 @@
 // with 1969, so the drawing depends only on its inputs.
 #include <cstdint>
 
+#include "effects/effect.h"
 #include "imaging/render_context.h"
+
+// The sliders of pencil sketch 4, in slot order.
+enum class PencilSketch4Slot { EdgeThreshold, Iterations, StrokeLength, Abstraction, ColorIntensity };
 
 // `p1` is the effect panel's slot 1 plus one (the stroke budget, 0..256),
 // p2 the stroke length (0..100), p3 the thinning of the tone strokes (>= 0,
@@ -43,3 +47,5 @@ int StrokeDegrees(int gx, int gy, int jitter);
 int64_t ShrinkInterval(int64_t total);
 
 }  // namespace pencil4
+
+extern const EffectDescriptor PencilSketch4Effect;

@@ -151,8 +151,8 @@ void ApplyPencilShading(RenderContext& ctx, const TBitmap& source, TBitmap& draw
   RequireWorkBitmap(source, "ApplyPencilShading");
   RequireWorkBitmap(drawing, "ApplyPencilShading");
   RandSeed = 1969;
-  const int lighten = ctx.Slider(3) / 2 - 120;
-  const int weight = 2 * ctx.Slider(2);
+  const int lighten = Slider(ctx, PencilSketch5Slot::DarkenLighten) / 2 - 120;
+  const int weight = 2 * Slider(ctx, PencilSketch5Slot::Blending);
   const TBitmap& strip = ctx.Picture(Artwork::PencilTones);
   std::array<TBitmap, 10> tiles;
   for (int k = 0; k < 10; ++k) {
@@ -186,10 +186,10 @@ void ApplyPencilShading(RenderContext& ctx, const TBitmap& source, TBitmap& draw
 
 void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   RequireWorkBitmap(source, "RenderPencilSketch5");
-  const int threshold = ctx.Slider(0);
-  const int inkLevel = 255 - ctx.Slider(1);
-  const int lighten = ctx.Slider(3) / 8;
-  const int colour = ctx.Slider(4);
+  const int threshold = Slider(ctx, PencilSketch5Slot::EdgeThreshold);
+  const int inkLevel = 255 - Slider(ctx, PencilSketch5Slot::EdgeIntensity);
+  const int lighten = Slider(ctx, PencilSketch5Slot::DarkenLighten) / 8;
+  const int colour = Slider(ctx, PencilSketch5Slot::ColorIntensity);
   const TBitmap copy(source);
   const int w = copy.Width(), h = copy.Height();
   destination.SetPixelFormat(pf24bit);

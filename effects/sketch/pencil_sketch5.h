@@ -12,6 +12,9 @@
 
 #include "imaging/render_context.h"
 
+// The sliders of pencil sketch 5, in slot order.
+enum class PencilSketch5Slot { EdgeThreshold, EdgeIntensity, Blending, DarkenLighten, ColorIntensity };
+
 // `destination` takes the source's size and receives the drawing (the
 // partial drawing when a stop request ends a pass).
 void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& destination);

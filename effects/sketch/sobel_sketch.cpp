@@ -41,7 +41,7 @@ enum class Sketch { Grey, Colour };
 struct Sliders {
   int threshold, intensity, length, lightness;
   explicit Sliders(const RenderContext& ctx)
-      : threshold(ctx.Slider(0)), intensity(ctx.Slider(1)), length(ctx.Slider(2)), lightness(ctx.Slider(3)) {}
+      : threshold(Slider(ctx, SobelSketchSlot::EdgeThreshold)), intensity(Slider(ctx, SobelSketchSlot::EdgeIntensity)), length(Slider(ctx, SobelSketchSlot::StrokeLength)), lightness(Slider(ctx, SobelSketchSlot::DarkenLighten)) {}
 };
 
 // Edge strokes and hatching over `destination` (white, `source`'s size).
@@ -114,7 +114,7 @@ void RenderSketch(RenderContext& ctx, const char* routine, const TBitmap& source
   if (!StrokePass<kind>(ctx, src, destination)) return;
 
   if (kind == Sketch::Colour) {
-    const int c = ctx.Slider(4);
+    const int c = Slider(ctx, SobelSketchSlot::ColorIntensity);
     for (int y = 1; y <= src.Height() - 2; ++y) {
       const uint8_t* s = src.ScanLine(y);
       uint8_t* d = destination.ScanLine(y);

@@ -5,6 +5,9 @@
 // finishing options themselves.
 #include "imaging/render_context.h"
 
+// The sliders of pencil sketches 2 and 3, in slot order.
+enum class SobelSketchSlot { EdgeThreshold, EdgeIntensity, StrokeLength, DarkenLighten, ColorIntensity };
+
 // Effect 1: the grey drawing.
 void RenderSobelSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination);
 // Effect 2: the drawing blended with the source colours.

@@ -186,7 +186,7 @@ TEST(RenderRandomPolygons, MaxTriplesThePlacementsAtFullSizeButNotInThePreview) 
     for (const bool preview : {true, false}) {
       BasicRenderContext plain = EffectContext(0, {100, 0, 30, 25, 130}), max = EffectContext(0, {100, 0, 30, 25, 130});
       plain.panelVisible = max.panelVisible = preview;
-      max.valueLabels[1] = "MAX";
+      max.maxMarked[1] = true;
       const TBitmap a = Draw(render, plain, src), b = Draw(render, max, src);
       EXPECT_EQ(a.SamePixels(b), preview);
     }

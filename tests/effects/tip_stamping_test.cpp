@@ -6,11 +6,11 @@
 #include "effects/painting/pencil_strokes.h"
 #include "effects/painting/random_strokes.h"
 #include "effects/painting/tip_stamping.h"
+#include "effects/registry.h"
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
-#include "tests/effects/reference/tip_stamping_reference.h"
-#include "effects/registry.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/tip_stamping_reference.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(RandomStrokes, DerivedValuesAtTheEdges) {
   // The cap comes before "MAX"; the budget comes from dst's size as passed.
   r = random_strokes::Rules(ctx, 8000, 6000, 0, 50, 100, 190, true);
   EXPECT_EQ(r.Budget, 700000000);
-  ctx.valueLabels[2] = "MAX";
+  ctx.maxMarked[2] = true;
   r = random_strokes::Rules(ctx, 8000, 6000, 0, 50, 100, 190, true);
   EXPECT_EQ(r.Budget, 2100000000);
   r = random_strokes::Rules(ctx, 20, 10, 0, 50, 100, 190, true);
