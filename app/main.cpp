@@ -15,17 +15,22 @@
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  ApplyNeutralDarkStyle(qt);
+  // The program starts in its first style; the stored one follows at the
+  // first idle moment.
+  QtStyles styles(ResourceDirectory() + "/styles");
+  styles.SetStyle("Charcoal Dark Slate");
 
   RealClock clock;
   QtEventPump pump;
   DesktopServices services;
+  services.Styles = &styles;
   TApplication app(clock, &pump, services.All());
   // Renderers let the loop run every few rows; looking at Qt's queue at most
   // every few milliseconds keeps that cheap.
   app.SetPumpInterval(5);
   QtViewFactory views(app);
   app.SetViews(&views);
+  styles.AfterChange = [&views] { views.Restyle(); };
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect all = screen->geometry(), work = screen->availableGeometry();
     app.Screen().Width = all.width();

@@ -129,9 +129,10 @@ void TForm1::BuildMenus() {
   Carbon1.Caption = "Charcoal Dark Slate";
   Slate1.Caption = "Emerald Light Slate";
   Obsidian1.Caption = "Obsidian";
-  Carbon1.OnExecute = [this] { ApplyStyle(1); };
-  Slate1.OnExecute = [this] { ApplyStyle(2); };
-  Obsidian1.OnExecute = [this] { ApplyStyle(3); };
+  Carbon1.OnExecute = [this] { Carbon1Click(); };
+  Slate1.OnExecute = [this] { Slate1Click(); };
+  Obsidian1.OnExecute = [this] { Obsidian1Click(); };
+  Carbon1.Checked = true;
   Actions = {&Open1, &Quit1, &Dessin1, &RotLeft1, &RotRight1, &Undo1, &Redo1};
 
   TMenuItem& file = ActionMainMenuBar1.Items.Add("File1", "&File");
@@ -417,11 +418,4 @@ void TForm1::LoadIniFile(int&, int&, int&, int&) {
   CheckUpdateAtStart = true;
   program_.App.ShowMainForm = true;
   StatusLine();
-}
-
-void TForm1::ApplyStyle(int skinNumber) {
-  Carbon1.Checked = skinNumber == 1;
-  Slate1.Checked = skinNumber == 2;
-  Obsidian1.Checked = skinNumber != 1 && skinNumber != 2;
-  StyleName = skinNumber == 1 ? "Charcoal Dark Slate" : skinNumber == 2 ? "Emerald Light Slate" : "Obsidian";
 }

@@ -24,6 +24,10 @@ class TForm1 : public TForm, public MainWindowLink {
   TActionMainMenuBar ActionMainMenuBar1{this, "ActionMainMenuBar1"};
   TActionMainMenuBar ActionMainMenuBar2{this, "ActionMainMenuBar2"};  // the run bar
   TPanel Panel1{this, "Panel1"};                                      // toolbar
+  // Each visual style's reflection strips under the toolbar icons.
+  TImage Reflection1{&Panel1, "Reflection1"}, reflection2{&Panel1, "reflection2"};
+  TImage Reflection3{&Panel1, "Reflection3"}, Reflection4{&Panel1, "Reflection4"};
+  TImage Reflection5{&Panel1, "Reflection5"}, Reflection6{&Panel1, "Reflection6"};
   TLabel Label2{&Panel1, "Label2"};                                   // zoom label
   TEdit SkinEdit1{&Panel1, "SkinEdit1"};                              // zoom box
   TTrackBar TrackBar3{&Panel1, "TrackBar3"};                          // the zoom, never shown
@@ -125,7 +129,13 @@ class TForm1 : public TForm, public MainWindowLink {
   void ApplyStoredLanguage();
   // Ticks the language's menu item and action, unticks the others.
   void LanguageChecked(const std::string& name);
+  // The visual styles: the three menu handlers share ApplyStyle; Insert
+  // moves on to the next style.
   void ApplyStyle(int skinNumber);
+  void Carbon1Click() { ApplyStyle(1); }
+  void Slate1Click() { ApplyStyle(2); }
+  void Obsidian1Click() { ApplyStyle(3); }
+  void NextStyle();
   void LoadImageatStartup();
   void PaintPane(TPaintBox& box);
 

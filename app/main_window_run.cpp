@@ -95,6 +95,7 @@ bool TForm1::AskStopQuestion() {
 
 void TForm1::FormKeyDown(TKey& key, TShiftState) {
   // The other keys of the window come with its keyboard feature.
+  if (key == VK_INSERT) NextStyle();
   if (key == VK_ESCAPE && program_.Run.Busy && !BatchVisible(program_)) {
     if (AskStopQuestion()) {
       program_.Context().SetStopRequested(true);

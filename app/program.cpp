@@ -11,6 +11,7 @@
 #include "app/repository.h"
 #include "app/small_forms.h"
 #include "app/splash.h"
+#include "app/styles.h"
 #include "automation/automation_forms.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
@@ -85,6 +86,18 @@ bool Program::HasForm(const std::string& number) const {
   return false;
 }
 
+TForm* Program::FindForm(const std::string& number) const {
+  const std::pair<const char*, TForm*> forms[] = {
+      {"1", form1_.get()},   {"2", form2_.get()},   {"3", form3_.get()},   {"4", form4_.get()},
+      {"5", form5_.get()},   {"6", form6_.get()},   {"7", form7_.get()},   {"8", form8_.get()},
+      {"9", form9_.get()},   {"10", form10_.get()}, {"11", form11_.get()}, {"12", form12_.get()},
+      {"13", form13_.get()}, {"14", form14_.get()}, {"15", form15_.get()}, {"16", form16_.get()},
+      {"Repository", repository_.get()}};
+  for (const auto& [n, form] : forms)
+    if (number == n) return form;
+  return nullptr;
+}
+
 template <class F>
 void Program::CreateForm(std::unique_ptr<F>& slot, const std::string& number) {
   try {
@@ -147,6 +160,13 @@ void Program::Start() {
   CreateForm(form14_, "14");
   CreateForm(form15_, "15");
   CreateForm(form16_, "16");
+  if (form1_) {
+    try {
+      SetUpStylePictures(*this);
+    } catch (const std::exception& e) {
+      App.HandleException(e);
+    }
+  }
 
   App.GetClock().Sleep(200);
   FadeSplash();

@@ -60,6 +60,8 @@ class Program {
   TForm9& Form9() const;
   TRepository& Repository() const;
   bool HasForm(const std::string& number) const;
+  // Any form by its number ("2", "16", "Repository"); null when missing.
+  TForm* FindForm(const std::string& number) const;
   TForm2* Form2Ptr() const { return form2_.get(); }
   TForm4* Form4Ptr() const { return form4_.get(); }
   TForm9* Form9Ptr() const { return form9_.get(); }

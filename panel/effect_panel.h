@@ -36,6 +36,8 @@ class TForm4 : public TForm, public EffectPanelLink {
   TLabel Label5{this, "Label5"}, Label6{this, "Label6"}, Label7{this, "Label7"}, Label9{this, "Label9"},
       Label15{this, "Label15"};  // values ("MAX" on slots 1 and 2)
   TImage Image2{this, "Image2"};  // the 200 x 200 preview
+  // The list's drop-down arrow, one picture per visual style at one place.
+  TImage Image5{this, "Image5"}, Image3{this, "Image3"}, Image9{this, "Image9"};
   TCheckBox CheckBox1{this, "CheckBox1"};  // add frame
   TButton Button2{this, "Button2"};        // "..." beside add frame: the frames dialog
   TCheckBox CheckBox2{this, "CheckBox2"};  // soften edges

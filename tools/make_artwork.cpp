@@ -12,12 +12,20 @@
 
 #include "platform/graphics/codecs.h"
 #include "tools/artwork/draw.h"
+#include "tools/artwork/style_pictures.h"
 
 namespace {
 
 constexpr int CompressionLevel = 6;  // level 9 makes the files barely smaller and twice as slow
 
-std::vector<uint8_t> Encode(Artwork id) { return EncodePNG(DrawArtwork(id), CompressionLevel); }
+// Every picture with a file of its own: the built-in artwork by its id,
+// then the visual styles' pictures by name.
+std::vector<NamedPicture> AllPictures() {
+  std::vector<NamedPicture> list;
+  for (Artwork id : DrawnArtworks()) list.push_back({ArtworkFileName(id), [id] { return DrawArtwork(id); }});
+  for (NamedPicture& p : StylePictures()) list.push_back(std::move(p));
+  return list;
+}
 
 }  // namespace
 
@@ -30,13 +38,14 @@ int main(int argc, char** argv) {
   const std::string dir = argv[argc - 1];
   try {
     // The pictures are independent: draw them side by side.
-    const std::vector<Artwork> ids = DrawnArtworks();
+    const std::vector<NamedPicture> ids = AllPictures();
     std::vector<std::future<std::vector<uint8_t>>> jobs;
-    for (Artwork id : ids) jobs.push_back(std::async(std::launch::async, Encode, id));
+    for (const NamedPicture& p : ids)
+      jobs.push_back(std::async(std::launch::async, [&p] { return EncodePNG(p.Draw(), CompressionLevel); }));
     int differences = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
       const std::vector<uint8_t> bytes = jobs[i].get();
-      const std::string path = dir + "/" + ArtworkFileName(ids[i]);
+      const std::string path = dir + "/" + ids[i].FileName;
       if (!check) {
         WriteFileAtomically(path, bytes);
         std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());

@@ -65,7 +65,8 @@ struct DesktopServices {
   CurlHttp Http;
   QtDesktop Desktop;
   NoTaskbar Taskbar;
-  Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar}; }
+  StyleService* Styles = nullptr;  // the application's, set by its entry
+  Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar, Styles}; }
 };
 
 // Conversions between model pictures and Qt's.

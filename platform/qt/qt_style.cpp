@@ -1,28 +1,73 @@
 #include "platform/qt/qt_style.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMetaEnum>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 
-void ApplyNeutralDarkStyle(QApplication& app) {
-  app.setStyle(QStyleFactory::create("Fusion"));
-  QPalette p;
-  const QColor window(53, 53, 53), base(35, 35, 35), text(225, 225, 225), disabled(127, 127, 127);
-  p.setColor(QPalette::Window, window);
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::Base, base);
-  p.setColor(QPalette::AlternateBase, window);
-  p.setColor(QPalette::ToolTipBase, QColor(0xED, 0xED, 0xED));
-  p.setColor(QPalette::ToolTipText, Qt::black);
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::Button, window);
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::BrightText, Qt::red);
-  p.setColor(QPalette::Highlight, QColor(51, 153, 255));
-  p.setColor(QPalette::HighlightedText, Qt::black);
-  p.setColor(QPalette::Disabled, QPalette::Text, disabled);
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
-  p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
-  app.setPalette(p);
+#include <cctype>
+
+namespace {
+
+bool ReadText(const QString& path, QString& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  text = QString::fromUtf8(file.readAll());
+  return true;
+}
+
+}  // namespace
+
+std::string StyleFileStem(const std::string& name) {
+  std::string stem;
+  for (char c : name) stem += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return stem;
+}
+
+bool ReadPaletteText(const std::string& text, QPalette& palette) {
+  const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+  for (QString line : QString::fromStdString(text).split('\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) return false;
+    QString role = line.left(eq).trimmed();
+    const QColor colour(line.mid(eq + 1).trimmed());
+    QPalette::ColorGroup group = QPalette::All;
+    if (role.startsWith("Disabled.")) {
+      group = QPalette::Disabled;
+      role = role.mid(9);
+    }
+    bool ok = false;
+    const int value = roles.keyToValue(role.toLatin1().constData(), &ok);
+    if (!ok || !colour.isValid()) return false;
+    palette.setColor(group, static_cast<QPalette::ColorRole>(value), colour);
+  }
+  return true;
+}
+
+QtStyles::QtStyles(std::string folder) : folder_(std::move(folder)) {}
+
+bool QtStyles::SetStyle(const std::string& name) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return false;
+  const QString stem = QString::fromStdString(folder_ + "/" + StyleFileStem(name));
+  QString sheet, paletteText;
+  if (!ReadText(stem + ".qss", sheet) || !ReadText(stem + ".palette", paletteText)) return false;
+  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) {
+    // The application owns the style it is given and deletes the one before.
+    QStyle* fusion = QStyleFactory::create("Fusion");
+    if (!fusion) return false;
+    QApplication::setStyle(fusion);
+  }
+  QPalette palette = QApplication::style()->standardPalette();
+  if (!ReadPaletteText(paletteText.toStdString(), palette)) return false;
+  QApplication::setPalette(palette);
+  QToolTip::setPalette(palette);
+  app->setStyleSheet(sheet);
+  if (AfterChange) AfterChange();
+  return true;
 }

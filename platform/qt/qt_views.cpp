@@ -320,6 +320,15 @@ class BaseView : public ControlView {
   TFont font_;
   bool fontSet_ = false;
   TColor background_ = clNone;
+
+ public:
+  void Restyle() {
+    fontSet_ = false;
+    background_ = clNone;
+    if (widget_) Sync();
+  }
+
+ private:
   int cursor_ = INT_MIN;
   int zIndex_ = -1;
 };
@@ -972,6 +981,11 @@ void QtViewFactory::Popup(TPopupMenu& menu, int x, int y) {
 
 void QtViewFactory::Register(QWidget* widget, TControl& control) { controls_.insert(widget, &control); }
 void QtViewFactory::Unregister(QWidget* widget) { controls_.remove(widget); }
+
+void QtViewFactory::Restyle() {
+  for (TControl* control : controls_)
+    if (auto* view = dynamic_cast<BaseView*>(control->View())) view->Restyle();
+}
 
 TControl* QtViewFactory::ControlOf(QWidget* widget) const {
   for (QWidget* w = widget; w; w = w->parentWidget())

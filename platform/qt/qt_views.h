@@ -27,6 +27,9 @@ class QtViewFactory : public QObject, public ViewFactory {
   QWidget* WidgetOf(TControl* control) const;
   // Applies the screen's cursor (the hourglass while busy) to the whole program.
   void SyncScreenCursor();
+  // After a change of the application's style: every control takes its
+  // own colours and font again, which the new style sheet resets.
+  void Restyle();
 
  protected:
   // Keys go to the model form of the focused window first; the pointer's

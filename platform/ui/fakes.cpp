@@ -58,3 +58,10 @@ std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& lim
   if (static_cast<int64_t>(it->second.size()) > limits.MaxBytes) throw EInOutError("Get " + url + ": too large");
   return it->second;
 }
+
+bool RecordingStyles::SetStyle(const std::string& name) {
+  Applied.push_back(name);
+  for (const std::string& m : Missing)
+    if (m == name) return false;
+  return true;
+}

@@ -112,6 +112,14 @@ class RecordingTaskbar : public TaskbarService {
   void SetProgressValue(uint64_t completed, uint64_t total) override { Values.push_back(completed * 100 / total); }
 };
 
+class RecordingStyles : public StyleService {
+ public:
+  // The names asked for, in order; a name in Missing is refused.
+  std::vector<std::string> Applied;
+  std::vector<std::string> Missing;
+  bool SetStyle(const std::string& name) override;
+};
+
 struct FakeServices {
   ScriptedDialogs Dialogs;
   RecordingClipboard Clipboard;
@@ -120,5 +128,6 @@ struct FakeServices {
   FakeHttp Http;
   FakeDesktop Desktop;
   RecordingTaskbar Taskbar;
-  Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar}; }
+  RecordingStyles Styles;
+  Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar, &Styles}; }
 };

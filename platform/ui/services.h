@@ -111,6 +111,15 @@ class DesktopService {
   virtual std::string ConfigFolder() = 0;
 };
 
+// The look of every window, by the style's name.
+class StyleService {
+ public:
+  virtual ~StyleService() = default;
+  // Applies the named style to all windows; false when there is no style
+  // of that name or its files cannot be read (the look stays as it was).
+  virtual bool SetStyle(const std::string& name) = 0;
+};
+
 enum class TaskbarState { NoProgress, Normal };
 
 class TaskbarService {
@@ -131,6 +140,7 @@ struct Services {
   HttpService* Http = nullptr;
   DesktopService* Desktop = nullptr;
   TaskbarService* Taskbar = nullptr;
+  StyleService* Styles = nullptr;
 };
 
 // The taskbar of desktops that offer no progress (Linux).
