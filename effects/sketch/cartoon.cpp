@@ -7,6 +7,7 @@
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -27,8 +28,10 @@ void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
   for (int pass = 0; pass <= 35; ++pass) {
     if (!ctx.PanelVisible()) ShowProgress(ctx, pass, 35, 2, 3);
     const int o = pass % 2;
-    for (int j = 0; j <= h / 2 - 2; ++j) {
-      ctx.ProcessMessages();
+    // The blocks of one pass do not overlap: rows of blocks on all threads,
+    // the event loop run on this one once a row of blocks as before.
+    ParallelRowsReported(std::max(h / 2 - 1, 0), 8, [&](int firstRow, int endRow) {
+    for (int j = firstRow; j < endRow; ++j) {
       uint8_t* row0 = bmp.ScanLine(2 * j + o);
       uint8_t* row1 = bmp.ScanLine(2 * j + o + 1);
       for (int i = 0; i <= w / 2 - 2; ++i) {
@@ -66,19 +69,25 @@ void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
         }
       }
     }
+    }, [&](int) {
+      ctx.ProcessMessages();
+      return false;
+    });
   }
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 3);
 }
 
 // Stage 3's tone shift: k in -100..100 percent towards white or black.
 void ShiftTone(TBitmap& bmp, int k) {
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (size_t i = 0; i < bmp.RowBytes(); ++i) {
-      const int c = p[i];
-      p[i] = static_cast<uint8_t>(Clamp255(k > 0 ? c + k * (255 - c) / 100 : c + k * c / 100));
+  ParallelRows(bmp.Height(), 64, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (size_t i = 0; i < bmp.RowBytes(); ++i) {
+        const int c = p[i];
+        p[i] = static_cast<uint8_t>(Clamp255(k > 0 ? c + k * (255 - c) / 100 : c + k * c / 100));
+      }
     }
-  }
+  });
 }
 
 // In place, each interior pixel from its 3 x 3 neighbourhood as already
@@ -147,18 +156,22 @@ void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destinati
   int64_t painted = 0;
   if (!PaintPatches(ctx, src, destination, scratch, painted)) return;
 
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src.ScanLine(y);
-    uint8_t* d = destination.ScanLine(y);
-    for (int i = 0; i < 3 * w; i += 3)
-      if (d[i] == 255 && d[i + 1] == 255 && d[i + 2] == 255)
-        for (int c = 0; c < 3; ++c) d[i + c] = std::min<uint8_t>(254, s[i + c]);
-  }
+  ParallelRows(h, 64, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      uint8_t* d = destination.ScanLine(y);
+      for (int i = 0; i < 3 * w; i += 3)
+        if (d[i] == 255 && d[i + 1] == 255 && d[i + 2] == 255)
+          for (int c = 0; c < 3; ++c) d[i + c] = std::min<uint8_t>(254, s[i + c]);
+    }
+  });
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 1, 3);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* d = destination.ScanLine(y);
-    for (size_t i = 0; i < destination.RowBytes(); ++i) d[i] = static_cast<uint8_t>(std::min(255, (d[i] / 11) * 12));
-  }
+  ParallelRows(h, 64, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* d = destination.ScanLine(y);
+      for (size_t i = 0; i < destination.RowBytes(); ++i) d[i] = static_cast<uint8_t>(std::min(255, (d[i] / 11) * 12));
+    }
+  });
 
   SmoothBlocks(ctx, destination);
 

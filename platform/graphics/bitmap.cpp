@@ -1,6 +1,12 @@
 #include "platform/graphics/bitmap.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,12 +18,61 @@ static void CheckSize(int width, int height) {
     throw EInvalidGraphic("TBitmap: invalid size " + std::to_string(width) + " x " + std::to_string(height));
 }
 
-static std::vector<uint8_t> AllocateWhite(size_t bytes) {
+namespace {
+
+// Whole pictures: 2 MiB aligned so the system can back them with large pages.
+constexpr size_t LargePage = size_t{2} << 20;
+constexpr size_t LargeFrom = 4 * LargePage;
+
+// Large copies and fills go over all cores in slices of a few large pages.
+template <class Fn>
+void InSlices(size_t bytes, Fn fn) {
+  constexpr size_t Slice = 2 * LargePage;
+  if (bytes < LargeFrom) {
+    fn(size_t{0}, bytes);
+    return;
+  }
+  const size_t slices = (bytes + Slice - 1) / Slice;
+  tbb::parallel_for(size_t{0}, slices, [&](size_t i) { fn(i * Slice, std::min(bytes, (i + 1) * Slice)); });
+}
+
+PixelStore AllocateWhite(size_t bytes) {
   try {
-    return std::vector<uint8_t>(bytes, 0xFF);
+    PixelStore store(bytes);
+    InSlices(bytes, [&](size_t from, size_t to) { std::memset(store.data() + from, 0xFF, to - from); });
+    return store;
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
+}
+
+PixelStore CopyOf(const PixelStore& from) {
+  PixelStore store(from.size());
+  InSlices(from.size(), [&](size_t a, size_t b) { std::memcpy(store.data() + a, from.data() + a, b - a); });
+  return store;
+}
+
+}  // namespace
+
+template <>
+uint8_t* PixelAllocator<uint8_t>::allocate(size_t n) {
+  if (n >= LargeFrom) {
+    void* p = std::aligned_alloc(LargePage, (n + LargePage - 1) / LargePage * LargePage);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, (n + LargePage - 1) / LargePage * LargePage, MADV_HUGEPAGE);
+#endif
+    return static_cast<uint8_t*>(p);
+  }
+  return static_cast<uint8_t*>(::operator new(n));
+}
+
+template <>
+void PixelAllocator<uint8_t>::deallocate(uint8_t* p, size_t n) {
+  if (n >= LargeFrom)
+    std::free(p);
+  else
+    ::operator delete(p);
 }
 
 TBitmap::TBitmap() = default;
@@ -30,7 +85,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {
 }
 
 TBitmap::TBitmap(const TBitmap& other)
-    : width_(other.width_), height_(other.height_), format_(other.format_), alpha_(other.alpha_), data_(other.data_) {}
+    : width_(other.width_), height_(other.height_), format_(other.format_), alpha_(other.alpha_), data_(CopyOf(other.data_)) {}
 
 TBitmap::TBitmap(TBitmap&& other) noexcept
     : width_(other.width_),
@@ -67,7 +122,7 @@ void TBitmap::SetSize(int width, int height) {
   CheckSize(width, height);
   if (width == width_ && height == height_) return;
   const int bpp = BytesPerPixel();
-  std::vector<uint8_t> fresh = AllocateWhite(static_cast<size_t>(width) * bpp * static_cast<size_t>(height));
+  PixelStore fresh = AllocateWhite(static_cast<size_t>(width) * bpp * static_cast<size_t>(height));
   const size_t keep = static_cast<size_t>(std::min(width, width_)) * bpp;
   const int rows = std::min(height, height_);
   for (int y = 0; y < rows; ++y)
@@ -80,7 +135,7 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
   const size_t n = static_cast<size_t>(width_) * height_;
-  std::vector<uint8_t> fresh = AllocateWhite(n * (format == pf32bit ? 4 : 3));
+  PixelStore fresh = AllocateWhite(n * (format == pf32bit ? 4 : 3));
   if (format == pf32bit) {
     for (size_t i = 0; i < n; ++i) {
       std::memcpy(&fresh[i * 4], &data_[i * 3], 3);
@@ -110,21 +165,27 @@ void TBitmap::Assign(const TBitmap& other) {
   height_ = other.height_;
   format_ = other.format_;
   alpha_ = other.alpha_;
-  data_ = other.data_;
+  if (data_.size() == other.data_.size())
+    InSlices(data_.size(), [&](size_t a, size_t b) { std::memcpy(data_.data() + a, other.data_.data() + a, b - a); });
+  else
+    data_ = CopyOf(other.data_);
 }
 
 void TBitmap::Fill(TColor color) {
   const uint8_t b = static_cast<uint8_t>(GetBValue(color)), g = static_cast<uint8_t>(GetGValue(color)),
                 r = static_cast<uint8_t>(GetRValue(color));
   const int bpp = BytesPerPixel();
-  const size_t n = static_cast<size_t>(width_) * height_;
-  uint8_t* p = data_.data();
-  for (size_t i = 0; i < n; ++i, p += bpp) {
-    p[0] = b;
-    p[1] = g;
-    p[2] = r;
-    if (bpp == 4) p[3] = 255;
-  }
+  // Slices of whole pixels.
+  const size_t pixels = static_cast<size_t>(width_) * height_;
+  InSlices(pixels, [&](size_t from, size_t to) {
+    uint8_t* p = data_.data() + from * bpp;
+    for (size_t i = from; i < to; ++i, p += bpp) {
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+      if (bpp == 4) p[3] = 255;
+    }
+  });
 }
 
 TCanvas& TBitmap::Canvas() {

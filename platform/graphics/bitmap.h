@@ -15,6 +15,27 @@ enum TAlphaFormat { afIgnored, afDefined };
 
 class TCanvas;
 
+// Pixel memory: not cleared when made (every constructor fills or copies
+// it), and for whole pictures in large pages on Linux where the system gives
+// them, so a new picture costs a few page faults instead of thousands.
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t n);
+  template <class U>
+  void construct(U*) {}  // left as it is: the bitmap writes every byte
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const PixelAllocator&) const { return true; }
+};
+using PixelStore = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+
 class TBitmap {
  public:
   TBitmap();
@@ -61,6 +82,6 @@ class TBitmap {
   int height_ = 0;
   TPixelFormat format_ = pf24bit;
   TAlphaFormat alpha_ = afIgnored;
-  std::vector<uint8_t> data_;
+  PixelStore data_;
   std::unique_ptr<TCanvas> canvas_;
 };
