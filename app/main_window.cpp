@@ -255,6 +255,7 @@ void TForm1::FormCreate() {
   SaveToHistory(2);
   EnableUndo(false);
   EnableRedo(false);
+  BindPictureCommands();
   FormResize();
 }
 

@@ -4,6 +4,7 @@
 // first idle moment and its shutdown.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,26 @@ class TForm1 : public TForm, public MainWindowLink {
   // Waits with the event loop running (no idle).
   void Delay(int ms);
 
+  // --- pictures out (picture_output.cpp) ---
+  void Savepicture1Click();
+  void Saveinprogress1Click();
+  void Copierledessindanslepressepapier1Click();  // copy
+  void EnregistrerenfonddcranWindows1Click();     // wallpaper
+
+  // --- the source-image commands (source_commands.cpp) ---
+  void Rotateright1Click();
+  void Rotateleft1Click();
+  void Redimensionnerlimagesource1Click();  // shows the resize dialog
+  void resizesource(int width, int height);
+  void NegativeImages();
+  void Invert1Execute();
+  void Automaticcontrast1Click();
+  void Swap1Click();
+  void SwapImages();
+  // Binds the picture commands to the window's actions of their names.
+  void BindPictureCommands();
+  void StatusLineWith(const std::string& name);
+
  private:
   void ShowNaturalSize();
   // Steps of the finishing pass.
@@ -195,7 +216,6 @@ class TForm1 : public TForm, public MainWindowLink {
   void PrefetchNeighbours();
   void BuildLanguageMenus(TMenuItem& barHelp);
   void SetHourglass(bool on);
-  void StatusLineWith(const std::string& name);
   void ReadPaneSizes();
   void TakeNewPicture(TBitmap&& picture);
   void ClearEffectName();
@@ -204,6 +224,11 @@ class TForm1 : public TForm, public MainWindowLink {
   void FinishOpen();
   std::optional<TBitmap> ReadDroppedOrNamedFile(const std::string& fileName);
   void ShowLoadedPicture(TBitmap&& picture, const std::string& statusName);
+  void PrepareSaveDialog(const std::string& defaultName);
+  // Writes the result as the dialog's filter says; false when the user
+  // declined to overwrite. `beforeAsking` runs before that question.
+  bool WriteResultFile(const std::string& dialogName, int filterIndex, const std::function<void()>& beforeAsking);
+  void RotatePictures(int degrees);
 
   Program& program_;
 };

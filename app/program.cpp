@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/repository.h"
+#include "app/resize_dialog.h"
 #include "app/small_forms.h"
 #include "app/splash.h"
 #include "app/styles.h"

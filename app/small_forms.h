@@ -11,12 +11,6 @@ class TForm12 : public TForm {
   explicit TForm12(Program&) : TForm("Form12") { SetCaption("Credits"); }
 };
 
-// Resize dialog.
-class TForm10 : public TForm {
- public:
-  explicit TForm10(Program&) : TForm("Form10") { SetCaption("Resize"); }
-};
-
 // Donation.
 class TForm8 : public TForm {
  public:
