@@ -86,7 +86,7 @@ TForm5::TForm5(Program& program) : TForm("Form5"), program_(program) {
     bar.SetRange(-255, 255);
     bar.SetPosition(0);
     bar.PageSize = 1;
-    bar.Frequency = 0;
+    bar.TickStyle = tsNone;
     bar.SetShowHint(true);
     bar.OnChange = [this, &bar] { TrackBarChange(bar); };
     marks[i]->SetBounds(4, markTops[i], 16, 16);

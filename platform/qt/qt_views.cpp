@@ -682,7 +682,7 @@ class TrackBarView : public BaseView {
     w->setOrientation(track_.Orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
     if (w->minimum() != track_.Min() || w->maximum() != track_.Max()) w->setRange(track_.Min(), track_.Max());
     if (w->value() != track_.Position()) w->setValue(track_.Position());
-    w->setTickPosition(QSlider::TicksBelow);
+    w->setTickPosition(track_.TickStyle == tsNone ? QSlider::NoTicks : QSlider::TicksBelow);
     w->setTickInterval(track_.Frequency);
     w->setPageStep(track_.PageSize);
   }

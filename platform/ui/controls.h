@@ -376,6 +376,7 @@ class TListBox : public TItemsControl {
 };
 
 enum TTrackBarOrientation { trHorizontal, trVertical };
+enum TTickStyle { tsNone, tsAuto };
 
 class TTrackBar : public TWinControl {
  public:
@@ -396,6 +397,7 @@ class TTrackBar : public TWinControl {
   int Frequency = 1;
   int PageSize = 1;
   TTrackBarOrientation Orientation = trHorizontal;
+  TTickStyle TickStyle = tsAuto;
   TNotifyEvent OnChange;
 
  private:
