@@ -27,15 +27,16 @@ struct Row {
 // Each form's rows in the order they are applied. Menu items of the main
 // window are those of its classic menu MainMenu1; the names without a menu
 // are its actions and controls. The action bar's menus are File1, Edit1 and
-// Help1, and its items take the classic item's name with a 2 (its File
-// menu's item 0 is Openpicture2). The rows that the rules build follow in
-// InterfaceTextTargets.
+// About1 (Help), its items named after their action with a 2 (the File
+// menu's item 0 is Ouvrir2) and its submenus as the classic ones. The rows
+// that the rules build follow in InterfaceTextTargets.
 
 const Row kMainWindow[] = {
     {0, "MainMenu1/File1"},
     {0, "ActionMainMenuBar1/File1"},
     {1, "MainMenu1/Openpicture1"},
     {1, "Ouvrir"},
+    {1, "Open1"},  // the actions as this program names them
     {1, "icon1", P::Hint},
     {1, "PopupMenu1/0"},
     {1, "PopupActionBar1/0"},
@@ -43,7 +44,7 @@ const Row kMainWindow[] = {
     {2, "MainMenu1/Saveinprogress1"},
     {2, "Savedrawing1"},
     {2, "Savecurrentimage1"},
-    {2, "ActionMainMenuBar1/File1/Savepicture2"},
+    {2, "ActionMainMenuBar1/File1/Savedrawing2"},
     {2, "icon2", P::Hint},
     {2, "PopupMenu2/0"},
     {2, "PopupActionBar2/0"},
@@ -54,12 +55,13 @@ const Row kMainWindow[] = {
     {4, "icon11", P::Hint},
     {5, "MainMenu1/Quit1"},
     {5, "Quitter1"},
+    {5, "Quit1"},
     {6, "MainMenu1/Changelangage1"},
-    {6, "ActionMainMenuBar1/Help1/Changelangage2"},
+    {6, "ActionMainMenuBar1/About1/Changelangage1"},
     {7, "MainMenu1/Edit1"},
     {7, "ActionMainMenuBar1/Edit1"},
     {8, "MainMenu1/Changewindowstyle1"},
-    {8, "ActionMainMenuBar1/Help1/Changewindowstyle2"},
+    {8, "ActionMainMenuBar1/About1/Changewindowstyle1"},
     {9, "MainMenu1/Redimensionnerlimagesource1"},
     {9, "ResizeSource1"},
     {10, "MainMenu1/Rotateright1"},
@@ -68,13 +70,15 @@ const Row kMainWindow[] = {
     {11, "RotLeft1"},
     {12, "MainMenu1/Annuler1"},
     {12, "Cancel1"},
+    {12, "Undo1"},
     {12, "icon5", P::Hint},
     {13, "MainMenu1/Rtablir1"},
     {13, "Retablir1"},
+    {13, "Redo1"},
     {13, "icon6", P::Hint},
     {14, "MainMenu1/Copierledessindanslepressepapier1"},
     {14, "Copierpressepapier1"},
-    {14, "ActionMainMenuBar1/Edit1/Copierledessindanslepressepapier2"},
+    {14, "ActionMainMenuBar1/Edit1/Copierpressepapier2"},
     {14, "icon3", P::Hint},
     {14, "PopupMenu2/1"},
     {14, "PopupActionBar2/1"},
@@ -99,7 +103,7 @@ const Row kMainWindow[] = {
     {21, "AjouterTexte1"},
     {21, "icon10", P::Hint},
     {22, "MainMenu1/About1"},
-    {22, "ActionMainMenuBar1/Help1"},
+    {22, "ActionMainMenuBar1/About1"},
     {23, "MainMenu1/About2"},
     {23, "Apropos1"},
     {23, "icon12", P::Hint},
@@ -422,9 +426,9 @@ std::vector<TextTarget> InterfaceTextTargets(const LanguageText& list, const std
 
   // The main window; the items padded with blanks widen their menus.
   AddRows(out, "Form1", list, kMainWindow);
-  add("Form1", "ActionMainMenuBar1/File1/Openpicture2", E(1) + std::string(30, ' '));
-  add("Form1", "ActionMainMenuBar1/Edit1/Annuler2", E(12) + std::string(75, ' '));
-  add("Form1", "ActionMainMenuBar1/Help1/Aideenligne2", E(24) + std::string(50, ' '));
+  add("Form1", "ActionMainMenuBar1/File1/Ouvrir2", E(1) + std::string(30, ' '));
+  add("Form1", "ActionMainMenuBar1/Edit1/Cancel2", E(12) + std::string(75, ' '));
+  add("Form1", "ActionMainMenuBar1/About1/Onlinehelp2", E(24) + std::string(50, ' '));
   // The style names are no entries: only Japanese has its own.
   const bool japanese = languageName == "Japanese";
   const std::string charcoal = japanese ? "チャコール" : "Charcoal";
@@ -501,7 +505,8 @@ TComponent* ResolveTarget(const TextTarget& target) {
   }
   TMenuItem* items = ItemsOf(first);
   for (size_t i = 1; items && i < steps.size(); ++i) items = Child(*items, steps[i]);
-  return items;
+  // A separator never takes a text.
+  return items && items->IsSeparator() ? nullptr : items;
 }
 
 bool WriteTarget(TComponent& c, const TextTarget& target) {

@@ -136,11 +136,11 @@ void TForm1::BuildMenus() {
   Actions = {&Open1, &Quit1, &Dessin1, &RotLeft1, &RotRight1, &Undo1, &Redo1};
 
   TMenuItem& file = ActionMainMenuBar1.Items.Add("File1", "&File");
-  file.Add("Openpicture2", "", &Open1);
+  file.Add("Ouvrir2", "", &Open1);
   file.AddSeparator();
   file.Add("Quit2", "", &Quit1);
   TMenuItem& edit = ActionMainMenuBar1.Items.Add("Edit1", "&Edit");
-  edit.Add("Annuler2", "", &Undo1);
+  edit.Add("Cancel2", "", &Undo1);
   edit.Add("Redo2", "", &Redo1);
   edit.AddSeparator();
   edit.Add("Rotateleft1", "", &RotLeft1);
@@ -151,7 +151,7 @@ void TForm1::BuildMenus() {
   style.Add("Carbon2", "", &Carbon1);
   style.Add("Slate2", "", &Slate1);
   style.Add("Obsidian2", "", &Obsidian1);
-  BuildLanguageMenus(ActionMainMenuBar1.Items.Add("Help1", "&Help"));
+  BuildLanguageMenus(ActionMainMenuBar1.Items.Add("About1", "&Help"));
   ActionMainMenuBar1.ItemsChanged();
 
   ActionMainMenuBar2.Items.Add("CancelProcess2", "", &CancelProcess1);

@@ -8,7 +8,7 @@
 
 void TForm1::BuildLanguageMenus(TMenuItem& barHelp) {
   TMenuItem& classic = MainMenu1.Items.Add("Changelangage1", "Change language…");
-  TMenuItem& bar = barHelp.Add("Changelangage2", "Change language…");
+  TMenuItem& bar = barHelp.Add("Changelangage1", "Change language…");
   for (const LanguageRow& row : LanguageTable()) {
     auto action = std::make_unique<TAction>(row.Action);
     action->Caption = row.BarCaption;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "app/interface_texts.h"
 #include "app/languages.h"
@@ -161,9 +162,9 @@ TEST(InterfaceTextRules, RowsBuiltFromEntriesByRule) {
       {106, "Frame, texture and text only", "Form4", "ListBox1", 34,
        "Frame, texture and text only" + std::string(53, ' ')},
       {80, "Draw!", "Form4", "SpeedButton1", 0, "       Draw!"},
-      {1, "Open a picture", "Form1", "ActionMainMenuBar1/File1/Openpicture2", 0, "Open a picture" + std::string(30, ' ')},
-      {12, "Undo", "Form1", "ActionMainMenuBar1/Edit1/Annuler2", 0, "Undo" + std::string(75, ' ')},
-      {24, "Online help", "Form1", "ActionMainMenuBar1/Help1/Aideenligne2", 0, "Online help" + std::string(50, ' ')},
+      {1, "Open a picture", "Form1", "ActionMainMenuBar1/File1/Ouvrir2", 0, "Open a picture" + std::string(30, ' ')},
+      {12, "Undo", "Form1", "ActionMainMenuBar1/Edit1/Cancel2", 0, "Undo" + std::string(75, ' ')},
+      {24, "Online help", "Form1", "ActionMainMenuBar1/About1/Onlinehelp2", 0, "Online help" + std::string(50, ' ')},
   };
   for (const auto& c : cases) {
     LanguageText l = list;
@@ -269,10 +270,19 @@ TEST_F(ProgramTest, EveryLanguageReachesEveryBuiltTargetWithNoEmptyCaption) {
     ASSERT_TRUE(SetLanguage(*program, name));
     ASSERT_EQ(Main().LanguageName, name) << "the list was refused: " << ::testing::PrintToString(Boxes());
     const LanguageText list = WithWebHost(program->Repository().LanguageText(name));
+    // Rows that share a component (a bar item and its action) leave the
+    // last one's text.
+    auto holder = [](TComponent* c) -> TComponent* {
+      auto* item = dynamic_cast<TMenuItem*>(c);
+      return item && item->Action() ? item->Action() : c;
+    };
+    std::map<std::tuple<TComponent*, TextProperty, int>, std::string> last;
+    for (const TextTarget& t : InterfaceTextTargets(list, name))
+      if (TComponent* component = ResolveTarget(t)) last[{holder(component), t.Property, t.Index}] = t.Text;
     int reached = 0;
     for (const TextTarget& t : InterfaceTextTargets(list, name)) {
       TComponent* component = ResolveTarget(t);
-      if (!component) continue;
+      if (!component || last[{holder(component), t.Property, t.Index}] != t.Text) continue;
       const std::optional<std::string> shown = ReadTarget(*component, t);
       if (!shown) continue;
       ++reached;
@@ -313,9 +323,10 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form1", "Dessin1", TextProperty::Caption, 0, 20},
       {"Form1", "CancelProcess1", TextProperty::Caption, 0, 18},
       {"Form1", "RotLeft1", TextProperty::Caption, 0, 11},
+      {"Form1", "Quit1", TextProperty::Caption, 0, 5},
       {"Form1", "Image2", TextProperty::Hint, 0, 26},
       {"Form1", "ActionMainMenuBar1/File1", TextProperty::Caption, 0, 0},
-      {"Form1", "ActionMainMenuBar1/Help1/Changelangage2", TextProperty::Caption, 0, 6},
+      {"Form1", "ActionMainMenuBar1/About1/Changelangage1", TextProperty::Caption, 0, 6},
       {"Form1", "MainMenu1/Changelangage1", TextProperty::Caption, 0, 6},
       {"Form4", "", TextProperty::Caption, 0, 42},
       {"Form4", "ListBox1", TextProperty::Item, 1, 82},
@@ -335,6 +346,9 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
   }
   // The rows that are not built yet are skipped, and said to be.
   EXPECT_NE(std::find(report.Skipped.begin(), report.Skipped.end(), "Form9 Label1 (caption)"), report.Skipped.end());
+  // A position that holds a separator takes no text.
+  EXPECT_EQ(ResolveTarget({"Form1", "ActionMainMenuBar1/File1/1", TextProperty::Caption, 0, ""}), nullptr);
+  EXPECT_TRUE(Main().ActionMainMenuBar1.Items.Find("File1")->Item(1).IsSeparator());
   // The bar's padded item shows its action's caption.
   EXPECT_EQ(Main().Open1.Caption, list[1] + std::string(30, ' '));
 }
@@ -486,7 +500,7 @@ TEST_F(ProgramTest, WithNoStoredLanguageTheLocaleChoosesOneAStrangeNameAppliesNo
 
 TEST_F(ProgramTest, ChoosingALanguageFromTheMenuBarTicksItAndUnticksTheOthers) {
   StartAndShow();
-  TMenuItem* languages = Main().ActionMainMenuBar1.Items.Find("Changelangage2");
+  TMenuItem* languages = Main().ActionMainMenuBar1.Items.Find("About1")->Find("Changelangage1");
   ASSERT_NE(languages, nullptr);
   ASSERT_EQ(languages->Count(), 23);
   EXPECT_EQ(languages->Item(0).Caption(), "中文(&J)");
