@@ -546,10 +546,14 @@ bool WriteTarget(TComponent& c, const TextTarget& target) {
       }
       return false;
     case P::Text:
+      if (auto* combo = dynamic_cast<TComboBox*>(&c)) {
+        combo->SetText(target.Text);
+        return true;
+      }
+      return false;
     case P::Filter:
     case P::Cell:
-      // No model of ours holds a combo box's free text, a dialog filter or
-      // a grid yet.
+      // No model of ours holds a dialog filter or a grid yet.
       return false;
   }
   return false;
@@ -571,6 +575,9 @@ std::optional<std::string> ReadTarget(TComponent& c, const TextTarget& target) {
     case P::Item:
       if (auto* list = dynamic_cast<TItemsControl*>(&c); list && target.Index < list->Count())
         return list->Items()[target.Index];
+      return std::nullopt;
+    case P::Text:
+      if (auto* combo = dynamic_cast<TComboBox*>(&c)) return combo->Text();
       return std::nullopt;
     default:
       return std::nullopt;

@@ -481,6 +481,19 @@ class LabelView : public BaseView {
                                                                                                   : Qt::AlignLeft;
     if (w->alignment() != a) w->setAlignment(a);
     SyncFont(QPalette::WindowText);
+    // The model measures with its own fonts; where Qt's font for the text
+    // is wider, an auto-sized label grows rather than cutting its caption.
+    if (label_.AutoSize()) {
+      const int need = w->fontMetrics().horizontalAdvance(text) + 1;
+      if (w->width() < need) {
+        QRect r = w->geometry();
+        if (label_.Alignment() == taRightJustify)
+          r.setLeft(r.right() - need + 1);
+        else
+          r.setWidth(need);
+        w->setGeometry(r);
+      }
+    }
   }
 
  private:
@@ -623,6 +636,9 @@ class ComboBoxView : public BaseView {
       w->addItems(items);
     }
     if (w->currentIndex() != combo_.ItemIndex()) w->setCurrentIndex(combo_.ItemIndex());
+    // Shown while no item is selected.
+    const QString text = combo_.ItemIndex() < 0 ? Q(combo_.Text()) : QString();
+    if (w->placeholderText() != text) w->setPlaceholderText(text);
   }
 
  private:

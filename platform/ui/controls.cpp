@@ -490,7 +490,13 @@ TComboBox::TComboBox(TWinControl* parent, std::string name) : TItemsControl(pare
   height_ = 21;
 }
 
-std::string TComboBox::Text() const { return ItemIndex() >= 0 ? Items()[ItemIndex()] : std::string(); }
+std::string TComboBox::Text() const { return ItemIndex() >= 0 ? Items()[ItemIndex()] : text_; }
+
+void TComboBox::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  Changed();
+}
 
 void TComboBox::Select(int index) {
   SetItemIndex(index);

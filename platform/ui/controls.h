@@ -356,11 +356,16 @@ class TComboBox : public TItemsControl {
  public:
   TComboBox(TWinControl* parent, std::string name);
   const char* ClassName() const override { return "TComboBox"; }
+  // The selected item's text; with none selected, the box's own text.
   std::string Text() const;
+  void SetText(const std::string& text);
   TComboBoxStyle Style = csDropDownList;
   TNotifyEvent OnChange;
   // The user picks an item: OnChange.
   void Select(int index);
+
+ private:
+  std::string text_;
 };
 
 class TListBox : public TItemsControl {

@@ -331,6 +331,8 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form4", "", TextProperty::Caption, 0, 42},
       {"Form4", "ListBox1", TextProperty::Item, 1, 82},
       {"Form4", "ComboBox2", TextProperty::Item, 2, 110},
+      // Its items replaced, the combo box has no selection and shows its text.
+      {"Form4", "ComboBox2", TextProperty::Text, 0, 107},
       {"Form2", "", TextProperty::Caption, 0, 36},
       {"Form5", "Label3", TextProperty::Caption, 0, 117},
       {"Form5", "ComboBox1", TextProperty::Item, 5, 232},
