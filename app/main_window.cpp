@@ -324,8 +324,7 @@ void TForm1::FormClose(TCloseAction&) {
   if (TForm9* text = program_.Form9Ptr()) text->FormActivate();
   if (TForm5* frames = program_.Form5Ptr()) frames->FormActivate();
   program_.Context().SetStopRequested(true);
-  // The settings file is written here once it has its writer; a failure
-  // to write it is ignored.
+  SaveIniFile();
   if (TForm9* text = program_.Form9Ptr()) text->Close();
   if (TForm5* frames = program_.Form5Ptr()) frames->Close();
   if (TForm3* about = program_.Form3Ptr()) about->Close();
@@ -412,11 +411,3 @@ void TForm1::StatusLine() {
 
 // ---------------------------------------------- steps their features complete
 
-void TForm1::LoadIniFile(int&, int&, int&, int&) {
-  // The reader's defaults; the file itself is read once the settings
-  // feature lands.
-  SkinNumber = 3;
-  CheckUpdateAtStart = true;
-  program_.App.ShowMainForm = true;
-  StatusLine();
-}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/history.h"
+#include "app/settings.h"
 #include "app/window_links.h"
 #include "platform/ui/forms.h"
 
@@ -126,6 +127,11 @@ class TForm1 : public TForm, public MainWindowLink {
 
   // --- start-up steps whose features complete them ---
   void LoadIniFile(int& left, int& top, int& width, int& height);
+  // Writes the settings file from the windows and StoredSettings.
+  void SaveIniFile();
+  // What the settings file gave, for the windows that take their values
+  // from it, and kept for the values no window holds.
+  Settings StoredSettings;
   void LanguageFromSystemLocale();
   void ApplyStoredLanguage();
   // Ticks the language's menu item and action, unticks the others.

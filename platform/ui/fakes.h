@@ -90,7 +90,9 @@ class FakeDesktop : public DesktopService {
  public:
   std::string Documents = "/tmp";
   std::string Locale = "en_US";
-  std::string Config = "/tmp";
+  // No folder: the program keeps no settings file (tests that look at it
+  // name a folder of their own).
+  std::string Config;
   bool WallpaperAnswer = true;
   std::vector<std::string> Wallpapers;
   std::string DocumentsFolder() override { return Documents; }

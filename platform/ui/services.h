@@ -107,7 +107,7 @@ class DesktopService {
   virtual std::string LocaleName() = 0;
   // Makes the picture file the desktop background; false when it could not.
   virtual bool SetWallpaper(const std::string& path) = 0;
-  // Folder of the program's own settings.
+  // Folder of the program's own settings; empty when there is none.
   virtual std::string ConfigFolder() = 0;
 };
 
