@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -14,6 +15,9 @@ namespace {
 std::mutex arenaLock;
 int requested = 0;
 std::unique_ptr<tbb::task_arena> arena;
+// Caps the whole process too, so the picture memory's fills and copies and
+// the PNG encoder keep to the same number.
+std::unique_ptr<tbb::global_control> cap;
 
 tbb::task_arena& Arena() {
   std::lock_guard lock(arenaLock);
@@ -54,6 +58,9 @@ void SetWorkerThreads(int count) {
   std::lock_guard lock(arenaLock);
   requested = std::max(count, 0);
   arena.reset();
+  cap.reset();
+  if (requested > 0)
+    cap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, requested);
 }
 
 int WorkerThreads() { return Arena().max_concurrency(); }

@@ -6,7 +6,8 @@
 // their own rows, so the pixels are the same for any number of threads.
 #include <functional>
 
-// How many threads the bands may use; 0 (the default) means every core.
+// How many threads the bands (and everything else in the process that runs
+// on the task library) may use; 0 (the default) means every core.
 void SetWorkerThreads(int count);
 // The number in use.
 int WorkerThreads();

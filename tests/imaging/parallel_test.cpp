@@ -1,6 +1,7 @@
 #include "imaging/parallel.h"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,6 +42,20 @@ TEST(ParallelRows, SeveralThreadsTakeBands) {
       ids.push_back(std::this_thread::get_id());
   });
   EXPECT_GT(ids.size(), 1u);
+}
+
+TEST(ParallelRows, OneThreadHoldsForTheWholeProcess) {
+  // Work outside the bands (picture memory, the PNG encoder) keeps to it too.
+  WorkerThreadsScope scope(1);
+  std::mutex lock;
+  std::vector<std::thread::id> ids;
+  tbb::parallel_for(0, 16, [&](int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard g(lock);
+    if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
+      ids.push_back(std::this_thread::get_id());
+  });
+  EXPECT_EQ(ids, std::vector{std::this_thread::get_id()});
 }
 
 TEST(ParallelRows, AnExceptionOfABandReachesTheCaller) {
