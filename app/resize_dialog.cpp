@@ -34,8 +34,8 @@ struct TForm10::Side {
   int synchronize;
 };
 
-TForm10::Side TForm10::Width() { return {Edit1, Edit3, ScrollBar1, W0(), 2}; }
-TForm10::Side TForm10::Height() { return {Edit2, Edit4, ScrollBar2, H0(), 1}; }
+TForm10::Side TForm10::WidthSide() { return {Edit1, Edit3, ScrollBar1, W0(), 2}; }
+TForm10::Side TForm10::HeightSide() { return {Edit2, Edit4, ScrollBar2, H0(), 1}; }
 int TForm10::W0() const { return program_.Form1().SourceWidth; }
 int TForm10::H0() const { return program_.Form1().SourceHeight; }
 
@@ -102,7 +102,12 @@ TForm10::TForm10(Program& program) : TForm("Form10"), program_(program) {
   Button2.OnClick = [this] { Button2Click(); };
 }
 
-void TForm10::FormShow() { SetFormStyle(fsStayOnTop); }
+void TForm10::FormShow() {
+  SetFormStyle(fsStayOnTop);
+  // Centred on the main window.
+  const TForm1& main = program_.Form1();
+  SetBounds(main.Left() + (main.Width() - Width()) / 2, main.Top() + (main.Height() - Height()) / 2, Width(), Height());
+}
 
 void TForm10::FormActivate() {
   program_.Run.StopRequested = true;
@@ -184,12 +189,12 @@ void TForm10::ScrollBarMoved(const Side& s) {
   CheckBox2.SetChecked(false);
 }
 
-void TForm10::Edit1KeyUp() { PixelsTyped(Width()); }
-void TForm10::Edit2KeyUp() { PixelsTyped(Height()); }
-void TForm10::Edit3KeyUp() { PercentTyped(Width()); }
-void TForm10::Edit4KeyUp() { PercentTyped(Height()); }
-void TForm10::ScrollBar1Change() { ScrollBarMoved(Width()); }
-void TForm10::ScrollBar2Change() { ScrollBarMoved(Height()); }
+void TForm10::Edit1KeyUp() { PixelsTyped(WidthSide()); }
+void TForm10::Edit2KeyUp() { PixelsTyped(HeightSide()); }
+void TForm10::Edit3KeyUp() { PercentTyped(WidthSide()); }
+void TForm10::Edit4KeyUp() { PercentTyped(HeightSide()); }
+void TForm10::ScrollBar1Change() { ScrollBarMoved(WidthSide()); }
+void TForm10::ScrollBar2Change() { ScrollBarMoved(HeightSide()); }
 
 void TForm10::CheckBox1Click() {
   if (!CheckBox1.Checked()) return;

@@ -43,8 +43,8 @@ class TForm10 : public TForm {
 
  private:
   struct Side;
-  Side Width();
-  Side Height();
+  Side WidthSide();
+  Side HeightSide();
   void PixelsTyped(const Side& side);
   void PercentTyped(const Side& side);
   void ScrollBarMoved(const Side& side);

@@ -166,6 +166,7 @@ TEST_F(CommandsTest, OkResizesRecordsTwoEntriesAndEnterActsAsOk) {
   });
   User([&] { main.Redimensionnerlimagesource1Click(); });
   EXPECT_FALSE(d.Visible());
+  EXPECT_NEAR(d.Left() + d.Width() / 2, main.Left() + main.Width() / 2, 1) << "centred on the main window";
   EXPECT_EQ(main.SourceWidth, 50);
   EXPECT_EQ(main.Image2.Picture().Height(), 40);
   EXPECT_EQ(main.Label1.Caption(), "Artimorphica image - 50x40");
