@@ -308,6 +308,13 @@ void TForm1::LoadImageatStartup() {
     return;
   }
   const std::string ext = LowerExtension(argument);
-  // A parameter file (".amk") is the effect panel's to read.
+  if (ext == ".amk") {
+    // A parameter file: the panel takes its values and shows them.
+    if (TForm4* panel = program_.Form4Ptr()) {
+      panel->LoadParameters(argument);
+      panel->FormActivate();
+    }
+    return;
+  }
   if (IsLoadableExtension(ext) && LoadImageFile(argument)) OpenPictureDialog1.FileName = argument;
 }

@@ -16,6 +16,7 @@
 #include "automation/automation_forms.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
+#include "panel/sample_popup.h"
 #include "platform/core/errors.h"
 
 #ifndef AM_RESOURCE_DIR

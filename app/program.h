@@ -71,6 +71,8 @@ class Program {
   TForm10* Form10Ptr() const { return form10_.get(); }
   TForm11* Form11Ptr() const { return form11_.get(); }
   TForm13* Form13Ptr() const { return form13_.get(); }
+  TForm14* Form14Ptr() const { return form14_.get(); }
+  TForm16* Form16Ptr() const { return form16_.get(); }
   TSplashForm* Splash() const { return splash_.get(); }
 
   // The run flags every window shares.

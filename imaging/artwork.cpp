@@ -41,6 +41,8 @@ const char* ArtworkFileName(Artwork id) {
     case Artwork::Frame14: return "frame-14.png";
     case Artwork::SwapArrow: return "swap-arrow.png";
     case Artwork::BusyIndicator: return "busy-indicator.png";
+    case Artwork::EffectSamples: return "effect-samples.png";
+    case Artwork::PanelIcons: return "panel-icons.png";
   }
   return "";
 }

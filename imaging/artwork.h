@@ -40,8 +40,13 @@ enum class Artwork {
   Frame14,  // 1800 x 1466 bronze with patina
   SwapArrow,      // frames dialog Image2: 35 x 79 arrow that swaps the two colours
   BusyIndicator,  // main window Image6: 8 frames of 48 x 48 side by side
+  // The effect panel's sample pop-up: 29 samples of 195 x 195 in list
+  // order, 5 to a row (975 x 1170).
+  EffectSamples,
+  // The effect panel's small pictures: 28 x 28 cells in one row.
+  PanelIcons,
 };
-constexpr int ArtworkCount = 30;
+constexpr int ArtworkCount = 32;
 
 // File name under resources/artwork/ ("" for pictures made at run time).
 const char* ArtworkFileName(Artwork id);

@@ -29,10 +29,3 @@ class TForm9 : public TForm {
   // it in; the finishing pass calls it when "Add text" is ticked).
   void Button1Click() {}
 };
-
-
-// Effect sample pop-up.
-class TForm16 : public TForm {
- public:
-  explicit TForm16(Program&) : TForm("Form16") { SetBorderStyle(bsNone); }
-};

@@ -1,14 +1,27 @@
+// The effect panel's list of effects and its parameters: the rows, the
+// effect change, the sliders with their stored values, "MAX", the resets
+// and the parameter files.
 #include "panel/effect_panel.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/main_window.h"
 #include "app/program.h"
 #include "automation/automation_forms.h"
-#include "effects/registry.h"
-#include "panel/frames_dialog.h"
+#include "panel/panel_effects.h"
+#include "panel/parameter_file.h"
+#include "panel/sample_popup.h"
+
+namespace pe = panel_effects;
 
 namespace {
 
 constexpr int kHeadingRows[] = {0, 7, 10, 21, 29, 33};
+constexpr int kMergeRow = 32;
+constexpr int kNoEffectRow = 34;
 
 const char* HeadingText(int row) {
   switch (row) {
@@ -22,6 +35,8 @@ const char* HeadingText(int row) {
   }
 }
 
+const char* const kParameterFilter = "Artimorphica parameter files (*.amk)|*.amk";
+
 }  // namespace
 
 bool IsHeadingRow(int row) {
@@ -31,105 +46,32 @@ bool IsHeadingRow(int row) {
 }
 
 int RowEffect(int row) {
-  const EffectDescriptor* effect = EffectOnRow(row);
-  return effect ? effect->Number : NoFilterEffect;
+  const int effect = pe::OnRow(row);
+  return effect >= 0 ? effect : 14;
 }
 
-int EffectRow(int effect) { return EffectByNumber(ValidEffect(effect) ? effect : NoFilterEffect).ListRow; }
+int EffectRow(int effect) { return pe::ListRow(pe::Valid(effect) ? effect : 14); }
 
 std::string EffectRowText(int row) {
   if (row < 0 || row >= EffectListRows) return "";
   if (IsHeadingRow(row)) return HeadingText(row);
-  std::string text = EffectByNumber(RowEffect(row)).ListText;
+  std::string text = pe::ListText(RowEffect(row));
   // The last row is padded so that its text fills the box.
-  if (row == EffectListRows - 1) text += std::string(53, ' ');
+  if (row == kNoEffectRow) text += std::string(53, ' ');
   return text;
 }
 
-TForm4::TForm4(Program& program) : TForm("Form4"), program_(program) {
-  SetCaption("Drawing parameters");
-  SetBorderStyle(bsSingle);
-  SetFormStyle(fsStayOnTop);
-  SetClientWidth(512);
-  SetClientHeight(513);
-  KeyPreview = true;
-  DoubleBuffered = true;
-  SetColor(clGray);
-  ShowInTaskbar = false;
-  // Invisible until the first activation has set it up.
-  SetAlphaBlend(true);
-  SetAlphaBlendValue(1);
+int SampleIndexOfRow(int row) {
+  int headings = 0;
+  for (int h : kHeadingRows)
+    if (h <= row) ++headings;
+  return row - headings;
+}
 
-  EffectParamCaptions.resize(EffectCount());
-  for (int e = 0; e < EffectCount(); ++e)
-    for (int s = 0; s < EffectSlots; ++s) EffectParamCaptions[e][s] = EffectByNumber(e).Captions[s].English;
-  Edit1.SetBounds(178, 10, 270, 21);
-  Edit1.ReadOnly = true;
-  ListBox1.SetBounds(178, 35, 270, 461);
-  ListBox1.ItemHeight = 13;
-  std::vector<std::string> rows;
-  for (int r = 0; r < EffectListRows; ++r) rows.push_back(EffectRowText(r));
-  ListBox1.SetItems(rows);
-  ListBox1.Hide();
-  ListBox1.OnClick = [this] { ListBox1Click(); };
-  Edit1.OnChange = [this] { Edit1Change(); };
-
-  Image2.SetBounds(10, 40, 200, 200);
-  Image2.SetPicture(TBitmap(200, 200));
-  for (int slot = 0; slot < ParamSlotCount; ++slot) {
-    const int top = 40 + slot * 50;
-    CaptionLabel(slot).SetBounds(230, top, 200, 16);
-    ValueLabel(slot).SetBounds(470, top, 30, 16);
-    TTrackBar& slider = Slider(slot);
-    slider.SetBounds(225, top + 16, 270, 30);
-    slider.PageSize = 1;
-    slider.SetRange(0, slot == 2 ? 100 : 255);
-    slider.Frequency = 5;
-    slider.OnChange = [this, slot] { SliderChange(slot); };
-  }
-  CheckBox2.SetCaption("Soften edges");
-  CheckBox2.SetBounds(10, 300, 150, 17);
-  CheckBox3.SetCaption("Paper texture");
-  CheckBox3.SetBounds(10, 325, 150, 17);
-  ComboBox2.SetItems({"Light", "Medium", "Strong"});
-  ComboBox2.SetItemIndex(0);
-  ComboBox2.SetBounds(170, 323, 100, 21);
-  Edit2.SetBounds(280, 323, 30, 21);
-  Edit2.ReadOnly = true;
-  UpDown1.SetBounds(310, 323, 17, 21);
-  UpDown1.SetRange(0, 9);
-  UpDown1.SetAssociate(&Edit2);
-  CheckBox1.SetCaption("Add frame");
-  CheckBox1.SetBounds(10, 350, 150, 17);
-  Button2.SetCaption("...");
-  Button2.SetBounds(165, 348, 25, 21);
-  Button2.OnClick = [this] { Button2Click(); };
-  CheckBox4.SetCaption("Add text");
-  CheckBox4.SetBounds(10, 375, 150, 17);
-  CheckBox5.SetCaption("Use custom brush");
-  CheckBox5.SetBounds(230, 350, 150, 17);
-  CheckBox6.SetCaption("X 2");
-  CheckBox6.SetBounds(230, 375, 60, 17);
-  CheckBox6.Hide();
-  SpeedButton1.SetCaption("Draw");
-  SpeedButton1.SetBounds(10, 420, 200, 40);
-  SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
-  Go_Button.SetBounds(0, 600, 75, 25);  // below the visible client area
-  Go_Button.OnClick = [this] { SpeedButton1Click(); };
-  Panel1.Hide();
-
-  Timer1.SetInterval(0);
-  Timer1.SetOnTimer([this] { Timer1Timer(); });
-  Timer2.SetEnabled(false);
-  Timer2.SetInterval(500);
-  Timer2.SetOnTimer([this] { Timer2Timer(); });
-  OnActivate = [this] {
-    if (FirstActivation) {
-      FirstActivation = false;
-      SetAlphaBlendValue(255);
-    }
-  };
-  OnCreate = [this] { FormCreate(); };
+ListPalette ListPaletteOf(const std::string& styleName) {
+  if (styleName.rfind("Charcoal", 0) == 0)
+    return {RGB(35, 35, 35), RGB(255, 153, 51), clSilver, clWhite, clGray};
+  return {clWhite, RGB(255, 187, 102), clBlack, clBlack, clGray};
 }
 
 TTrackBar& TForm4::Slider(int slot) {
@@ -147,36 +89,13 @@ TLabel& TForm4::CaptionLabel(int slot) {
   return *labels[slot];
 }
 
-void TForm4::FormCreate() {
-  PanelDocked = false;
-  RenderingEffect = 0;
-  Image2.Picture().Fill(clWhite);
-  Image2.Canvas().Pen.Style = psSolid;
-  Image2.Canvas().Pen.Width = 1;
-  Image2.SetCursor(3);
-  CurrentEffect = 0;
-  CloseRequested = false;
-  for (const EffectDescriptor* effect : AllEffects())
-    for (int s = 0; s < EffectSlots; ++s) DefaultEffectParams[effect->Number][s] = effect->Defaults[s];
-  ListBox1.SetItemIndex(1);
-  Resetparameters1Click();
-  if (!program_.Silent()) {
-    const TScreen& screen = program_.App.Screen();
-    SetBounds(screen.Width / 2 - Width() / 2, screen.Height / 2 - Height() / 2, Width(), Height());
-  }
-  FirstActivation = true;
+bool TForm4::SizesDiffer() const {
+  return program_.MainWindow().PictureSizesDiffer();
 }
 
-void TForm4::RaiseUndocked() {
-  BringToFront();
-  PanelDocked = false;
-}
+TForm16* TForm4::Popup() const { return program_.Form16Ptr(); }
 
-void TForm4::ShowRestored() {
-  Show();
-  Repaint();
-  if (Panel1.Visible()) Image8MouseEnter();
-}
+// ------------------------------------------------------------- the list
 
 void TForm4::Edit1Change() {
   CheckBox6.Hide();
@@ -187,13 +106,12 @@ void TForm4::Edit1Change() {
   program_.App.ProcessMessages();
   Image2.Refresh();
   CurrentEffect = RowEffect(row);
-  const EffectDescriptor& effect = EffectByNumber(CurrentEffect);
   for (int slot = 0; slot < ParamSlotCount; ++slot)
     CaptionLabel(slot).SetCaption(EffectParamCaptions[CurrentEffect][slot]);
   loadingRanges_ = true;
   try {
     for (int slot = 0; slot < ParamSlotCount; ++slot) {
-      const SlotRange range = effect.Ranges[slot];
+      const pe::Range range = pe::SlotRange(CurrentEffect, slot);
       Slider(slot).SetRange(range.Min, range.Max);
       Slider(slot).Frequency = range.Frequency;
     }
@@ -202,7 +120,19 @@ void TForm4::Edit1Change() {
     throw;
   }
   loadingRanges_ = false;
-  for (int slot = 0; slot < ParamSlotCount; ++slot) Slider(slot).SetPosition(EffectParams[CurrentEffect][slot]);
+  // All five first, then the coupling once with this effect's own values:
+  // coupling slot by slot would compare with the previous effect's slot.
+  loadingSliders_ = true;
+  try {
+    for (int slot = 0; slot < ParamSlotCount; ++slot) Slider(slot).SetPosition(EffectParams[CurrentEffect][slot]);
+  } catch (...) {
+    loadingSliders_ = false;
+    throw;
+  }
+  loadingSliders_ = false;
+  if (int minSlot = 0, maxSlot = 0; pe::MinMaxPair(CurrentEffect, minSlot, maxSlot) &&
+                                    Slider(maxSlot).Position() < Slider(minSlot).Position())
+    Slider(minSlot).SetPosition(Slider(maxSlot).Position());
   if (Visible()) {
     if (ctx.Busy()) {
       ctx.SetStopRequested(true);
@@ -213,25 +143,155 @@ void TForm4::Edit1Change() {
   }
 }
 
+void TForm4::ChangeBox(int row) { Edit1.SetText(ListBox1.Items()[row]); }
+
 void TForm4::ListBox1Click() {
   int row = ListBox1.ItemIndex();
   if (row == -1 || IsHeadingRow(row)) return;
-  if (const EffectDescriptor* effect = EffectOnRow(row); effect && effect->NeedsEqualSizes && program_.MainWindow().PictureSizesDiffer()) {
-    row = EffectRow(NoFilterEffect);
+  if (pe::NeedsEqualSizes(RowEffect(row)) && SizesDiffer()) {
+    row = kNoEffectRow;
     ListBox1.SetItemIndex(row);
   }
-  Edit1.SetText(ListBox1.Items()[row]);
-  ListBox1.Hide();
+  ChangeBox(row);
+  CloseList();
 }
 
+void TForm4::CloseList() {
+  ListBox1.Hide();
+  if (TForm16* popup = Popup()) popup->Hide();
+}
+
+void TForm4::ShowList() {
+  ListBox1.BringToFront();
+  ListBox1.Show();
+  ListBox1.Invalidate();
+}
+
+void TForm4::Edit1Click() {
+  int row = ListBox1.ItemIndex();
+  if (row == -1) return;
+  if (ListBox1.Visible()) {
+    CloseList();
+    return;
+  }
+  if (row == kMergeRow && SizesDiffer()) {
+    row = kNoEffectRow;
+    ListBox1.SetItemIndex(row);
+  }
+  // Opening commits a row an earlier hover left highlighted.
+  ChangeBox(row);
+  ShowList();
+  if (TForm16* popup = Popup()) popup->ShowNoActivate();
+}
+
+void TForm4::Image5Click() { Edit1Click(); }
+
+void TForm4::ListBox1MouseMove(int x, int y) {
+  if (ListBox1.ItemIndex() != -1) {
+    const int row = ListBox1.ItemAtPos(x, y);
+    if (row >= 0 && !IsHeadingRow(row) && !(row == kMergeRow && SizesDiffer())) ListBox1.SetItemIndex(row);
+  }
+  ListBox1.Invalidate();
+}
+
+void TForm4::ListBox1MouseLeave() { CloseList(); }
+
+void TForm4::FormMouseMove() {
+  if (ListBox1.Visible()) CloseList();
+}
+
+void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
+  const int highlighted = ListBox1.ItemIndex();
+  if (highlighted == -1) return;
+  TForm16* popup = Popup();
+  if (popup) {
+    const TScreen& screen = program_.App.Screen();
+    popup->SetBounds(Left() + ListBox1.Left() + ListBox1.Width() + 10, screen.CursorPos.Y - popup->Height() / 2,
+                     popup->Width(), popup->Height());
+  }
+  const ListPalette palette = ListPaletteOf(program_.Form1().StyleName);
+  const bool selected = index == highlighted;
+  if (selected && popup) popup->ShowSample(SampleIndexOfRow(index));
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = selected ? palette.Highlighted : palette.Row;
+  canvas.FillRect(rect);
+  canvas.Font.Name = "Arial";
+  canvas.Font.Height = -12;
+  canvas.Font.Color = selected ? palette.HighlightedText : palette.Text;
+  if (index == kMergeRow && SizesDiffer()) canvas.Font.Color = palette.Refused;
+  canvas.Brush.Style = bsClear;
+  const std::string& text = ListBox1.Items()[index];
+  if (IsHeadingRow(index)) {
+    canvas.Font.Style = fsBold;
+    canvas.TextOut(rect.Left, rect.Top, text);
+  } else {
+    canvas.Font.Style = 0;
+    canvas.TextOut(rect.Left, rect.Top, "     >  " + text);
+  }
+}
+
+void TForm4::FormKeyDown(TKey& key, TShiftState) {
+  const bool busy = program_.Context().Busy();
+  switch (key) {
+    case VK_UP: {
+      if (!ListBox1.Visible()) ShowList();
+      int row = ListBox1.ItemIndex();
+      if (row > 1) {
+        --row;
+        if (row == kMergeRow && SizesDiffer()) row = kMergeRow - 1;
+        ListBox1.SetItemIndex(row);
+      }
+      if (row >= 0) ChangeBox(row);
+      ListBox1.Invalidate();
+      key = 0;
+      break;
+    }
+    case VK_DOWN: {
+      if (!ListBox1.Visible()) ShowList();
+      int row = ListBox1.ItemIndex();
+      if (row < ListBox1.Count() - 1) {
+        ++row;
+        if (row == kMergeRow && SizesDiffer()) row = kNoEffectRow;
+        ListBox1.SetItemIndex(row);
+      }
+      if (row >= 0) ChangeBox(row);
+      ListBox1.Invalidate();
+      key = 0;
+      break;
+    }
+    case VK_ESCAPE:
+      if (ListBox1.Visible()) CloseList();
+      key = 0;
+      break;
+    case VK_RETURN:
+      if (!busy) Button6Click();
+      key = 0;
+      break;
+    case VK_INSERT: {
+      if (busy) break;
+      TForm1& main = program_.Form1();
+      main.NextStyle();
+      main.SetWidth(main.Width() - 1);
+      main.SetWidth(main.Width() + 1);
+      main.SetAlphaBlendValue(255);
+      key = 0;
+      break;
+    }
+    default: break;
+  }
+}
+
+// ------------------------------------------------------------- parameters
+
 void TForm4::SliderChange(int slot) {
-  // A minimum slot follows its maximum downward.
-  const EffectDescriptor& effect = EffectByNumber(CurrentEffect);
-  if (effect.MinOfPair >= 0 && (slot == effect.MinOfPair || slot == effect.MaxOfPair) &&
-      Slider(effect.MaxOfPair).Position() < Slider(effect.MinOfPair).Position())
-    Slider(effect.MinOfPair).SetPosition(Slider(effect.MaxOfPair).Position());
+  int minSlot = 0, maxSlot = 0;
+  if (!loadingSliders_ && pe::MinMaxPair(CurrentEffect, minSlot, maxSlot) && (slot == minSlot || slot == maxSlot) &&
+      Slider(maxSlot).Position() < Slider(minSlot).Position())
+    Slider(minSlot).SetPosition(Slider(maxSlot).Position());
   const int position = Slider(slot).Position();
   if (!loadingRanges_) EffectParams[CurrentEffect][slot] = position;
+  if ((slot == 1 || slot == 2) && Image4.Top() == ValueLabel(slot).Top() - 8)
+    Image4.SetLeft(position < 100 ? 459 : 456);
   ValueLabel(slot).SetCaption(std::to_string(position));
   // While the user drags, only the value shows; the release re-arms.
   if (!program_.App.Screen().LeftButtonDown) {
@@ -240,56 +300,71 @@ void TForm4::SliderChange(int slot) {
   }
 }
 
-void TForm4::Resetparameters1Click() {
-  for (const EffectDescriptor* effect : AllEffects())
-    for (int s = 0; s < EffectSlots; ++s) EffectParams[effect->Number][s] = DefaultEffectParams[effect->Number][s];
+void TForm4::TBMouseUp() { Go_Button.SetFocus(); }
+
+void TForm4::ResetSlot(int slot) {
+  EffectParams[CurrentEffect][slot] = DefaultEffectParams[CurrentEffect][slot];
+  Slider(slot).SetPosition(EffectParams[CurrentEffect][slot]);
   Edit1Change();
 }
 
-void TForm4::SpeedButton1Click() {
-  if (TForm2* batch = program_.Form2Ptr(); batch && batch->Visible()) {
-    Close();
-    return;
-  }
+void TForm4::MaxClick(int slot) {
+  if (pe::MaxSlot(CurrentEffect) != slot) return;
   program_.Context().SetStopRequested(true);
-  MainWindowLink& main = program_.MainWindow();
-  main.ArmRun(400);
-  Hide();
-  main.ActivateMainWindow();
+  Slider(slot).SetPosition(Slider(slot).Max());
+  ValueLabel(slot).SetCaption("MAX");
+  Timer1.SetInterval(200);
 }
 
-void TForm4::Image7Click() { PanelDocked = true; }
+void TForm4::Image4Click() { MaxClick(Image4.Top() == ValueLabel(1).Top() - 8 ? 1 : 2); }
 
-void TForm4::Button2Click() {
-  CheckBox1.SetChecked(true);
-  Hide();
-  program_.Form5().ShowModal();
-  Show();
+void TForm4::Resetparameters1Click() {
+  for (int e = 0; e < pe::Count(); ++e)
+    for (int s = 0; s < ParamSlotCount; ++s) EffectParams[e][s] = DefaultEffectParams[e][s];
+  Edit1Change();
 }
 
-void TForm4::Image8MouseEnter() { Panel1.Hide(); }
-
-void TForm4::Timer1Timer() {
-  // One shot: the preview renders once per arming.
-  Timer1.SetInterval(0);
+void TForm4::Saveparameters1Click() {
+  FileDialogOptions options;
+  options.Filter = kParameterFilter;
+  options.FileName = "Params.amk";
+  options.DefaultExt = "amk";
+  TApplication& app = program_.App;
+  app.NormalizeTopMosts();
+  const auto chosen = app.GetServices().Dialogs->SaveFile(options);
+  app.RestoreTopMosts();
+  if (!chosen) return;
+  std::string path = chosen->FileName;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".amk") != 0) path += ".amk";
+  ParameterSet set;
+  for (int e = 0; e < ParameterFileEffects; ++e)
+    for (int s = 0; s < ParamSlotCount; ++s) set.Values[e][s] = EffectParams[e][s];
+  set.Row = ListBox1.ItemIndex();
+  SaveParameterFile(path, set);
 }
 
-void TForm4::CloseMessage() {
-  if (program_.Context().Busy()) {
-    program_.Context().SetStopRequested(true);
-    CloseRequested = true;
-    Timer2.SetInterval(500);
-    Timer2.SetEnabled(true);
+void TForm4::Loadparameters1Click() {
+  FileDialogOptions options;
+  options.Filter = kParameterFilter;
+  TApplication& app = program_.App;
+  app.NormalizeTopMosts();
+  const auto chosen = app.GetServices().Dialogs->OpenFile(options);
+  app.RestoreTopMosts();
+  if (!chosen) return;
+  LoadParameters(chosen->FileName);
+}
+
+void TForm4::LoadParameters(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    program_.App.ShowMessage("File not found");
     return;
   }
-  Close();
-}
-
-void TForm4::Timer2Timer() {
-  Timer2.SetEnabled(false);
-  if (CloseRequested) {
-    CloseRequested = false;
-    Close();
-  }
-  CloseRequested = false;
+  // Read whole before anything changes: a bad file is refused as it stands.
+  const ParameterSet set = LoadParameterFile(path);
+  for (int e = 0; e < ParameterFileEffects; ++e)
+    for (int s = 0; s < ParamSlotCount; ++s) EffectParams[e][s] = set.Values[e][s];
+  ListBox1.SetItemIndex(set.Row);
+  Edit1Change();
+  ChangeBox(set.Row);
 }

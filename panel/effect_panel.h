@@ -1,7 +1,9 @@
 #pragma once
 // The effect panel: the effect list, the five parameter sliders with their
-// stored values per effect, the finishing options, the preview picture and
-// the Draw button that starts the full-size run.
+// stored values per effect, parameter files, the finishing options, the
+// preview picture, the Draw button that starts the full-size run, and the
+// window itself (first activation, showing, keys, the deferred close, the
+// collapse into a thumbnail and back, the docked script window).
 #include <array>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/ui/forms.h"
 
 class Program;
+class TForm16;
 
 // Rows of the effect list: 29 effects under 6 headings.
 constexpr int EffectListRows = 35;
@@ -20,39 +23,66 @@ int RowEffect(int row);
 int EffectRow(int effect);
 // English row texts.
 std::string EffectRowText(int row);
+// Sample picture of a row: the row less the headings before it.
+int SampleIndexOfRow(int row);
+
+// The list's colours in a visual style.
+struct ListPalette {
+  TColor Row, Highlighted, Text, HighlightedText, Refused;
+};
+ListPalette ListPaletteOf(const std::string& styleName);
 
 class TForm4 : public TForm, public EffectPanelLink {
  public:
   explicit TForm4(Program& program);
+  ~TForm4() override;
 
   // --- controls ---
-  TEdit Edit1{this, "Edit1"};  // the chosen effect's name
-  TListBox ListBox1{this, "ListBox1"};
+  TActionMainMenuBar MenuBar1{this, "MenuBar1"};  // Load, Save and Reset parameters
+  TEdit Edit1{this, "Edit1"};                     // the chosen effect's name
+  // The list's drop-down arrow, one picture per visual style at one place,
+  // sharing one click.
+  TImage Image5{this, "Image5"}, Image3{this, "Image3"}, Image9{this, "Image9"};
   // The sliders in slot order 0..4 are TrackBar1, 2, 5, 3, 4.
   TLabel Label1{this, "Label1"}, Label2{this, "Label2"}, Label4{this, "Label4"}, Label8{this, "Label8"},
       Label16{this, "Label16"};  // captions
   TTrackBar TrackBar1{this, "TrackBar1"}, TrackBar2{this, "TrackBar2"}, TrackBar5{this, "TrackBar5"},
       TrackBar3{this, "TrackBar3"}, TrackBar4{this, "TrackBar4"};
   TLabel Label5{this, "Label5"}, Label6{this, "Label6"}, Label7{this, "Label7"}, Label9{this, "Label9"},
-      Label15{this, "Label15"};  // values ("MAX" on slots 1 and 2)
+      Label15{this, "Label15"};     // values ("MAX" on slots 1 and 2)
+  TImage Image4{this, "Image4"};  // the "MAX" arrow beside a value label
   TImage Image2{this, "Image2"};  // the 200 x 200 preview
-  // The list's drop-down arrow, one picture per visual style at one place.
-  TImage Image5{this, "Image5"}, Image3{this, "Image3"}, Image9{this, "Image9"};
-  TCheckBox CheckBox1{this, "CheckBox1"};  // add frame
-  TButton Button2{this, "Button2"};        // "..." beside add frame: the frames dialog
+  TTrackBar TrackBar6{this, "TrackBar6"};  // preview zoom
   TCheckBox CheckBox2{this, "CheckBox2"};  // soften edges
+  TLabel Label11{this, "Label11"};
   TCheckBox CheckBox3{this, "CheckBox3"};  // paper texture
-  TCheckBox CheckBox4{this, "CheckBox4"};  // add text
-  TCheckBox CheckBox5{this, "CheckBox5"};  // custom brush
-  TCheckBox CheckBox6{this, "CheckBox6"};  // "X 2"
+  TLabel Label12{this, "Label12"};         // also the tile number
   TComboBox ComboBox2{this, "ComboBox2"};  // texture strength
   TEdit Edit2{this, "Edit2"};              // texture number
   TUpDown UpDown1{this, "UpDown1"};        // texture 0..9
+  TCheckBox CheckBox1{this, "CheckBox1"};  // add frame
+  TLabel Label13{this, "Label13"};
+  TButton Button2{this, "Button2"};        // "..." frames dialog
+  TCheckBox CheckBox4{this, "CheckBox4"};  // add text
+  TLabel Label14{this, "Label14"};
+  TButton Button3{this, "Button3"};        // "..." text dialog
+  TCheckBox CheckBox5{this, "CheckBox5"};  // custom brush in use (never shown)
+  TCheckBox CheckBox6{this, "CheckBox6"};  // "X 2"
+  TButton spSkinButton1{this, "spSkinButton1"};  // Load custom brush
+  TButton spSkinButton2{this, "spSkinButton2"};  // Reset brush
   TSpeedButton SpeedButton1{this, "SpeedButton1"};  // Draw
-  TButton Go_Button{this, "Go_Button"};             // below the client area: holds the focus
-  TPanel Panel1{this, "Panel1"};                    // cover of the collapsed panel
-  TTimer Timer1{"Timer1"};                          // preview debounce (one shot)
-  TTimer Timer2{"Timer2"};                          // deferred close
+  TImage Image1{this, "Image1"};                    // Draw's picture
+  TLabel Label3{this, "Label3"};                    // home-page link
+  TImage Image10{this, "Image10"}, Image11{this, "Image11"};  // script button: hover, normal
+  TImage Image6{this, "Image6"}, Image7{this, "Image7"};      // collapse: normal, hover
+  TButton Go_Button{this, "Go_Button"};  // below the client area: holds the focus
+  // Covers the panel while collapsed; laid over everything (created last).
+  TPanel Panel1{this, "Panel1"};
+  TImage Image8{&Panel1, "Image8"};
+  // The list opens over the other controls.
+  TListBox ListBox1{this, "ListBox1"};
+  TTimer Timer1{"Timer1"};  // preview debounce (one shot)
+  TTimer Timer2{"Timer2"};  // deferred close
 
   // --- fields ---
   int CurrentEffect = 0;
@@ -64,10 +94,21 @@ class TForm4 : public TForm, public EffectPanelLink {
   TColor FrameLineColour = clWhite;
   int TextureNumber = -1;
   int TextureStrength = -1;
+  // The product's home page (the link under the preview).
+  std::string HomePage = "https://artimorphica.org";
   std::array<std::array<int, 35>, 35> EffectParams{};
   std::array<std::array<int, 35>, 35> DefaultEffectParams{};
   // Slider captions [effect][slot] of the applied language.
   std::vector<std::array<std::string, ParamSlotCount>> EffectParamCaptions;
+  // The preview's window on the source.
+  TBitmap PreviewBitmap;
+  int PreviewZoom = 100;
+  int PreviewPanX = 0, PreviewPanY = 0;
+  int PreviewDragX = 0, PreviewDragY = 0;
+  bool PreviewPanning = false;
+  // The collapse: the panel's picture and its bounds before.
+  TBitmap PanelSnapshot;
+  TRect PanelRestoreBounds{};
 
   // EffectPanelLink
   int RenderingEffectNumber() const override { return RenderingEffect; }
@@ -92,22 +133,86 @@ class TForm4 : public TForm, public EffectPanelLink {
   TLabel& ValueLabel(int slot);
   TLabel& CaptionLabel(int slot);
 
-  // --- handlers ---
+  // --- the effect list ---
   void FormCreate();
   void Edit1Change();
   void ListBox1Click();
+  void Edit1Click();
+  void Image5Click();
+  void ListBox1MouseMove(int x, int y);
+  void ListBox1MouseLeave();
+  void FormMouseMove();
+  void ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect);
+  void FormKeyDown(TKey& key, TShiftState shift);
+  // Hides the list and the sample pop-up.
+  void CloseList();
+  // The fields follow the main window's style (readable in each).
+  void StyleChanged();
+
+  // --- parameters ---
   void SliderChange(int slot);
+  void TBMouseUp();
+  void ResetSlot(int slot);  // caption double-click
+  void MaxClick(int slot);   // "MAX" on a value label
+  void Image4Click();
   void Resetparameters1Click();
+  void Loadparameters1Click();
+  void Saveparameters1Click();
+  // Loads a parameter file as Load parameters does after its dialog; a
+  // missing file says "File not found". Used by the command line.
+  void LoadParameters(const std::string& path);
+
+  // --- the window ---
+  void FormActivate();
+  void FormShow();
+  void FormClose();
+  void FormResize();
   void SpeedButton1Click();
-  void Image7Click();
-  void Button2Click();
-  void Image8MouseEnter();
+  void Button6Click() { SpeedButton1Click(); }
+  void Image7Click();       // collapse
+  void Image8MouseEnter();  // restore
+  void Image10Click();      // script window
+  void Label3Click();
+  void OnMove();
   void Timer1Timer();
   void CloseMessage() override;
   void Timer2Timer();
+  // Visible slots, their extras and the client width of the chosen effect
+  // (the preview applies them each time it runs).
+  void ApplyEffectLayout();
+
+  // --- finishing options and brush ---
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void ComboBox2Change();
+  void UpDown1Click();
+  void UpDown1MouseUp();
+  void Button2Click();
+  void Button3Click();
+  void CheckBox6Click();
+  void spSkinButton1Click();
+  void spSkinButton2Click();
+  // Preview timer: interval + `add`, at most `cap`.
+  void ReArmPreview(int add, int cap);
+  void SetTextureLabel();
+  void CopyPaperTile();
 
  private:
+  bool SizesDiffer() const;
+  bool CharcoalStyle() const;
+  TForm16* Popup() const;
+  void ShowList();
+  void FirstActivationSteps();
+  // The source's square at the pan offset, raw, in the preview picture.
+  void ShowRawWindow(int side);
+  TBitmap PanelPicture() const;
+  void LayOut();
+  void BuildMenu();
+  void ChangeBox(int row);
+
   Program& program_;
   // The effect change moves positions into a new range without storing them.
   bool loadingRanges_ = false;
+  // The effect change loads all five sliders before the min/max coupling.
+  bool loadingSliders_ = false;
 };

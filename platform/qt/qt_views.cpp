@@ -604,10 +604,20 @@ class EditView : public BaseView {
     if (edit_.NumbersOnly && !w->validator())
       w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), w));
     SyncFont(QPalette::Text);
+    // The field takes the model's colour, so its text (the font's colour)
+    // stays readable whatever the style paints fields with.
+    if (edit_.Color() != base_) {
+      base_ = edit_.Color();
+      QPalette p = w->palette();
+      p.setColor(QPalette::Base, ToQColor(base_));
+      p.setColor(QPalette::Text, ToQColor(edit_.Font().Color));
+      w->setPalette(p);
+    }
   }
 
  private:
   TEdit& edit_;
+  TColor base_ = clNone;
 };
 
 QStringList ItemsOf(const TItemsControl& c) {
@@ -644,6 +654,44 @@ class ComboBoxView : public BaseView {
  private:
   TComboBox& combo_;
   QStringList items_;
+};
+
+// An owner-drawn list shows the rows its model paints; a click on a row
+// selects it as on a standard list.
+class OwnerDrawnListWidget : public Forwarding<QWidget> {
+ public:
+  OwnerDrawnListWidget(TApplication& app, TListBox& list, QWidget* parent)
+      : Forwarding<QWidget>(app, list, false, parent), list_(list) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    TBitmap surface;
+    app_.Dispatch([&] { list_.PaintItems(surface); });
+    if (surface.Empty()) return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, ToQImage(surface));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    Forwarding<QWidget>::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton || !rect().contains(p)) return;
+    const int row = list_.ItemAtPos(p.x(), p.y());
+    if (row >= 0) app_.Dispatch([&] { list_.Select(row); });
+  }
+
+ private:
+  TListBox& list_;
+};
+
+class OwnerDrawnListView : public BaseView {
+ public:
+  OwnerDrawnListView(QtViewFactory& f, TListBox& list) : BaseView(f, list) {
+    Attach(new OwnerDrawnListWidget(f.App(), list, ParentWidget(f, list)));
+  }
+
+ protected:
+  // Rows and highlight live in the model: repaint on every change.
+  void SyncSpecific() override { widget_->update(); }
 };
 
 class ListBoxView : public BaseView {
@@ -977,7 +1025,10 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
     return std::make_unique<CheckView<TRadioButton, QRadioButton>>(*this, *x);
   if (auto* x = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditView>(*this, *x);
   if (auto* x = dynamic_cast<TComboBox*>(&c)) return std::make_unique<ComboBoxView>(*this, *x);
-  if (auto* x = dynamic_cast<TListBox*>(&c)) return std::make_unique<ListBoxView>(*this, *x);
+  if (auto* x = dynamic_cast<TListBox*>(&c)) {
+    if (x->Style == lbOwnerDrawFixed) return std::make_unique<OwnerDrawnListView>(*this, *x);
+    return std::make_unique<ListBoxView>(*this, *x);
+  }
   if (auto* x = dynamic_cast<TTrackBar*>(&c)) return std::make_unique<TrackBarView>(*this, *x);
   if (auto* x = dynamic_cast<TScrollBar*>(&c)) return std::make_unique<ScrollBarView>(*this, *x);
   if (auto* x = dynamic_cast<TUpDown*>(&c)) return std::make_unique<UpDownView>(*this, *x);

@@ -514,6 +514,19 @@ int TListBox::ItemAtPos(int x, int y) const {
   return row < Count() ? row : -1;
 }
 
+void TListBox::PaintItems(TBitmap& surface) {
+  surface.SetSize(std::max(Width(), 0), std::max(Height(), 0));
+  surface.Fill(Color());
+  if (!OnDrawItem || ItemHeight <= 0) return;
+  TCanvas& canvas = surface.Canvas();
+  canvas.Font = Font();
+  for (int row = TopIndex; row < Count(); ++row) {
+    const int top = (row - TopIndex) * ItemHeight;
+    if (top >= Height()) break;
+    OnDrawItem(row, canvas, Rect(0, top, Width(), top + ItemHeight));
+  }
+}
+
 void TListBox::Select(int index) {
   SetItemIndex(index);
   if (OnClick) OnClick();

@@ -368,12 +368,21 @@ class TComboBox : public TItemsControl {
   std::string text_;
 };
 
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed };
+
 class TListBox : public TItemsControl {
  public:
   TListBox(TWinControl* parent, std::string name);
   const char* ClassName() const override { return "TListBox"; }
   int ItemHeight = 16;
   int TopIndex = 0;
+  // Owner-drawn lists paint every row through OnDrawItem (rows of
+  // ItemHeight from TopIndex down).
+  TListBoxStyle Style = lbStandard;
+  std::function<void(int index, TCanvas& canvas, const TRect& rect)> OnDrawItem;
+  // Paints the rows that show into a surface of the list's size (the view
+  // shows it); the rest stays in the list's colour.
+  void PaintItems(TBitmap& surface);
   // Row under the client point, -1 when none.
   int ItemAtPos(int x, int y) const;
   // The user clicks a row: it becomes the selection, then OnClick.

@@ -323,7 +323,9 @@ void TForm::UserBounds(int left, int top, int clientWidth, int clientHeight) {
   int w = clientWidth + FrameWidth(), h = clientHeight + FrameHeight();
   if (MinWidth > 0) w = std::max(w, MinWidth);
   if (MinHeight > 0) h = std::max(h, MinHeight);
+  const bool moved = left != Left() || top != Top();
   SetBounds(left, top, w, h);
+  if (moved && OnMoved) OnMoved();
 }
 
 void TForm::Resized() { TWinControl::Resized(); }

@@ -118,8 +118,10 @@ class TForm : public TWinControl {
   // The action or menu item with this shortcut ran.
   bool IsShortCut(TKey key, TShiftState shift);
 
-  // The user resized or moved the window (from the view).
+  // The user resized or moved the window (from the view); a move fires
+  // OnMoved.
   void UserBounds(int left, int top, int clientWidth, int clientHeight);
+  TNotifyEvent OnMoved;
 
  protected:
   void Resized() override;

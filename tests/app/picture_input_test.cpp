@@ -134,13 +134,18 @@ TEST_F(InputTest, TheCommandLineLoadsAFileByItsExtensionWithItsResolution) {
   EXPECT_EQ(main.OpenPictureDialog1.FileName, jpeg);
   EXPECT_EQ(main.HistoryIndex, 4);
 
-  // Other extensions take no path (a parameter file is the panel's).
+  // Other extensions take no path; a parameter file is the panel's, which
+  // says when it is missing.
   for (const std::string argument : {TempPath("notes.txt"), TempPath("settings.amk")}) {
     TestDesktop other;
     Program p(other.App, {argument});
     p.Start();
     other.App.RunUntilIdle();
-    EXPECT_TRUE(other.Fakes.Dialogs.Boxes.empty()) << argument;
+    if (argument.ends_with(".amk")) {
+      EXPECT_EQ(other.Fakes.Dialogs.Texts(), std::vector<std::string>{"File not found"});
+    } else {
+      EXPECT_TRUE(other.Fakes.Dialogs.Boxes.empty()) << argument;
+    }
     EXPECT_EQ(p.Form1().HistoryIndex, 2);
   }
 }

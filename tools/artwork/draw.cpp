@@ -9,7 +9,8 @@ std::vector<Artwork> DrawnArtworks() {
           Artwork::PaintBrush3D,  Artwork::Frame1,          Artwork::Frame2,       Artwork::Frame3,
           Artwork::Frame4,        Artwork::Frame5,          Artwork::Frame6,       Artwork::Frame7,
           Artwork::Frame8,        Artwork::Frame10,         Artwork::Frame11,      Artwork::Frame12,
-          Artwork::Frame13,       Artwork::Frame14,         Artwork::SwapArrow,    Artwork::BusyIndicator};
+          Artwork::Frame13,       Artwork::Frame14,         Artwork::SwapArrow,    Artwork::BusyIndicator,
+          Artwork::PanelIcons,    Artwork::EffectSamples};
 }
 
 TBitmap DrawArtwork(Artwork id) {
@@ -42,6 +43,8 @@ TBitmap DrawArtwork(Artwork id) {
     case Artwork::Frame14: return DrawFramePicture(id);
     case Artwork::SwapArrow: return DrawSwapArrow();
     case Artwork::BusyIndicator: return DrawBusyIndicator();
+    case Artwork::PanelIcons: return DrawPanelIcons();
+    case Artwork::EffectSamples: return DrawEffectSamples();
     case Artwork::PaperTile:
     case Artwork::BrushImage: break;
   }

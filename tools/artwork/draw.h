@@ -29,3 +29,6 @@ TBitmap DrawPaintBrush3D();
 TBitmap DrawFramePicture(Artwork id);
 TBitmap DrawSwapArrow();
 TBitmap DrawBusyIndicator();
+TBitmap DrawPanelIcons();
+// Every effect on the bundled photograph, rendered by the effects themselves.
+TBitmap DrawEffectSamples();

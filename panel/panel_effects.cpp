@@ -1,0 +1,42 @@
+#include "panel/panel_effects.h"
+
+#include "effects/registry.h"
+
+namespace panel_effects {
+
+int Count() { return EffectCount(); }
+bool Valid(int effect) { return ValidEffect(effect); }
+int ListRow(int effect) { return EffectByNumber(effect).ListRow; }
+
+int OnRow(int row) {
+  const EffectDescriptor* effect = EffectOnRow(row);
+  return effect ? effect->Number : -1;
+}
+
+std::string ListText(int effect) { return EffectByNumber(effect).ListText; }
+int Default(int effect, int slot) { return EffectByNumber(effect).Defaults[slot]; }
+std::string Caption(int effect, int slot) { return EffectByNumber(effect).Captions[slot].English; }
+
+Range SlotRange(int effect, int slot) {
+  const ::SlotRange r = EffectByNumber(effect).Ranges[slot];
+  return {r.Min, r.Max, r.Frequency};
+}
+
+bool ShowsSlot(int effect, int slot) { return EffectByNumber(effect).VisibleSlots.Has(slot); }
+int MaxSlot(int effect) { return EffectByNumber(effect).MaxSlot; }
+
+bool MinMaxPair(int effect, int& minSlot, int& maxSlot) {
+  const EffectDescriptor& e = EffectByNumber(effect);
+  if (e.MinOfPair < 0) return false;
+  minSlot = e.MinOfPair;
+  maxSlot = e.MaxOfPair;
+  return true;
+}
+
+bool NeedsEqualSizes(int effect) { return EffectByNumber(effect).NeedsEqualSizes; }
+bool ShowsBrushButtons(int effect) { return EffectByNumber(effect).PreviewExtras.ShowsBrushButtons; }
+bool ShowsDoubleSize(int effect) { return EffectByNumber(effect).PreviewExtras.ShowsDoubleSize; }
+bool WhitePen(int effect) { return EffectByNumber(effect).PreviewExtras.WhitePen; }
+bool StoredSlot(int effect, int slot) { return EffectByNumber(effect).PreviewExtras.StoredSlots.Has(slot); }
+
+}  // namespace panel_effects

@@ -1,0 +1,34 @@
+#pragma once
+// The effect sample pop-up: beside the open effect list, a sample of the
+// highlighted effect fades in after a pause, so that walking quickly
+// through the list does not flash pictures.
+#include "platform/ui/forms.h"
+
+class Program;
+
+constexpr int EffectSampleCount = 29;
+constexpr int EffectSampleSide = 195;
+
+class TForm16 : public TForm {
+ public:
+  explicit TForm16(Program& program);
+
+  TImage Image1{this, "Image1"};  // the sample on show
+  TTimer Timer1{"Timer1"};        // the fade
+  // Kept in the settings file; the pop-up itself does not consult it.
+  bool ShowPreview = true;
+
+  // Copies sample `index` (0..28, list order) into Image1.
+  void ShowSample(int index);
+  int SampleShown() const { return sample_; }
+
+  void FormShow();
+  void Timer1Timer();
+  void FormHide();
+  void FormKeyDown(TKey& key, TShiftState shift);
+
+ private:
+  void FocusPanel();
+  Program& program_;
+  int sample_ = -1;
+};
