@@ -795,9 +795,10 @@ class UpDownView : public BaseView {
       arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
       QObject::connect(arrow, &QToolButton::clicked,
                        [&app = f.App(), &updown, button] { app.Dispatch([&] { updown.ClickButton(button); }); });
-      // Letting go of an arrow is the spinner's mouse-up.
+      // Letting go of an arrow is the spinner's mouse-up. Qt reports the
+      // release before the click, so it is queued behind the step.
       QObject::connect(arrow, &QToolButton::released,
-                       [&app = f.App(), &updown] { app.Dispatch([&] { updown.MouseUp(mbLeft, 0, 0, 0); }); });
+                       [&app = f.App(), &updown] { app.Post([&updown] { updown.MouseUp(mbLeft, 0, 0, 0); }); });
       layout->addWidget(arrow);
     }
     Attach(w);
