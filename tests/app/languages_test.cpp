@@ -10,6 +10,7 @@
 #include "app/interface_texts.h"
 #include "app/languages.h"
 #include "app/repository.h"
+#include "app/small_forms.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -513,4 +514,21 @@ TEST_F(ProgramTest, ChoosingALanguageFromTheMenuBarTicksItAndUnticksTheOthers) {
   EXPECT_TRUE(Main().LanguageActions[0]->Checked);
   EXPECT_TRUE(Main().MainMenu1.Items.Find("English1")->Checked());
   EXPECT_FALSE(Main().MainMenu1.Items.Find("Hungarian")->Checked());
+}
+
+TEST_F(ProgramTest, TheAboutBoxShowsItsFrenchLegalNoticeLinkInFrenchOnly) {
+  StartAndShow();
+  TForm& about = *program->Form3Ptr();
+  // The links as the about box lays them out.
+  TLabel english(&about, "Label2"), french(&about, "Label3");
+  const struct {
+    std::string language;
+    bool englishShown, frenchShown;
+  } cases[] = {{"French", false, true}, {"English", true, false}, {"French", false, true}, {"German", true, false}};
+  for (const auto& c : cases) {
+    Main().LanguageName = c.language;
+    TranslateUserInterface(*program, English());
+    EXPECT_EQ(english.Visible(), c.englishShown) << c.language;
+    EXPECT_EQ(french.Visible(), c.frenchShown) << c.language;
+  }
 }
