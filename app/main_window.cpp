@@ -151,7 +151,13 @@ void TForm1::BuildMenus() {
   style.Add("Carbon2", "", &Carbon1);
   style.Add("Slate2", "", &Slate1);
   style.Add("Obsidian2", "", &Obsidian1);
-  BuildLanguageMenus(ActionMainMenuBar1.Items.Add("About1", "&Help"));
+  TMenuItem& help = ActionMainMenuBar1.Items.Add("About1", "&Help");
+  BuildLanguageMenus(help);
+  Check4update1.Caption = "Check for update";
+  Check4update1.ShortCut = ShortCut('U', ssCtrl);
+  Check4update1.OnExecute = [this] { CheckforupdateClick(); };
+  Actions.push_back(&Check4update1);
+  help.Add("Checkforupdate1", "", &Check4update1);
   ActionMainMenuBar1.ItemsChanged();
 
   ActionMainMenuBar2.Items.Add("CancelProcess2", "", &CancelProcess1);

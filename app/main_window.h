@@ -12,6 +12,7 @@
 
 #include "app/history.h"
 #include "app/settings.h"
+#include "app/update_check.h"
 #include "app/window_links.h"
 #include "platform/ui/forms.h"
 
@@ -61,6 +62,7 @@ class TForm1 : public TForm, public MainWindowLink {
   TAction Carbon1{"Carbon1"};      // style "Charcoal Dark Slate"
   TAction Slate1{"Slate1"};        // style "Emerald Light Slate"
   TAction Obsidian1{"Obsidian1"};  // style "Obsidian"
+  TAction Check4update1{"Check4update1"};
   TPopupMenu PopupMenu1{"PopupMenu1"};
   // The classic menu: holds commands and captions, never shown.
   TMainMenu MainMenu1{"MainMenu1"};
@@ -91,6 +93,8 @@ class TForm1 : public TForm, public MainWindowLink {
   int SplitOffset = 0;
   bool ResultHintEnabled = true;
   int ZoomDirection = -1, ZoomStep = 1;
+  // The product's web site (the update check, the help and about links).
+  std::string SiteAddress = DefaultSiteAddress();
   // The applied visual style's name.
   std::string StyleName;
 
@@ -143,6 +147,11 @@ class TForm1 : public TForm, public MainWindowLink {
   void Slate1Click() { ApplyStyle(2); }
   void Obsidian1Click() { ApplyStyle(3); }
   void NextStyle();
+  // The update check: the command, and the silent form that says nothing
+  // when the program is up to date or the site cannot be reached.
+  void CheckforupdateClick();
+  void Check4Update();
+  void Check4Update2();
   void LoadImageatStartup();
   void PaintPane(TPaintBox& box);
 
@@ -215,6 +224,7 @@ class TForm1 : public TForm, public MainWindowLink {
   void AddCaption();
   bool AskStopQuestion();
   void StatusLine();
+  void RunUpdateCheck(bool silent);
   void BuildMenus();
   void DiscardRedoTail();
   void RestoreShot(int kind, SnapshotPrefetch& prefetch);
