@@ -23,7 +23,7 @@ namespace pe = panel_effects;
 namespace {
 
 // The menu bar sits at the top of the client area; everything else below.
-constexpr int kBar = 22;
+constexpr int kBar = 26;
 constexpr int kPreviewLeft = 10, kPreviewTop = kBar + 45;
 constexpr int kSlotTop = kBar + 45, kSlotStep = 46;
 constexpr int kClientWidth = 502, kClientHeight = kBar + 513;
