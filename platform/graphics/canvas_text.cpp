@@ -8,7 +8,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/core/errors.h"
@@ -321,9 +324,13 @@ Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
 }
 
 // Blends coverage onto the target: d = (c cov + d (255 - cov) + 127) / 255.
-void Blit(const Target& t, const Glyph& g, int x0, int y0, const Ink& ink) {
-  const int gx0 = std::max(0, -x0), gx1 = std::min(g.width, t.w - x0);
-  const int gy0 = std::max(0, -y0), gy1 = std::min(g.rows, t.h - y0);
+// The glyph's top-left corner may lie anywhere, however far outside: the
+// clipping runs in 64 bits, where no corner overflows.
+void Blit(const Target& t, const Glyph& g, int64_t x0, int64_t y0, const Ink& ink) {
+  const int gx0 = static_cast<int>(std::clamp<int64_t>(-x0, 0, g.width));
+  const int gx1 = static_cast<int>(std::clamp<int64_t>(t.w - x0, 0, g.width));
+  const int gy0 = static_cast<int>(std::clamp<int64_t>(-y0, 0, g.rows));
+  const int gy1 = static_cast<int>(std::clamp<int64_t>(t.h - y0, 0, g.rows));
   const uint8_t colour[3] = {ink.b, ink.g, ink.r};
   for (int gy = gy0; gy < gy1; ++gy) {
     const uint8_t* cov = g.coverage.data() + static_cast<size_t>(gy) * g.width;
@@ -350,9 +357,18 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   const int orientation = ((Font.Orientation % 3600) + 3600) % 3600;
   const double a = orientation * std::numbers::pi / 1800.0;
   const double c = orientation == 0 ? 1 : std::cos(a), s = orientation == 0 ? 0 : std::sin(a);
+  // A point of the cell in 64 bits, where a cell near the ends of the int
+  // range still fits.
+  auto at64 = [&](double u, double v) {
+    return std::pair<int64_t, int64_t>{static_cast<int64_t>(std::floor(x + u * c + v * s + 0.5)),
+                                       static_cast<int64_t>(std::floor(y - u * s + v * c + 0.5))};
+  };
+  // The polygon filler takes ints; a corner further out than any picture
+  // reaches is pulled in, which leaves the picture's pixels as they are.
   auto at = [&](double u, double v) {
-    return TPoint{static_cast<int>(std::floor(x + u * c + v * s + 0.5)),
-                  static_cast<int>(std::floor(y - u * s + v * c + 0.5))};
+    constexpr int64_t kFar = int64_t{1} << 30;
+    const auto [px, py] = at64(u, v);
+    return TPoint{static_cast<int>(std::clamp(px, -kFar, kFar)), static_cast<int>(std::clamp(py, -kFar, kFar))};
   };
   auto band = [&](double v0, double v1, const Ink& ink) {
     const TPoint p[4] = {at(0, v0), at(l.width, v0), at(l.width, v1), at(0, v1)};
@@ -364,8 +380,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
     const Glyph& g = engine.Render(*l.faces[i], l.sizes[i], orientation, l.glyphs[i]);
     if (g.coverage.empty()) continue;
-    const TPoint pen = at(l.offsets[i], l.ascent);
-    Blit(t, g, pen.X + g.left, pen.Y - g.top, ink);
+    const auto [penX, penY] = at64(l.offsets[i], l.ascent);
+    Blit(t, g, penX + g.left, penY - g.top, ink);
   }
   if (Font.Style & (fsUnderline | fsStrikeOut)) {
     FT_Face ft = l.face->face;

@@ -136,7 +136,7 @@ TEST_F(InputTest, TheCommandLineLoadsAFileByItsExtensionWithItsResolution) {
 
   // Other extensions take no path; a parameter file is the panel's, which
   // says when it is missing.
-  for (const std::string argument : {TempPath("notes.txt"), TempPath("settings.amk")}) {
+  for (const std::string& argument : {TempPath("notes.txt"), TempPath("settings.amk")}) {
     TestDesktop other;
     Program p(other.App, {argument});
     p.Start();

@@ -130,7 +130,13 @@ TEST(Cartoon, ScanBoundsAsTheColumnScanKeepsThem) {
     std::reverse(set.begin(), set.end());
     const cartoon::ScanBounds b = cartoon::MarkedScanBounds(set, 9, 9);
     std::string what;
-    for (const TPoint& p : set) what += "(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")";
+    for (const TPoint& p : set) {
+      what += '(';
+      what += std::to_string(p.X);
+      what += ',';
+      what += std::to_string(p.Y);
+      what += ')';
+    }
     EXPECT_EQ(b.MinX, minX) << what;
     EXPECT_EQ(b.MaxX, maxX) << what;
     EXPECT_EQ(b.MinY, minY) << what;

@@ -130,7 +130,9 @@ TEST(PencilSketch, TinyPicturesStayWhite) {
     EXPECT_EQ(dst.Height(), h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (w < 3 || h < 3 || (x == 2 || y == 2)) EXPECT_EQ(PixelAt(dst, x, y), clWhite) << w << "x" << h;
+        if (w < 3 || h < 3 || (x == 2 || y == 2)) {
+          EXPECT_EQ(PixelAt(dst, x, y), clWhite) << w << "x" << h;
+        }
   }
 }
 

@@ -36,10 +36,16 @@ TEST(EffectRegistry, NumbersRowsAndSlotsAreConsistent) {
       EXPECT_LE(r.Min, e.Defaults[s]) << "slot " << s;
       EXPECT_GE(r.Max, e.Defaults[s]) << "slot " << s;
       // A shown slot has a caption to show.
-      if (e.VisibleSlots.Has(s)) EXPECT_GE(e.Captions[s].Entry, 0) << "slot " << s;
+      if (e.VisibleSlots.Has(s)) {
+        EXPECT_GE(e.Captions[s].Entry, 0) << "slot " << s;
+      }
     }
-    if (e.MaxSlot >= 0) EXPECT_TRUE(e.VisibleSlots.Has(e.MaxSlot));
-    if (e.MinOfPair >= 0) EXPECT_LT(e.Defaults[e.MinOfPair], e.Defaults[e.MaxOfPair]);
+    if (e.MaxSlot >= 0) {
+      EXPECT_TRUE(e.VisibleSlots.Has(e.MaxSlot));
+    }
+    if (e.MinOfPair >= 0) {
+      EXPECT_LT(e.Defaults[e.MinOfPair], e.Defaults[e.MaxOfPair]);
+    }
   }
   EXPECT_EQ(rows.size() + kHeadingRows.size(), 35u);
   EXPECT_EQ(*rows.rbegin(), 34);
@@ -99,7 +105,9 @@ TEST_P(EveryEffect, FullSizeChainOnASmallCrop) {
   EXPECT_TRUE(ctx.source.SamePixels(source)) << "the source changed";
   // Every chain but the finishing options alone reports its progress, and
   // leaves the display closed.
-  if (effect.Number != NoFilterEffect) EXPECT_FALSE(ctx.progress.empty()) << "no progress shown";
+  if (effect.Number != NoFilterEffect) {
+    EXPECT_FALSE(ctx.progress.empty()) << "no progress shown";
+  }
   EXPECT_FALSE(ctx.progressShown) << "progress left open";
 
   ChainRun again;
@@ -115,8 +123,9 @@ TEST_P(EveryEffect, FullSizeChainOnASmallCrop) {
   // Each stage of the chain may look at the loop once more before it sees
   // the stop; none carries on with its work. The vintage photo's routine
   // does not test the stop: it always runs to its end.
-  if (effect.Number != kRunsToItsEnd)
+  if (effect.Number != kRunsToItsEnd) {
     EXPECT_LE(stopped.ctx.processMessagesCalls, 8) << "of " << ctx.processMessagesCalls << " in a whole run";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::Range(0, 29),

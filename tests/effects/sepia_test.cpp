@@ -27,7 +27,9 @@ TEST(ApplyVignette, OnePixelThinPicturesDoNotFail) {
     TBitmap b = Uniform(w, h, clWhite);
     ApplyVignette(b);
     // The one ring of a one-pixel picture is white, as ring 0 always is.
-    if (w * h == 1) EXPECT_EQ(PixelAt(b, 0, 0), Grey(254));
+    if (w * h == 1) {
+      EXPECT_EQ(PixelAt(b, 0, 0), Grey(254));
+    }
   }
 }
 

@@ -224,7 +224,9 @@ TEST(RotateBitmapToBounds, ReportsPassOneForwardAndPassThreeBack) {
     const int end = degrees > 0 ? 100 : 200;
     for (const int row : {198, 199}) {
       EXPECT_EQ(PixelAt(ctx.preview, end - 1, row), 0xFFBE80) << degrees;
-      if (end < 200) EXPECT_EQ(PixelAt(ctx.preview, end, row), White) << degrees;
+      if (end < 200) {
+        EXPECT_EQ(PixelAt(ctx.preview, end, row), White) << degrees;
+      }
     }
     EXPECT_EQ(PixelAt(ctx.preview, 0, 197), White);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -781,6 +782,25 @@ TEST(CanvasTextOut, ClipsWithoutChangingThePixels) {
     part.Canvas().TextOut(10 - dx, 8 - dy, "Wq\xC3\xA9!");
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 12; ++x) ASSERT_EQ(PixelAt(part, x, y), PixelAt(big, x + dx, y + dy)) << dx << "," << dy;
+  }
+}
+
+// A cell at the ends of the int range lies wholly outside any picture:
+// nothing is drawn and no coordinate overflows on the way.
+TEST(CanvasTextOut, CellsAtTheEndsOfTheIntRangeDrawNothing) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  const int far[] = {kMin, kMin + 7, -2000000000, 2000000000, kMax - 7, kMax};
+  for (int orientation : {0, 900, 2700}) {
+    for (int x : far)
+      for (int y : {kMin, -3, kMax}) {
+        TBitmap b = Blank(16, 12);
+        b.Canvas().Brush.Style = bsSolid;
+        b.Canvas().Brush.Color = clBlack;
+        b.Canvas().Font.Orientation = orientation;
+        b.Canvas().TextOut(x, y, "Wg");
+        b.Canvas().TextOut(y, x, "Wg");
+        ASSERT_TRUE(b.SamePixels(Blank(16, 12))) << x << "," << y << " at " << orientation;
+      }
   }
 }
 

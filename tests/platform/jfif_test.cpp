@@ -39,7 +39,9 @@ TEST(Jfif, StampWritesUnitsAndBothDensitiesAndNothingElse) {
   ASSERT_EQ(stamped.size(), plain.size());
   EXPECT_EQ(Bytes(stamped.begin() + 13, stamped.begin() + 18), (Bytes{0x01, 0x01, 0x2C, 0x01, 0x2C}));
   for (size_t i = 0; i < plain.size(); ++i)
-    if (i < 13 || i > 17) ASSERT_EQ(stamped[i], plain[i]) << "byte " << i;
+    if (i < 13 || i > 17) {
+      ASSERT_EQ(stamped[i], plain[i]) << "byte " << i;
+    }
   // The decoder sees the same density.
   PictureInfo info;
   DecodePicture(stamped.data(), stamped.size(), "stamped.jpg", &info);
