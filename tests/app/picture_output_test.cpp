@@ -56,7 +56,9 @@ TEST_F(OutputTest, SaveWritesTheResultInTheChosenFormat) {
     PictureInfo info;
     const TBitmap back = LoadPicture(folder + "/" + c.written, &info);
     EXPECT_EQ(info.Format, c.format);
-    if (c.format != PictureFormat::Jpeg) EXPECT_TRUE(back.SamePixels(main.Image2.Picture()));
+    if (c.format != PictureFormat::Jpeg) {
+      EXPECT_TRUE(back.SamePixels(main.Image2.Picture()));
+    }
     if (c.format != PictureFormat::Png) continue;
     const TBitmap alpha = LoadPicture(folder + "/" + c.written, nullptr, LoadOptions{.KeepAlpha = true});
     int transparent = 0;
