@@ -18,8 +18,14 @@ constexpr int64_t kWorkerPixels = 1000000;
 
 }  // namespace
 
-void TForm1::EnableUndo(bool on) { UndoEnabled = on; }
-void TForm1::EnableRedo(bool on) { RedoEnabled = on; }
+void TForm1::EnableUndo(bool on) {
+  UndoEnabled = on;
+  SetHistoryIcons(UndoEnabled, RedoEnabled);
+}
+void TForm1::EnableRedo(bool on) {
+  RedoEnabled = on;
+  SetHistoryIcons(UndoEnabled, RedoEnabled);
+}
 
 void TForm1::DiscardRedoTail() {
   // A recording after undos starts a new branch: what Redo could have

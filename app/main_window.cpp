@@ -97,8 +97,30 @@ TForm1::TForm1(Program& program) : TForm("Form1"), program_(program) {
   Timer1.SetInterval(0);
   Timer1.SetOnTimer([this] { Timer1Timer(); });
   BuildMenus();
+  BuildViewControls();
+  BuildToolbar();
+  LoadWindowArtwork();
+
+  Image1.OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseDown(b, s, x, y); };
+  Image1.OnMouseMove = [this](TShiftState s, int x, int y) { Image1MouseMove(s, x, y); };
+  Image1.OnMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) { Image1MouseUp(b, s, x, y); };
+  Image1.OnDblClick = [this] { Image1DblClick(); };
+  Image2.OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) { Image2MouseDown(b, s, x, y); };
+  Image2.OnMouseMove = [this](TShiftState s, int x, int y) { Image2MouseMove(s, x, y); };
+  Image2.OnMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) { Image2MouseUp(b, s, x, y); };
+  Image2.OnDblClick = [this] { Image2DblClick(); };
+  Image2.OnMouseEnter = [this] { Image2MouseEnter(); };
+  Image2.SetHint("Double-click for full screen preview");
+  Image2.SetShowHint(true);
+  PaintBox1.OnMouseEnter = [this] { PaintBox1MouseEnter(); };
+  PaintBox2.OnMouseEnter = [this] { PaintBox2MouseEnter(); };
 
   OnKeyDown = [this](TKey& key, TShiftState shift) { FormKeyDown(key, shift); };
+  OnKeyUp = [this](TKey& key, TShiftState shift) { FormKeyUp(key, shift); };
+  // A numpad key-up that goes to another window would leave the hold on
+  // and every key of this one dead.
+  OnDeactivate = [this] { EndZoomKeyHold(); };
+  OnFocusLost = [this] { EndZoomKeyHold(); };
   OnClose = [this](TCloseAction& action) { FormClose(action); };
   OnResize = [this] { FormResize(); };
   OnCreate = [this] { FormCreate(); };
@@ -107,57 +129,113 @@ TForm1::TForm1(Program& program) : TForm("Form1"), program_(program) {
 TForm1::~TForm1() = default;
 
 void TForm1::BuildMenus() {
-  Open1.Caption = "&Open...";
+  Open1.Caption = "Open a picture";
   Open1.ShortCut = ShortCut('O', ssCtrl);
+  Savedrawing1.Caption = "Save the drawing as\u2026";
+  Savedrawing1.ShortCut = ShortCut('S', ssCtrl);
+  Savecurrentimage1.Caption = "Save the drawing as\u2026";
+  papierpeint1.Caption = "Set the drawing as wallpaper";
+  papierpeint1.ShortCut = ShortCut('W', ssCtrl);
+  Impression1.Caption = "Print\u2026";
+  Impression1.ShortCut = ShortCut('P', ssCtrl);
   Open1.OnExecute = [this] { Openpicture1Click(); };
-  Quit1.Caption = "&Quit";
+  Quit1.Caption = "Quit";
+  Quit1.ShortCut = ShortCut('Q', ssCtrl);
   Quit1.OnExecute = [this] { Quit1Click(); };
+  Undo1.Caption = "Undo";
+  Undo1.ShortCut = ShortCut('Z', ssCtrl);
+  Undo1.OnExecute = [this] { Annuler1Click(); };
+  Redo1.Caption = "Redo";
+  Redo1.ShortCut = ShortCut('Z', ssCtrl | ssAlt);
+  Redo1.OnExecute = [this] { Rtablir1Click(); };
+  Copierpressepapier1.Caption = "Copy drawing to clipboard";
+  Copierpressepapier1.ShortCut = ShortCut('C', ssCtrl);
+  Collerpressepapier1.Caption = "Paste image from clipboard";
+  Collerpressepapier1.ShortCut = ShortCut('V', ssCtrl);
+  RotRight1.Caption = "Rotate right";
+  RotLeft1.Caption = "Rotate left";
+  ResizeSource1.Caption = "Resize source image...";
+  ResizeSource1.ShortCut = ShortCut('R', ssCtrl);
+  ModifySource1.Caption = "Modify source image";
+  ModifySource1.ShortCut = VK_F9;
+  AutoContrast1.Caption = "Automatic contrast and sharpening";
+  AutoContrast1.ShortCut = ShortCut('A', ssCtrl);
+  Invert1.Caption = "Invert colors";
+  Invert1.ShortCut = ShortCut('I', ssCtrl);
+  Intervertir1.Caption = "Swap left and right images";
+  Intervertir1.ShortCut = VK_F12;
   Dessin1.Caption = "Drawing parameters...";
   Dessin1.ShortCut = VK_F10;
   Dessin1.OnExecute = [this] { Sketchit1Click(); };
+  AjouterTexte1.Caption = "Add text";
+  AjouterTexte1.ShortCut = ShortCut('T', ssCtrl);
+  Batch1.Caption = "Batch processing...";
+  Batch1.ShortCut = ShortCut('B', ssCtrl);
+  Scripting1.Caption = "Script";
+  Scripting1.ShortCut = VK_F5;
   CancelProcess1.Caption = "Interrupt process (ESC)";
   CancelProcess1.OnExecute = [this] { Canceloperation1Click(); };
-  Savecurrentimage1.Caption = "Save current image";
-  RotLeft1.Caption = "Rotate left";
-  RotRight1.Caption = "Rotate right";
-  Undo1.Caption = "&Undo";
-  Undo1.ShortCut = ShortCut('Z', ssCtrl);
-  Undo1.OnExecute = [this] { Annuler1Click(); };
-  Redo1.Caption = "&Redo";
-  Redo1.ShortCut = ShortCut('Z', ssCtrl | ssAlt);
-  Redo1.OnExecute = [this] { Rtablir1Click(); };
-  Carbon1.Caption = "Charcoal Dark Slate";
-  Slate1.Caption = "Emerald Light Slate";
+  Onlinehelp1.Caption = "Online help";
+  Onlinehelp1.ShortCut = VK_F1;
+  Apropos1.Caption = "About Artimorphica";
+  Thx1.Caption = "Credits";
+  Coffee1.Caption = "How about a coffee?";
+  Coffee1.ShortCut = VK_F2;
+  Check4update1.Caption = "Check for update";
+  Check4update1.ShortCut = ShortCut('U', ssCtrl);
+  Check4update1.OnExecute = [this] { CheckforupdateClick(); };
+  CropStart1.Caption = "Crop to selection";
+  CropStart1.OnExecute = [this] { CropStart(); };
+  Carbon1.Caption = "Charcoal";
+  Slate1.Caption = "Slate";
   Obsidian1.Caption = "Obsidian";
   Carbon1.OnExecute = [this] { Carbon1Click(); };
   Slate1.OnExecute = [this] { Slate1Click(); };
   Obsidian1.OnExecute = [this] { Obsidian1Click(); };
   Carbon1.Checked = true;
-  Actions = {&Open1, &Quit1, &Dessin1, &RotLeft1, &RotRight1, &Undo1, &Redo1};
+  Actions = {&Open1,         &Savedrawing1,  &papierpeint1,  &Impression1, &Quit1,         &Undo1,
+             &Redo1,         &Copierpressepapier1, &Collerpressepapier1, &RotRight1, &RotLeft1,
+             &ResizeSource1, &ModifySource1, &AutoContrast1, &Invert1,     &Intervertir1,  &Dessin1,
+             &AjouterTexte1, &Batch1,        &Scripting1,    &Onlinehelp1, &Coffee1,       &Check4update1};
 
-  TMenuItem& file = ActionMainMenuBar1.Items.Add("File1", "&File");
+  // The bar's items take their actions' names with a 2.
+  TMenuItem& file = ActionMainMenuBar1.Items.Add("File1", "File");
   file.Add("Ouvrir2", "", &Open1);
+  file.Add("Savedrawing2", "", &Savedrawing1);
   file.AddSeparator();
-  file.Add("Quit2", "", &Quit1);
-  TMenuItem& edit = ActionMainMenuBar1.Items.Add("Edit1", "&Edit");
+  file.Add("papierpeint2", "", &papierpeint1);
+  file.Add("Impression2", "", &Impression1);
+  file.AddSeparator();
+  file.Add("Quitter2", "", &Quit1);
+  TMenuItem& edit = ActionMainMenuBar1.Items.Add("Edit1", "Edit");
   edit.Add("Cancel2", "", &Undo1);
-  edit.Add("Redo2", "", &Redo1);
+  edit.Add("Retablir2", "", &Redo1);
+  edit.Add("Copierpressepapier2", "", &Copierpressepapier1);
+  edit.Add("Collerpressepapier2", "", &Collerpressepapier1);
   edit.AddSeparator();
-  edit.Add("Rotateleft1", "", &RotLeft1);
-  edit.Add("Rotateright1", "", &RotRight1);
-  TMenuItem& effects = ActionMainMenuBar1.Items.Add("Effects1", "Effe&cts");
-  effects.Add("Sketchit1", "", &Dessin1);
-  TMenuItem& style = ActionMainMenuBar1.Items.Add("Style1", "&Style");
-  style.Add("Carbon2", "", &Carbon1);
-  style.Add("Slate2", "", &Slate1);
-  style.Add("Obsidian2", "", &Obsidian1);
-  TMenuItem& help = ActionMainMenuBar1.Items.Add("About1", "&Help");
+  edit.Add("RotRight2", "", &RotRight1);
+  edit.Add("RotLeft2", "", &RotLeft1);
+  edit.Add("ResizeSource2", "", &ResizeSource1);
+  edit.Add("ModifySource2", "", &ModifySource1);
+  edit.Add("AutoContrast2", "", &AutoContrast1);
+  edit.Add("Invert2", "", &Invert1);
+  edit.Add("Intervertir2", "", &Intervertir1);
+  ActionMainMenuBar1.Items.Add("Dessin2", "", &Dessin1);
+  ActionMainMenuBar1.Items.Add("AjouterTexte2", "", &AjouterTexte1);
+  ActionMainMenuBar1.Items.Add("Batch2", "", &Batch1);
+  ActionMainMenuBar1.Items.Add("Scripting2", "", &Scripting1);
+  TMenuItem& help = ActionMainMenuBar1.Items.Add("About1", "Help");
+  help.Add("Onlinehelp2", "", &Onlinehelp1);
+  help.Add("Apropos2", "", &Apropos1);
   BuildLanguageMenus(help);
-  Check4update1.Caption = "Check for update";
-  Check4update1.ShortCut = ShortCut('U', ssCtrl);
-  Check4update1.OnExecute = [this] { CheckforupdateClick(); };
-  Actions.push_back(&Check4update1);
+  TMenuItem& style = help.Add("Changewindowstyle1", "Change window style");
+  style.Add("Carbon2", "", &Carbon1);
+  style.Add("Obsidian2", "", &Obsidian1);
+  style.Add("Slate2", "", &Slate1);
+  help.AddSeparator();
+  help.Add("Thx2", "", &Thx1);
   help.Add("Checkforupdate1", "", &Check4update1);
+  help.Add("Coffee2", "", &Coffee1);
   ActionMainMenuBar1.ItemsChanged();
 
   ActionMainMenuBar2.Items.Add("CancelProcess2", "", &CancelProcess1);
@@ -168,8 +246,39 @@ void TForm1::BuildMenus() {
   // The design caption tells nothing any more (the first idle moment has
   // its own flag) but stays as laid out.
   PopupMenu1.Items.Add("Open3", "&Open");
-  RegisterComponents({&PopupMenu1, &MainMenu1, &MainMenu2, &Savecurrentimage1, &CancelProcess1, &Carbon1, &Slate1,
-                      &Obsidian1});
+  // The pop-up items carry their own (translated) captions and run the
+  // commands' actions.
+  const auto popupItem = [](TPopupMenu& menu, const std::string& name, TAction& action) {
+    TMenuItem& item = menu.Items.Add(name, action.Caption);
+    item.OnClick = [&action] { action.Execute(); };
+    // Greyed like its command whenever the menu opens.
+    TNotifyEvent before = menu.OnPopup;
+    menu.OnPopup = [before, &item, &action] {
+      if (before) before();
+      item.SetEnabled(action.Enabled && action.OnExecute != nullptr);
+    };
+  };
+  popupItem(PopupMenu1, "Paste3", Collerpressepapier1);
+  popupItem(PopupMenu2, "Save3", Savedrawing1);
+  popupItem(PopupMenu2, "Copy3", Copierpressepapier1);
+  popupItem(PopupMenu2, "Swap3", Intervertir1);
+  popupItem(PopupActionBar1, "Openpicture3", Open1);
+  popupItem(PopupActionBar1, "Colleruneimagedepuislepressepapier3", Collerpressepapier1);
+  popupItem(PopupActionBar2, "Savepicture3", Savedrawing1);
+  popupItem(PopupActionBar2, "Copierledessindanslepressepapier3", Copierpressepapier1);
+  popupItem(PopupActionBar2, "Swap3", Intervertir1);
+  RegisterComponents({&PopupMenu1, &PopupMenu2, &PopupActionBar1, &PopupActionBar2, &MainMenu1, &MainMenu2,
+                      &Savecurrentimage1, &CancelProcess1, &Carbon1, &Slate1, &Obsidian1, &Apropos1, &Thx1,
+                      &CropStart1});
+}
+
+void TForm1::GreyUnconnectedCommands() {
+  std::vector<TAction*> all = Actions;
+  for (TAction* a : {&Savecurrentimage1, &Apropos1, &Thx1, &CancelProcess1, &Carbon1, &Slate1, &Obsidian1})
+    all.push_back(a);
+  for (const auto& language : LanguageActions) all.push_back(language.get());
+  for (TAction* action : all)
+    if (!action->OnExecute) action->Enabled = false;
 }
 
 // ------------------------------------------------------------- start-up
@@ -262,6 +371,8 @@ void TForm1::FormCreate() {
   EnableUndo(false);
   EnableRedo(false);
   BindPictureCommands();
+  GreyUnconnectedCommands();
+  app.OnShowHint = [this](std::string& text, bool& canShow, THintInfo& info) { AppShowHint(text, canShow, info); };
   FormResize();
 }
 
@@ -310,6 +421,12 @@ void TForm1::AppIdle(bool&) {
     SetAlphaBlendValue(255);
     Show();
   }
+  if (highlight.Visible()) {
+    const TPoint p = app.Screen().CursorPos;
+    const TPoint corner = Panel1.ClientToScreen(TPoint{0, 0});
+    if (p.X < corner.X || p.Y < corner.Y || p.X >= corner.X + Panel1.Width() || p.Y >= corner.Y + Panel1.Height())
+      highlight.Hide();
+  }
   if (Visible()) {
     ctx.SetStopRequested(false);
     EffectPanelLink* panel = program_.EffectPanel();
@@ -344,71 +461,6 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::Quit1Click() { Close(); }
-
-// ------------------------------------------------------------ the panes
-
-void TForm1::FormResize() {
-  const int cw = ClientWidth(), ch = ClientHeight();
-  SplitOffset = std::min(SplitOffset, cw / 2 - 10);
-  SplitOffset = std::max(SplitOffset, 10 - cw / 2);
-  const int s = SplitOffset;
-  const int bar = ActionMainMenuBar1.Height();
-  ResizeImage.SetBounds(cw / 2 - s - 4, Panel1.Height(), 8, ch - Panel1.Height() - 10 - Panel2.Height());
-  Panel1.SetBounds(4, bar + 4, cw - 9, Panel1.Height());
-  const int paneTop = Panel1.Height() + bar + 8;
-  const int paneHeight = ch - Panel1.Height() - 21 - Panel2.Height() - bar;
-  ScrollBox2.SetBounds(cw / 2 - s + 3, paneTop, cw / 2 + s - 8 + cw % 2, paneHeight);
-  ScrollBox1.SetBounds(4, paneTop, cw / 2 - s - 7, paneHeight);
-  Label2.SetLeft(Panel1.ClientWidth() - 37 - 3 * 38 - SkinEdit1.Width() - 24);
-  SkinEdit1.SetLeft(Label2.Left());
-  CenterImages();
-  Panel2.SetBounds(4, ScrollBox1.Top() + ScrollBox1.Height() + 5, cw - 9, Panel2.Height());
-}
-
-void TForm1::CenterImages() {
-  Image1.SetBounds(ScrollBox1.Width() / 2 - Image1.Width() / 2, ScrollBox1.Height() / 2 - Image1.Height() / 2,
-                   Image1.Width(), Image1.Height());
-  Image2.SetBounds(ScrollBox2.Width() / 2 - Image2.Width() / 2, ScrollBox2.Height() / 2 - Image2.Height() / 2,
-                   Image2.Width(), Image2.Height());
-  PaintBox2.Repaint();
-  PaintBox1.Repaint();
-}
-
-void TForm1::TrackBar3Change() {
-  const int z = TrackBar3.Position();
-  SkinEdit1.Hide();
-  if (!program_.Run.Busy) {
-    const int oldW1 = Image1.Width(), oldH1 = Image1.Height();
-    const int oldW2 = Image2.Width(), oldH2 = Image2.Height();
-    for (TImage* image : {&Image1, &Image2}) {
-      image->SetAutoSize(false);
-      image->SetStretch(true);
-    }
-    const int w1 = z * SourceWidth / 100, h1 = z * SourceHeight / 100;
-    const int w2 = z * ResultWidth / 100, h2 = z * ResultHeight / 100;
-    Label2.SetCaption(std::to_string(z) + " %");
-    // Each picture keeps its centre where it was.
-    Image1.SetBounds(Image1.Left() - (w1 - oldW1) / 2, Image1.Top() - (h1 - oldH1) / 2, w1, h1);
-    Image2.SetBounds(Image2.Left() - (w2 - oldW2) / 2, Image2.Top() - (h2 - oldH2) / 2, w2, h2);
-    PaintBox1.Repaint();
-    PaintBox2.Repaint();
-  }
-  SkinEdit1.SetText(std::to_string(z));
-  if (Visible()) Label2.SetCaption(std::to_string(z) + " %");
-}
-
-void TForm1::PaintPane(TPaintBox& box) {
-  // The visual styles bring the pane backgrounds and the drop shadows.
-  box.Canvas().Bitmap().Fill(RGB(58, 58, 58));
-}
-
-void TForm1::ShowNaturalSize() {
-  for (TImage* image : {&Image1, &Image2}) {
-    image->SetAutoSize(true);
-    image->SetStretch(false);
-  }
-  TrackBar3.SetPosition(100);
-}
 
 void TForm1::StatusLine() {
   Label1.SetCaption(ImageName + " - " + std::to_string(SourceWidth) + "x" + std::to_string(SourceHeight) + " - " +

@@ -16,6 +16,32 @@
 #include "app/window_links.h"
 #include "platform/ui/forms.h"
 
+// What the text dialog gives the result pane for dragging its caption.
+struct CaptionDragHooks {
+  // The caption's box on the result picture (picture pixels) while the
+  // text dialog shows; nothing otherwise.
+  std::function<std::optional<TRect>()> Box;
+  // A drag starts: the position preset becomes "User defined".
+  std::function<void()> BeginDrag;
+  // The caption's new top-left corner (picture pixels).
+  std::function<void(int left, int top)> MoveTo;
+};
+
+// What the manual brush gives the result pane and the zoom.
+struct BrushHooks {
+  std::function<void()> Begin;
+  std::function<void(int px, int py)> Stamp;
+  std::function<void(int px, int py)> End;
+  // Closes the brush palette (which ends brush mode).
+  std::function<void()> ClosePalette;
+  bool PaletteVisible = false;
+  // The brush size (5..199) the wheel changes, and the brush cursor to
+  // build again after a zoom change.
+  std::function<int()> Size;
+  std::function<void(int size)> SetSize;
+  std::function<void()> RebuildCursor;
+};
+
 class Program;
 
 class TForm1 : public TForm, public MainWindowLink {
@@ -34,6 +60,15 @@ class TForm1 : public TForm, public MainWindowLink {
   TLabel Label2{&Panel1, "Label2"};                                   // zoom label
   TEdit SkinEdit1{&Panel1, "SkinEdit1"};                              // zoom box
   TTrackBar TrackBar3{&Panel1, "TrackBar3"};                          // the zoom, never shown
+  // The toolbar icons (hand cursor), the greyed undo and redo twins and
+  // the highlight that lies over the hovered icon and takes its clicks.
+  TImage icon1{&Panel1, "icon1"}, icon2{&Panel1, "icon2"}, icon3{&Panel1, "icon3"}, icon4{&Panel1, "icon4"};
+  TImage icon5off{&Panel1, "icon5off"}, icon6off{&Panel1, "icon6off"};
+  TImage icon5{&Panel1, "icon5"}, icon6{&Panel1, "icon6"}, icon7{&Panel1, "icon7"}, icon8{&Panel1, "icon8"};
+  TImage icon9{&Panel1, "icon9"}, icon10{&Panel1, "icon10"}, icon11{&Panel1, "icon11"}, icon12{&Panel1, "icon12"};
+  TImage icon13{&Panel1, "icon13"}, icon14{&Panel1, "icon14"}, icon15{&Panel1, "icon15"};
+  TImage icon16{&Panel1, "icon16"}, icon17{&Panel1, "icon17"};
+  TImage highlight{&Panel1, "highlight"};
   TScrollBox ScrollBox1{this, "ScrollBox1"};                          // source pane
   TPaintBox PaintBox1{&ScrollBox1, "PaintBox1"};
   TImage Image1{&ScrollBox1, "Image1"};  // source picture
@@ -42,6 +77,10 @@ class TForm1 : public TForm, public MainWindowLink {
   TImage Image2{&ScrollBox2, "Image2"};  // result picture
   TImage Image7{&ScrollBox2, "Image7"};  // cover over the result while the brushstroke frame paints
   TImage Image6{&ScrollBox2, "Image6"};  // busy indicator over the result, animated
+  // Frames one pixel outside the toolbar, the panes and the status panel.
+  TShape Shape1{this, "Shape1"}, Shape2{this, "Shape2"}, Shape3{this, "Shape3"}, Shape4{this, "Shape4"};
+  // The pane backgrounds: dark styles, light style.
+  TImage Image10{this, "Image10"}, Image11{this, "Image11"};
   TImage ResizeImage{this, "ResizeImage"};  // split bar
   TPanel Panel2{this, "Panel2"};            // status panel
   TLabel Label1{&Panel2, "Label1"};         // status line
@@ -49,6 +88,9 @@ class TForm1 : public TForm, public MainWindowLink {
   TLabel Label3{&Panel2, "Label3"};         // percent
   TProgressBar ProgressBar1{&Panel2, "ProgressBar1"};
   TTimer Timer1{"Timer1"};  // the run timer
+  TTimer Timer2{"Timer2"};          // the full-screen return
+  TTimer Timer3{"Timer3"};          // the continuous zoom
+  TTimer AccelTimer{"AccelTimer"};  // the pan's glide
 
   TAction Open1{"Open1"};
   TAction Quit1{"Quit1"};
@@ -58,16 +100,42 @@ class TForm1 : public TForm, public MainWindowLink {
   TAction RotLeft1{"RotLeft1"};
   TAction RotRight1{"RotRight1"};
   TAction Undo1{"Undo1"};
-  TAction Redo1{"Redo1"};
+  TAction Redo1{"Retablir1"};
   TAction Carbon1{"Carbon1"};      // style "Charcoal Dark Slate"
   TAction Slate1{"Slate1"};        // style "Emerald Light Slate"
   TAction Obsidian1{"Obsidian1"};  // style "Obsidian"
+  // The other commands of the menu bar; those whose features come later
+  // stay greyed until they are connected.
+  TAction Savedrawing1{"Savedrawing1"};
+  TAction papierpeint1{"papierpeint1"};  // wallpaper
+  TAction Impression1{"Impression1"};    // print
+  TAction ResizeSource1{"ResizeSource1"};
+  TAction Copierpressepapier1{"Copierpressepapier1"};
+  TAction Collerpressepapier1{"Collerpressepapier1"};
+  TAction ModifySource1{"ModifySource1"};
+  TAction AutoContrast1{"AutoContrast1"};
+  TAction Invert1{"Invert1"};
+  TAction Intervertir1{"Intervertir1"};  // swap the pictures
+  TAction Batch1{"Batch1"};
+  TAction AjouterTexte1{"AjouterTexte1"};
+  TAction Scripting1{"Scripting1"};
+  // Named apart from the text table's action: the padded caption of the
+  // Help menu's first item is its caption (as for Open1 and Undo1).
+  TAction Onlinehelp1{"Aide1"};
+  TAction Apropos1{"Apropos1"};  // about
+  TAction Thx1{"Thx1"};          // credits
+  TAction Coffee1{"Coffee1"};
   TAction Check4update1{"Check4update1"};
+  TAction CropStart1{"CropStart1"};  // the toolbar's crop
   TPopupMenu PopupMenu1{"PopupMenu1"};
   // The classic menu: holds commands and captions, never shown.
   TMainMenu MainMenu1{"MainMenu1"};
   // The 23 language actions, in the language table's order.
   std::vector<std::unique_ptr<TAction>> LanguageActions;
+  TPopupMenu PopupMenu2{"PopupMenu2"};
+  // The panes' context menus, opened by code only.
+  TPopupMenu PopupActionBar1{"PopupActionBar1"};
+  TPopupMenu PopupActionBar2{"PopupActionBar2"};
   TMainMenu MainMenu2{"MainMenu2"};  // hidden: cancel and save-in-progress
 
   // --- fields ---
@@ -91,6 +159,11 @@ class TForm1 : public TForm, public MainWindowLink {
   int FrameType = 1;
   bool ZoomKeyHeld = false, CropMode = false, CropSelecting = false;
   int SplitOffset = 0;
+  int PanVelocityX = 0, PanVelocityY = 0;
+  int LastMouseX = 0, LastMouseY = 0;
+  bool Panning = false, DraggingCaption = false;
+  int CropStartX = 0, CropStartY = 0;
+  TBitmap CropOriginal, CropHighlight;
   bool ResultHintEnabled = true;
   int ZoomDirection = -1, ZoomStep = 1;
   // The product's web site (the update check, the help and about links).
@@ -128,6 +201,80 @@ class TForm1 : public TForm, public MainWindowLink {
   void FormResize();
   // The finishing pass at the end of every run (app/finalize.cpp).
   void Finalize();
+
+  // --- the view: zoom, pan, split bar, pane painting ---
+  // The natural-size sequence around a change of picture size: note the
+  // zoom, ShowNaturalSize, change the pictures, TakeNaturalSizes (the four
+  // size fields, stretching back on), clear Busy, set the zoom back,
+  // CenterImages.
+  void ShowNaturalSize();
+  void TakeNaturalSizes();
+  void BoundImages();
+  void writezoomvalue();
+  void FormPaint();
+  void Timer3Timer();
+  void AccelTimerTimer();
+  void FormMouseWheel(int wheelDelta, TShiftState shift, bool& handled);
+  void Label2Click();
+  void SkinEdit1KeyPress(char& key);
+  void HideZoomBox();
+  void ResizeImageDblClick();
+  void ResizeImageMouseMove(TShiftState shift, int x, int y);
+  void ResizeImageMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  void SweepRight();
+  void SweepLeft();
+  void CentreSplit();
+  // The pan step with the pointer's screen position.
+  void PanStep(int x, int y);
+  // Sets the zoom, as every zoom input does (the track bar clamps it).
+  void SetZoom(int zoom);
+  int Zoom() const { return TrackBar3.Position(); }
+  // The pane backgrounds' style colour of windows (split bar).
+  TColor StyleWindowColour() const;
+
+  // --- pointer interaction on the panes ---
+  void Image1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void Image1MouseMove(TShiftState shift, int x, int y);
+  void Image1MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  void Image1DblClick();
+  void Image2MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void Image2MouseMove(TShiftState shift, int x, int y);
+  void Image2MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  void Image2DblClick();
+  void Image2MouseEnter();
+  void PaintBox1MouseEnter();
+  void PaintBox2MouseEnter();
+  void CropStart();
+  // Ends an armed or running crop selection, the picture restored (a run
+  // starting must never find the source shrunk under it).
+  void CancelCrop();
+  void Timer2Timer();
+  // The size the full-screen picture takes on a mw x mh monitor, for a
+  // picture shown w x h.
+  static TRect FullScreenFit(int w, int h, int mw, int mh);
+  CaptionDragHooks CaptionDrag;
+  BrushHooks Brush;
+
+  // --- keys, toolbar and hints ---
+  void FormKeyUp(TKey& key, TShiftState shift);
+  // Ends a numpad zoom hold (key up, or the focus gone with the key-up).
+  void EndZoomKeyHold();
+  // Insert: the window hides, takes the next style and shows again.
+  void InsertNextStyle();
+  TImage* Icon(int n);
+  void icon1MouseEnter(TImage& icon);
+  void ShowToolbarHint(TImage& icon);
+  void HideToolbarHint();
+  void highlightMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void highlightMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  void Panel1MouseLeave();
+  void Panel1MouseMove(TShiftState shift, int x, int y);
+  void AppShowHint(std::string& hintText, bool& canShow, THintInfo& info);
+  // The icon number under a point of the window's client area, 0 for none.
+  int ToolbarIconAt(int clientX) const;
+  // Undo and redo icons: the coloured one while the command is available,
+  // the greyed twin otherwise.
+  void SetHistoryIcons(bool undoAvailable, bool redoAvailable);
 
   // --- start-up steps whose features complete them ---
   void LoadIniFile(int& left, int& top, int& width, int& height);
@@ -217,7 +364,6 @@ class TForm1 : public TForm, public MainWindowLink {
   void StatusLineWith(const std::string& name);
 
  private:
-  void ShowNaturalSize();
   // Steps of the finishing pass.
   void FinishStoppedRun();
   void PaintBrushstrokeFrame(int margin, TColor fill);
@@ -245,6 +391,25 @@ class TForm1 : public TForm, public MainWindowLink {
   // declined to overwrite. `beforeAsking` runs before that question.
   bool WriteResultFile(const std::string& dialogName, int filterIndex, const std::function<void()>& beforeAsking);
   void RotatePictures(int degrees);
+  void BuildToolbar();
+  void GreyUnconnectedCommands();
+  void BuildViewControls();
+  void LoadWindowArtwork();
+  void PaintPaneOf(TPaintBox& box, TImage& picture, bool sourcePane);
+  void CropPress(TImage& picture, int x, int y);
+  void RubberBandStep(TImage& picture, TScrollBox& pane, int x, int y);
+  void CropEnd(TImage& picture, int x, int y);
+  void EdgeScrollStep(TImage& picture, TScrollBox& pane, int x, int y);
+  void BrushEdgeScroll(int x, int y);
+  void ShowFullScreen(TImage& picture);
+  bool CaptionHit(int px, int py) const;
+  // The effect panel renders a preview or a brush stroke.
+  bool PreviewRendering() const;
+  void RunIconCommand(int n);
+  // The pointer's position over a control in screen coordinates.
+  TPoint ScreenPos(const TControl& control, int x, int y) const;
 
   Program& program_;
+  // The picture a crop selection was pressed on (its copies match it).
+  TImage* cropPicture_ = nullptr;
 };

@@ -28,6 +28,7 @@ void TForm1::Timer1Timer() {
   EffectPanelLink* panel = program_.EffectPanel();
   if (ctx.StopRequested() || (panel && panel->RenderingEffectNumber() != 0)) return;
   Timer1.SetInterval(0);
+  CancelCrop();
   SavedZoom = TrackBar3.Position();
   RunEffectMethod(ctx.CurrentEffect());
   TrackBar3.SetPosition(SavedZoom);
@@ -91,17 +92,6 @@ bool TForm1::AskStopQuestion() {
                                     MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
   app.RestoreTopMosts();
   return answer == IDOK;
-}
-
-void TForm1::FormKeyDown(TKey& key, TShiftState) {
-  // The other keys of the window come with its keyboard feature.
-  if (key == VK_INSERT) NextStyle();
-  if (key == VK_ESCAPE && program_.Run.Busy && !BatchVisible(program_)) {
-    if (AskStopQuestion()) {
-      program_.Context().SetStopRequested(true);
-      ShowPanel(program_);
-    }
-  }
 }
 
 void TForm1::Canceloperation1Click() {

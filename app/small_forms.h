@@ -1,6 +1,7 @@
 #pragma once
 // The main window's small windows. Each is built at start-up in its place
 // in the order; their own behaviour comes with their features.
+#include "app/full_screen.h"
 #include "platform/ui/forms.h"
 
 class Program;
@@ -27,10 +28,4 @@ class TForm3 : public TForm {
 class TForm6 : public TForm {
  public:
   explicit TForm6(Program&) : TForm("Form6") { SetCaption("Print preview"); }
-};
-
-// Full-screen view.
-class TForm7 : public TForm {
- public:
-  explicit TForm7(Program&) : TForm("Form7") { SetBorderStyle(bsNone); }
 };

@@ -6,6 +6,7 @@
 // so a change of the PNG encoder alone does not make every file stale.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ std::vector<NamedPicture> AllPictures() {
   std::vector<NamedPicture> list;
   for (Artwork id : DrawnArtworks()) list.push_back({ArtworkFileName(id), [id] { return DrawArtwork(id); }});
   for (NamedPicture& p : StylePictures()) list.push_back(std::move(p));
+  for (WindowArt id : AllWindowArt()) list.push_back({WindowArtFileName(id), [id] { return DrawWindowArt(id); }});
   return list;
 }
 

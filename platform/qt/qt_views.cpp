@@ -80,6 +80,7 @@ QCursor ToQCursor(int cursor) {
     case crIBeam: return Qt::IBeamCursor;
     case crSizeWE: return Qt::SizeHorCursor;
     case crHSplit: return Qt::SplitHCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
     default: break;
   }
   if (cursor > 0 && HasApplication()) {
@@ -351,6 +352,7 @@ class FormWidget : public QWidget {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !form_.Active())
       app_.Dispatch([&] { form_.Activate(); });
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) app_.Dispatch([&] { form_.FocusLost(); });
   }
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
@@ -938,8 +940,9 @@ QString MenuText(const TMenuItem& item) {
   return text;
 }
 
-QAction* AddItem(TApplication& app, QWidget* owner, TMenuItem& item) {
-  auto* action = new QAction(MenuText(item), owner);
+// A menu bar's own items show no key (it would crowd the bar).
+QAction* AddItem(TApplication& app, QWidget* owner, TMenuItem& item, bool withKey = true) {
+  auto* action = new QAction(withKey ? MenuText(item) : Q(item.Caption()), owner);
   action->setEnabled(item.Enabled());
   action->setCheckable(item.Checked());
   action->setChecked(item.Checked());
@@ -979,7 +982,8 @@ class MenuBarView : public BaseView {
     // Rebuilt when its items' captions change; their state is read when a
     // menu opens.
     QStringList signature;
-    for (int i = 0; i < bar_.Items.Count(); ++i) signature << Q(bar_.Items.Item(i).Caption());
+    for (int i = 0; i < bar_.Items.Count(); ++i)
+      signature << Q(bar_.Items.Item(i).Caption()) + (bar_.Items.Item(i).Enabled() ? "" : "\x01");
     if (signature == signature_) return;
     signature_ = signature;
     w->clear();
@@ -991,7 +995,7 @@ class MenuBarView : public BaseView {
         QObject::connect(menu, &QMenu::aboutToShow, [&app, menu, &item] { FillMenu(app, menu, item); });
         FillMenu(app, menu, item);
       } else {
-        AddItem(app, w, item);
+        AddItem(app, w, item, false);
       }
     }
   }
@@ -1047,6 +1051,19 @@ void QtViewFactory::Popup(TPopupMenu& menu, int x, int y) {
   qmenu.exec(QPoint(x, y));
 }
 
+void QtViewFactory::ActivateHint(TControl& control, TPoint cursor) {
+  std::string text;
+  THintInfo info;
+  if (!app_.HintFor(control, cursor, text, info)) {
+    QToolTip::hideText();
+    return;
+  }
+  QPalette p = QToolTip::palette();
+  p.setColor(QPalette::ToolTipBase, ToQColor(info.HintColor));
+  QToolTip::setPalette(p);
+  QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), WidgetOf(&control));
+}
+
 void QtViewFactory::Register(QWidget* widget, TControl& control) { controls_.insert(widget, &control); }
 void QtViewFactory::Unregister(QWidget* widget) { controls_.remove(widget); }
 
@@ -1096,6 +1113,9 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       const TShiftState shift = ShiftOf(key->modifiers());
       bool consumed = false;
       if (event->type() == QEvent::KeyRelease) {
+        // X11 repeats a held key as release and press pairs: only the real
+        // release counts, so a held key stays held.
+        if (key->isAutoRepeat()) return true;
         if (vk) app_.Dispatch([&] { consumed = form->KeyUp(vk, shift); });
         return consumed;
       }

@@ -18,6 +18,7 @@ class QtViewFactory : public QObject, public ViewFactory {
 
   std::unique_ptr<ControlView> CreateView(TControl& control) override;
   void Popup(TPopupMenu& menu, int x, int y) override;
+  void ActivateHint(TControl& control, TPoint cursor) override;
 
   TApplication& App() { return app_; }
   void Register(QWidget* widget, TControl& control);

@@ -776,6 +776,13 @@ void TShape::SetBrushColor(TColor color) {
   Invalidate();
 }
 
+void TShape::SetBrushStyle(TBrushStyle style) {
+  if (style == brush_.Style) return;
+  brush_.Style = style;
+  Changed();
+  Invalidate();
+}
+
 void TShape::SetPen(const TPen& pen) {
   pen_ = pen;
   Changed();

@@ -39,7 +39,7 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // Screen cursors; slots above 0 hold the program's own cursors.
 constexpr int crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeWE = -9, crHSplit = -14,
-              crHourGlass = -11, crHandPoint = -21;
+              crHourGlass = -11, crHandPoint = -21, crSizeAll = -22;
 
 // Window-system colours used as control defaults.
 constexpr TColor clBtnFace = 0xF0F0F0;
@@ -527,6 +527,7 @@ class TShape : public TControl {
   void SetShape(TShapeType shape);
   const TBrush& Brush() const { return brush_; }
   void SetBrushColor(TColor color);
+  void SetBrushStyle(TBrushStyle style);
   const TPen& Pen() const { return pen_; }
   void SetPen(const TPen& pen);
 

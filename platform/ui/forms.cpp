@@ -282,6 +282,10 @@ bool TForm::IsShortCut(TKey key, TShiftState shift) {
   return false;
 }
 
+void TForm::FocusLost() {
+  if (OnFocusLost) GuardedCall(OnFocusLost);
+}
+
 bool TForm::KeyDown(TKey key, TShiftState shift) {
   if (IsShortCut(key, shift)) return true;
   if (KeyPreview && OnKeyDown) {
@@ -515,6 +519,11 @@ void TApplication::SetTaskbarButtonVisible(bool visible) {
   if (visible == taskbarButton_) return;
   taskbarButton_ = visible;
   SyncAllForms();
+}
+
+void TApplication::ActivateHint(TControl& control, TPoint cursor) {
+  ++hintsActivated_;
+  if (views_) views_->ActivateHint(control, cursor);
 }
 
 bool TApplication::HintFor(TControl& control, TPoint cursor, std::string& text, THintInfo& info) {

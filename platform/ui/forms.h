@@ -100,6 +100,10 @@ class TForm : public TWinControl {
   void SetActiveControl(TWinControl* control);
 
   TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint, OnDestroy;
+  // The window system took the keyboard focus out of the window (to another
+  // program too, which the activation between our forms does not tell).
+  TNotifyEvent OnFocusLost;
+  void FocusLost();
   // Runs OnCreate; whoever builds the form calls it once the form can be
   // reached by the others.
   void DoCreate() {
@@ -265,6 +269,9 @@ class TApplication {
   std::function<void(std::string& hintText, bool& canShow, THintInfo& info)> OnShowHint;
   // What the hint of a control at a screen point shows; false for none.
   bool HintFor(TControl& control, TPoint cursor, std::string& text, THintInfo& info);
+  // Shows the control's hint now at the screen point, without the pause.
+  void ActivateHint(TControl& control, TPoint cursor);
+  int HintsActivated() const { return hintsActivated_; }
 
   // --- timers and paints (the models call these) ---
   void TimerChanged(TTimer& timer);
@@ -306,6 +313,7 @@ class TApplication {
   uint64_t timerOrder_ = 0;
   std::vector<TPaintBox*> paints_;
   int topMostLevel_ = 0;
+  int hintsActivated_ = 0;
   bool minimized_ = false;
   bool taskbarButton_ = true;
   TApplication* previous_ = nullptr;

@@ -3,6 +3,8 @@
 // Qt layer implements it; tests run without views.
 #include <memory>
 
+#include "platform/graphics/geometry.h"
+
 class TControl;
 class TPopupMenu;
 
@@ -24,4 +26,6 @@ class ViewFactory {
   // Shows a pop-up menu at a screen point and returns once it has closed;
   // the chosen item's click is run through the application's guard.
   virtual void Popup(TPopupMenu& menu, int x, int y) = 0;
+  // Shows the control's hint at once at a screen point.
+  virtual void ActivateHint(TControl&, TPoint) {}
 };

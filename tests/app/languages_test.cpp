@@ -350,8 +350,8 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
   // The rows that are not built yet are skipped, and said to be.
   EXPECT_NE(std::find(report.Skipped.begin(), report.Skipped.end(), "Form9 Label1 (caption)"), report.Skipped.end());
   // A position that holds a separator takes no text.
-  EXPECT_EQ(ResolveTarget({"Form1", "ActionMainMenuBar1/File1/1", TextProperty::Caption, 0, ""}), nullptr);
-  EXPECT_TRUE(Main().ActionMainMenuBar1.Items.Find("File1")->Item(1).IsSeparator());
+  EXPECT_EQ(ResolveTarget({"Form1", "ActionMainMenuBar1/File1/2", TextProperty::Caption, 0, ""}), nullptr);
+  EXPECT_TRUE(Main().ActionMainMenuBar1.Items.Find("File1")->Item(2).IsSeparator());
   // The bar's padded item shows its action's caption.
   EXPECT_EQ(Main().Open1.Caption, list[1] + std::string(30, ' '));
 }

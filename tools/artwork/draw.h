@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/artwork.h"
+#include "imaging/window_artwork.h"
 #include "platform/graphics/bitmap.h"
 
 // The pictures that have a file of their own (the current paper tile is a
@@ -11,6 +12,8 @@
 std::vector<Artwork> DrawnArtworks();
 
 TBitmap DrawArtwork(Artwork id);
+// The main window's own pictures.
+TBitmap DrawWindowArt(WindowArt id);
 
 // The families, one per source file.
 TBitmap DrawPaperGrain();
