@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "app/print_preview.h"
 #include "app/repository.h"
 #include "app/resize_dialog.h"
 #include "app/small_forms.h"

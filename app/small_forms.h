@@ -23,9 +23,3 @@ class TForm3 : public TForm {
  public:
   explicit TForm3(Program&) : TForm("Form3") { SetCaption("About"); }
 };
-
-// Print preview.
-class TForm6 : public TForm {
- public:
-  explicit TForm6(Program&) : TForm("Form6") { SetCaption("Print preview"); }
-};

@@ -148,9 +148,32 @@ struct QtPrinter::State {
 };
 
 QtPrinter::QtPrinter() : state_(nullptr) {}
+QtPrinter::QtPrinter(const std::string& pdfFile) : state_(new State) {
+  state_->printer.setOutputFormat(QPrinter::PdfFormat);
+  state_->printer.setOutputFileName(Q(pdfFile));
+}
 QtPrinter::~QtPrinter() { delete state_; }
 
-bool QtPrinter::Available() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+bool QtPrinter::Available() {
+  if (state_ && state_->printer.outputFormat() == QPrinter::PdfFormat) return true;
+  return !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+std::string QtPrinter::Name() {
+  if (!state_) state_ = new State;
+  if (state_->printer.outputFormat() == QPrinter::PdfFormat) return "PDF file " + S(state_->printer.outputFileName());
+  return S(state_->printer.printerName());
+}
+
+bool QtPrinter::Landscape() {
+  if (!state_) state_ = new State;
+  return state_->printer.pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+void QtPrinter::SetLandscape(bool landscape) {
+  if (!state_) state_ = new State;
+  state_->printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
 
 PrinterPage QtPrinter::Page() {
   if (!state_) state_ = new State;

@@ -26,9 +26,15 @@ class QtClipboard : public ClipboardService {
 class QtPrinter : public PrinterService {
  public:
   QtPrinter();
+  // A printer that writes its pages into a PDF file (tests, and systems
+  // without a print service).
+  explicit QtPrinter(const std::string& pdfFile);
   ~QtPrinter() override;
   bool Available() override;
   PrinterPage Page() override;
+  std::string Name() override;
+  bool Landscape() override;
+  void SetLandscape(bool landscape) override;
   bool Setup() override;
   void PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
                     int height) override;

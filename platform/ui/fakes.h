@@ -61,8 +61,17 @@ class RecordingPrinter : public PrinterService {
     TRect Target;
   };
   std::vector<Job> Jobs;
+  std::string PrinterName = "Office printer";
+  bool IsLandscape = false;
   bool Available() override { return HasPrinter; }
   PrinterPage Page() override { return PageInfo; }
+  std::string Name() override { return PrinterName; }
+  bool Landscape() override { return IsLandscape; }
+  // The page turns with the orientation.
+  void SetLandscape(bool landscape) override {
+    if (landscape != IsLandscape) std::swap(PageInfo.Width, PageInfo.Height);
+    IsLandscape = landscape;
+  }
   bool Setup() override { return SetupAnswer; }
   void PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
                     int height) override;

@@ -63,6 +63,10 @@ class PrinterService {
   // False when the system has no printer.
   virtual bool Available() = 0;
   virtual PrinterPage Page() = 0;
+  // The selected printer's name.
+  virtual std::string Name() = 0;
+  virtual bool Landscape() = 0;
+  virtual void SetLandscape(bool landscape) = 0;
   // The printer set-up dialog; false when cancelled.
   virtual bool Setup() = 0;
   // One document of one page: `picture` drawn into `target` (page pixels).

@@ -1,0 +1,129 @@
+// The print preview: the layout arithmetic, orientation, placement and
+// the printed rectangle, on the recording printer.
+#include "app/print_preview.h"
+
+#include <unistd.h>
+
+#include "tests/app/app_fixture.h"
+
+TEST(PrintLayout, DotsScaleAndPlacement) {
+  EXPECT_EQ(DotsPerPixel(600), 6);
+  EXPECT_EQ(DotsPerPixel(300), 3) << "300 div 96, not 3.125";
+  EXPECT_EQ(DotsPerPixel(72), 1) << "a printer under 96 dpi still prints";
+  EXPECT_EQ(DotsPerPixel(0), 1);
+
+  // A 2000 x 1000 picture at 600 dpi and 100 %.
+  const PrintSizes a4{4960, 7016, 6, 6, 2000, 1000};
+  const TRect r = PrintedPictureRect(a4, TSize{130, 183}, 100, 0, 0);
+  EXPECT_EQ(r.Width(), 11280);
+  EXPECT_EQ(r.Height(), 5640);
+  EXPECT_EQ(r.Left, (4960 - 11280) / 2);
+  EXPECT_EQ(r.Top, (7016 - 5640) / 2);
+  // An X offset of 10 preview pixels on a preview 130 wide.
+  const TRect moved = PrintedPictureRect(a4, TSize{130, 183}, 100, 10, 0);
+  EXPECT_EQ(moved.Left - r.Left, 10 * 4960 * 100 / 130 / 100);
+
+  // "Full page" of a landscape 3000 x 2000 picture on a landscape page
+  // 6600 dots wide at 600 dpi.
+  EXPECT_EQ(FullPageScale(PrintSizes{6600, 4800, 6, 6, 3000, 2000}), 31);
+  // Portrait pictures fill the height.
+  EXPECT_EQ(FullPageScale(PrintSizes{4800, 6600, 6, 6, 1000, 2000}), 6600 * 100 / 12000 - 5);
+  EXPECT_EQ(FullPageScale(PrintSizes{4800, 6600, 6, 6, 1, 1}), 1000) << "kept within 5..1000";
+  // No picture gives no rectangle and no division by zero.
+  EXPECT_EQ(PreviewPictureRect(PrintSizes{4960, 7016, 6, 6, 0, 0}, TSize{130, 183}, 100, 0, 0).Width(), 0);
+}
+
+TEST(PrintLayout, ThePreviewKeepsThePagesShape) {
+  const PrintSizes a4{4960, 7016, 6, 6, 2000, 1000};
+  EXPECT_EQ(PreviewSize(a4, false).cx, 130);
+  EXPECT_EQ(PreviewSize(a4, false).cy, 130 * (7016 * 100 / 4960) / 100);
+  const PrintSizes turned{7016, 4960, 6, 6, 2000, 1000};
+  EXPECT_EQ(PreviewSize(turned, true).cy, 130);
+  EXPECT_EQ(PreviewSize(turned, true).cx, 130 * 100 / (4960 * 100 / 7016));
+}
+
+namespace {
+
+struct PrintPreviewTest : ProgramTest {
+  TForm6& Preview() { return *static_cast<TForm6*>(program->FindForm("6")); }
+  void StartWithResult(int width, int height) {
+    TBitmap picture(width, height);
+    picture.Fill(RGB(200, 30, 30));
+    StartOn(picture);
+  }
+};
+
+}  // namespace
+
+TEST_F(PrintPreviewTest, ThePicturesShapeChoosesTheOrientationAndOKPrintsIt) {
+  const struct {
+    int w, h;
+    bool landscape;
+  } cases[] = {{40, 20, true}, {20, 40, false}, {30, 30, false}};
+  for (const auto& c : cases) {
+    TestDesktop local;
+    TBitmap picture(c.w, c.h);
+    picture.Fill(RGB(200, 30, 30));
+    const std::string path = ::testing::TempDir() + "/am_print_" + std::to_string(::getpid()) + ".png";
+    SavePNG(picture, path);
+    Program p(local.App, {path});
+    p.Start();
+    local.App.RunUntilIdle();
+    TForm6& preview = *static_cast<TForm6*>(p.FindForm("6"));
+    local.App.Post([&] { preview.Show(); });
+    local.App.RunUntilIdle();
+    RecordingPrinter& printer = local.Fakes.Printer;
+    EXPECT_EQ(printer.Landscape(), c.landscape) << c.w << "x" << c.h;
+    EXPECT_EQ(preview.RadioButton5.Checked(), c.landscape);
+    EXPECT_EQ(preview.RadioButton4.Checked(), !c.landscape);
+    EXPECT_EQ(preview.Memo1.Text(), "Office printer");
+    local.App.Post([&] { preview.Button2.Click(); });
+    local.App.RunUntilIdle();
+    ASSERT_EQ(printer.Jobs.size(), 1u);
+    const TRect target = printer.Jobs.back().Target;
+    EXPECT_EQ(target.Width(), c.w * 6 * 94 / 100);
+    EXPECT_EQ(target.Left, (printer.PageInfo.Width - target.Width()) / 2);
+    EXPECT_TRUE(printer.Jobs.back().Picture.SamePixels(picture));
+    EXPECT_FALSE(preview.Visible()) << "closed after printing";
+  }
+}
+
+TEST_F(PrintPreviewTest, TheScaleBoxTakesNumbersAndIgnoresWhatIsNotOneYet) {
+  StartWithResult(40, 20);
+  User([&] { Preview().Show(); });
+  const struct {
+    const char* typed;
+    int scale;
+  } cases[] = {{"250%", 250}, {"", 250}, {"abc", 250}, {"2000%", 1000}, {"3", 5}, {"80", 80}};
+  for (const auto& c : cases) {
+    User([&] { Preview().Edit1.SetText(c.typed); });
+    EXPECT_EQ(Preview().UpDown1.Position(), c.scale) << c.typed;
+    EXPECT_EQ(Preview().Edit1.Text(), c.typed) << "the box keeps what was typed";
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PrintPreviewTest, FullPageIsAppliedAgainByTheTimer) {
+  desk.Fakes.Printer.PageInfo.DpiX = desk.Fakes.Printer.PageInfo.DpiY = 9600;
+  StartWithResult(40, 20);
+  User([&] { Preview().Show(); });
+  User([&] { Preview().RadioButton1.SetChecked(true); });
+  const int full = Preview().UpDown1.Position();
+  EXPECT_EQ(Preview().Edit1.Text(), std::to_string(full) + "%");
+  // The printer's page changes (another paper): the timer follows it.
+  desk.Fakes.Printer.PageInfo.Width /= 2;
+  desk.App.RunFor(600);
+  EXPECT_LT(Preview().UpDown1.Position(), full);
+}
+
+TEST_F(PrintPreviewTest, NoPrinterGivesOneNoticeNotOneEveryRefresh) {
+  desk.Fakes.Printer.HasPrinter = false;
+  StartWithResult(40, 20);
+  EXPECT_TRUE(Preview().NoPrinter);
+  User([&] { Preview().Show(); });
+  desk.App.RunFor(3000);  // six refreshes
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"No printer is available: the picture cannot be printed."}));
+  User([&] { Preview().Button2.Click(); });
+  EXPECT_EQ(Boxes().size(), 2u) << "OK says that there is no printer";
+  EXPECT_TRUE(desk.Fakes.Printer.Jobs.empty());
+}
