@@ -1,0 +1,173 @@
+// The pointer on the panes: the crop selection and its question, the
+// full-screen view and its return, and the hooks that the text dialog and
+// the brush fill.
+#include "tests/app/app_fixture.h"
+
+#include "app/full_screen.h"
+
+namespace {
+
+// A picture whose every pixel tells its position.
+TBitmap Numbered(int w, int h) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = b.ScanLine(y) + x * 3;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x * 7 + y * 3);
+    }
+  return b;
+}
+
+}  // namespace
+
+struct CropTest : ProgramTest {
+  TBitmap photo = Numbered(64, 48);
+
+  void SetUp() override { StartOn(photo); }
+
+  // Arms crop mode from the toolbar's icon, as the user does.
+  void Arm() {
+    User([&] { Main().CropStart(); });
+    ASSERT_TRUE(Main().CropMode);
+    ASSERT_FALSE(program->Run.Busy) << "the idle moment after the click clears it";
+  }
+  void Drag(TImage& pane, int x0, int y0, int x1, int y1) {
+    pane.MouseDown(mbLeft, ssLeft, x0, y0);
+    pane.MouseMove(ssLeft, (x0 + x1) / 2, (y0 + y1) / 2);
+    pane.MouseMove(ssLeft, x1, y1);
+    pane.MouseUp(mbLeft, 0, x1, y1);
+  }
+};
+
+TEST_F(CropTest, CancelRestoresThePictureFromItsCopy) {
+  Main().SetZoom(200);
+  Arm();
+  desk.Fakes.Dialogs.Answers = {IDCANCEL};
+  Drag(Main().Image1, 20, 20, 60, 50);  // picture pixels (10, 10) to (30, 25) at 200 %
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo)) << "band and highlight gone";
+  EXPECT_EQ(Main().SourceWidth, 64);
+  EXPECT_EQ(Main().Zoom(), 200);
+  EXPECT_FALSE(Main().CropMode);
+  EXPECT_FALSE(program->Run.Busy);
+}
+
+TEST_F(CropTest, TheRubberBandBrightensTheSelectionAndRestoresWhatItLeaves) {
+  Arm();
+  TImage& pane = Main().Image1;
+  pane.MouseDown(mbLeft, ssLeft, 10, 10);
+  pane.MouseMove(ssLeft, 40, 30);
+  const TBitmap& shown = pane.Picture();
+  EXPECT_GT(PixelAt(shown, 20, 20) & 0xFF, PixelAt(photo, 20, 20) & 0xFF) << "inside: brightened";
+  pane.MouseMove(ssLeft, 20, 20);
+  EXPECT_EQ(PixelAt(shown, 35, 25), PixelAt(photo, 35, 25)) << "left by the band: restored";
+  EXPECT_EQ(PixelAt(shown, 40, 30), PixelAt(photo, 40, 30));
+}
+
+TEST_F(CropTest, ASelectionOnTheLastColumnCropsNothingAndAsksNothing) {
+  Arm();
+  Drag(Main().Image1, 63, 10, 70, 20);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo));
+  EXPECT_FALSE(Main().CropMode);
+}
+
+TEST(FullScreenFit, ThePictureFillsTheMonitorAlongItsLongerSide) {
+  struct Case {
+    int w, h, mw, mh;
+    TRect fit;
+  };
+  const Case cases[] = {
+      {4000, 3000, 1920, 1080, Bounds(242, 0, 1436, 1080)},   // too high at full width
+      {1920, 1200, 1920, 1080, Bounds(0, 0, 1920, 1080)},     // close to the screen's shape
+      {3000, 1000, 1920, 1080, Bounds(0, 223, 1920, 633)},    // landscape: 33 x 1920 div 100
+      {1000, 2000, 1920, 1080, Bounds(690, 0, 540, 1080)},    // portrait
+      {800, 800, 1080, 1920, Bounds(0, 420, 1080, 1080)},     // square on a tall monitor
+      {20000, 10, 1920, 1080, Bounds(0, 539, 1920, 1)},       // a strip keeps one pixel
+      {10, 20000, 1920, 1080, Bounds(959, 0, 1, 1080)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TForm1::FullScreenFit(c.w, c.h, c.mw, c.mh), c.fit) << c.w << "x" << c.h;
+}
+
+TEST_F(ProgramTest, ADoubleClickShowsTheFullScreenViewAndPanesWaitAfterItCloses) {
+  StartOn(Numbered(64, 48));
+  TForm7& view = program->Form7();
+  bool shown = false;
+  desk.Pump.After(50, [&] {
+    shown = view.Visible() && view.Modal();
+    EXPECT_TRUE(Main().FullScreenShown);
+    EXPECT_EQ(view.Image1.Width(), 1436);  // 4:3 on 1920 x 1080
+    EXPECT_EQ(view.Image1.Left(), 242);
+    TKey key = 'A';
+    view.KeyDown(key, 0);
+  });
+  User([&] { Main().Image1DblClick(); });
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(view.Visible());
+  EXPECT_TRUE(Main().FullScreenShown) << "until the return timer";
+  Main().Image1.MouseDown(mbLeft, ssLeft, 5, 5);
+  EXPECT_FALSE(Main().Panning) << "the click that closed the view starts nothing";
+  desk.App.RunFor(300);
+  EXPECT_FALSE(Main().FullScreenShown);
+  Main().Image1.MouseDown(mbLeft, ssLeft, 5, 5);
+  EXPECT_TRUE(Main().Panning);
+}
+
+TEST_F(ProgramTest, TheVeilIgnoresKeysAndClicks) {
+  StartAndShow();
+  TForm7& veil = program->Form7();
+  veil.ShowVeil(Main().BoundsRect(), 128);
+  TKey key = VK_ESCAPE;
+  veil.KeyDown(key, 0);
+  veil.Click();
+  EXPECT_TRUE(veil.Visible());
+  EXPECT_TRUE(veil.Image2.Visible());
+  desk.App.RunFor(200);
+  EXPECT_GT(veil.StripFrame(), 0) << "the strip turns";
+  veil.HideVeil();
+  EXPECT_FALSE(veil.Visible());
+}
+
+TEST_F(ProgramTest, TheResultPaneCallsTheCaptionAndBrushHooks) {
+  StartOn(Numbered(64, 48));
+  TForm1& m = Main();
+  std::vector<std::string> calls;
+  TRect caption = Bounds(10, 10, 20, 8);
+  m.CaptionDrag.Box = [&]() -> std::optional<TRect> { return caption; };
+  m.CaptionDrag.BeginDrag = [&] { calls.push_back("begin drag"); };
+  m.CaptionDrag.MoveTo = [&](int l, int t) { calls.push_back("move " + std::to_string(l) + "," + std::to_string(t)); };
+  // A press on the caption drags it (centred on the pointer), beside it pans.
+  m.Image2.MouseDown(mbLeft, ssLeft, 30, 18);
+  EXPECT_TRUE(m.DraggingCaption);
+  EXPECT_FALSE(m.Panning);
+  m.Image2.MouseMove(ssLeft, 40, 20);
+  m.Image2.MouseUp(mbLeft, 0, 40, 20);
+  EXPECT_FALSE(m.DraggingCaption);
+  m.Image2.MouseDown(mbLeft, ssLeft, 50, 40);
+  EXPECT_TRUE(m.Panning);
+  m.Image2.MouseUp(mbLeft, 0, 50, 40);
+  EXPECT_EQ(calls, (std::vector<std::string>{"begin drag", "move 30,16"}));
+  m.Image2.MouseMove(0, 15, 12);
+  EXPECT_EQ(m.Image2.Cursor(), crSizeAll);
+  m.Image2.MouseMove(0, 50, 40);
+  EXPECT_EQ(m.Image2.Cursor(), 3);
+
+  // With the brush on, presses and moves go to the brush, in picture pixels.
+  calls.clear();
+  m.Brush.Begin = [&] { calls.push_back("begin"); };
+  m.Brush.Stamp = [&](int x, int y) { calls.push_back("stamp " + std::to_string(x) + "," + std::to_string(y)); };
+  m.Brush.End = [&](int x, int y) { calls.push_back("end " + std::to_string(x) + "," + std::to_string(y)); };
+  m.ManualBrushActive = true;
+  m.SetZoom(200);
+  m.Image2.MouseDown(mbRight, ssRight, 20, 20);
+  m.Image2.MouseMove(ssLeft, 40, 30);
+  m.Image2.MouseMove(0, 42, 30);  // no button: no stamp
+  m.Image2.MouseUp(mbRight, 0, 40, 30);
+  EXPECT_EQ(calls, (std::vector<std::string>{"begin", "stamp 20,15", "end 20,15"}));
+  EXPECT_EQ(desk.Fakes.Dialogs.Boxes.size(), 0u);
+  EXPECT_FALSE(m.Panning);
+  m.Image2.DblClick();
+  EXPECT_FALSE(m.FullScreenShown) << "no full screen with the brush on";
+}
