@@ -412,7 +412,14 @@ class FormView : public BaseView {
     if (form_.BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
     if (form_.EffectiveStayOnTop()) flags |= Qt::WindowStaysOnTopHint;
     if (!form_.ShowInTaskbar || !app.TaskbarButtonVisible()) flags |= Qt::Tool;
-    if (flags != w->windowFlags()) w->setWindowFlags(flags);
+    // Compared with what we asked for last, not with windowFlags(): Qt adds
+    // the title and button hints of its own, so that comparison never holds
+    // and every sync re-parented (and so hid and re-showed) the window.
+    if (!flagsApplied_ || flags != appliedFlags_) {
+      w->setWindowFlags(flags);
+      appliedFlags_ = flags;
+      flagsApplied_ = true;
+    }
     if (w->windowTitle() != Q(form_.Caption())) w->setWindowTitle(Q(form_.Caption()));
     // Children and menu bars inherit the direction: texts align and menus
     // open from the right in right-to-left mode.
@@ -458,6 +465,8 @@ class FormView : public BaseView {
 
  private:
   TForm& form_;
+  Qt::WindowFlags appliedFlags_;
+  bool flagsApplied_ = false;
   bool active_ = false;
 };
 
