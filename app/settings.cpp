@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/arith.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -157,16 +158,7 @@ const std::vector<Line>& Lines() {
 SettingsReading ParseSettings(const std::string& text, const Settings& defaults) {
   SettingsReading r;
   r.Values = defaults;
-  std::vector<std::string> fileLines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    fileLines.push_back(std::move(line));
-    start = end + 1;
-  }
+  const std::vector<std::string> fileLines = SplitTextLines(text);
   const std::vector<Line>& lines = Lines();
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;

@@ -31,14 +31,7 @@ void TForm1::RotatePictures(int degrees) {
     image->SetAutoSize(true);
     image->SetStretch(false);
   }
-  SourceWidth = Image1.Width();
-  SourceHeight = Image1.Height();
-  ResultWidth = Image2.Width();
-  ResultHeight = Image2.Height();
-  for (TImage* image : {&Image1, &Image2}) {
-    image->SetAutoSize(false);
-    image->SetStretch(true);
-  }
+  TakeNaturalSizes();
   TrackBar3Change();
   CenterImages();
   Image1.Show();

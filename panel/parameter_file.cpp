@@ -4,25 +4,12 @@
 
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "platform/graphics/codecs.h"
 
 namespace {
 
 constexpr int ListRows = 35;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string Trimmed(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t");
@@ -55,7 +42,7 @@ std::string FormatParameterFile(const ParameterSet& set) {
 }
 
 ParameterSet ParseParameterFile(const std::string& text, const std::string& name) {
-  const std::vector<std::string> lines = SplitLines(text);
+  const std::vector<std::string> lines = SplitTextLines(text);
   if (static_cast<int>(lines.size()) < ParameterFileLines)
     Refuse(name, "it has " + std::to_string(lines.size()) + " lines where " + std::to_string(ParameterFileLines) +
                      " are needed");
