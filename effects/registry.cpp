@@ -83,3 +83,9 @@ const EffectDescriptor* EffectOnRow(int row) {
 }
 
 FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect) { return EffectByNumber(effect).FullSize(ctx); }
+
+void RunBrushEffect(RenderContext& ctx, int effect, TBitmap& src, TBitmap& dst) {
+  const EffectDescriptor& d = EffectByNumber(effect);
+  if (!d.Brush) throw ERangeError(std::string("RunBrushEffect: ") + d.ListText + " has no brush rendering");
+  d.Brush(ctx, src, dst);
+}

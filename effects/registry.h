@@ -18,3 +18,7 @@ constexpr int NoFilterEffect = 14;
 
 // The effect's full-size chain on the context's source and result panes.
 FullSizeOutcome RunFullSizeEffect(RenderContext& ctx, int effect);
+
+// The manual brush's rendering of a stroke's region from `src` into `dst`
+// (both the region's size) by the effect's brush chain.
+void RunBrushEffect(RenderContext& ctx, int effect, TBitmap& src, TBitmap& dst);

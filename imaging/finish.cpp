@@ -3,6 +3,7 @@
 #include <string>
 
 #include "imaging/filters.h"
+#include "platform/graphics/canvas.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 
@@ -45,4 +46,9 @@ void ApplyFinishOptions(RenderContext& ctx, const TBitmap& source, TBitmap& dest
   if (ctx.SoftenEdges()) SoftenBitmap(destination);
   if (!ctx.PaperTexture()) return;
   ApplyPaperTexture(destination, ctx.Picture(Artwork::PaperTile), PaperTextureStrength(ctx.TextureStrengthIndex()));
+}
+
+void FinishOverSource(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  src.Canvas().Draw(0, 0, dst);
+  ApplyFinishOptions(ctx, src, dst);
 }

@@ -16,3 +16,7 @@ int PaperTextureStrength(int selectedItem);
 // (x mod (tile width - 1), y mod (tile height - 1)). The tile must be at
 // least 2 x 2.
 void ApplyPaperTexture(TBitmap& bmp, const TBitmap& tile, int strength);
+
+// The manual brush's finish after renderers that leave the options to their
+// caller: `dst` drawn over `src` at (0, 0), then finished from `src` into `dst`.
+void FinishOverSource(RenderContext& ctx, TBitmap& src, TBitmap& dst);

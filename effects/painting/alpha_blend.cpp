@@ -57,6 +57,13 @@ FullSizeOutcome MergeFullSize(RenderContext& ctx) {
   return {};
 }
 
+// `dst` arrives as the result's own region, which the blend mixes with the
+// source's.
+void MergeBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderAlphaBlend(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor MergeEffect = {
@@ -70,4 +77,5 @@ extern const EffectDescriptor MergeEffect = {
     .NeedsEqualSizes = true,
     .FullSize = MergeFullSize,
     .Run = {.Recentres = false},
+    .Brush = MergeBrush,
 };

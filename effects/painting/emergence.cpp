@@ -166,6 +166,12 @@ FullSizeOutcome EmergenceFullSize(RenderContext& ctx) {
   return {};
 }
 
+void EmergenceBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  TBitmap work(src), drawing(src);
+  RenderRandomPolygons(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor EmergenceEffect = {
@@ -178,4 +184,5 @@ extern const EffectDescriptor EmergenceEffect = {
     .MaxSlot = 1,
     .FullSize = EmergenceFullSize,
     .PreviewExtras = {.WhitePen = true},
+    .Brush = EmergenceBrush,
 };

@@ -57,6 +57,11 @@ FullSizeOutcome Painting8FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting8Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderExpressivePainting(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting8Effect = {
@@ -69,4 +74,5 @@ extern const EffectDescriptor Painting8Effect = {
     .FullSize = Painting8FullSize,
     .Run = {.SetsBusy = false, .ShowsPanesFirst = true, .EndsPreview = true},
     .PreviewExtras = {.ShowsBrushButtons = true},
+    .Brush = Painting8Brush,
 };

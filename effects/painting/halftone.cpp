@@ -123,18 +123,15 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   }
 }
 
-namespace {
-
-// The segments run at the angle of slot 1. The source is padded with 25
-// pixels of its own edges so that the turns bring no white in at the
-// corners, turned, halftoned, turned back and cut to size around its centre.
-FullSizeOutcome HalftoneFullSize(RenderContext& ctx) {
+// The picture is padded with 25 pixels of its own edges so that the turns
+// bring no white in at the corners, turned to the angle of slot 1,
+// halftoned, turned back and cut to its size around its centre.
+TBitmap RenderTurnedHalftone(RenderContext& ctx, const TBitmap& window) {
   constexpr int kBorder = 25;
-  const TBitmap& source = ctx.SourcePane();
-  const int w = source.Width(), h = source.Height();
+  const int w = window.Width(), h = window.Height();
   TBitmap turned(w + 2 * kBorder, h + 2 * kBorder);
   TBitmap padded(w + 2 * kBorder, h + 2 * kBorder);
-  padded.Canvas().Draw(kBorder, kBorder, source);
+  padded.Canvas().Draw(kBorder, kBorder, window);
   const int pw = padded.Width(), ph = padded.Height();
   CopyBlock(padded, kBorder, 0, kBorder, ph, 0, 0);                      // left
   CopyBlock(padded, 0, kBorder, pw, kBorder, 0, 0);                      // top
@@ -150,13 +147,27 @@ FullSizeOutcome HalftoneFullSize(RenderContext& ctx) {
 
   padded.SetSize(w, h);
   padded.Canvas().Draw(-((turned.Width() - w) / 2), -((turned.Height() - h) / 2), turned);
-  SoftenBitmap(padded);
-  SharpenBitmap(padded);
-  SharpenBitmap(padded);
+  return padded;
+}
+
+namespace {
+
+FullSizeOutcome HalftoneFullSize(RenderContext& ctx) {
+  TBitmap drawing = RenderTurnedHalftone(ctx, ctx.SourcePane());
+  SoftenBitmap(drawing);
+  SharpenBitmap(drawing);
+  SharpenBitmap(drawing);
   TBitmap& result = ctx.ResultPane();
-  result.Assign(padded);
+  result.Assign(drawing);
   ApplyFinishOptions(ctx, result, result);
   return {};
+}
+
+// Sharpened once only, and without the finishing options.
+void HalftoneBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  dst = RenderTurnedHalftone(ctx, src);
+  SoftenBitmap(dst);
+  SharpenBitmap(dst);
 }
 
 }  // namespace
@@ -171,4 +182,5 @@ extern const EffectDescriptor HalftoneEffect = {
     .VisibleSlots = {0, 1, 2},
     .FullSize = HalftoneFullSize,
     .Run = {.RestoresZoom = true},
+    .Brush = HalftoneBrush,
 };

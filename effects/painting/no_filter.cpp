@@ -10,6 +10,8 @@ FullSizeOutcome FrameTextureTextFullSize(RenderContext& ctx) {
   return {};
 }
 
+void FrameTextureTextBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { ApplyFinishOptions(ctx, src, dst); }
+
 }  // namespace
 
 extern const EffectDescriptor FrameTextureTextEffect = {
@@ -21,4 +23,5 @@ extern const EffectDescriptor FrameTextureTextEffect = {
     .VisibleSlots = {},
     .FullSize = FrameTextureTextFullSize,
     .Run = {.Recentres = false},
+    .Brush = FrameTextureTextBrush,
 };

@@ -363,6 +363,11 @@ FullSizeOutcome Painting1FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderPainting(ctx, src, dst);
+  ApplyFinishOptions(ctx, dst, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting1Effect = {
@@ -373,4 +378,5 @@ extern const EffectDescriptor Painting1Effect = {
     .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
                  caption::BrushstrokesIntensity},
     .FullSize = Painting1FullSize,
+    .Brush = Painting1Brush,
 };

@@ -695,6 +695,13 @@ FullSizeOutcome Painting10FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting10Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderPainting10(ctx, src, dst, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations),
+                   Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength),
+                   Slider(ctx, Painting10Slot::Saturation));
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting10Effect = {
@@ -705,4 +712,5 @@ extern const EffectDescriptor Painting10Effect = {
     .Captions = {caption::MinimumBrushSize, caption::NumberOfIterations, caption::LevelOfAbstraction,
                  caption::StrengthOfEffect, caption::Saturation},
     .FullSize = Painting10FullSize,
+    .Brush = Painting10Brush,
 };

@@ -162,6 +162,18 @@ FullSizeOutcome Painting3FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPainting2(ctx, src, dst, 1, 1); }
+
+// As at full size, in one progress pass: the median of the untouched copy
+// over a blurred one, sharpened, then painting 2.
+void Painting3Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  TBitmap prepared(src);
+  BoxBlur3x3(prepared);
+  MedianFilterHistogram(ctx, dst, prepared, Slider(ctx, Painting3Slot::BrushSize) + 1, 1, 1);
+  SharpenBitmap(prepared);
+  RenderPainting2(ctx, prepared, dst, 1, 1);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting2Effect = {
@@ -174,6 +186,7 @@ extern const EffectDescriptor Painting2Effect = {
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Painting2FullSize,
     .Run = {.Recentres = false},
+    .Brush = Painting2Brush,
 };
 
 extern const EffectDescriptor Painting3Effect = {
@@ -186,4 +199,5 @@ extern const EffectDescriptor Painting3Effect = {
     .Ranges = {{{0, 255, 5}, {1, 10, 1}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Painting3FullSize,
+    .Brush = Painting3Brush,
 };

@@ -39,6 +39,26 @@ FullSizeOutcome Painting4FullSize(RenderContext& ctx) {
   return {};
 }
 
+// The region's passes use the histogram median, the fast one for windows
+// of 3 and 5.
+void Painting4Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  ChangeSaturation(ctx, src, Slider(ctx, Painting4Slot::ColorIntensity) * 2 - 100);
+  ChangeBrightness(src, Slider(ctx, Painting4Slot::DarkenLighten) - 127);
+  const int passes = Slider(ctx, Painting4Slot::Passes);
+  for (int k = 1; k <= passes; ++k) {
+    MedianFilterHistogram(ctx, src, dst, k == 6 ? 5 : 3, 1, 1);
+    // A stopped median leaves part of its rows undone: the passes done so
+    // far are the partial result.
+    if (ctx.StopRequested()) break;
+    SharpenBitmap(dst);
+    SharpenBitmap(dst);
+    src.Canvas().Draw(0, 0, dst);
+  }
+  if (Slider(ctx, Painting4Slot::ContrastEnhancement) > 0)
+    AdaptiveDetailFilter(ctx, src, Slider(ctx, Painting4Slot::ContrastEnhancement));
+  ApplyFinishOptions(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting4Effect = {
@@ -51,4 +71,5 @@ extern const EffectDescriptor Painting4Effect = {
     .Ranges = {{{0, 10, 1}, {0, 255, 5}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Painting4FullSize,
+    .Brush = Painting4Brush,
 };

@@ -541,6 +541,13 @@ FullSizeOutcome Painting9FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting9Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderPainting9(ctx, src, dst, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize),
+                  Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity),
+                  Slider(ctx, Painting9Slot::DarkenLighten));
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting9Effect = {
@@ -551,4 +558,5 @@ extern const EffectDescriptor Painting9Effect = {
     .Captions = {caption::NumberOfIterations, caption::SizeOfPaintbrush, caption::PrecisionOfPaintbrush,
                  caption::EdgeIntensity, caption::DarkenLighten},
     .FullSize = Painting9FullSize,
+    .Brush = Painting9Brush,
 };

@@ -80,6 +80,11 @@ FullSizeOutcome OilPastelFullSize(RenderContext& ctx) {
   return {};
 }
 
+void OilPastelBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderPencilStrokes(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor OilPastelEffect = {
@@ -91,4 +96,5 @@ extern const EffectDescriptor OilPastelEffect = {
                  caption::EdgeIntensity, caption::FilterPrecision},
     .FullSize = OilPastelFullSize,
     .Run = {.Recentres = false},
+    .Brush = OilPastelBrush,
 };

@@ -239,6 +239,16 @@ FullSizeOutcome ColouredDotsFullSize(RenderContext& ctx) {
   return {};
 }
 
+void PixelationBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderColouredSquares(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
+void ColouredDotsBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderColouredCircles(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PixelationEffect = {
@@ -252,6 +262,7 @@ extern const EffectDescriptor PixelationEffect = {
     .MaxOfPair = 4,
     .FullSize = PixelationFullSize,
     .Run = {.Recentres = false},
+    .Brush = PixelationBrush,
 };
 
 extern const EffectDescriptor ColouredDotsEffect = {
@@ -265,4 +276,5 @@ extern const EffectDescriptor ColouredDotsEffect = {
     .MaxOfPair = 4,
     .FullSize = ColouredDotsFullSize,
     .Run = {.Recentres = false},
+    .Brush = ColouredDotsBrush,
 };

@@ -99,6 +99,13 @@ FullSizeOutcome Painting7FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting7Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderRandomStrokes(ctx, src, dst, Slider(ctx, Painting7Slot::MinimumBrushSize),
+                      Slider(ctx, Painting7Slot::MaximumBrushSize), Slider(ctx, Painting7Slot::Strokes),
+                      Slider(ctx, Painting7Slot::EdgeIntensity), Slider(ctx, Painting7Slot::Precision));
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting7Effect = {
@@ -112,4 +119,5 @@ extern const EffectDescriptor Painting7Effect = {
     .FullSize = Painting7FullSize,
     .Run = {.Recentres = false},
     .PreviewExtras = {.ShowsBrushButtons = true, .ShowsDoubleSize = true},
+    .Brush = Painting7Brush,
 };

@@ -687,6 +687,16 @@ FullSizeOutcome Painting6FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Painting5Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderRegionGrowing(ctx, src, dst, "Watercolor");
+  FinishOverSource(ctx, src, dst);
+}
+
+void Painting6Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderRegionGrowing(ctx, src, dst, "Impasto");
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting5Effect = {
@@ -697,6 +707,7 @@ extern const EffectDescriptor Painting5Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
     .FullSize = Painting5FullSize,
+    .Brush = Painting5Brush,
 };
 
 extern const EffectDescriptor Painting6Effect = {
@@ -707,4 +718,5 @@ extern const EffectDescriptor Painting6Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
     .FullSize = Painting6FullSize,
+    .Brush = Painting6Brush,
 };

@@ -187,6 +187,13 @@ FullSizeOutcome VintagePhotoFullSize(RenderContext& ctx) {
   return {};
 }
 
+// The panel is hidden while a stroke renders, so the vignette is laid
+// over the region.
+void VintagePhotoBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderSepia(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor VintagePhotoEffect = {
@@ -198,4 +205,5 @@ extern const EffectDescriptor VintagePhotoEffect = {
                  caption::DarkenLighten},
     .FullSize = VintagePhotoFullSize,
     .PreviewExtras = {.SetsBusy = true, .StoredSlots = {0, 1}},
+    .Brush = VintagePhotoBrush,
 };

@@ -350,6 +350,12 @@ FullSizeOutcome Emergence2FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Emergence2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  TBitmap work(src), drawing(src);
+  RenderShadedTriangles(ctx, work, drawing);
+  ApplyFinishOptions(ctx, drawing, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Emergence2Effect = {
@@ -362,4 +368,5 @@ extern const EffectDescriptor Emergence2Effect = {
     .MaxSlot = 1,
     .FullSize = Emergence2FullSize,
     .PreviewExtras = {.WhitePen = true},
+    .Brush = Emergence2Brush,
 };

@@ -101,6 +101,11 @@ FullSizeOutcome VivifyFullSize(RenderContext& ctx) {
   return {};
 }
 
+void VivifyBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderVivify(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor VivifyEffect = {
@@ -111,4 +116,5 @@ extern const EffectDescriptor VivifyEffect = {
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
                  caption::LevelOfContrast},
     .FullSize = VivifyFullSize,
+    .Brush = VivifyBrush,
 };

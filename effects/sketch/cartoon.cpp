@@ -199,6 +199,11 @@ FullSizeOutcome Cartoon1FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Cartoon1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderCartoon(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Cartoon1Effect = {
@@ -210,4 +215,5 @@ extern const EffectDescriptor Cartoon1Effect = {
                  caption::EdgeIntensity, caption::ColorIntensity},
     .FullSize = Cartoon1FullSize,
     .PreviewExtras = {.SetsBusy = true},
+    .Brush = Cartoon1Brush,
 };

@@ -186,6 +186,11 @@ FullSizeOutcome Cartoon2FullSize(RenderContext& ctx) {
   return {};
 }
 
+void Cartoon2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderColourInk(ctx, src, dst);
+  FinishOverSource(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Cartoon2Effect = {
@@ -199,4 +204,5 @@ extern const EffectDescriptor Cartoon2Effect = {
     .FullSize = Cartoon2FullSize,
     .Run = {.ReshowsPanel = true},
     .PreviewExtras = {.SetsBusy = true},
+    .Brush = Cartoon2Brush,
 };

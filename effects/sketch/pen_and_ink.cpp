@@ -99,6 +99,8 @@ FullSizeOutcome PenAndInk1FullSize(RenderContext& ctx) {
   return {};
 }
 
+void PenAndInk1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPenAndInk(ctx, src, dst); }
+
 }  // namespace
 
 extern const EffectDescriptor PenAndInk1Effect = {
@@ -110,4 +112,5 @@ extern const EffectDescriptor PenAndInk1Effect = {
                  NoCaption},
     .VisibleSlots = {0, 1, 3},
     .FullSize = PenAndInk1FullSize,
+    .Brush = PenAndInk1Brush,
 };

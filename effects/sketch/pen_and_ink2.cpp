@@ -195,6 +195,13 @@ FullSizeOutcome PenAndInk2FullSize(RenderContext& ctx) {
   return {};
 }
 
+// The contours are smoothed three times over the region.
+void PenAndInk2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  ThresholdInkAdaptive(ctx, src, 100);
+  for (int i = 0; i < 3; ++i) SmoothInkContours(ctx, src);
+  ApplyFinishOptions(ctx, src, dst);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PenAndInk2Effect = {
@@ -205,4 +212,5 @@ extern const EffectDescriptor PenAndInk2Effect = {
     .Captions = {caption::LevelOfDetails, caption::DarkenLighten, caption::ImageSimplification, NoCaption, NoCaption},
     .VisibleSlots = {0, 1, 2},
     .FullSize = PenAndInk2FullSize,
+    .Brush = PenAndInk2Brush,
 };

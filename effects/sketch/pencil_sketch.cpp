@@ -13,6 +13,7 @@
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
+#include "platform/graphics/canvas.h"
 
 namespace {
 
@@ -158,6 +159,19 @@ FullSizeOutcome PencilSketch1FullSize(RenderContext& ctx) {
   return outcome;
 }
 
+// Turned by 40 degrees so the grain runs diagonally, drawn, turned back,
+// cut to the region around its centre and softened.
+void PencilSketch1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  TBitmap s(src), d(dst);
+  RotateBitmapToBounds(ctx, d, s, 40);
+  RenderPencilSketch(ctx, s, d);
+  RotateBitmapToBounds(ctx, d, s, -40);
+  d.SetSize(src.Width(), src.Height());
+  d.Canvas().Draw(-((s.Width() - src.Width()) / 2), -((s.Height() - src.Height()) / 2), s);
+  SoftenBitmap(d);
+  dst = std::move(d);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PencilSketch1Effect = {
@@ -169,4 +183,5 @@ extern const EffectDescriptor PencilSketch1Effect = {
                  caption::LevelOfContrast},
     .FullSize = PencilSketch1FullSize,
     .Run = {.HidesResultPane = true, .RestoresZoom = true},
+    .Brush = PencilSketch1Brush,
 };

@@ -387,6 +387,14 @@ FullSizeOutcome PencilSketch4FullSize(RenderContext& ctx) {
   return {};
 }
 
+// Drawn on white; the finishing options are left out.
+void PencilSketch4Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  dst.Fill(clWhite);
+  RenderNewPencilSketch(ctx, src, dst, Slider(ctx, PencilSketch4Slot::EdgeThreshold),
+                        Slider(ctx, PencilSketch4Slot::Iterations) + 1, Slider(ctx, PencilSketch4Slot::StrokeLength),
+                        Slider(ctx, PencilSketch4Slot::Abstraction), Slider(ctx, PencilSketch4Slot::ColorIntensity));
+}
+
 }  // namespace
 
 extern const EffectDescriptor PencilSketch4Effect = {
@@ -397,4 +405,5 @@ extern const EffectDescriptor PencilSketch4Effect = {
     .Captions = {caption::EdgeThreshold, caption::NumberOfIterations, caption::StrokeLength,
                  caption::LevelOfAbstraction, caption::ColorIntensity},
     .FullSize = PencilSketch4FullSize,
+    .Brush = PencilSketch4Brush,
 };

@@ -288,6 +288,8 @@ FullSizeOutcome PencilSketch5FullSize(RenderContext& ctx) {
   return {};
 }
 
+void PencilSketch5Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPencilSketch5(ctx, src, dst); }
+
 }  // namespace
 
 extern const EffectDescriptor PencilSketch5Effect = {
@@ -298,4 +300,5 @@ extern const EffectDescriptor PencilSketch5Effect = {
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::BlendingIntensity, caption::DarkenLighten,
                  caption::ColorIntensity},
     .FullSize = PencilSketch5FullSize,
+    .Brush = PencilSketch5Brush,
 };

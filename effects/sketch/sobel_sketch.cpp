@@ -152,6 +152,11 @@ FullSizeOutcome ColourSobelFullSize(RenderContext& ctx) {
   return {};
 }
 
+// The renderers apply the finishing options themselves.
+void SobelSketchBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderSobelSketch(ctx, src, dst); }
+
+void ColourSobelBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderColourSobel(ctx, src, dst); }
+
 }  // namespace
 
 extern const EffectDescriptor SobelSketchEffect = {
@@ -164,6 +169,7 @@ extern const EffectDescriptor SobelSketchEffect = {
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = SobelSketchFullSize,
     .Run = {.Recentres = false},
+    .Brush = SobelSketchBrush,
 };
 
 extern const EffectDescriptor ColourSobelEffect = {
@@ -175,4 +181,5 @@ extern const EffectDescriptor ColourSobelEffect = {
                  caption::ColorIntensity},
     .FullSize = ColourSobelFullSize,
     .Run = {.Recentres = false},
+    .Brush = ColourSobelBrush,
 };
