@@ -130,15 +130,7 @@ TColor BoostedColour(const BoostTables& t, int r, int g, int b) {
   const int rdelta = t.hueStep[(cmax - r) * 256 + delta];
   const int gdelta = t.hueStep[(cmax - g) * 256 + delta];
   const int bdelta = t.hueStep[(cmax - b) * 256 + delta];
-  int hue;
-  if (r == cmax)
-    hue = bdelta - gdelta;
-  else if (g == cmax)
-    hue = HLSMAX / 3 + rdelta - bdelta;
-  else
-    hue = 2 * HLSMAX / 3 + gdelta - rdelta;
-  if (hue < 0) hue += HLSMAX;
-  if (hue > HLSMAX) hue -= HLSMAX;
+  const int hue = HueFromDeltas(r, g, cmax, rdelta, gdelta, bdelta);
   const int k = cmax * 256 + cmin;
   return ColorHLSToRGB(hue, t.luminance[k], t.saturation[k]);
 }

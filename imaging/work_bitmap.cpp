@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/codecs.h"
 
 void RequirePictureLimits(const TBitmap& bmp, const char* routine) {
@@ -34,4 +35,12 @@ void PaddedRow(const TBitmap& src, int pad, int y, uint8_t* out) {
   std::memset(out + band, 0xFF, pad * 3 - band);
   std::memcpy(out + pad * 3, s, src.RowBytes());
   std::memset(out + pad * 3 + src.RowBytes(), 0xFF, pad * 3);
+}
+
+void MakeWhiteDestination(TBitmap& dst, int w, int h) {
+  dst.SetPixelFormat(pf24bit);
+  dst.SetSize(w, h);
+  dst.Canvas().Pen.Color = clWhite;
+  dst.Canvas().Brush.Color = clWhite;
+  dst.Fill(clWhite);
 }

@@ -16,3 +16,7 @@ void RequireWorkBitmap(const TBitmap& bmp, const char* routine);
 // likewise) where that pixel exists, and white elsewhere. Writes row `y` of
 // P, (W + 2 pad) x 3 bytes, to `out`.
 void PaddedRow(const TBitmap& src, int pad, int y, uint8_t* out);
+
+// `dst` as a white pf24bit picture of w x h whose canvas pen and brush are
+// white too, the blank sheet the painting renderers draw on.
+void MakeWhiteDestination(TBitmap& dst, int w, int h);

@@ -8,6 +8,7 @@
 #include "effects/painting/emergence_machine.h"
 #include "effects/painting/expressive_painting.h"
 #include "effects/painting/painting.h"
+#include "effects/painting/tip_pixels.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -25,35 +26,8 @@ constexpr int Clear = 245;
 constexpr int SoftClear = 240;
 constexpr int TipCount = 10;
 
-// One orientation of the brush, with its paint pixels listed in row order
-// so that a footprint costs what the tip paints, not its whole square.
-struct Tip {
-  std::vector<int16_t> col, row;
-  std::vector<uint8_t> red;
-  // Byte offset of each paint pixel from the centre in a picture `width`
-  // pixels wide (rows are contiguous).
-  std::vector<int> offset;
-  // Paint pixels of tip row j are [rowStart[j], rowStart[j + 1]).
-  std::vector<int> rowStart;
-
-  void List(const TBitmap& picture, int half, int width) {
-    const int size = picture.Width();
-    rowStart.assign(size + 1, 0);
-    for (int j = 0; j < size; ++j) {
-      const uint8_t* p = picture.ScanLine(j);
-      rowStart[j] = static_cast<int>(red.size());
-      for (int i = 0; i < size; ++i) {
-        if (p[i * 3 + 2] >= Clear) continue;
-        col.push_back(static_cast<int16_t>(i));
-        row.push_back(static_cast<int16_t>(j));
-        red.push_back(p[i * 3 + 2]);
-        offset.push_back(((j - half) * width + (i - half)) * 3);
-      }
-    }
-    rowStart[size] = static_cast<int>(red.size());
-  }
-  int Count() const { return static_cast<int>(red.size()); }
-};
+// One orientation of the brush.
+using Tip = TipPixels;
 
 // The best tip of a candidate pixel: the StrokeMap cell of the first phase.
 struct Stroke {
@@ -122,7 +96,7 @@ class BrushEngine {
         Rotate90Copy(90, tip, tip);
       else
         RotateBitmapKeepSize(ctx_, tip, tip, t * 18);
-      tips_[t].List(tip, half_, w_);
+      tips_[t].List(tip, Clear, half_, w_);
     }
     // The darkness threshold: the paint of tip 0, scaled by slot 2.
     int64_t paint = 0;

@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
+#include "effects/painting/prefetch.h"
 #include "imaging/local_contrast.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -55,42 +52,6 @@ struct EmergenceRows {
   uint8_t* operator[](int y) const { return rows[y]; }
 };
 
-// The probes are the generator's next draws: the pixels of the next few
-// are fetched into the cache while one is tested, as a probe of a large
-// picture otherwise waits on memory. Peeking runs the generator from a saved
-// state, so the real draws stay as they are.
-class EmergenceProbeFetch {
- public:
-  EmergenceProbeFetch(const EmergenceRows& src, const EmergenceRows& dst, const uint8_t* detail, int w, int h)
-      : src_(src), dst_(dst), detail_(detail), w_(w), h_(h) {}
-  void Start() {
-    shadow_ = RandSeed;
-    for (int k = 0; k < kAhead; ++k) Peek();
-  }
-  void Next() { Peek(); }
-
- private:
-  static constexpr int kAhead = 6;
-  void Peek() {
-    const uint32_t saved = RandSeed;
-    RandSeed = shadow_;
-    const int x = Random(w_);
-    const int y = Random(h_);
-    shadow_ = RandSeed;
-    RandSeed = saved;
-#if defined(__SSE2__)
-    _mm_prefetch(reinterpret_cast<const char*>(src_[y] + x * 3), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(dst_[y] + x * 3), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(detail_ + static_cast<size_t>(y) * w_ + x), _MM_HINT_T0);
-#endif
-  }
-  const EmergenceRows& src_;
-  const EmergenceRows& dst_;
-  const uint8_t* detail_;
-  const int w_, h_;
-  uint32_t shadow_ = 0;
-};
-
 template <class Placer>
 void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const EmergenceRun& run, Placer& placer) {
   const int w = dst.Width(), h = dst.Height();
@@ -124,7 +85,16 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
     return std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]) + detail[static_cast<size_t>(y) * w + x];
   };
   auto stop = [&] { ShowProgress(ctx, 110, 100, 1, 1); };
-  EmergenceProbeFetch probeAhead(srcRows, dstRows, detail.data(), w, h);
+  // The probes are the generator's next draws: the pixels of the next few
+  // are fetched while one is tested, as a probe of a large picture
+  // otherwise waits on memory.
+  const uint8_t* detailMap = detail.data();
+  const auto fetchProbe = [&](int x, int y) {
+    Prefetch(srcRows[y] + x * 3);
+    Prefetch(dstRows[y] + x * 3);
+    Prefetch(detailMap + static_cast<size_t>(y) * w + x);
+  };
+  PlacesAhead<6, decltype(fetchProbe)> probeAhead(w, h, fetchProbe);
 
   for (int level = l0; level >= 0; --level) {
     if (level < 7000) {

@@ -99,11 +99,7 @@ void RenderPainting2(RenderContext& ctx, TBitmap& src, TBitmap& dst, int pass, i
   if (&src == &dst) throw EInvalidGraphic("RenderPainting2: source and destination must be two bitmaps");
   RandSeed = 1969;
   const int w = src.Width(), h = src.Height();
-  dst.SetPixelFormat(pf24bit);
-  dst.SetSize(w, h);
-  dst.Canvas().Pen.Color = clWhite;
-  dst.Canvas().Brush.Color = clWhite;
-  dst.Fill(clWhite);
+  MakeWhiteDestination(dst, w, h);
 
   SoftenBitmap(src);
   ChangeSaturation(ctx, src, 15);

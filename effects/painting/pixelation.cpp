@@ -9,6 +9,7 @@
 #include "effects/captions.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/pixelation_internal.h"
+#include "effects/painting/prefetch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/progress.h"
@@ -23,46 +24,6 @@ namespace {
 // The result pane shows the work of a full-size run; the preview and the
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
-
-// The shapes' positions are the generator's next draws, known before they
-// are made: the windows a few shapes ahead are fetched into the cache while
-// this one is judged, which is most of the time a window test takes on a
-// large picture. Peeking runs the generator from a saved state, so the real
-// draws stay as they are.
-class WindowPrefetch {
- public:
-  WindowPrefetch(const ShapeRows& rows, int s) : rows_(rows), half_(s / 2) {}
-  // Before the first shape of a size: fetch the first few windows.
-  void Start() {
-    shadow_ = RandSeed;
-    for (int k = 0; k < kAhead; ++k) Peek();
-  }
-  // After a shape's draws: fetch the window kAhead shapes on.
-  void Next() { Peek(); }
-
- private:
-  static constexpr int kAhead = 8;
-  void Peek() {
-    const uint32_t saved = RandSeed;
-    RandSeed = shadow_;
-    const int x = Random(rows_.w - 1);
-    const int y = Random(rows_.h - 1);
-    shadow_ = RandSeed;
-    RandSeed = saved;
-#if defined(__SSE2__)
-    const int x0 = std::max(1, x - half_), x1 = std::min(rows_.w - 1, x + half_);
-    const int y0 = std::max(1, y - half_), y1 = std::min(rows_.h - 1, y + half_);
-    for (int yy = y0; yy <= y1; ++yy)
-      for (int b = x0 * 3; b < x1 * 3 + 3; b += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(rows_.src[yy] + b), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(rows_.dst[yy] + b), _MM_HINT_T0);
-      }
-#endif
-  }
-  const ShapeRows& rows_;
-  const int half_;
-  uint32_t shadow_ = 0;
-};
 
 }  // namespace
 
@@ -140,12 +101,8 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   }
   ctx.RefreshResultPane();
 
-  dst.SetPixelFormat(pf24bit);
-  dst.SetSize(w, h);
+  MakeWhiteDestination(dst, w, h);
   TCanvas& canvas = dst.Canvas();
-  canvas.Pen.Color = clWhite;
-  canvas.Brush.Color = clWhite;
-  dst.Fill(clWhite);
   ShapeRows rows;
   rows.w = w;
   rows.h = h;
@@ -171,7 +128,20 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!ctx.Busy() && n < 5000) n *= 3;
     n = std::min<int64_t>(n, 100000);
 
-    WindowPrefetch prefetch(rows, s);
+    // The shapes' positions are the generator's next draws: the windows a
+    // few shapes ahead are fetched while this one is judged, which is most
+    // of the time a window test takes on a large picture.
+    const int half = s / 2;
+    const auto fetchWindow = [&rows, half](int px, int py) {
+      const int x0 = std::max(1, px - half), x1 = std::min(rows.w - 1, px + half);
+      const int y0 = std::max(1, py - half), y1 = std::min(rows.h - 1, py + half);
+      for (int yy = y0; yy <= y1; ++yy)
+        for (int b = x0 * 3; b < x1 * 3 + 3; b += 64) {
+          Prefetch(rows.src[yy] + b);
+          Prefetch(rows.dst[yy] + b);
+        }
+    };
+    PlacesAhead<8, decltype(fetchWindow)> prefetch(w - 1, h - 1, fetchWindow);
     prefetch.Start();
     for (int64_t i = 0; i <= n; ++i) {
       if (ctx.StopRequested()) {

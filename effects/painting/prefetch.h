@@ -11,3 +11,37 @@ inline void Prefetch(const void* p) {
   __builtin_prefetch(p);
 #endif
 }
+
+#include <cstdint>
+
+#include "platform/core/random.h"
+
+// The places a renderer will draw next as (Random(nx), Random(ny)) pairs,
+// known before it draws them: `fetch(x, y)` is called for each place
+// `Ahead` draws on, so its memory arrives while the current place is judged.
+// The look-ahead runs on a copy of the generator's state, so the real draws
+// stay as they are.
+template <int Ahead, class Fetch>
+class PlacesAhead {
+ public:
+  PlacesAhead(int nx, int ny, Fetch fetch) : nx_(nx), ny_(ny), fetch_(fetch) {}
+  // Before the first draw of a sequence: the first `Ahead` places.
+  void Start() {
+    state_ = RandSeed;
+    for (int k = 0; k < Ahead; ++k) Peek();
+  }
+  // After one place is drawn: the one `Ahead` places on.
+  void Next() { Peek(); }
+
+ private:
+  void Peek() {
+    state_ = NextRandSeed(state_);
+    const int x = RandomValue(state_, nx_);
+    state_ = NextRandSeed(state_);
+    const int y = RandomValue(state_, ny_);
+    fetch_(x, y);
+  }
+  const int nx_, ny_;
+  Fetch fetch_;
+  uint32_t state_ = 0;
+};

@@ -582,11 +582,7 @@ void RegionPainter::Run() {
     pane.Canvas().Brush.Color = clWhite;
     pane.Canvas().FillRect(Rect(0, 0, pane.Width(), pane.Height()));
   }
-  dst_.SetPixelFormat(pf24bit);
-  dst_.SetSize(w_, h_);
-  dst_.Canvas().Pen.Color = clWhite;
-  dst_.Canvas().Brush.Color = clWhite;
-  dst_.Fill(clWhite);
+  MakeWhiteDestination(dst_, w_, h_);
   for (int y = 0; y < h_; ++y) {
     srcRows_.push_back(src_.ScanLine(y));
     dstRows_.push_back(dst_.ScanLine(y));

@@ -102,11 +102,7 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   const int gw = grain.Width() - 1, gh = grain.Height() - 1;
 
   const int w = src.Width(), h = src.Height();
-  dst.SetPixelFormat(pf24bit);
-  dst.SetSize(w, h);
-  dst.Canvas().Pen.Color = clWhite;
-  dst.Canvas().Brush.Color = clWhite;
-  dst.Fill(clWhite);
+  MakeWhiteDestination(dst, w, h);
 
   const int blur = Slider(ctx, VintagePhotoSlot::BlurStrength);
   const int k = 255 - blur, passes = blur / 10 + 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/painting/pencil_strokes.h"
+#include "effects/painting/tip_pixels.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -93,30 +94,19 @@ class TipShape {
     const int s = tip.Width();
     size_ = s;
     pictureBytes_ = static_cast<ptrdiff_t>(pictureBytes);
-    col_.clear();
-    row_.clear();
-    weight_.clear();
-    offset_.clear();
-    rowStart_.assign(s + 1, 0);
+    tip_.List(tip, Outside, 0, width);
     spans_.clear();
     byteWeight_.clear();
     inF_.clear();
     paints_.clear();
     byteCol_.clear();
-    for (int j = 0; j < s; ++j) {
-      const uint8_t* p = tip.ScanLine(j);
-      rowStart_[j] = static_cast<int>(weight_.size());
-      for (int i = 0; i < s; ++i) {
-        if (p[i * 3 + 2] >= Outside) continue;
-        col_.push_back(static_cast<int16_t>(i));
-        row_.push_back(static_cast<int16_t>(j));
-        weight_.push_back(p[i * 3 + 2]);
-        offset_.push_back((j * width + i) * 3);
-      }
 #if defined(__SSE2__)
-      const int first = rowStart_[j] < static_cast<int>(weight_.size()) ? col_[rowStart_[j]] : -1;
-      if (first < 0) continue;
-      const int last = col_.back(), bytes = (last - first + 1) * 3, chunks = (bytes + 15) / 16;
+    for (int j = 0; j < s; ++j) {
+      const int begin = tip_.rowStart[j], end = tip_.rowStart[j + 1];
+      if (begin == end) continue;
+      const uint8_t* p = tip.ScanLine(j);
+      const int first = tip_.col[begin];
+      const int last = tip_.col[end - 1], bytes = (last - first + 1) * 3, chunks = (bytes + 15) / 16;
       spans_.push_back({j, (j * width + first) * 3, chunks, static_cast<int>(byteWeight_.size())});
       for (int b = 0; b < chunks * 16; ++b) {
         const int i = first + b / 3;
@@ -126,12 +116,11 @@ class TipShape {
         paints_.push_back(stamp && Painted(i, j) ? 0xFF : 0);
         byteCol_.push_back(static_cast<int16_t>(i));
       }
-#endif
     }
-    rowStart_[s] = static_cast<int>(weight_.size());
+#endif
   }
 
-  int Count() const { return static_cast<int>(weight_.size()); }
+  int Count() const { return tip_.Count(); }
 
   // Source sums and |source - canvas| over the stamp pixels in `w`.
   void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f) const {
@@ -213,14 +202,14 @@ class TipShape {
   // Off the tip's outer ring.
   bool Painted(int i, int j) const { return i >= 1 && i <= size_ - 2 && j >= 1 && j <= size_ - 2; }
 
-  bool InColumns(int k, const Window& w) const { return col_[k] >= w.iLow && col_[k] <= w.iHigh; }
+  bool InColumns(int k, const Window& w) const { return tip_.col[k] >= w.iLow && tip_.col[k] <= w.iHigh; }
 
   void BeforeRow(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, int j, const Window& w,
                  Footprint& f) const {
-    for (int k = rowStart_[j]; k < rowStart_[j + 1]; ++k) {
+    for (int k = tip_.rowStart[j]; k < tip_.rowStart[j + 1]; ++k) {
       if (!InColumns(k, w)) continue;
-      const uint8_t* p = src + (corner + offset_[k]);
-      const uint8_t* q = dst + (corner + offset_[k]);
+      const uint8_t* p = src + (corner + tip_.offset[k]);
+      const uint8_t* q = dst + (corner + tip_.offset[k]);
       for (int c = 0; c < 3; ++c) {
         f.sum[c] += p[c];
         f.before += std::abs(p[c] - q[c]);
@@ -232,28 +221,25 @@ class TipShape {
   int64_t AfterRow(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, int j, const Window& w,
                    const int m[3]) const {
     int64_t after = 0;
-    for (int k = rowStart_[j]; k < rowStart_[j + 1]; ++k) {
+    for (int k = tip_.rowStart[j]; k < tip_.rowStart[j + 1]; ++k) {
       if (!InColumns(k, w)) continue;
-      const uint8_t* p = src + (corner + offset_[k]);
-      const uint8_t* q = dst + (corner + offset_[k]);
-      const bool painted = Painted(col_[k], j);
-      for (int c = 0; c < 3; ++c) after += std::abs(p[c] - (painted ? Mix(q[c], weight_[k], m[c]) : q[c]));
+      const uint8_t* p = src + (corner + tip_.offset[k]);
+      const uint8_t* q = dst + (corner + tip_.offset[k]);
+      const bool painted = Painted(tip_.col[k], j);
+      for (int c = 0; c < 3; ++c) after += std::abs(p[c] - (painted ? Mix(q[c], tip_.red[k], m[c]) : q[c]));
     }
     return after;
   }
 
   void PaintRow(uint8_t* dst, ptrdiff_t corner, int j, const Window& w, const int m[3]) const {
-    for (int k = rowStart_[j]; k < rowStart_[j + 1]; ++k) {
-      if (!InColumns(k, w) || !Painted(col_[k], j)) continue;
-      uint8_t* q = dst + (corner + offset_[k]);
-      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(Mix(q[c], weight_[k], m[c]));
+    for (int k = tip_.rowStart[j]; k < tip_.rowStart[j + 1]; ++k) {
+      if (!InColumns(k, w) || !Painted(tip_.col[k], j)) continue;
+      uint8_t* q = dst + (corner + tip_.offset[k]);
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(Mix(q[c], tip_.red[k], m[c]));
     }
   }
 
-  std::vector<int16_t> col_, row_;
-  std::vector<uint8_t> weight_;
-  std::vector<int> offset_;  // bytes from the square's top-left pixel
-  std::vector<int> rowStart_;
+  TipPixels tip_;  // offsets from the square's top-left pixel
   int size_ = 0;
   ptrdiff_t pictureBytes_ = 0;
 

@@ -30,11 +30,7 @@ void RenderVivify(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   const int w = src.Width(), h = src.Height();
   if (ResultShown(ctx)) ctx.ResultPane().Fill(clWhite);
 
-  dst.SetPixelFormat(pf24bit);
-  dst.SetSize(w, h);
-  dst.Canvas().Pen.Color = clWhite;
-  dst.Canvas().Brush.Color = clWhite;
-  dst.Fill(clWhite);
+  MakeWhiteDestination(dst, w, h);
 
   ShowProgress(ctx, 0, w, 1, 1);
   if (Slider(ctx, VivifySlot::Contrast) > 1) EnhanceLocalContrast(ctx, src, Slider(ctx, VivifySlot::Contrast) / 2);

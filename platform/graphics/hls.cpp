@@ -21,14 +21,7 @@ void ColorRGBToHLS(TColor rgb, int& hue, int& luminance, int& saturation) {
   const int rdelta = ((cmax - r) * (HLSMAX / 6) + delta / 2) / delta;
   const int gdelta = ((cmax - g) * (HLSMAX / 6) + delta / 2) / delta;
   const int bdelta = ((cmax - b) * (HLSMAX / 6) + delta / 2) / delta;
-  if (r == cmax)
-    hue = bdelta - gdelta;
-  else if (g == cmax)
-    hue = HLSMAX / 3 + rdelta - bdelta;
-  else
-    hue = 2 * HLSMAX / 3 + gdelta - rdelta;
-  if (hue < 0) hue += HLSMAX;
-  if (hue > HLSMAX) hue -= HLSMAX;
+  hue = HueFromDeltas(r, g, cmax, rdelta, gdelta, bdelta);
 }
 
 // One channel from the hue ramp of sixths between the two magic values.
