@@ -5,8 +5,8 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/window_links.h"
 #include "imaging/local_contrast.h"
-#include "panel/effect_panel.h"
 #include "platform/graphics/codecs.h"
 
 namespace {

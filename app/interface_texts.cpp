@@ -3,8 +3,8 @@
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/window_links.h"
 #include "effects/registry.h"
-#include "panel/effect_panel.h"
 #include "platform/ui/forms.h"
 
 #ifndef AM_WEB_HOST
@@ -627,17 +627,15 @@ TranslationReport TranslateUserInterface(Program& program, const LanguageText& l
     if (french) french->SetVisible(name == "French");
   }
 
-  if (TForm4* panel = program.Form4Ptr()) {
+  if (EffectPanelLink* panel = program.EffectPanel()) {
     // Each effect's description names the entries of its slot captions.
     for (int effect = 0; effect < EffectCount(); ++effect)
       for (int slot = 0; slot < EffectSlots; ++slot) {
         const SlotCaption& caption = EffectByNumber(effect).Captions[slot];
-        if (caption.Entry == BlankCaption.Entry) panel->EffectParamCaptions[effect][slot] = BlankCaption.English;
-        if (caption.Entry >= 0) panel->EffectParamCaptions[effect][slot] = E(caption.Entry);
+        if (caption.Entry == BlankCaption.Entry) panel->SetSlotCaption(effect, slot, BlankCaption.English);
+        if (caption.Entry >= 0) panel->SetSlotCaption(effect, slot, E(caption.Entry));
       }
-    panel->Edit1Change();
-    const int row = panel->ListBox1.ItemIndex();
-    if (row >= 0) panel->Edit1.SetText(panel->ListBox1.Items()[row]);
+    panel->ShowChosenEffectTexts();
   }
   s.NewScriptMsg = E(225);
 
@@ -654,9 +652,6 @@ TranslationReport TranslateUserInterface(Program& program, const LanguageText& l
   }
 
   // A visible panel is activated anew: its texture label takes the new word.
-  if (TForm4* panel = program.Form4Ptr(); panel && panel->Visible()) {
-    panel->Hide();
-    panel->Show();
-  }
+  if (EffectPanelLink* panel = program.EffectPanel()) panel->ReactivateIfShown();
   return report;
 }

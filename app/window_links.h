@@ -54,6 +54,13 @@ class EffectPanelLink {
   // Shows the panel, restored from its thumbnail when collapsed.
   virtual void ShowRestored() = 0;
   virtual void ShowPanelWindow() = 0;
+  // A new language: each effect's slot captions in it, then the chosen
+  // effect's captions and the box's text shown anew.
+  virtual void SetSlotCaption(int effect, int slot, const std::string& caption) = 0;
+  virtual void ShowChosenEffectTexts() = 0;
+  // A shown panel is activated anew, so the texts set on activation (the
+  // texture label) follow the language.
+  virtual void ReactivateIfShown() = 0;
 };
 
 // The frames dialog, as the finishing pass sees it.

@@ -128,6 +128,11 @@ class TForm4 : public TForm, public EffectPanelLink {
   void RaiseUndocked() override;
   void ShowRestored() override;
   void ShowPanelWindow() override { Show(); }
+  void SetSlotCaption(int effect, int slot, const std::string& caption) override {
+    EffectParamCaptions[effect][slot] = caption;
+  }
+  void ShowChosenEffectTexts() override;
+  void ReactivateIfShown() override;
 
   TTrackBar& Slider(int slot);
   TLabel& ValueLabel(int slot);

@@ -403,6 +403,18 @@ void TForm4::ShowRestored() {
   if (Panel1.Visible()) Image8MouseEnter();
 }
 
+void TForm4::ShowChosenEffectTexts() {
+  Edit1Change();
+  const int row = ListBox1.ItemIndex();
+  if (row >= 0) Edit1.SetText(ListBox1.Items()[row]);
+}
+
+void TForm4::ReactivateIfShown() {
+  if (!Visible()) return;
+  Hide();
+  Show();
+}
+
 // ------------------------------------------------------------ Draw, close
 
 void TForm4::SpeedButton1Click() {
