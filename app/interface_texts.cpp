@@ -6,6 +6,7 @@
 #include "app/window_links.h"
 #include "effects/registry.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
 
 #ifndef AM_WEB_HOST
 #define AM_WEB_HOST "www.artimorphica.net"
@@ -551,9 +552,14 @@ bool WriteTarget(TComponent& c, const TextTarget& target) {
         return true;
       }
       return false;
-    case P::Filter:
     case P::Cell:
-      // No model of ours holds a dialog filter or a grid yet.
+      if (auto* grid = dynamic_cast<TStringGrid*>(&c)) {
+        grid->SetCell(0, 0, target.Text);
+        return true;
+      }
+      return false;
+    case P::Filter:
+      // No model of ours holds a dialog filter yet.
       return false;
   }
   return false;
@@ -578,6 +584,9 @@ std::optional<std::string> ReadTarget(TComponent& c, const TextTarget& target) {
       return std::nullopt;
     case P::Text:
       if (auto* combo = dynamic_cast<TComboBox*>(&c)) return combo->Text();
+      return std::nullopt;
+    case P::Cell:
+      if (auto* grid = dynamic_cast<TStringGrid*>(&c)) return grid->Cell(0, 0);
       return std::nullopt;
     default:
       return std::nullopt;

@@ -371,6 +371,7 @@ void TForm1::FormCreate() {
   EnableUndo(false);
   EnableRedo(false);
   BindPictureCommands();
+  BindAutomationCommands();
   GreyUnconnectedCommands();
   app.OnShowHint = [this](std::string& text, bool& canShow, THintInfo& info) { AppShowHint(text, canShow, info); };
   FormResize();

@@ -196,6 +196,22 @@ class TForm1 : public TForm, public MainWindowLink {
   int StoredFrameType() const override { return FrameType; }
   void StoreFrameType(int type) override { FrameType = type; }
   void ResultFramed(int width, int height) override;
+  bool RunPending() const override;
+  void PutPicture(int kind, const TBitmap& picture) override;
+  void PutBatchPicture(TBitmap&& picture, const std::string& path) override;
+  std::string OpenedFileName() const override { return OpenPictureDialog1.FileName; }
+  void SetOpenedFileName(const std::string& path) override { OpenPictureDialog1.FileName = path; }
+  void RecordSnapshot(int kind) override { SaveToHistory(kind); }
+  void TurnPictures(bool right) override;
+  void InvertPictures() override { NegativeImages(); }
+  void SwapPictures() override;
+  void SourceChanged() override;
+  void ShowScriptRunning(bool running) override;
+  void EnableRotateShortcuts(bool on) override;
+  // The Tools menu's script and batch commands (main_window_automation.cpp).
+  void Script1Click();
+  void Batchprocessing1Click();
+  void BindAutomationCommands();
   void CenterImages();
   void TrackBar3Change();
   void FormResize();

@@ -78,6 +78,8 @@ TForm2& Program::Form2() const { return Require(form2_, "The batch window"); }
 TForm4& Program::Form4() const { return Require(form4_, "The effect panel"); }
 MainWindowLink& Program::MainWindow() const { return Form1(); }
 EffectPanelLink* Program::EffectPanel() const { return form4_.get(); }
+EffectPanelDriver* Program::PanelDriver() const { return form4_.get(); }
+ScriptWindowLink* Program::ScriptWindow() const { return form14_.get(); }
 TForm5& Program::Form5() const { return Require(form5_, "The frames dialog"); }
 TForm7& Program::Form7() const { return Require(form7_, "The full-screen view"); }
 TForm9& Program::Form9() const { return Require(form9_, "The text dialog"); }

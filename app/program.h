@@ -72,6 +72,7 @@ class Program {
   TForm11* Form11Ptr() const { return form11_.get(); }
   TForm13* Form13Ptr() const { return form13_.get(); }
   TForm14* Form14Ptr() const { return form14_.get(); }
+  TForm15* Form15Ptr() const { return form15_.get(); }
   TForm16* Form16Ptr() const { return form16_.get(); }
   TSplashForm* Splash() const { return splash_.get(); }
 
@@ -81,6 +82,10 @@ class Program {
   // failed to build).
   MainWindowLink& MainWindow() const;
   EffectPanelLink* EffectPanel() const;
+  // The panel as the script window and the batch drive it, and the script
+  // window as the panel sees it; null when missing.
+  EffectPanelDriver* PanelDriver() const;
+  ScriptWindowLink* ScriptWindow() const;
 
   // The built-in pictures (the resource form's and the main window's).
   ArtworkStore& Artwork() { return artwork_; }

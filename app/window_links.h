@@ -1,9 +1,12 @@
 #pragma once
 // What the windows ask of each other. A window reaches another only through
 // these, never through its controls, so each can change its controls freely.
+#include <optional>
 #include <string>
 
 #include "platform/graphics/bitmap.h"
+
+class TForm;
 
 // The main window, as the effect panel and the dialogs see it.
 class MainWindowLink {
@@ -24,6 +27,37 @@ class MainWindowLink {
   // The result picture has taken a framed size: the sizes recorded, the
   // zoom at 100 and both panes centred.
   virtual void ResultFramed(int width, int height) = 0;
+
+  // --- what the script runner and the batch ask of it ---
+  // The run timer is armed: a full-size run is still to come.
+  virtual bool RunPending() const = 0;
+  // A picture into the source pane (kind 1) or the result pane (kind 2),
+  // inside the pane update: zoom at 100, both panes at their natural size,
+  // the four sizes recorded, stretching back on, both panes centred. The
+  // source's status line follows. No snapshot.
+  virtual void PutPicture(int kind, const TBitmap& picture) = 0;
+  // A batch file: both panes take it, nothing else changes (no snapshot,
+  // no status line, no resolution); its path is the picture's name and the
+  // Open dialog's file name.
+  virtual void PutBatchPicture(TBitmap&& picture, const std::string& path) = 0;
+  // The Open dialog's file name ("" when none).
+  virtual std::string OpenedFileName() const = 0;
+  virtual void SetOpenedFileName(const std::string& path) = 0;
+  // Records an undo snapshot of the source (1) or the result (2).
+  virtual void RecordSnapshot(int kind) = 0;
+  // The picture commands of the Edit menu, without their checks of the
+  // open windows: turn both a quarter left or right, invert both, swap the
+  // two (refused while Busy).
+  virtual void TurnPictures(bool right) = 0;
+  virtual void InvertPictures() = 0;
+  virtual void SwapPictures() = 0;
+  // Repaints the source pane after its picture changed in place.
+  virtual void SourceChanged() = 0;
+  // While a script runs: the busy indicator over the result and the
+  // save-in-progress command greyed.
+  virtual void ShowScriptRunning(bool running) = 0;
+  // The rotate commands' keyboard shortcuts (L and R) on or off.
+  virtual void EnableRotateShortcuts(bool on) = 0;
 };
 
 // The effect panel, as the main window and the dialogs see it.
@@ -79,4 +113,54 @@ class FramesDialogLink {
   virtual void AddFrame(TBitmap& bmp, int number) = 0;
   virtual void AddColorFrame(TBitmap& bmp, int number) = 0;
   virtual void MakeTriptych(TBitmap& bmp, int margin) = 0;
+};
+
+// The effect panel, as the script window and the batch drive it: the way a
+// user would, through its list, sliders, finishing options and Draw.
+class EffectPanelDriver {
+ public:
+  virtual ~EffectPanelDriver() = default;
+  // The panel's window (shown, hidden, placed, made see-through, modal).
+  virtual TForm& Window() = 0;
+  // The chosen effect, and the list text of the list's selected row.
+  virtual int ChosenEffect() const = 0;
+  virtual std::string SelectedRowText() const = 0;
+  // The list row of an effect.
+  virtual int RowOfEffect(int effect) const = 0;
+  // The list's selected row becomes `row` without a click, and with the
+  // list click that commits it (headings refused, the stored values
+  // loaded on the sliders).
+  virtual void HighlightRow(int row) = 0;
+  virtual void ClickSelectedRow() = 0;
+  // The slider of a slot (0..4): its position while the chosen effect
+  // shows it; setting it clamps it to the range and stores the value, as
+  // the user's move does.
+  virtual std::optional<int> ShownSlider(int slot) const = 0;
+  virtual void SetSlider(int slot, int value) = 0;
+  // The Draw button.
+  virtual void PressDraw() = 0;
+  // The finishing options that the script's last pass applies.
+  struct Finishing {
+    bool Frame = false, Text = false, Texture = false;
+  };
+  virtual Finishing FinishingOptions() const = 0;
+  virtual void SetFinishingOptions(const Finishing& options) = 0;
+  // Collapsed into its thumbnail: restored.
+  virtual void Expand() = 0;
+  // The preview window back at the source's corner, zoom 100.
+  virtual void ResetPreviewWindow() = 0;
+  // The preview's origin after the source was resized to `width`.
+  virtual void PreviewOriginFor(int width) = 0;
+};
+
+// The script window, as the effect panel sees it.
+class ScriptWindowLink {
+ public:
+  virtual ~ScriptWindowLink() = default;
+  // Shown beside the panel without taking the activation.
+  virtual void ShowBesidePanel() = 0;
+  // Hidden with the panel when it is shown.
+  virtual void CloseWithPanel() = 0;
+  // Placed against the panel's left edge (the panel is being moved).
+  virtual void DockLeftOf(int panelLeft, int panelTop) = 0;
 };

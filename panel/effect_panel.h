@@ -32,7 +32,7 @@ struct ListPalette {
 };
 ListPalette ListPaletteOf(const std::string& styleName);
 
-class TForm4 : public TForm, public EffectPanelLink {
+class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
  public:
   explicit TForm4(Program& program);
   ~TForm4() override;
@@ -133,6 +133,22 @@ class TForm4 : public TForm, public EffectPanelLink {
   }
   void ShowChosenEffectTexts() override;
   void ReactivateIfShown() override;
+
+  // EffectPanelDriver (effect_panel_driver.cpp)
+  TForm& Window() override { return *this; }
+  int ChosenEffect() const override { return CurrentEffect; }
+  std::string SelectedRowText() const override;
+  int RowOfEffect(int effect) const override { return EffectRow(effect); }
+  void HighlightRow(int row) override;
+  void ClickSelectedRow() override { ListBox1Click(); }
+  std::optional<int> ShownSlider(int slot) const override;
+  void SetSlider(int slot, int value) override;
+  void PressDraw() override { SpeedButton1Click(); }
+  Finishing FinishingOptions() const override;
+  void SetFinishingOptions(const Finishing& options) override;
+  void Expand() override;
+  void ResetPreviewWindow() override;
+  void PreviewOriginFor(int width) override;
 
   TTrackBar& Slider(int slot);
   TLabel& ValueLabel(int slot);

@@ -452,7 +452,7 @@ void TForm4::Timer2Timer() {
 
 void TForm4::FormClose() {
   CloseList();
-  if (TForm14* scripts = program_.Form14Ptr(); scripts && scripts->Visible()) scripts->Close();
+  if (ScriptWindowLink* scripts = program_.ScriptWindow()) scripts->CloseWithPanel();
   if (RenderingEffect == 22) program_.Context().SetStopRequested(true);
 }
 
@@ -462,16 +462,16 @@ void TForm4::Label3Click() {
 }
 
 void TForm4::OnMove() {
-  TForm14* scripts = program_.Form14Ptr();
+  ScriptWindowLink* scripts = program_.ScriptWindow();
   if (!Active() || !scripts) return;
-  scripts->SetBounds(Left() - scripts->Width(), Top(), scripts->Width(), scripts->Height());
+  scripts->DockLeftOf(Left(), Top());
 }
 
 void TForm4::Image10Click() {
   Image11.Show();
   Image10.Hide();
   program_.Form1().Sketchit1Click();
-  if (TForm14* scripts = program_.Form14Ptr()) scripts->ShowNoActivate();
+  if (ScriptWindowLink* scripts = program_.ScriptWindow()) scripts->ShowBesidePanel();
 }
 
 // -------------------------------------------------------- collapse, restore

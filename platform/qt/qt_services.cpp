@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
@@ -53,20 +55,40 @@ QStringList QtFilters(const std::string& filter) {
   return filters;
 }
 
-std::optional<FileDialogResult> RunFileDialog(const FileDialogOptions& options, bool save) {
+// The chosen files (one, or several when `many`), none when cancelled.
+std::vector<std::string> RunFileDialog(const FileDialogOptions& options, bool save, bool many, int& filterIndex) {
   TimersDuringDialog timers;
   const QStringList filters = QtFilters(options.Filter);
   QString selected;
   if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) selected = filters[options.FilterIndex - 1];
   QString start = Q(options.InitialDir);
   if (!options.FileName.empty()) start = start.isEmpty() ? Q(options.FileName) : start + "/" + Q(options.FileName);
-  const QString name = save ? QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected)
-                            : QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
-  if (name.isEmpty()) return std::nullopt;
-  FileDialogResult result;
-  result.FileName = S(name);
+  QStringList names;
+  if (save)
+    names << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+  else if (many)
+    names = QFileDialog::getOpenFileNames(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+  else
+    names << QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+  names.removeAll(QString());
+  // A name typed without an extension takes the dialog's default one.
+  if (save && !names.isEmpty() && !options.DefaultExt.empty() && QFileInfo(names[0]).suffix().isEmpty()) {
+    QString ext = Q(options.DefaultExt);
+    if (!ext.startsWith('.')) ext.prepend('.');
+    names[0] += ext;
+  }
   const int index = filters.indexOf(selected);
-  result.FilterIndex = index >= 0 ? index + 1 : 1;
+  filterIndex = index >= 0 ? index + 1 : 1;
+  std::vector<std::string> out;
+  for (const QString& name : names) out.push_back(S(name));
+  return out;
+}
+
+std::optional<FileDialogResult> RunOneFileDialog(const FileDialogOptions& options, bool save) {
+  FileDialogResult result;
+  const std::vector<std::string> names = RunFileDialog(options, save, false, result.FilterIndex);
+  if (names.empty()) return std::nullopt;
+  result.FileName = names.front();
   return result;
 }
 
@@ -117,11 +139,16 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
 }
 
 std::optional<FileDialogResult> QtDialogs::OpenFile(const FileDialogOptions& options) {
-  return RunFileDialog(options, false);
+  return RunOneFileDialog(options, false);
+}
+
+std::vector<std::string> QtDialogs::OpenFiles(const FileDialogOptions& options) {
+  int filterIndex = 1;
+  return RunFileDialog(options, false, true, filterIndex);
 }
 
 std::optional<FileDialogResult> QtDialogs::SaveFile(const FileDialogOptions& options) {
-  return RunFileDialog(options, true);
+  return RunOneFileDialog(options, true);
 }
 
 std::optional<TColor> QtDialogs::ChooseColor(TColor initial) {
@@ -129,6 +156,23 @@ std::optional<TColor> QtDialogs::ChooseColor(TColor initial) {
   const QColor chosen = QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)));
   if (!chosen.isValid()) return std::nullopt;
   return RGB(chosen.red(), chosen.green(), chosen.blue());
+}
+
+std::optional<std::string> QtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
+                                                 const std::string& value) {
+  TimersDuringDialog timers;
+  bool ok = false;
+  const QString text = QInputDialog::getText(nullptr, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  if (!ok) return std::nullopt;
+  return S(text);
+}
+
+std::optional<std::string> QtDialogs::SelectFolder(const std::string& title) {
+  TimersDuringDialog timers;
+  QString folder = QFileDialog::getExistingDirectory(nullptr, Q(title));
+  if (folder.isEmpty()) return std::nullopt;
+  while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+  return S(folder);
 }
 
 bool QtClipboard::HasPicture() { return QGuiApplication::clipboard()->mimeData()->hasImage(); }

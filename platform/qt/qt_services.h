@@ -12,7 +12,11 @@ class QtDialogs : public DialogService {
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   std::optional<FileDialogResult> OpenFile(const FileDialogOptions& options) override;
   std::optional<FileDialogResult> SaveFile(const FileDialogOptions& options) override;
+  std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
   std::optional<TColor> ChooseColor(TColor initial) override;
+  std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                        const std::string& value) override;
+  std::optional<std::string> SelectFolder(const std::string& title) override;
 };
 
 class QtClipboard : public ClipboardService {

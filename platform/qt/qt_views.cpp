@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
@@ -31,6 +33,7 @@
 #include <climits>
 
 #include "platform/qt/qt_services.h"
+#include "platform/ui/grid.h"
 
 namespace {
 
@@ -709,6 +712,16 @@ class ListBoxView : public BaseView {
  public:
   ListBoxView(QtViewFactory& f, TListBox& list) : BaseView(f, list), list_(list) {
     auto* w = new Forwarding<QListWidget>(f.App(), list, false, ParentWidget(f, list));
+    if (list.MultiSelect) {
+      w->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      // The user's selection goes to the model row by row.
+      QObject::connect(w, &QListWidget::itemSelectionChanged, [&app = f.App(), &list, w] {
+        app.Dispatch([&] {
+          for (int row = 0; row < w->count() && row < list.Count(); ++row)
+            list.SetSelected(row, w->item(row)->isSelected());
+        });
+      });
+    }
     QObject::connect(w, &QListWidget::itemClicked, [&app = f.App(), &list, w](QListWidgetItem* item) {
       const int row = w->row(item);
       app.Dispatch([&] { list.Select(row); });
@@ -726,13 +739,96 @@ class ListBoxView : public BaseView {
       w->clear();
       w->addItems(items);
     }
-    if (w->currentRow() != list_.ItemIndex()) w->setCurrentRow(list_.ItemIndex());
+    if (w->currentRow() != list_.ItemIndex()) w->setCurrentRow(list_.ItemIndex(), QItemSelectionModel::NoUpdate);
+    if (list_.MultiSelect) {
+      for (int row = 0; row < w->count(); ++row)
+        if (w->item(row)->isSelected() != list_.Selected(row)) w->item(row)->setSelected(list_.Selected(row));
+    } else if (w->currentRow() >= 0 && !w->currentItem()->isSelected()) {
+      w->currentItem()->setSelected(true);
+    }
     SyncFont(QPalette::Text);
   }
 
  private:
   TListBox& list_;
   QStringList items_;
+};
+
+// The grid shows every cell as the model holds it, fixed rows shaded; a
+// left press selects the cell under the pointer in the model first.
+class GridWidget : public QTableWidget {
+ public:
+  GridWidget(TApplication& app, TStringGrid& grid, QWidget* parent) : QTableWidget(parent), app_(app), grid_(grid) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setMouseTracking(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    const QModelIndex index = indexAt(p);
+    if (e->button() == Qt::LeftButton && index.isValid())
+      app_.Dispatch([&] { grid_.SelectCell(index.column(), index.row()); });
+    app_.Dispatch([&] { grid_.MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    app_.Dispatch([&] { grid_.MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+    e->accept();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  TApplication& app_;
+  TStringGrid& grid_;
+};
+
+class GridView : public BaseView {
+ public:
+  GridView(QtViewFactory& f, TStringGrid& grid) : BaseView(f, grid), grid_(grid) {
+    Attach(new GridWidget(f.App(), grid, ParentWidget(f, grid)));
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QTableWidget*>(widget_.data());
+    const QSignalBlocker block(w);
+    if (w->columnCount() != grid_.ColCount()) w->setColumnCount(grid_.ColCount());
+    if (w->rowCount() != grid_.RowCount()) w->setRowCount(grid_.RowCount());
+    for (int c = 0; c < grid_.ColCount(); ++c) {
+      const int width = grid_.ColWidth(c);
+      w->setColumnHidden(c, width < 0);
+      if (width >= 0 && w->columnWidth(c) != width) w->setColumnWidth(c, width);
+    }
+    for (int r = 0; r < grid_.RowCount(); ++r) {
+      if (w->rowHeight(r) != grid_.DefaultRowHeight) w->setRowHeight(r, grid_.DefaultRowHeight);
+      for (int c = 0; c < grid_.ColCount(); ++c) {
+        QTableWidgetItem* item = w->item(r, c);
+        if (!item) {
+          item = new QTableWidgetItem;
+          if (r < grid_.FixedRows) {
+            item->setBackground(w->palette().color(QPalette::Button));
+            item->setFlags(Qt::ItemIsEnabled);
+          }
+          w->setItem(r, c, item);
+        }
+        const QString text = Q(grid_.Cell(c, r));
+        if (item->text() != text) item->setText(text);
+      }
+    }
+    if (w->currentRow() != grid_.Row() || w->currentColumn() != grid_.Col()) w->setCurrentCell(grid_.Row(), grid_.Col());
+    SyncFont(QPalette::Text);
+  }
+
+ private:
+  TStringGrid& grid_;
 };
 
 class TrackBarView : public BaseView {
@@ -1043,6 +1139,7 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
     if (x->Style == lbOwnerDrawFixed) return std::make_unique<OwnerDrawnListView>(*this, *x);
     return std::make_unique<ListBoxView>(*this, *x);
   }
+  if (auto* x = dynamic_cast<TStringGrid*>(&c)) return std::make_unique<GridView>(*this, *x);
   if (auto* x = dynamic_cast<TTrackBar*>(&c)) return std::make_unique<TrackBarView>(*this, *x);
   if (auto* x = dynamic_cast<TScrollBar*>(&c)) return std::make_unique<ScrollBarView>(*this, *x);
   if (auto* x = dynamic_cast<TUpDown*>(&c)) return std::make_unique<UpDownView>(*this, *x);

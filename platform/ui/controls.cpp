@@ -532,6 +532,47 @@ void TListBox::Select(int index) {
   if (OnClick) OnClick();
 }
 
+bool TListBox::Selected(int index) const {
+  return index >= 0 && index < Count() && static_cast<size_t>(index) < selected_.size() && selected_[index];
+}
+
+void TListBox::SetSelected(int index, bool selected) {
+  if (index < 0 || index >= Count() || Selected(index) == selected) return;
+  selected_.resize(static_cast<size_t>(Count()), false);
+  selected_[static_cast<size_t>(index)] = selected;
+  Changed();
+}
+
+int TListBox::SelCount() const {
+  int n = 0;
+  for (int i = 0; i < Count(); ++i) n += Selected(i) ? 1 : 0;
+  return n;
+}
+
+void TListBox::DeleteItem(int index) {
+  if (index < 0 || index >= Count()) return;
+  std::vector<std::string> items = Items();
+  items.erase(items.begin() + index);
+  if (static_cast<size_t>(index) < selected_.size()) selected_.erase(selected_.begin() + index);
+  const int current = ItemIndex();
+  SetItems(std::move(items));
+  SetItemIndex(current > index ? current - 1 : current == index ? -1 : current);
+}
+
+void TListBox::Clear() {
+  selected_.clear();
+  SetItems({});
+}
+
+int TListBox::WidestItem() const {
+  TBitmap scratch(1, 1);
+  TCanvas& canvas = scratch.Canvas();
+  canvas.Font = Font();
+  int widest = 0;
+  for (const std::string& item : Items()) widest = std::max(widest, canvas.TextWidth(item));
+  return widest;
+}
+
 // ---------------------------------------------------------- ranges
 
 TTrackBar::TTrackBar(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {

@@ -387,6 +387,22 @@ class TListBox : public TItemsControl {
   int ItemAtPos(int x, int y) const;
   // The user clicks a row: it becomes the selection, then OnClick.
   void Select(int index);
+
+  // Lists where several rows can be selected at once.
+  bool MultiSelect = false;
+  bool Selected(int index) const;
+  void SetSelected(int index, bool selected);
+  int SelCount() const;
+  // Removes a row (its selection with it), and every row.
+  void DeleteItem(int index);
+  void Clear();
+  // The widest row's text in pixels, in the list's font.
+  int WidestItem() const;
+  // The width the list can scroll to sideways (0: its own width).
+  int ScrollWidth = 0;
+
+ private:
+  std::vector<bool> selected_;
 };
 
 enum TTrackBarOrientation { trHorizontal, trVertical };

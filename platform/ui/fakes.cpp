@@ -41,6 +41,37 @@ std::optional<TColor> ScriptedDialogs::ChooseColor(TColor) {
   return answer;
 }
 
+namespace {
+
+template <class T>
+std::optional<T> NextAnswer(std::deque<std::optional<T>>& answers) {
+  if (answers.empty()) return std::nullopt;
+  std::optional<T> answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogOptions& options) {
+  FileDialogs.push_back(options);
+  if (FilesAnswers.empty()) return {};
+  std::vector<std::string> answer = FilesAnswers.front();
+  FilesAnswers.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedDialogs::InputQuery(const std::string& caption, const std::string& prompt,
+                                                       const std::string& value) {
+  Inputs.push_back(Input{caption, prompt, value});
+  return NextAnswer(InputAnswers);
+}
+
+std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& title) {
+  FolderTitles.push_back(title);
+  return NextAnswer(FolderAnswers);
+}
+
 void RecordingClipboard::SetPicture(const TBitmap& picture) {
   ++SetPictureCalls;
   Picture = picture;

@@ -30,13 +30,28 @@ class ScriptedDialogs : public DialogService {
   // Answers of the next file dialogs; with none left a dialog is cancelled.
   std::deque<std::optional<FileDialogResult>> FileAnswers;
   std::deque<std::optional<TColor>> ColorAnswers;
+  struct Input {
+    std::string Caption, Prompt, Value;
+  };
+  // Input boxes shown, and the answers of the next ones (cancelled when
+  // none is left).
+  std::vector<Input> Inputs;
+  // Answers of the next several-files dialogs (recorded in FileDialogs).
+  std::deque<std::vector<std::string>> FilesAnswers;
+  std::deque<std::optional<std::string>> InputAnswers;
+  std::vector<std::string> FolderTitles;
+  std::deque<std::optional<std::string>> FolderAnswers;
 
   std::vector<std::string> Texts() const;
 
   int MessageBox(const std::string& text, const std::string& caption, int flags) override;
   std::optional<FileDialogResult> OpenFile(const FileDialogOptions& options) override;
   std::optional<FileDialogResult> SaveFile(const FileDialogOptions& options) override;
+  std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
   std::optional<TColor> ChooseColor(TColor initial) override;
+  std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                        const std::string& value) override;
+  std::optional<std::string> SelectFolder(const std::string& title) override;
 };
 
 class RecordingClipboard : public ClipboardService {

@@ -36,8 +36,17 @@ class DialogService {
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
   virtual std::optional<FileDialogResult> OpenFile(const FileDialogOptions& options) = 0;
   virtual std::optional<FileDialogResult> SaveFile(const FileDialogOptions& options) = 0;
+  // An open dialog where several files can be chosen: every chosen file in
+  // the dialog's order, none when cancelled.
+  virtual std::vector<std::string> OpenFiles(const FileDialogOptions& options) = 0;
   // The colour picker, starting from `initial`.
   virtual std::optional<TColor> ChooseColor(TColor initial) = 0;
+  // A one-line input box proposing `value`; nothing when cancelled.
+  virtual std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                                const std::string& value) = 0;
+  // The folder picker; the chosen folder without a final "/", nothing when
+  // cancelled.
+  virtual std::optional<std::string> SelectFolder(const std::string& title) = 0;
 };
 
 class ClipboardService {
