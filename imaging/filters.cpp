@@ -24,7 +24,7 @@ void ForEachRowWithInput(TBitmap& bmp, Fn fn) {
   const int h = bmp.Height();
   if (h == 0) return;
   const size_t rowBytes = bmp.RowBytes();
-  const int bands = std::clamp(h / 32, 1, WorkerThreads() * 4);
+  const int bands = std::clamp(h / BandRows(bmp.Width(), 32), 1, WorkerThreads() * 4);
   auto bandStart = [&](int b) { return static_cast<int>(static_cast<int64_t>(h) * b / bands); };
   // Band b's row above and row below, as they are before anything changes.
   std::vector<uint8_t> edges(static_cast<size_t>(bands) * 2 * rowBytes);

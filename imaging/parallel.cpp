@@ -65,6 +65,11 @@ void SetWorkerThreads(int count) {
 
 int WorkerThreads() { return Arena().max_concurrency(); }
 
+int BandRows(int width, int least) {
+  constexpr int BandPixels = 1 << 16;
+  return std::max(least, BandPixels / std::max(width, 1));
+}
+
 void ParallelRows(int rows, int grain, const RowBand& band) { RunBands(0, rows, grain, band); }
 
 int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& report,

@@ -14,6 +14,12 @@ int WorkerThreads();
 
 using RowBand = std::function<void(int first, int end)>;
 
+// The grain for rows of `width` pixels: at least `least` rows, and enough
+// that a band's work outweighs handing it to another thread, so the small
+// pictures that stroke paintings turn and scale thousands of times a run
+// stay on the calling thread.
+int BandRows(int width, int least);
+
 // Runs band(first, end) over rows [0, rows), in bands of about `grain` rows
 // or more, on all threads; returns when every band is done. An exception of
 // a band reaches the caller.

@@ -56,7 +56,7 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     const int sx = static_cast<int>(x >> 16);
     columns[c] = {sx * 3, (sx == sw - 1 ? sx : sx + 1) * 3, x & 0xFFFF};
   }
-  ParallelRows(dh, 32, [&](int first, int end) {
+  ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
   for (int r = first; r < end; ++r) {
     const uint32_t y = static_cast<uint32_t>(r) * static_cast<uint32_t>(ystep);
     const int sy = static_cast<int>(y >> 16);
@@ -105,7 +105,7 @@ void ResampleBilinear15(const TBitmap& src, TBitmap& dst) {
     const int sx = x >> 15;
     columns[c] = {sx * 3, (sw == 1 ? sx : sx + 1) * 3, static_cast<uint32_t>(x & 0x7FFF)};
   }
-  ParallelRows(dh, 32, [&](int first, int end) {
+  ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
   for (int r = first; r < end; ++r) {
     const int y = r * ystep;
     const int sy = y >> 15;

@@ -185,7 +185,7 @@ void FillRowsReported(const RotationMap& map, TBitmap& dst, Before before) {
   // The rows a round turned beyond a stop get their old pixels back.
   std::vector<std::vector<uint8_t>> kept(h);
   ParallelRowsReported(
-      h, 8,
+      h, BandRows(dst.Width(), 8),
       [&](int first, int end) {
         for (int k = first; k < end; ++k) {
           const int y = h - 1 - k;

@@ -17,7 +17,7 @@ uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v
 // Applies a per-value table to every channel byte of a pf24bit picture.
 void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
   const size_t rowBytes = bmp.RowBytes();
-  ParallelRows(bmp.Height(), 64, [&](int first, int end) {
+  ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       uint8_t* p = bmp.ScanLine(y);
       for (size_t i = 0; i < rowBytes; ++i) p[i] = table[p[i]];
@@ -147,7 +147,7 @@ void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
   // (key: colour + 1, 0 = empty) spares most conversions.
   // Each band keeps its own; a pixel's result never depends on it.
   constexpr int CacheBits = 16;
-  ParallelRows(src.Height(), 64, [&](int first, int end) {
+  ParallelRows(src.Height(), BandRows(src.Width(), 64), [&](int first, int end) {
     std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
     for (int y = first; y < end; ++y) {
       const uint8_t* s = src.ScanLine(y);
