@@ -111,6 +111,8 @@ void TForm1::FormKeyUp(TKey& key, TShiftState) {
   switch (key) {
     case VK_ADD:
     case VK_SUBTRACT:
+      // A tap shorter than the zoom's first tick still zooms one step.
+      if (ZoomKeyHeld && ZoomStep == 1) Timer3Timer();
       // Ends the hold even while a run goes on: a key-up refused here
       // would leave every key of the window dead.
       EndZoomKeyHold();

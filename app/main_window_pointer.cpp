@@ -197,6 +197,9 @@ void TForm1::BrushEdgeScroll(int x, int y) {
 // ------------------------------------------------------------------ crop
 
 void TForm1::CropStart() {
+  // Armed during a run, the release of a refused press would clear the
+  // run's Busy; a run ends the mode anyway.
+  if (program_.Run.Busy) return;
   if (Brush.PaletteVisible && Brush.ClosePalette) Brush.ClosePalette();
   Image1.SetCursor(crCross);
   Image2.SetCursor(crCross);

@@ -54,6 +54,60 @@ TEST_F(CropTest, CancelRestoresThePictureFromItsCopy) {
   EXPECT_FALSE(program->Run.Busy);
 }
 
+TEST_F(CropTest, OKCropsThePaneToTheSelectionAndRecordsIt) {
+  struct Case {
+    const char* pane;
+    bool source;
+  };
+  for (const Case c : {Case{"source", true}, Case{"result", false}}) {
+    StartOn(photo);
+    const size_t asked = Boxes().size();
+    TImage& pane = c.source ? Main().Image1 : Main().Image2;
+    const int index = Main().HistoryIndex;
+    Arm();
+    desk.Fakes.Dialogs.Answers = {IDOK};
+    Drag(pane, 10, 12, 30, 20);  // pixels 10..30 x 12..20, the release's pixel included
+    EXPECT_EQ(Boxes().size(), asked + 1) << c.pane;
+    const TBitmap& cut = pane.Picture();
+    ASSERT_EQ(cut.Width(), 21) << c.pane;
+    ASSERT_EQ(cut.Height(), 9) << c.pane;
+    EXPECT_EQ(cut.ScanLine(0)[0], 10) << c.pane << ": x of the top-left pixel";
+    EXPECT_EQ(cut.ScanLine(0)[1], 12) << c.pane << ": y of the top-left pixel";
+    EXPECT_EQ(cut.ScanLine(8)[60], 30);
+    EXPECT_EQ(c.source ? Main().SourceWidth : Main().ResultWidth, 21) << c.pane;
+    EXPECT_EQ(Main().HistoryIndex, index + 1) << c.pane;
+    EXPECT_EQ(Main().HistoryKinds[Main().HistoryIndex], c.source ? 1 : 2) << c.pane;
+    EXPECT_FALSE(Main().CropMode);
+    EXPECT_FALSE(program->Run.Busy);
+  }
+}
+
+TEST_F(CropTest, ARunEndsCropModeAndTheCommandIsRefusedDuringOne) {
+  Arm();
+  Choose(22);  // emergence lets the loop run between its shapes
+  bool inRun = false, armedInRun = true, busyAfterDrag = false;
+  desk.Pump.OnDispatch = [&] {
+    if (!Flags().Busy || inRun) return false;
+    inRun = true;
+    EXPECT_FALSE(Main().CropMode) << "the run ended the mode armed before it";
+    Main().CropStart1.Execute();
+    armedInRun = Main().CropMode;
+    Drag(Main().Image1, 2, 2, 20, 20);
+    Drag(Main().Image2, 2, 2, 20, 20);
+    busyAfterDrag = Flags().Busy;
+    return true;
+  };
+  User([&] { Panel().SpeedButton1Click(); });
+  desk.App.RunFor(400);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(inRun) << "the renderer never let the loop run";
+  EXPECT_FALSE(armedInRun);
+  EXPECT_TRUE(busyAfterDrag) << "the pointer left the run's state alone";
+  EXPECT_TRUE(Boxes().empty()) << "no crop question during the run";
+  EXPECT_EQ(Main().SourceWidth, 64);
+  EXPECT_EQ(Main().Image1.Picture().Width(), 64);
+}
+
 TEST_F(CropTest, TheRubberBandBrightensTheSelectionAndRestoresWhatItLeaves) {
   Arm();
   TImage& pane = Main().Image1;
