@@ -1,5 +1,6 @@
 #include "app/interface_texts.h"
 
+#include "app/build_settings.h"
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -8,9 +9,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 
-#ifndef AM_WEB_HOST
-#define AM_WEB_HOST "www.artimorphica.net"
-#endif
 
 namespace {
 
@@ -362,7 +360,7 @@ std::optional<std::string> CaptionIf(TComponent& c) {
 }  // namespace
 
 const std::string& WebHost() {
-  static const std::string host = AM_WEB_HOST;
+  static const std::string host = build_settings::WebHost;
   return host;
 }
 

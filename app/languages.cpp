@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -134,12 +135,19 @@ std::string LanguageFromEnvironment(const std::function<const char*(const char*)
   return LanguageForLcid(LcidForPosixLocale(MessagesLocale(getenv)));
 }
 
-std::string TranslatorCredit(const std::string&) {
-#ifdef AM_TRANSLATOR_CREDIT
-  return AM_TRANSLATOR_CREDIT;
-#else
-  return "the Artimorphica translators";
-#endif
+std::string TranslatorCredit(const std::string& languageName) {
+  const std::string site = TranslatorSite(languageName);
+  return site.empty() ? build_settings::TranslatorCredit
+                      : std::string(build_settings::TranslatorCredit) + " (" + site + ")";
+}
+
+std::string TranslatorSite(const std::string& languageName) {
+  static const std::map<std::string, std::string> sites = {
+      {"Italian", build_settings::ItalianTranslatorSite},   {"Polish", build_settings::PolishTranslatorSite},
+      {"Romanian", build_settings::RomanianTranslatorSite}, {"Spanish", build_settings::SpanishTranslatorSite},
+      {"Hungarian", build_settings::HungarianTranslatorSite}};
+  const auto it = sites.find(languageName);
+  return it == sites.end() ? std::string() : it->second;
 }
 
 bool SetLanguage(Program& program, const std::string& name) {

@@ -50,8 +50,11 @@ std::string MessagesLocale(const std::function<const char*(const char*)>& getenv
 std::string LanguageFromEnvironment(const std::function<const char*(const char*)>& getenv);
 
 // The credit of a language's translator on the credits window (a setting
-// of the build, the same in every language).
+// of the build, the same in every language), with the translator's web
+// page in parentheses where there is one.
 std::string TranslatorCredit(const std::string& languageName);
+// The web page of a language's translator; empty when there is none.
+std::string TranslatorSite(const std::string& languageName);
 
 // Applies the language with this stored name: sets LanguageName, loads its
 // list and translates every form. A list that is missing, short or not

@@ -177,10 +177,14 @@ void TForm1::BuildMenus() {
   CancelProcess1.OnExecute = [this] { Canceloperation1Click(); };
   Onlinehelp1.Caption = "Online help";
   Onlinehelp1.ShortCut = VK_F1;
+  Onlinehelp1.OnExecute = [this] { Aideenligne1Click(); };
   Apropos1.Caption = "About Artimorphica";
+  Apropos1.OnExecute = [this] { About2Click(); };
   Thx1.Caption = "Credits";
+  Thx1.OnExecute = [this] { Remerciements1Click(); };
   Coffee1.Caption = "How about a coffee?";
   Coffee1.ShortCut = VK_F2;
+  Coffee1.OnExecute = [this] { Unpetitcaf1Click(); };
   Check4update1.Caption = "Check for update";
   Check4update1.ShortCut = ShortCut('U', ssCtrl);
   Check4update1.OnExecute = [this] { CheckforupdateClick(); };

@@ -313,6 +313,15 @@ class TForm1 : public TForm, public MainWindowLink {
   // The update check: the command, and the silent form that says nothing
   // when the program is up to date or the site cannot be reached.
   void CheckforupdateClick();
+  // The Help menu's small windows and the online help; none opens while a
+  // run is under way.
+  void About2Click();
+  void Aideenligne1Click();
+  void Remerciements1Click();
+  void Unpetitcaf1Click();
+  // The toolbar's coffee icon: the donation window, then the main window
+  // to the front.
+  void PayPal();
   void Check4Update();
   void Check4Update2();
   void LoadImageatStartup();

@@ -183,6 +183,10 @@ void TForm1::RunIconCommand(int n) {
                            &AjouterTexte1, &Impression1, &Apropos1, &Onlinehelp1,     &Coffee1};
   if (n < 1 || n > 14) return;
   if ((n == 5 && !icon5.Visible()) || (n == 6 && !icon6.Visible())) return;
+  if (n == 14) {
+    PayPal();
+    return;
+  }
   TAction* action = commands[n];
   if (action->OnExecute) action->OnExecute();
 }

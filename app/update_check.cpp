@@ -1,15 +1,12 @@
 #include "app/update_check.h"
 
+#include "app/build_settings.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/languages.h"
 #include "platform/ui/services.h"
 
-#ifndef AM_SITE_ADDRESS
-#define AM_SITE_ADDRESS "http://www.artimorphica.example"
-#endif
-
-std::string DefaultSiteAddress() { return AM_SITE_ADDRESS; }
+std::string DefaultSiteAddress() { return std::string("http://") + build_settings::WebHost; }
 
 std::string SitePage(const std::string& address, const std::string& path) {
   std::string site = address;

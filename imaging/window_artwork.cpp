@@ -14,6 +14,9 @@ const char* WindowArtFileName(WindowArt id) {
     case WindowArt::SplitBar: return "split-bar.png";
     case WindowArt::BusyStrip: return "busy-strip.png";
     case WindowArt::HandCursor: return "hand-cursor.png";
+    case WindowArt::AboutLogo: return "about-logo.png";
+    case WindowArt::DonateButton: return "donate-button.png";
+    case WindowArt::DonateButtonFrench: return "donate-button-french.png";
   }
   return "";
 }
@@ -24,7 +27,8 @@ bool WindowArtHasAlpha(WindowArt id) {
 
 std::vector<WindowArt> AllWindowArt() {
   return {WindowArt::ToolbarIcons, WindowArt::ToolbarHighlight, WindowArt::PaneDark,  WindowArt::PaneLight,
-          WindowArt::SplitBar,     WindowArt::BusyStrip,        WindowArt::HandCursor};
+          WindowArt::SplitBar,     WindowArt::BusyStrip,        WindowArt::HandCursor, WindowArt::AboutLogo,
+          WindowArt::DonateButton, WindowArt::DonateButtonFrench};
 }
 
 TBitmap LoadWindowArt(WindowArt id) {

@@ -1,8 +1,9 @@
 #pragma once
-// The main window's own pictures: toolbar icons, the highlight behind a
-// hovered icon, the pane backgrounds, the split bar, the busy strip and the
-// hand cursor. Like the renderers' pictures they are PNG files under
-// resources/artwork/, drawn by the artwork generator.
+// The windows' own pictures: toolbar icons, the highlight behind a hovered
+// icon, the pane backgrounds, the split bar, the busy strip, the hand
+// cursor, the about logo and the donation buttons. Like the renderers'
+// pictures they are PNG files under resources/artwork/, drawn by the
+// artwork generator.
 #include <string>
 #include <vector>
 
@@ -16,8 +17,12 @@ enum class WindowArt {
   SplitBar,         // 8 x 64, stretched over the split bar
   BusyStrip,        // 12 frames of 220 x 15 stacked top to bottom
   HandCursor,       // 32 x 32, pf32bit, hot spot in the middle
+  // The small windows' pictures.
+  AboutLogo,        // 285 x 110 on white: the about banner's logo
+  DonateButton,     // 180 x 44 on white: the donation window's button
+  DonateButtonFrench,
 };
-constexpr int WindowArtCount = 7;
+constexpr int WindowArtCount = 10;
 constexpr int ToolbarIconCount = 19;
 constexpr int BusyStripFrames = 12;
 

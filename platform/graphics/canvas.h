@@ -40,6 +40,9 @@ struct TFont {
   int Style = 0;  // TFontStyle bits
   // Baseline angle in tenths of a degree, counter-clockwise.
   int Orientation = 0;
+  // The character set the text is meant for (1 the default, 129 Korean);
+  // the text itself is UTF-8 whatever it says.
+  int Charset = 1;
   // Pixel height the font renders at.
   int PixelHeight() const;
 };

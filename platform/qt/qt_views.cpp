@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -275,6 +276,17 @@ class BaseView : public ControlView {
     p.setColor(role, ToQColor(f.Color));
     widget_->setPalette(p);
   }
+  // A text field takes the model's colour, so its text (the font's colour)
+  // stays readable whatever the style paints fields with.
+  void SyncFieldColours() {
+    SyncFont(QPalette::Text);
+    if (control_.Color() == fieldBase_) return;
+    fieldBase_ = control_.Color();
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Base, ToQColor(fieldBase_));
+    p.setColor(QPalette::Text, ToQColor(control_.Font().Color));
+    widget_->setPalette(p);
+  }
   // A background of the model's colour.
   void SyncBackground() {
     const TColor c = control_.Color();
@@ -324,11 +336,13 @@ class BaseView : public ControlView {
   TFont font_;
   bool fontSet_ = false;
   TColor background_ = clNone;
+  TColor fieldBase_ = clNone;
 
  public:
   void Restyle() {
     fontSet_ = false;
     background_ = clNone;
+    fieldBase_ = clNone;
     if (widget_) Sync();
   }
 
@@ -617,21 +631,39 @@ class EditView : public BaseView {
     if (edit_.MaxLength > 0) w->setMaxLength(edit_.MaxLength);
     if (edit_.NumbersOnly && !w->validator())
       w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), w));
-    SyncFont(QPalette::Text);
-    // The field takes the model's colour, so its text (the font's colour)
-    // stays readable whatever the style paints fields with.
-    if (edit_.Color() != base_) {
-      base_ = edit_.Color();
-      QPalette p = w->palette();
-      p.setColor(QPalette::Base, ToQColor(base_));
-      p.setColor(QPalette::Text, ToQColor(edit_.Font().Color));
-      w->setPalette(p);
-    }
+    SyncFieldColours();
   }
 
  private:
   TEdit& edit_;
-  TColor base_ = clNone;
+};
+
+class MemoView : public BaseView {
+ public:
+  MemoView(QtViewFactory& f, TMemo& memo) : BaseView(f, memo), memo_(memo) {
+    auto* w = new Forwarding<QPlainTextEdit>(f.App(), memo, true, ParentWidget(f, memo));
+    QObject::connect(w, &QPlainTextEdit::textChanged, [&app = f.App(), &memo, w] {
+      if (!memo.ReadOnly) app.Dispatch([&] { memo.SetText(w->toPlainText().toUtf8().toStdString()); });
+    });
+    Attach(w);
+  }
+
+ protected:
+  void SyncSpecific() override {
+    auto* w = static_cast<QPlainTextEdit*>(widget_.data());
+    const QSignalBlocker block(w);
+    const QString text = Q(memo_.Text());
+    if (w->toPlainText() != text) w->setPlainText(text);
+    // A read-only box shows its message with no caret and takes no focus.
+    w->setReadOnly(memo_.ReadOnly);
+    w->setTextInteractionFlags(memo_.ReadOnly ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
+    w->setFocusPolicy(memo_.ReadOnly ? Qt::NoFocus : Qt::StrongFocus);
+    w->setFrameShape(memo_.BorderVisible ? QFrame::StyledPanel : QFrame::NoFrame);
+    SyncFieldColours();
+  }
+
+ private:
+  TMemo& memo_;
 };
 
 QStringList ItemsOf(const TItemsControl& c) {
@@ -1134,6 +1166,7 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
   if (auto* x = dynamic_cast<TRadioButton*>(&c))
     return std::make_unique<CheckView<TRadioButton, QRadioButton>>(*this, *x);
   if (auto* x = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditView>(*this, *x);
+  if (auto* x = dynamic_cast<TMemo*>(&c)) return std::make_unique<MemoView>(*this, *x);
   if (auto* x = dynamic_cast<TComboBox*>(&c)) return std::make_unique<ComboBoxView>(*this, *x);
   if (auto* x = dynamic_cast<TListBox*>(&c)) {
     if (x->Style == lbOwnerDrawFixed) return std::make_unique<OwnerDrawnListView>(*this, *x);

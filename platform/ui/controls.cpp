@@ -448,6 +448,50 @@ void TEdit::SetText(const std::string& text) {
   GuardedCall(OnChange);
 }
 
+TMemo::TMemo(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
+  TabStop = true;
+  color_ = clWindow;
+  width_ = 185;
+  height_ = 89;
+}
+
+void TMemo::SetLines(std::vector<std::string> lines) {
+  if (lines == lines_) return;
+  lines_ = std::move(lines);
+  Changed();
+}
+
+void TMemo::SetLine(int index, const std::string& text) {
+  if (index < 0) return;
+  std::vector<std::string> lines = lines_;
+  if (index >= static_cast<int>(lines.size())) lines.resize(index + 1);
+  lines[index] = text;
+  SetLines(std::move(lines));
+}
+
+std::string TMemo::Text() const {
+  std::string text;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines_[i];
+  }
+  return text;
+}
+
+void TMemo::SetText(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  SetLines(std::move(lines));
+}
+
 void TEdit::KeyPress(char key) {
   if (OnKeyPress) OnKeyPress(key);
   if (key == 0 || ReadOnly) return;

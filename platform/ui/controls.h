@@ -333,6 +333,25 @@ class TEdit : public TWinControl {
   std::string text_;
 };
 
+// Lines of text in a box; a read-only one shows a message.
+class TMemo : public TWinControl {
+ public:
+  TMemo(TWinControl* parent, std::string name);
+  const char* ClassName() const override { return "TMemo"; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void SetLines(std::vector<std::string> lines);
+  // Replaces line `index`, adding empty lines up to it first.
+  void SetLine(int index, const std::string& text);
+  // The lines joined by line breaks; setting it splits at them.
+  std::string Text() const;
+  void SetText(const std::string& text);
+  bool ReadOnly = false;
+  bool BorderVisible = true;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 // Controls holding a list of texts and a selected row (-1 for none).
 // Setting ItemIndex by code fires nothing.
 class TItemsControl : public TWinControl {

@@ -518,9 +518,8 @@ TEST_F(ProgramTest, ChoosingALanguageFromTheMenuBarTicksItAndUnticksTheOthers) {
 
 TEST_F(ProgramTest, TheAboutBoxShowsItsFrenchLegalNoticeLinkInFrenchOnly) {
   StartAndShow();
-  TForm& about = *program->Form3Ptr();
-  // The links as the about box lays them out.
-  TLabel english(&about, "Label2"), french(&about, "Label3");
+  TForm3& about = *program->Form3Ptr();
+  TLabel &english = about.Label2, &french = about.Label3;
   const struct {
     std::string language;
     bool englishShown, frenchShown;

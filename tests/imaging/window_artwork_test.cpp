@@ -13,7 +13,8 @@ TEST(WindowArtwork, EachLoadsAtItsSizeAndFormat) {
       {WindowArt::ToolbarIcons, 32 * ToolbarIconCount, 32}, {WindowArt::ToolbarHighlight, 48, 48},
       {WindowArt::PaneDark, 1920, 1080},                    {WindowArt::PaneLight, 1920, 1200},
       {WindowArt::SplitBar, 8, 64},                         {WindowArt::BusyStrip, 220, 15 * BusyStripFrames},
-      {WindowArt::HandCursor, 32, 32},
+      {WindowArt::HandCursor, 32, 32},                      {WindowArt::AboutLogo, 285, 110},
+      {WindowArt::DonateButton, 180, 44},                   {WindowArt::DonateButtonFrench, 180, 44},
   };
   ASSERT_EQ(std::size(sizes), static_cast<size_t>(WindowArtCount));
   for (const Size& s : sizes) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "platform/graphics/canvas.h"
 #include "tools/artwork/draw.h"
@@ -362,6 +363,127 @@ TBitmap DrawHandCursor() {
   return l.ToBitmap();
 }
 
+// --- lettering for the small windows' pictures ---
+
+// Capitals of a plain stroke face, drawn in a cell `h` high from (x, top);
+// each returns its shape and the cell's width. Only the letters the
+// pictures spell are known.
+struct Letter {
+  Field shape;
+  double width;
+};
+
+Letter StrokeLetter(char c, double x, double top, double h, double stroke) {
+  const double w = 0.62 * h, r = w / 2;
+  const double x1 = x + w, y1 = top + h, ym = top + h / 2;
+  const auto seg = [stroke](double ax, double ay, double bx, double by) { return Segment(ax, ay, bx, by, stroke); };
+  switch (c) {
+    case 'A': return {Union({seg(x, y1, x + r, top), seg(x + r, top, x1, y1), seg(x + w * 0.22, top + h * 0.64,
+                                                                                  x1 - w * 0.22, top + h * 0.64)}),
+                      w};
+    case 'C': return {Cut(Frame(x, top, x1, y1, r, stroke), Box(x + r, top + h * 0.32, x1 + 1, y1 - h * 0.32)), w};
+    case 'D': {
+      const double rr = h / 2, cx = x1 - rr;
+      const Field bowl = Within(Ring(cx, ym, rr, stroke), Cut(Box(cx, top - stroke, x1 + stroke, y1 + stroke), LeftOf(cx)));
+      return {Union({seg(x, top, x, y1), seg(x, top, cx, top), seg(x, y1, cx, y1), bowl}), w};
+    }
+    case 'E': return {Union({seg(x, top, x, y1), seg(x, top, x1, top), seg(x, ym, x1 - w * 0.2, ym), seg(x, y1, x1, y1)}),
+                      w};
+    case 'F': return {Union({seg(x, top, x, y1), seg(x, top, x1, top), seg(x, ym, x1 - w * 0.2, ym)}), w};
+    case 'H': return {Union({seg(x, top, x, y1), seg(x1, top, x1, y1), seg(x, ym, x1, ym)}), w};
+    case 'I': return {seg(x, top, x, y1), 0};
+    case 'M': return {Union({seg(x, y1, x, top), seg(x, top, x + w * 0.6, top + h * 0.62),
+                             seg(x + w * 0.6, top + h * 0.62, x + w * 1.2, top), seg(x + w * 1.2, top, x + w * 1.2, y1)}),
+                      w * 1.2};
+    case 'N': return {Union({seg(x, y1, x, top), seg(x, top, x1, y1), seg(x1, y1, x1, top)}), w};
+    case 'O': return {Frame(x - stroke / 2, top - stroke / 2, x1 + stroke / 2, y1 + stroke / 2, r + stroke / 2, stroke), w};
+    case 'P':
+    case 'R': {
+      const double q = h / 4, bx = x1 - q;
+      std::vector<Field> parts = {seg(x, top, x, y1), seg(x, top, bx, top), seg(x, ym, bx, ym),
+                                  Within(Ring(bx, top + q, q, stroke), RightOf(bx))};
+      if (c == 'R') parts.push_back(seg(x + w * 0.45, ym, x1, y1));
+      return {Union(std::move(parts)), w};
+    }
+    case 'T': return {Union({seg(x, top, x1, top), seg(x + r, top, x + r, y1)}), w};
+    case 'U': {
+      const double cy = y1 - r;
+      return {Union({seg(x, top, x, cy), seg(x1, top, x1, cy), Within(Ring(x + r, cy, r, stroke), Below(cy))}), w};
+    }
+    default: return {[](double, double) { return 1e9; }, w * 0.6};  // a blank
+  }
+}
+
+// A line of stroke capitals; `width` receives its extent.
+Field Lettering(const std::string& text, double x, double top, double h, double stroke, double gap, double* width) {
+  std::vector<Field> parts;
+  double at = x;
+  for (char c : text) {
+    Letter l = StrokeLetter(c, at, top, h, stroke);
+    parts.push_back(std::move(l.shape));
+    at += l.width + gap;
+  }
+  if (width) *width = at - gap - x;
+  return Union(std::move(parts));
+}
+
+// Lays the layers over white: the pictures of the small windows stand on
+// white grounds.
+TBitmap OnWhite(const Layers& l) {
+  const TBitmap over = l.ToBitmap();
+  TBitmap b(over.Width(), over.Height());
+  b.Fill(RGB(255, 255, 255));
+  b.Canvas().Draw(0, 0, over);
+  return b;
+}
+
+// The about banner's logo: the program's name over a brush stroke that
+// runs through the colours of the effects.
+TBitmap DrawAboutLogo() {
+  Layers l(285, 110);
+  double width = 0;
+  Lettering("ARTIMORPHICA", 0, 0, 26, 4, 6, &width);
+  const double left = (285 - width) / 2;
+  const Field name = Lettering("ARTIMORPHICA", left, 28, 26, 4, 6, nullptr);
+  // The stroke: a band that swells and thins along a slow wave.
+  const auto wave = [](double x) { return 74 + 5 * std::sin((x - 20) / 245 * 2 * 3.14159265); };
+  const auto thickness = [](double x) { return 2 + 7 * std::sin(Clamp((x - 14) / 257, 0, 1) * 3.14159265); };
+  const Rgb colours[] = {{232, 104, 96}, {242, 178, 64}, {120, 196, 120}, {92, 170, 236}, {150, 110, 210}};
+  constexpr int kBands = 5;
+  for (int i = 0; i < kBands; ++i) {
+    const double x0 = 14 + 257.0 * i / kBands, x1 = 14 + 257.0 * (i + 1) / kBands;
+    l.Fill(
+        [=](double x, double y) {
+          if (x < x0 || x >= x1) return 1.0;
+          return std::fabs(y - wave(x)) - thickness(x);
+        },
+        colours[i], 0.9);
+  }
+  l.Fill(Grown(name, 1.4), Rgb{255, 255, 255});
+  l.Fill(name, Rgb{52, 56, 64});
+  return OnWhite(l);
+}
+
+// The donation button: a cup of coffee and the word on a golden button.
+TBitmap DrawDonateButton(const std::string& word) {
+  Layers l(180, 44);
+  const Field button = Box(1, 1, 179, 43, 20);
+  l.Fill(Grown(button, 0.8), Rgb{196, 140, 30});
+  for (int step = 0; step < 8; ++step)
+    l.Fill(Box(2 + step * 0.6, 2 + step * 1.2, 178 - step * 0.6, 42 - step * 1.2, 19), Rgb{255, 214 - step * 4.0, 92},
+           0.35);
+  // The cup, its handle, its saucer and the steam.
+  const Field cup = Union({Within(Box(18, 14, 38, 34, 6), Below(14)), Ring(39, 22, 4.5, 2.4),
+                           Segment(14, 35.5, 42, 35.5, 2.6)});
+  l.Fill(cup, Rgb{40, 54, 110});
+  l.Fill(Union({Segment(24, 11, 25, 5, 1.6), Segment(31, 11, 32, 5, 1.6)}), Rgb{40, 54, 110}, 0.7);
+  double width = 0;
+  Lettering(word, 0, 0, 12, 2.2, 3.5, &width);
+  const double left = 52 + (118 - width) / 2;
+  l.Fill(Lettering(word, left, 16, 12, 2.2, 3.5, nullptr), Rgb{24, 40, 96});
+  return OnWhite(l);
+}
+
 }  // namespace
 
 TBitmap DrawToolbarIcons() {
@@ -385,6 +507,9 @@ TBitmap DrawWindowArt(WindowArt id) {
     case WindowArt::SplitBar: return DrawSplitBar();
     case WindowArt::BusyStrip: return DrawBusyStrip();
     case WindowArt::HandCursor: return DrawHandCursor();
+    case WindowArt::AboutLogo: return DrawAboutLogo();
+    case WindowArt::DonateButton: return DrawDonateButton("DONATE");
+    case WindowArt::DonateButtonFrench: return DrawDonateButton("FAIRE UN DON");
   }
   return TBitmap();
 }

@@ -1,0 +1,36 @@
+// The Help menu's windows and the online help.
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/small_forms.h"
+#include "platform/ui/services.h"
+
+void TForm1::About2Click() {
+  if (program_.Run.Busy) return;
+  if (TForm* about = program_.FindForm("3")) about->ShowModal();
+}
+
+void TForm1::Aideenligne1Click() {
+  if (program_.Run.Busy) return;
+  TApplication& app = program_.App;
+  const int reply = app.MessageBox(program_.Strings.OnlineHelpQuestion, "",
+                                   MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
+  if (reply != IDOK) return;
+  if (BrowserService* browser = app.GetServices().Browser) browser->OpenUrl(SitePage(SiteAddress, "/artimorphica-help/"));
+}
+
+void TForm1::Remerciements1Click() {
+  if (program_.Run.Busy) return;
+  if (TForm* credits = program_.FindForm("12")) credits->ShowModal();
+}
+
+void TForm1::Unpetitcaf1Click() {
+  if (program_.Run.Busy) return;
+  if (TForm* donation = program_.FindForm("8")) donation->ShowModal();
+}
+
+void TForm1::PayPal() {
+  if (program_.Run.Busy) return;
+  if (TForm* donation = program_.FindForm("8")) donation->ShowModal();
+  BringToFront();
+  Activate();
+}
