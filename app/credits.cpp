@@ -72,6 +72,10 @@ TForm8::TForm8(Program& program) : TForm("Form8"), program_(program) {
   Memo2.ReadOnly = true;
   Memo2.TabStop = false;
   Memo2.SetColor(0xEEEEEE);
+  // Small enough that the longest message fits without scrolling.
+  TFont font = Memo2.Font();
+  font.Height = -11;
+  Memo2.SetFont(font);
   for (TImage* image : {&Image1, &Image2}) {
     image->SetBounds(155, 256, 180, 44);
     image->SetCursor(crHandPoint);

@@ -659,7 +659,13 @@ class MemoView : public BaseView {
     w->setTextInteractionFlags(memo_.ReadOnly ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
     w->setFocusPolicy(memo_.ReadOnly ? Qt::NoFocus : Qt::StrongFocus);
     w->setFrameShape(memo_.BorderVisible ? QFrame::StyledPanel : QFrame::NoFrame);
-    SyncFieldColours();
+    SyncFont(QPalette::Text);
+    // The styles paint scroll areas' viewports from the application's
+    // palette; a sheet of the box's own keeps its colours and its text
+    // readable in every style.
+    const QString sheet = QString("QPlainTextEdit { background-color: %1; color: %2; }")
+                              .arg(ToQColor(memo_.Color()).name(), ToQColor(memo_.Font().Color).name());
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
   }
 
  private:
