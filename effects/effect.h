@@ -95,6 +95,9 @@ struct PreviewSteps {
   bool ShowsDoubleSize = false;
   // The preview picture's pen is white before the chain.
   bool WhitePen = false;
+  // `preview` arrives holding the same window cut from the result picture
+  // (the merge blends into it).
+  bool StartsFromResult = false;
   // The slots whose stored values are written into the sliders first.
   SlotSet StoredSlots = AllSlots;
 };

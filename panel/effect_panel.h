@@ -103,6 +103,8 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   // The preview's window on the source.
   TBitmap PreviewBitmap;
   int PreviewZoom = 100;
+  // Side of the source window: 20000 div PreviewZoom.
+  int PreviewWindowWidth = 200, PreviewWindowHeight = 200;
   int PreviewPanX = 0, PreviewPanY = 0;
   int PreviewDragX = 0, PreviewDragY = 0;
   bool PreviewPanning = false;
@@ -196,6 +198,13 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void Label3Click();
   void OnMove();
   void Timer1Timer();
+  // Pan by dragging on the preview, zoom with TrackBar6.
+  void Image2MouseDown(int x, int y);
+  void Image2MouseMove(int x, int y);
+  void Image2MouseUp();
+  void TrackBar6Change();
+  void TrackBar6Enter();
+  void TrackBar6Exit() {}
   void CloseMessage() override;
   void Timer2Timer();
   // Visible slots, their extras and the client width of the chosen effect
@@ -226,6 +235,14 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void FirstActivationSteps();
   // The source's square at the pan offset, raw, in the preview picture.
   void ShowRawWindow(int side);
+  // The preview's steps: the window cut from a pane at the pan offset, the
+  // raw window stretched into the picture, the rendering shown.
+  TBitmap CutPreviewWindow(const TBitmap& pane) const;
+  void StretchRawWindow(const TBitmap& crop);
+  void ShowRendering(int effect);
+  void RenderPreview();
+  // One pan step: the clamps, the raw window, the timer postponed.
+  void PanStep(int x, int y);
   TBitmap PanelPicture() const;
   void LayOut();
   void BuildMenu();
@@ -236,4 +253,10 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   bool loadingRanges_ = false;
   // The effect change loads all five sliders before the min/max coupling.
   bool loadingSliders_ = false;
+  // A preview is rendering. RenderingEffect cannot tell (effect 0 leaves it
+  // 0), and a preview started from inside another would free the bitmaps
+  // the running one works on.
+  bool previewRunning_ = false;
+  // The timer fired while a preview was rendering: a fresh one follows it.
+  bool previewWanted_ = false;
 };

@@ -8,7 +8,9 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "effects/registry.h"
 #include "automation/automation_forms.h"
+#include "imaging/filters.h"
 #include "imaging/paper_textures.h"
 #include "imaging/resample.h"
 #include "panel/dialogs.h"
@@ -115,6 +117,13 @@ void TForm4::LayOut() {
   TrackBar6.Frequency = 10;
   TrackBar6.SetHint("100%");
   TrackBar6.SetCursor(crHandPoint);
+  TrackBar6.SetShowHint(true);
+  TrackBar6.OnChange = [this] { TrackBar6Change(); };
+  TrackBar6.OnEnter = [this] { TrackBar6Enter(); };
+  TrackBar6.OnExit = [this] { TrackBar6Exit(); };
+  Image2.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { Image2MouseDown(x, y); };
+  Image2.OnMouseMove = [this](TShiftState, int x, int y) { Image2MouseMove(x, y); };
+  Image2.OnMouseUp = [this](TMouseButton, TShiftState, int, int) { Image2MouseUp(); };
   for (int slot = 0; slot < ParamSlotCount; ++slot) {
     const int top = kSlotTop + slot * kSlotStep;
     TLabel& caption = CaptionLabel(slot);
@@ -548,14 +557,176 @@ void TForm4::Image8MouseEnter() {
 void TForm4::Timer1Timer() {
   // One shot: each arming yields at most one preview.
   Timer1.SetInterval(0);
+  if (previewRunning_) {
+    previewWanted_ = true;
+    return;
+  }
   AppRenderContext& ctx = program_.Context();
   if (program_.App.Screen().LeftButtonDown || ctx.Busy() || !Visible() || ctx.StopRequested()) return;
   if (program_.Run.Finalizing) program_.Run.Finalizing = false;
   if (RenderingEffect != 0) return;
   RenderingEffect = CurrentEffect;
+  // The text dialog's flag that its caption is drawn on the result stays as
+  // it is: the dialog needs it to take the caption away again.
+  previewRunning_ = true;
+  previewWanted_ = false;
+  try {
+    RenderPreview();
+  } catch (...) {
+    previewRunning_ = false;
+    throw;
+  }
+  previewRunning_ = false;
+  // A change made while it rendered stopped it; show that change too.
+  if (previewWanted_) {
+    previewWanted_ = false;
+    Timer1.SetInterval(100);
+  }
+}
+
+TBitmap TForm4::CutPreviewWindow(const TBitmap& pane) const {
+  // Beyond the picture's edges the window stays white.
+  TBitmap crop(PreviewWindowWidth, PreviewWindowHeight);
+  const int x0 = std::max(PreviewPanX, 0), y0 = std::max(PreviewPanY, 0);
+  const int x1 = std::min(PreviewPanX + PreviewWindowWidth, pane.Width());
+  const int y1 = std::min(PreviewPanY + PreviewWindowHeight, pane.Height());
+  for (int y = y0; y < y1 && x0 < x1; ++y) {
+    const uint8_t* from = pane.ScanLine(y) + 3 * x0;
+    std::copy(from, from + 3 * (x1 - x0), crop.ScanLine(y - PreviewPanY) + 3 * (x0 - PreviewPanX));
+  }
+  return crop;
+}
+
+void TForm4::StretchRawWindow(const TBitmap& crop) {
+  Image2.Canvas().StretchDraw(Rect(1, 1, 199, 199), crop);
+  Image2.PictureChanged();
+}
+
+namespace {
+
+// A one-pixel closed outline through the four corners.
+void Outline(TCanvas& canvas, int first, int last) {
+  canvas.MoveTo(first, first);
+  canvas.LineTo(last, first);
+  canvas.LineTo(last, last);
+  canvas.LineTo(first, last);
+  canvas.LineTo(first, first);
+}
+
+}  // namespace
+
+void TForm4::RenderPreview() {
+  AppRenderContext& ctx = program_.Context();
+  MainWindowLink& main = program_.MainWindow();
+  TCanvas& canvas = Image2.Canvas();
+  canvas.Brush.Color = clWhite;
+  PreviewWindowWidth = PreviewWindowHeight = 20000 / PreviewZoom;
+  TBitmap crop = CutPreviewWindow(main.SourcePicture());
+
+  // The raw window at once, while the effect renders.
+  StretchRawWindow(crop);
+  PreviewBitmap = TBitmap(1, 1);
+  program_.App.ProcessMessages();
+  PreviewBitmap = TBitmap(crop.Width(), crop.Height());
+  program_.App.ProcessMessages();
+  canvas.Pen.Color = clBlack;
+  canvas.Pen.Width = 1;
+  Outline(canvas, 0, 199);
+  Image2.PictureChanged();
+  Image2.Refresh();
+  program_.App.ProcessMessages();
+
+  // The merge needs pictures of one width; otherwise the options alone.
+  if (CurrentEffect == 13 && main.SourcePicture().Width() != main.ResultPicture().Width()) CurrentEffect = NoFilterEffect;
   ApplyEffectLayout();
-  // The rendering of the window comes here.
-  RenderingEffect = 0;
+  const int effect = CurrentEffect;
+  const EffectDescriptor& descriptor = EffectByNumber(effect);
+  if (descriptor.PreviewExtras.SetsBusy) ctx.SetBusy(true);
+  if (descriptor.PreviewExtras.StartsFromResult) PreviewBitmap = CutPreviewWindow(main.ResultPicture());
+  descriptor.Preview(ctx, crop, PreviewBitmap);
+  if (effect != 0) {
+    ctx.SetBusy(false);
+    RenderingEffect = 0;
+  }
+  ShowRendering(effect);
+}
+
+void TForm4::ShowRendering(int effect) {
+  TBitmap& picture = Image2.Picture();
+  picture.SetSize(200, 200);
+  if (PreviewZoom == 100) {
+    picture.Canvas().CopyRect(Rect(1, 1, 198, 198), PreviewBitmap.Canvas(), Rect(1, 1, 198, 198));
+  } else {
+    TBitmap shown(200, 200);
+    PreviewBitmap.SetPixelFormat(pf24bit);
+    ResampleBilinear15(PreviewBitmap, shown);
+    SharpenBitmap(shown);
+    picture.Assign(shown);
+  }
+  if (effect == 0) SoftenBitmap(picture);
+  TCanvas& canvas = Image2.Canvas();
+  canvas.Pen.Color = clBlack;
+  canvas.Pen.Width = 1;
+  Outline(canvas, 1, 198);
+  Outline(canvas, 0, 199);
+  Image2.PictureChanged();
+}
+
+// ------------------------------------------------------------ pan, zoom
+
+void TForm4::Image2MouseDown(int x, int y) {
+  Timer1.SetEnabled(false);
+  program_.Context().SetStopRequested(true);
+  PreviewPanning = true;
+  PreviewDragX = x;
+  PreviewDragY = y;
+  PreviewZoom = 125 - TrackBar6.Position();
+}
+
+void TForm4::Image2MouseMove(int x, int y) {
+  if (PreviewPanning) PanStep(x, y);
+}
+
+void TForm4::PanStep(int x, int y) {
+  PreviewPanX -= (x - PreviewDragX) * 100 / PreviewZoom;
+  PreviewPanY -= (y - PreviewDragY) * 100 / PreviewZoom;
+  PreviewPanX = std::max(PreviewPanX, 0);
+  PreviewPanY = std::max(PreviewPanY, 0);
+  PreviewWindowWidth = PreviewWindowHeight = 20000 / PreviewZoom;
+  const TBitmap& source = program_.MainWindow().SourcePicture();
+  PreviewPanX = std::max(std::min(PreviewPanX, source.Width() - PreviewWindowWidth), 0);
+  PreviewPanY = std::max(std::min(PreviewPanY, source.Height() - PreviewWindowHeight), 0);
+  StretchRawWindow(CutPreviewWindow(source));
+  PreviewDragX = x;
+  PreviewDragY = y;
+  ReArmPreview(100, 500);
+}
+
+void TForm4::Image2MouseUp() {
+  Timer1.SetEnabled(true);
+  PreviewPanning = false;
+  if (Timer1.Interval() > 700) Timer1.SetInterval(700);
+}
+
+void TForm4::TrackBar6Change() {
+  PreviewZoom = 125 - TrackBar6.Position();
+  const int side = 20000 / PreviewZoom;
+  PreviewPanX += (PreviewWindowWidth - side) / 2;
+  PreviewPanY += (PreviewWindowHeight - side) / 2;
+  PreviewDragX = PreviewDragY = 100;
+  TrackBar6.SetHint(std::to_string(PreviewZoom) + "%");
+  const TPoint anchor = ClientToScreen(TPoint{437, 500});
+  program_.App.ActivateHint(TrackBar6, TPoint{anchor.X, program_.App.Screen().CursorPos.Y - 5});
+  PreviewPanning = true;
+  PanStep(100, 100);
+  PreviewPanning = false;
+  ReArmPreview(100, 700);
+}
+
+void TForm4::TrackBar6Enter() {
+  Go_Button.SetFocus();
+  program_.Context().SetStopRequested(true);
+  program_.App.ProcessMessages();
 }
 
 void TForm4::ApplyEffectLayout() {

@@ -64,6 +64,12 @@ void MergeBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+// `preview` arrives as the result's part under the window.
+void MergePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderAlphaBlend(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor MergeEffect = {
@@ -77,5 +83,7 @@ extern const EffectDescriptor MergeEffect = {
     .NeedsEqualSizes = true,
     .FullSize = MergeFullSize,
     .Run = {.Recentres = false},
+    .Preview = MergePreview,
+    .PreviewExtras = {.StartsFromResult = true},
     .Brush = MergeBrush,
 };

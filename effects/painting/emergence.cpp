@@ -10,6 +10,7 @@
 
 #include "effects/captions.h"
 #include "effects/painting/emergence_machine.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 
@@ -172,6 +173,10 @@ void EmergenceBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ApplyFinishOptions(ctx, drawing, dst);
 }
 
+void EmergencePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderRandomPolygons(ctx, s, d); });
+}
+
 }  // namespace
 
 extern const EffectDescriptor EmergenceEffect = {
@@ -183,6 +188,7 @@ extern const EffectDescriptor EmergenceEffect = {
                  caption::MinimumRadius, caption::MaximumRadius},
     .MaxSlot = 1,
     .FullSize = EmergenceFullSize,
+    .Preview = EmergencePreview,
     .PreviewExtras = {.WhitePen = true},
     .Brush = EmergenceBrush,
 };

@@ -4,6 +4,7 @@
 
 #include "effects/captions.h"
 #include "effects/painting/brush_strokes.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
@@ -62,6 +63,10 @@ void Painting8Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void Painting8Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderExpressivePainting(ctx, s, d); });
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting8Effect = {
@@ -73,6 +78,7 @@ extern const EffectDescriptor Painting8Effect = {
                  caption::LevelOfContrast, caption::LevelOfDetails},
     .FullSize = Painting8FullSize,
     .Run = {.SetsBusy = false, .ShowsPanesFirst = true, .EndsPreview = true},
+    .Preview = Painting8Preview,
     .PreviewExtras = {.ShowsBrushButtons = true},
     .Brush = Painting8Brush,
 };

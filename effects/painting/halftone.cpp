@@ -163,6 +163,14 @@ FullSizeOutcome HalftoneFullSize(RenderContext& ctx) {
   return {};
 }
 
+void HalftonePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  TBitmap d = RenderTurnedHalftone(ctx, crop);
+  SoftenBitmap(d);
+  SharpenBitmap(d);
+  SharpenBitmap(d);
+  ApplyFinishOptions(ctx, d, preview);
+}
+
 // Sharpened once only, and without the finishing options.
 void HalftoneBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   dst = RenderTurnedHalftone(ctx, src);
@@ -182,5 +190,6 @@ extern const EffectDescriptor HalftoneEffect = {
     .VisibleSlots = {0, 1, 2},
     .FullSize = HalftoneFullSize,
     .Run = {.RestoresZoom = true},
+    .Preview = HalftonePreview,
     .Brush = HalftoneBrush,
 };

@@ -12,6 +12,8 @@ FullSizeOutcome FrameTextureTextFullSize(RenderContext& ctx) {
 
 void FrameTextureTextBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { ApplyFinishOptions(ctx, src, dst); }
 
+void FrameTextureTextPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { ApplyFinishOptions(ctx, crop, preview); }
+
 }  // namespace
 
 extern const EffectDescriptor FrameTextureTextEffect = {
@@ -23,5 +25,6 @@ extern const EffectDescriptor FrameTextureTextEffect = {
     .VisibleSlots = {},
     .FullSize = FrameTextureTextFullSize,
     .Run = {.Recentres = false},
+    .Preview = FrameTextureTextPreview,
     .Brush = FrameTextureTextBrush,
 };

@@ -368,6 +368,11 @@ void Painting1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ApplyFinishOptions(ctx, dst, dst);
 }
 
+void Painting1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderPainting(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting1Effect = {
@@ -378,5 +383,6 @@ extern const EffectDescriptor Painting1Effect = {
     .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
                  caption::BrushstrokesIntensity},
     .FullSize = Painting1FullSize,
+    .Preview = Painting1Preview,
     .Brush = Painting1Brush,
 };

@@ -12,6 +12,7 @@
 #include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
 #include "effects/painting/preview_start.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
@@ -702,6 +703,14 @@ void Painting10Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void Painting10Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
+    RenderPainting10(ctx, s, d, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations),
+                     Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength),
+                     Slider(ctx, Painting10Slot::Saturation));
+  });
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting10Effect = {
@@ -712,5 +721,6 @@ extern const EffectDescriptor Painting10Effect = {
     .Captions = {caption::MinimumBrushSize, caption::NumberOfIterations, caption::LevelOfAbstraction,
                  caption::StrengthOfEffect, caption::Saturation},
     .FullSize = Painting10FullSize,
+    .Preview = Painting10Preview,
     .Brush = Painting10Brush,
 };

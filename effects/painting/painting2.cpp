@@ -170,6 +170,18 @@ void Painting3Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RenderPainting2(ctx, prepared, dst, 1, 1);
 }
 
+void Painting2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderPainting2(ctx, crop, preview, 1, 1); }
+
+// As the full-size chain, with painting 2 as its only pass.
+void Painting3Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  preview.Assign(crop);
+  BoxBlur3x3(preview);
+  MedianFilterHistogram(ctx, crop, preview, Slider(ctx, Painting3Slot::BrushSize) + 1, 1, 1);
+  SharpenBitmap(preview);
+  crop.Assign(preview);
+  RenderPainting2(ctx, crop, preview, 1, 1);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting2Effect = {
@@ -182,6 +194,7 @@ extern const EffectDescriptor Painting2Effect = {
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Painting2FullSize,
     .Run = {.Recentres = false},
+    .Preview = Painting2Preview,
     .Brush = Painting2Brush,
 };
 
@@ -195,5 +208,6 @@ extern const EffectDescriptor Painting3Effect = {
     .Ranges = {{{0, 255, 5}, {1, 10, 1}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Painting3FullSize,
+    .Preview = Painting3Preview,
     .Brush = Painting3Brush,
 };

@@ -13,28 +13,33 @@ namespace {
 
 enum class Painting4Slot { Passes, ContrastEnhancement, ColorIntensity, DarkenLighten };
 
-// Repeated 3 x 3 medians (5 x 5 at the sixth), each sharpened twice.
-FullSizeOutcome Painting4FullSize(RenderContext& ctx) {
-  TBitmap work = WorkingCopy(ctx.SourcePane());
-  TBitmap copy(work);
+// Repeated 3 x 3 medians (5 x 5 at the sixth), each sharpened twice, on
+// `work`, finished into `out`.
+void RecursiveMedians(RenderContext& ctx, TBitmap& work, TBitmap& out) {
   ChangeSaturation(ctx, work, Slider(ctx, Painting4Slot::ColorIntensity) * 2 - 100);
   ChangeBrightness(work, Slider(ctx, Painting4Slot::DarkenLighten) - 127);
-  ShowProgress(ctx, 0, 100, 1, 1);
   const int passes = Slider(ctx, Painting4Slot::Passes);
   for (int k = 1; k <= passes; ++k) {
     TBitmap filtered = MedianFilterSorted(ctx, work, k == 6 ? 5 : 3);
     // A stopped median leaves its remaining columns white; the passes done
     // so far are the partial result.
     if (ctx.StopRequested()) break;
-    copy = std::move(filtered);
-    SharpenBitmap(copy);
-    SharpenBitmap(copy);
-    work.Canvas().Draw(0, 0, copy);
+    SharpenBitmap(filtered);
+    SharpenBitmap(filtered);
+    work.Canvas().Draw(0, 0, filtered);
     ShowProgress(ctx, k, passes, 1, 1);
   }
-  if (Slider(ctx, Painting4Slot::ContrastEnhancement) > 0) AdaptiveDetailFilter(ctx, work, Slider(ctx, Painting4Slot::ContrastEnhancement));
-  ApplyFinishOptions(ctx, work, copy);
-  ctx.ResultPane().Assign(copy);
+  if (Slider(ctx, Painting4Slot::ContrastEnhancement) > 0)
+    AdaptiveDetailFilter(ctx, work, Slider(ctx, Painting4Slot::ContrastEnhancement));
+  ApplyFinishOptions(ctx, work, out);
+}
+
+FullSizeOutcome Painting4FullSize(RenderContext& ctx) {
+  TBitmap work = WorkingCopy(ctx.SourcePane());
+  TBitmap drawing;
+  ShowProgress(ctx, 0, 100, 1, 1);
+  RecursiveMedians(ctx, work, drawing);
+  ctx.ResultPane().Assign(drawing);
   ShowProgress(ctx, 101, 100, 1, 1);
   return {};
 }
@@ -59,6 +64,8 @@ void Painting4Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ApplyFinishOptions(ctx, src, dst);
 }
 
+void Painting4Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RecursiveMedians(ctx, crop, preview); }
+
 }  // namespace
 
 extern const EffectDescriptor Painting4Effect = {
@@ -71,5 +78,6 @@ extern const EffectDescriptor Painting4Effect = {
     .Ranges = {{{0, 10, 1}, {0, 255, 5}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Painting4FullSize,
+    .Preview = Painting4Preview,
     .Brush = Painting4Brush,
 };

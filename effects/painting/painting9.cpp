@@ -9,6 +9,7 @@
 #include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/preview_start.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/paper_textures.h"
@@ -548,6 +549,14 @@ void Painting9Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void Painting9Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
+    RenderPainting9(ctx, s, d, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize),
+                    Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity),
+                    Slider(ctx, Painting9Slot::DarkenLighten));
+  });
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting9Effect = {
@@ -558,5 +567,6 @@ extern const EffectDescriptor Painting9Effect = {
     .Captions = {caption::NumberOfIterations, caption::SizeOfPaintbrush, caption::PrecisionOfPaintbrush,
                  caption::EdgeIntensity, caption::DarkenLighten},
     .FullSize = Painting9FullSize,
+    .Preview = Painting9Preview,
     .Brush = Painting9Brush,
 };

@@ -5,6 +5,7 @@
 #include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/tip_stamping.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -85,6 +86,10 @@ void OilPastelBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void OilPastelPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderPencilStrokes(ctx, s, d); });
+}
+
 }  // namespace
 
 extern const EffectDescriptor OilPastelEffect = {
@@ -96,5 +101,6 @@ extern const EffectDescriptor OilPastelEffect = {
                  caption::EdgeIntensity, caption::FilterPrecision},
     .FullSize = OilPastelFullSize,
     .Run = {.Recentres = false},
+    .Preview = OilPastelPreview,
     .Brush = OilPastelBrush,
 };

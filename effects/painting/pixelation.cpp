@@ -219,6 +219,16 @@ void ColouredDotsBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void PixelationPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderColouredSquares(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
+void ColouredDotsPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderColouredCircles(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PixelationEffect = {
@@ -232,6 +242,7 @@ extern const EffectDescriptor PixelationEffect = {
     .MaxOfPair = 4,
     .FullSize = PixelationFullSize,
     .Run = {.Recentres = false},
+    .Preview = PixelationPreview,
     .Brush = PixelationBrush,
 };
 
@@ -246,5 +257,6 @@ extern const EffectDescriptor ColouredDotsEffect = {
     .MaxOfPair = 4,
     .FullSize = ColouredDotsFullSize,
     .Run = {.Recentres = false},
+    .Preview = ColouredDotsPreview,
     .Brush = ColouredDotsBrush,
 };

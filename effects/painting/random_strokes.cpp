@@ -6,6 +6,7 @@
 #include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/tip_stamping.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -106,6 +107,18 @@ void Painting7Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+// A minimum above the maximum is pulled down through the slider, whose
+// change handler stops this rendering and asks for a fresh one.
+void Painting7Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  if (Slider(ctx, Painting7Slot::MinimumBrushSize) > Slider(ctx, Painting7Slot::MaximumBrushSize))
+    ctx.SetSlider(static_cast<int>(Painting7Slot::MinimumBrushSize), Slider(ctx, Painting7Slot::MaximumBrushSize));
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
+    RenderRandomStrokes(ctx, s, d, Slider(ctx, Painting7Slot::MinimumBrushSize),
+                        Slider(ctx, Painting7Slot::MaximumBrushSize), Slider(ctx, Painting7Slot::Strokes),
+                        Slider(ctx, Painting7Slot::EdgeIntensity), Slider(ctx, Painting7Slot::Precision));
+  });
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting7Effect = {
@@ -118,6 +131,7 @@ extern const EffectDescriptor Painting7Effect = {
     .MaxSlot = 2,
     .FullSize = Painting7FullSize,
     .Run = {.Recentres = false},
+    .Preview = Painting7Preview,
     .PreviewExtras = {.ShowsBrushButtons = true, .ShowsDoubleSize = true},
     .Brush = Painting7Brush,
 };

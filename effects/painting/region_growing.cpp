@@ -693,6 +693,16 @@ void Painting6Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void Painting5Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderRegionGrowing(ctx, crop, preview, "Watercolor");
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
+void Painting6Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderRegionGrowing(ctx, crop, preview, "Impasto");
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Painting5Effect = {
@@ -703,6 +713,7 @@ extern const EffectDescriptor Painting5Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
     .FullSize = Painting5FullSize,
+    .Preview = Painting5Preview,
     .Brush = Painting5Brush,
 };
 
@@ -714,5 +725,6 @@ extern const EffectDescriptor Painting6Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
     .FullSize = Painting6FullSize,
+    .Preview = Painting6Preview,
     .Brush = Painting6Brush,
 };

@@ -190,6 +190,11 @@ void VintagePhotoBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void VintagePhotoPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderSepia(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor VintagePhotoEffect = {
@@ -200,6 +205,7 @@ extern const EffectDescriptor VintagePhotoEffect = {
     .Captions = {caption::StrengthOfEffect, caption::BlurStrength, caption::OldPaperDefects, caption::SepiaColoring,
                  caption::DarkenLighten},
     .FullSize = VintagePhotoFullSize,
+    .Preview = VintagePhotoPreview,
     .PreviewExtras = {.SetsBusy = true, .StoredSlots = {0, 1}},
     .Brush = VintagePhotoBrush,
 };

@@ -9,6 +9,7 @@
 #include "effects/captions.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
+#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "platform/core/arith.h"
@@ -356,6 +357,10 @@ void Emergence2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ApplyFinishOptions(ctx, drawing, dst);
 }
 
+void Emergence2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderShadedTriangles(ctx, s, d); });
+}
+
 }  // namespace
 
 extern const EffectDescriptor Emergence2Effect = {
@@ -367,6 +372,7 @@ extern const EffectDescriptor Emergence2Effect = {
                  caption::MinimumRadius, caption::MaximumRadius},
     .MaxSlot = 1,
     .FullSize = Emergence2FullSize,
+    .Preview = Emergence2Preview,
     .PreviewExtras = {.WhitePen = true},
     .Brush = Emergence2Brush,
 };

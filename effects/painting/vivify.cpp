@@ -102,6 +102,11 @@ void VivifyBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void VivifyPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderVivify(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor VivifyEffect = {
@@ -112,5 +117,6 @@ extern const EffectDescriptor VivifyEffect = {
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
                  caption::LevelOfContrast},
     .FullSize = VivifyFullSize,
+    .Preview = VivifyPreview,
     .Brush = VivifyBrush,
 };

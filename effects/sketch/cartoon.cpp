@@ -204,6 +204,11 @@ void Cartoon1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+void Cartoon1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderCartoon(ctx, crop, preview);
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor Cartoon1Effect = {
@@ -214,6 +219,7 @@ extern const EffectDescriptor Cartoon1Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::DarkenLighten,
                  caption::EdgeIntensity, caption::ColorIntensity},
     .FullSize = Cartoon1FullSize,
+    .Preview = Cartoon1Preview,
     .PreviewExtras = {.SetsBusy = true},
     .Brush = Cartoon1Brush,
 };

@@ -191,6 +191,10 @@ void Cartoon2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   FinishOverSource(ctx, src, dst);
 }
 
+// The renderer lays the paper texture itself, as in the full-size run; a
+// second finishing pass would show the texture twice as strong.
+void Cartoon2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderColourInk(ctx, crop, preview); }
+
 }  // namespace
 
 extern const EffectDescriptor Cartoon2Effect = {
@@ -203,6 +207,7 @@ extern const EffectDescriptor Cartoon2Effect = {
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = Cartoon2FullSize,
     .Run = {.ReshowsPanel = true},
+    .Preview = Cartoon2Preview,
     .PreviewExtras = {.SetsBusy = true},
     .Brush = Cartoon2Brush,
 };

@@ -101,6 +101,8 @@ FullSizeOutcome PenAndInk1FullSize(RenderContext& ctx) {
 
 void PenAndInk1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPenAndInk(ctx, src, dst); }
 
+void PenAndInk1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderPenAndInk(ctx, crop, preview); }
+
 }  // namespace
 
 extern const EffectDescriptor PenAndInk1Effect = {
@@ -112,5 +114,6 @@ extern const EffectDescriptor PenAndInk1Effect = {
                  NoCaption},
     .VisibleSlots = {0, 1, 3},
     .FullSize = PenAndInk1FullSize,
+    .Preview = PenAndInk1Preview,
     .Brush = PenAndInk1Brush,
 };

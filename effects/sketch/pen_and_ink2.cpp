@@ -202,6 +202,13 @@ void PenAndInk2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ApplyFinishOptions(ctx, src, dst);
 }
 
+void PenAndInk2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  TBitmap s(crop);
+  ThresholdInkAdaptive(ctx, s, 100);
+  SmoothInkContours(ctx, s);
+  ApplyFinishOptions(ctx, s, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PenAndInk2Effect = {
@@ -212,5 +219,6 @@ extern const EffectDescriptor PenAndInk2Effect = {
     .Captions = {caption::LevelOfDetails, caption::DarkenLighten, caption::ImageSimplification, NoCaption, NoCaption},
     .VisibleSlots = {0, 1, 2},
     .FullSize = PenAndInk2FullSize,
+    .Preview = PenAndInk2Preview,
     .Brush = PenAndInk2Brush,
 };

@@ -172,6 +172,19 @@ void PencilSketch1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   dst = std::move(d);
 }
 
+// Rendered turned by 30 degrees and turned back (the full-size run turns by
+// 40); the panel softens what it shows, so no finishing here.
+void PencilSketch1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  const int w = crop.Width(), h = crop.Height();
+  TBitmap s(crop), d(crop);
+  RotateBitmapToBounds(ctx, s, d, 30);
+  RenderPencilSketch(ctx, d, s);
+  RotateBitmapToBounds(ctx, s, d, -30);
+  s.SetSize(w, h);
+  s.Canvas().Draw(-((d.Width() - w) / 2), -((d.Height() - h) / 2), d);
+  preview.Assign(s);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PencilSketch1Effect = {
@@ -183,5 +196,6 @@ extern const EffectDescriptor PencilSketch1Effect = {
                  caption::LevelOfContrast},
     .FullSize = PencilSketch1FullSize,
     .Run = {.HidesResultPane = true, .RestoresZoom = true},
+    .Preview = PencilSketch1Preview,
     .Brush = PencilSketch1Brush,
 };

@@ -395,6 +395,15 @@ void PencilSketch4Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
                         Slider(ctx, PencilSketch4Slot::Abstraction), Slider(ctx, PencilSketch4Slot::ColorIntensity));
 }
 
+void PencilSketch4Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  const TBitmap s(crop);
+  preview.Fill(clWhite);
+  RenderNewPencilSketch(ctx, s, preview, Slider(ctx, PencilSketch4Slot::EdgeThreshold),
+                        Slider(ctx, PencilSketch4Slot::Iterations) + 1, Slider(ctx, PencilSketch4Slot::StrokeLength),
+                        Slider(ctx, PencilSketch4Slot::Abstraction), Slider(ctx, PencilSketch4Slot::ColorIntensity));
+  ApplyFinishOptions(ctx, preview, preview);
+}
+
 }  // namespace
 
 extern const EffectDescriptor PencilSketch4Effect = {
@@ -405,5 +414,6 @@ extern const EffectDescriptor PencilSketch4Effect = {
     .Captions = {caption::EdgeThreshold, caption::NumberOfIterations, caption::StrokeLength,
                  caption::LevelOfAbstraction, caption::ColorIntensity},
     .FullSize = PencilSketch4FullSize,
+    .Preview = PencilSketch4Preview,
     .Brush = PencilSketch4Brush,
 };

@@ -290,6 +290,8 @@ FullSizeOutcome PencilSketch5FullSize(RenderContext& ctx) {
 
 void PencilSketch5Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPencilSketch5(ctx, src, dst); }
 
+void PencilSketch5Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderPencilSketch5(ctx, crop, preview); }
+
 }  // namespace
 
 extern const EffectDescriptor PencilSketch5Effect = {
@@ -300,5 +302,6 @@ extern const EffectDescriptor PencilSketch5Effect = {
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::BlendingIntensity, caption::DarkenLighten,
                  caption::ColorIntensity},
     .FullSize = PencilSketch5FullSize,
+    .Preview = PencilSketch5Preview,
     .Brush = PencilSketch5Brush,
 };

@@ -157,6 +157,8 @@ void SobelSketchBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderSo
 
 void ColourSobelBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderColourSobel(ctx, src, dst); }
 
+void SobelSketchPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderSobelSketch(ctx, crop, preview); }
+
 }  // namespace
 
 extern const EffectDescriptor SobelSketchEffect = {
@@ -169,8 +171,15 @@ extern const EffectDescriptor SobelSketchEffect = {
     .VisibleSlots = {0, 1, 2, 3},
     .FullSize = SobelSketchFullSize,
     .Run = {.Recentres = false},
+    .Preview = SobelSketchPreview,
     .Brush = SobelSketchBrush,
 };
+
+namespace {
+
+void ColourSobelPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderColourSobel(ctx, crop, preview); }
+
+}  // namespace
 
 extern const EffectDescriptor ColourSobelEffect = {
     .Number = 2,
@@ -181,5 +190,6 @@ extern const EffectDescriptor ColourSobelEffect = {
                  caption::ColorIntensity},
     .FullSize = ColourSobelFullSize,
     .Run = {.Recentres = false},
+    .Preview = ColourSobelPreview,
     .Brush = ColourSobelBrush,
 };

@@ -31,6 +31,7 @@ TEST(EffectRegistry, NumbersRowsAndSlotsAreConsistent) {
     EXPECT_EQ(kHeadingRows.count(e.ListRow), 0u) << "on a heading row";
     EXPECT_EQ(EffectOnRow(e.ListRow), &e);
     ASSERT_NE(e.FullSize, nullptr);
+    ASSERT_NE(e.Preview, nullptr);
     for (int s = 0; s < EffectSlots; ++s) {
       const SlotRange r = e.Ranges[s];
       EXPECT_LE(r.Min, e.Defaults[s]) << "slot " << s;
