@@ -186,6 +186,8 @@ class TForm1 : public TForm, public MainWindowLink {
   void FormKeyDown(TKey& key, TShiftState shift);
   // The full-size run of `effect` with the window's steps around it.
   void RunEffectMethod(int effect);
+  // The chosen effect on a brush stroke's region, from `src` into `dst`.
+  void ProcessManualBrush(TBitmap& src, TBitmap& dst);
 
   // --- services of the window to the other forms ---
   const TBitmap& SourcePicture() const override;

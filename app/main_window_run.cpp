@@ -114,3 +114,8 @@ void TForm1::Sketchit1Click() {
   ReshowPanelPending = false;
   panel->ShowRestored();
 }
+
+void TForm1::ProcessManualBrush(TBitmap& src, TBitmap& dst) {
+  AppRenderContext& ctx = program_.Context();
+  RunBrushEffect(ctx, ctx.CurrentEffect(), src, dst);
+}

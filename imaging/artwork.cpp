@@ -43,6 +43,8 @@ const char* ArtworkFileName(Artwork id) {
     case Artwork::BusyIndicator: return "busy-indicator.png";
     case Artwork::EffectSamples: return "effect-samples.png";
     case Artwork::PanelIcons: return "panel-icons.png";
+    case Artwork::RetouchBrush: return "retouch-brush.png";
+    case Artwork::RetouchIcons: return "retouch-icons.png";
   }
   return "";
 }

@@ -45,8 +45,13 @@ enum class Artwork {
   EffectSamples,
   // The effect panel's small pictures: 28 x 28 cells in one row.
   PanelIcons,
+  // The retouch brush palette: its 200 x 200 brush (dark centre, white
+  // outside; the source of every stroke's tip) and the 24 x 24 icons in
+  // front of its size and strength sliders, side by side.
+  RetouchBrush,
+  RetouchIcons,
 };
-constexpr int ArtworkCount = 32;
+constexpr int ArtworkCount = 34;
 
 // File name under resources/artwork/ ("" for pictures made at run time).
 const char* ArtworkFileName(Artwork id);

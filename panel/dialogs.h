@@ -2,15 +2,10 @@
 // The effect panel's dialogs. Each is built at start-up in its place in the
 // order; their own behaviour comes with their features.
 #include "panel/frames_dialog.h"
+#include "panel/manual_brush.h"
 #include "platform/ui/forms.h"
 
 class Program;
-
-// Retouch brush palette.
-class TForm13 : public TForm {
- public:
-  explicit TForm13(Program&) : TForm("Form13") { SetCaption("Retouch brush"); }
-};
 
 // Retouch dialog.
 class TForm11 : public TForm {

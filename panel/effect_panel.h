@@ -70,6 +70,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TCheckBox CheckBox6{this, "CheckBox6"};  // "X 2"
   TButton spSkinButton1{this, "spSkinButton1"};  // Load custom brush
   TButton spSkinButton2{this, "spSkinButton2"};  // Reset brush
+  TButton Button4{this, "Button4"};              // the manual brush on and off
   TSpeedButton SpeedButton1{this, "SpeedButton1"};  // Draw
   TImage Image1{this, "Image1"};                    // Draw's picture
   TLabel Label3{this, "Label3"};                    // home-page link
@@ -226,6 +227,12 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void ReArmPreview(int add, int cap);
   void SetTextureLabel();
   void CopyPaperTile();
+
+  // --- the manual brush (manual_brush.cpp) ---
+  void Button4Click();
+  // The circular brush cursor into the screen's cursor slot 2, sized by the
+  // palette's brush and the main window's zoom.
+  void CreateCursor();
 
  private:
   bool SizesDiffer() const;

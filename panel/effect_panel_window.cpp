@@ -209,6 +209,9 @@ void TForm4::LayOut() {
   LightText(CheckBox6);
   CheckBox6.OnClick = [this] { CheckBox6Click(); };
   CheckBox6.Hide();
+  Button4.SetCaption("Manual brush");
+  Button4.SetBounds(242, kBar + 384, 130, 26);
+  Button4.OnClick = [this] { Button4Click(); };
 
   SpeedButton1.SetCaption("Draw");
   SpeedButton1.SetBounds(kPreviewLeft, kBar + 420, 200, 44);

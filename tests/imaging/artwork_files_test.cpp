@@ -59,7 +59,8 @@ TEST(ArtworkFiles, EachLoadsAtItsSize) {
       {Artwork::Frame7, 892, 600},         {Artwork::Frame8, 799, 598},          {Artwork::Frame10, 1800, 1453},
       {Artwork::Frame11, 1796, 1496},      {Artwork::Frame12, 1800, 1475},       {Artwork::Frame13, 1800, 1514},
       {Artwork::Frame14, 1800, 1466},      {Artwork::SwapArrow, 35, 79},         {Artwork::BusyIndicator, 384, 48},
-      {Artwork::EffectSamples, 975, 1170}, {Artwork::PanelIcons, 252, 28},
+      {Artwork::EffectSamples, 975, 1170}, {Artwork::PanelIcons, 252, 28},        {Artwork::RetouchBrush, 200, 200},
+      {Artwork::RetouchIcons, 48, 24},
   };
   ASSERT_EQ(std::size(sizes), static_cast<size_t>(ArtworkCount));
   for (const Size& s : sizes) {

@@ -10,7 +10,7 @@ std::vector<Artwork> DrawnArtworks() {
           Artwork::Frame4,        Artwork::Frame5,          Artwork::Frame6,       Artwork::Frame7,
           Artwork::Frame8,        Artwork::Frame10,         Artwork::Frame11,      Artwork::Frame12,
           Artwork::Frame13,       Artwork::Frame14,         Artwork::SwapArrow,    Artwork::BusyIndicator,
-          Artwork::PanelIcons,    Artwork::EffectSamples};
+          Artwork::PanelIcons,    Artwork::EffectSamples,   Artwork::RetouchBrush, Artwork::RetouchIcons};
 }
 
 TBitmap DrawArtwork(Artwork id) {
@@ -45,6 +45,8 @@ TBitmap DrawArtwork(Artwork id) {
     case Artwork::BusyIndicator: return DrawBusyIndicator();
     case Artwork::PanelIcons: return DrawPanelIcons();
     case Artwork::EffectSamples: return DrawEffectSamples();
+    case Artwork::RetouchBrush: return DrawRetouchBrush();
+    case Artwork::RetouchIcons: return DrawRetouchIcons();
     case Artwork::PaperTile:
     case Artwork::BrushImage: break;
   }

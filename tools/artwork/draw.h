@@ -33,5 +33,7 @@ TBitmap DrawFramePicture(Artwork id);
 TBitmap DrawSwapArrow();
 TBitmap DrawBusyIndicator();
 TBitmap DrawPanelIcons();
+TBitmap DrawRetouchBrush();
+TBitmap DrawRetouchIcons();
 // Every effect on the bundled photograph, rendered by the effects themselves.
 TBitmap DrawEffectSamples();
