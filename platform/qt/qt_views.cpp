@@ -370,6 +370,17 @@ class FormWidget : public QWidget {
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !form_.Active())
       app_.Dispatch([&] { form_.Activate(); });
     if (e->type() == QEvent::ActivationChange && !isActiveWindow()) app_.Dispatch([&] { form_.FocusLost(); });
+    // Maximised or restored by the window system: the model must know, or
+    // the settings file stores the maximised size as a normal placement and
+    // the next start does not come back maximised.
+    if (e->type() == QEvent::WindowStateChange && !syncing) {
+      const TWindowState state = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
+      const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+      const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
+      app_.Dispatch([&] {
+        form_.UserWindowState(state, normal.x() - frame.x(), normal.y() - frame.y(), normal.width(), normal.height());
+      });
+    }
   }
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);

@@ -332,6 +332,17 @@ void TForm::UserBounds(int left, int top, int clientWidth, int clientHeight) {
   if (moved && OnMoved) OnMoved();
 }
 
+void TForm::UserWindowState(TWindowState state, int left, int top, int clientWidth, int clientHeight) {
+  if (state == windowState_ || state == wsMinimized) return;
+  const TRect normal = Bounds(left, top, clientWidth + FrameWidth(), clientHeight + FrameHeight());
+  windowState_ = state;
+  if (state == wsMaximized)
+    restoreBounds_ = normal;
+  else
+    TControl::SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+  Changed();
+}
+
 void TForm::Resized() { TWinControl::Resized(); }
 
 // ------------------------------------------------------------------ TScreen

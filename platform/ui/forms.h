@@ -125,6 +125,10 @@ class TForm : public TWinControl {
   // The user resized or moved the window (from the view); a move fires
   // OnMoved.
   void UserBounds(int left, int top, int clientWidth, int clientHeight);
+  // The window system maximised the window or gave it its normal size back
+  // (from the view); (left, top, clientWidth, clientHeight) is the normal
+  // placement it returns to.
+  void UserWindowState(TWindowState state, int left, int top, int clientWidth, int clientHeight);
   TNotifyEvent OnMoved;
 
  protected:

@@ -562,3 +562,31 @@ TEST_F(PanelTest, TheSamplePopUpFadesInAfterAPauseAndStartsAfreshEachShowing) {
 }
 
 }  // namespace
+
+TEST_F(PanelTest, InsertOnThePanelCyclesTheStylesUnlessARunIsUnderWay) {
+  User([&] { Main().Carbon1Click(); });
+  TForm4& panel = Panel();
+  User([&] { panel.Show(); });
+  desk.App.Post([&] {
+    program->Run.Busy = true;
+    TKey insert = VK_INSERT;
+    panel.FormKeyDown(insert, 0);
+    EXPECT_EQ(Main().SkinNumber, 1) << "ignored during a run";
+    EXPECT_EQ(insert, VK_INSERT);
+  });
+  desk.App.RunUntilIdle();
+  const int width = Main().Width();
+  std::vector<int> seen;
+  for (int i = 0; i < 3; ++i) {
+    // The style change hides the panel; the user shows it again.
+    User([&] { panel.Show(); });
+    Key(VK_INSERT);
+    seen.push_back(Main().SkinNumber);
+    EXPECT_FALSE(panel.Visible());
+    EXPECT_EQ(Main().Width(), width);
+    EXPECT_EQ(Main().AlphaBlendValue(), 255);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(desk.Fakes.Styles.Applied.back(), "Charcoal Dark Slate");
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}

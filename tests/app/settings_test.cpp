@@ -274,6 +274,45 @@ TEST_F(SettingsProgramTest, AMaximisedWindowStartsMaximised) {
   EXPECT_EQ(again.program->Form1().WindowState(), wsMaximized);
 }
 
+// What the window system reports when the user maximises the window: the
+// state with the normal placement, then the maximised size.
+struct WindowSystemTest : SettingsProgramTest {
+  void UserMaximises() {
+    Main().UserBounds(130, 90, 1000, 700);
+    User([&] {
+      Main().UserWindowState(wsMaximized, 130, 90, 1000, 700);
+      Main().UserBounds(0, 0, 1920, 1000);
+    });
+  }
+  std::vector<std::string> StoredPlacement() {
+    const std::vector<std::string> lines = LinesOf(FileText());
+    return std::vector<std::string>(lines.begin() + 3, lines.begin() + 7);
+  }
+};
+
+TEST_F(WindowSystemTest, AWindowMaximisedByTheUserIsStoredMaximisedAndStartsSo) {
+  StartAndShow();
+  UserMaximises();
+  EXPECT_EQ(Main().WindowState(), wsMaximized);
+  Quit();
+  EXPECT_EQ(StoredPlacement(), (std::vector<std::string>{"0", "0", "-1", "-1"}));
+  Restart again(folder);
+  EXPECT_EQ(again.program->Form1().WindowState(), wsMaximized);
+}
+
+TEST_F(WindowSystemTest, AWindowRestoredByTheUserTakesItsNormalPlacementBack) {
+  StartAndShow();
+  UserMaximises();
+  User([&] { Main().UserWindowState(wsNormal, 130, 90, 1000, 700); });
+  Quit();
+  EXPECT_EQ(StoredPlacement(), (std::vector<std::string>{"130", "90", "1016", "739"}));
+  Restart again(folder);
+  TForm1& main = again.program->Form1();
+  EXPECT_EQ(main.WindowState(), wsNormal);
+  EXPECT_EQ((std::vector<int>{main.Left(), main.Top(), main.Width(), main.Height()}),
+            (std::vector<int>{130, 90, 1016, 739}));
+}
+
 TEST_F(SettingsProgramTest, ADamagedFileIsReportedAndKeepsTheValuesBeforeTheDamage) {
   Settings s = Unusual();
   s.LanguageName = "English";

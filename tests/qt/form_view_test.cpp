@@ -24,23 +24,35 @@ struct HideCounter : QObject {
   }
 };
 
-}  // namespace
-
-TEST(FormView, SyncsOfAShownFormNeverHideItsWindow) {
-  if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance()))
-    GTEST_SKIP() << "needs a widgets application";
+// One widgets application for the tests of this file, on the offscreen
+// platform; false where another kind of application runs already.
+bool WidgetsApplication() {
+  if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "test_qt";
   static char* argv[] = {name, nullptr};
   static QApplication qt(argc, argv);
+  return true;
+}
 
-  VirtualClock clock;
-  VirtualPump pump{clock};
-  FakeServices fakes;
-  TApplication app{clock, &pump, fakes.All()};
-  QtViewFactory views(app);
-  app.SetViews(&views);
+// The application on the virtual clock, its forms drawn by Qt's views.
+struct QtDesk {
+  VirtualClock Clock;
+  VirtualPump Pump{Clock};
+  FakeServices Fakes;
+  TApplication App{Clock, &Pump, Fakes.All()};
+  QtViewFactory Views{App};
+  QtDesk() { App.SetViews(&Views); }
+};
+
+}  // namespace
+
+TEST(FormView, SyncsOfAShownFormNeverHideItsWindow) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+
+  QtDesk desk;
+  QtViewFactory& views = desk.Views;
 
   struct Case {
     const char* what;
@@ -61,11 +73,30 @@ TEST(FormView, SyncsOfAShownFormNeverHideItsWindow) {
 
     // Dropping the stay-on-top wish (as a run does for every form) does
     // re-create the window; it must come back shown.
-    app.NormalizeTopMosts();
+    desk.App.NormalizeTopMosts();
     EXPECT_TRUE(window->isVisible()) << c.what;
-    app.RestoreTopMosts();
+    desk.App.RestoreTopMosts();
     EXPECT_TRUE(window->isVisible()) << c.what;
     window->removeEventFilter(&counter);
     form.Hide();
   }
+}
+
+TEST(FormView, AWindowMaximisedOrRestoredByTheWindowSystemTellsItsModel) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtViewFactory& views = desk.Views;
+  TForm form("window");
+  form.SetBounds(100, 80, 500, 400);
+  form.Show();
+  QWidget* window = views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  // As the window manager does it, outside the model.
+  window->showMaximized();
+  QApplication::processEvents();
+  EXPECT_EQ(form.WindowState(), wsMaximized);
+  window->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(form.WindowState(), wsNormal);
+  form.Hide();
 }

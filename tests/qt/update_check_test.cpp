@@ -3,7 +3,7 @@
 
 #include "platform/qt/qt_services.h"
 #include "tests/app/app_fixture.h"
-#include "tests/qt/local_http_server.h"
+#include "tests/support/local_http_server.h"
 
 namespace {
 
