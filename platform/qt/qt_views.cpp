@@ -900,6 +900,9 @@ class TrackBarView : public BaseView {
     auto* w = static_cast<QSlider*>(widget_.data());
     const QSignalBlocker block(w);
     w->setOrientation(track_.Orientation == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+    // A vertical track bar has its minimum at the top, Qt's at the bottom.
+    w->setInvertedAppearance(track_.Orientation != trHorizontal);
+    w->setInvertedControls(track_.Orientation != trHorizontal);
     if (w->minimum() != track_.Min() || w->maximum() != track_.Max()) w->setRange(track_.Min(), track_.Max());
     if (w->value() != track_.Position()) w->setValue(track_.Position());
     w->setTickPosition(track_.TickStyle == tsNone ? QSlider::NoTicks : QSlider::TicksBelow);
