@@ -183,9 +183,7 @@ void TForm5::RefreshUnseen() {
 }
 
 void TForm5::FormShow() {
-  if (const TForm* main = program_.App.MainForm())
-    SetBounds(main->Left() + (main->Width() - Width()) / 2, main->Top() + (main->Height() - Height()) / 2, Width(),
-              Height());
+  program_.App.CentreOnMainForm(*this);
   Timer1.SetInterval(200);
   SetFormStyle(fsStayOnTop);
   FramesDialogClosed = false;

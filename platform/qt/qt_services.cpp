@@ -1,5 +1,7 @@
 #include "platform/qt/qt_services.h"
 
+#include <cstdlib>
+
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -7,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QFont>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
@@ -173,6 +177,28 @@ std::optional<std::string> QtDialogs::SelectFolder(const std::string& title) {
   if (folder.isEmpty()) return std::nullopt;
   while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
   return S(folder);
+}
+
+std::optional<TFont> QtDialogs::ChooseFont(const TFont& initial) {
+  TimersDuringDialog timers;
+  QFont start(Q(initial.Name));
+  // A pixel height wins over the point size, as it does when drawing.
+  const int points = initial.Height != 0 ? std::abs(initial.Height) * 72 / 96 : initial.Size;
+  if (points > 0) start.setPointSize(points);
+  start.setBold(initial.Style & fsBold);
+  start.setItalic(initial.Style & fsItalic);
+  start.setUnderline(initial.Style & fsUnderline);
+  start.setStrikeOut(initial.Style & fsStrikeOut);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, start);
+  if (!ok) return std::nullopt;
+  TFont font = initial;
+  font.Name = S(chosen.family());
+  font.Size = chosen.pointSize() > 0 ? chosen.pointSize() : (chosen.pixelSize() * 72 + 48) / 96;
+  font.Height = 0;
+  font.Style = (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) | (chosen.underline() ? fsUnderline : 0) |
+               (chosen.strikeOut() ? fsStrikeOut : 0);
+  return font;
 }
 
 bool QtClipboard::HasPicture() { return QGuiApplication::clipboard()->mimeData()->hasImage(); }

@@ -17,6 +17,7 @@ class QtDialogs : public DialogService {
   std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
                                         const std::string& value) override;
   std::optional<std::string> SelectFolder(const std::string& title) override;
+  std::optional<TFont> ChooseFont(const TFont& initial) override;
 };
 
 class QtClipboard : public ClipboardService {

@@ -72,6 +72,11 @@ std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& titl
   return NextAnswer(FolderAnswers);
 }
 
+std::optional<TFont> ScriptedDialogs::ChooseFont(const TFont& initial) {
+  FontDialogs.push_back(initial);
+  return NextAnswer(FontAnswers);
+}
+
 void RecordingClipboard::SetPicture(const TBitmap& picture) {
   ++SetPictureCalls;
   Picture = picture;

@@ -41,6 +41,10 @@ class ScriptedDialogs : public DialogService {
   std::deque<std::optional<std::string>> InputAnswers;
   std::vector<std::string> FolderTitles;
   std::deque<std::optional<std::string>> FolderAnswers;
+  // The fonts each font dialog started from, and the answers of the next
+  // ones; with none left a dialog is cancelled.
+  std::vector<TFont> FontDialogs;
+  std::deque<std::optional<TFont>> FontAnswers;
 
   std::vector<std::string> Texts() const;
 
@@ -52,6 +56,7 @@ class ScriptedDialogs : public DialogService {
   std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
                                         const std::string& value) override;
   std::optional<std::string> SelectFolder(const std::string& title) override;
+  std::optional<TFont> ChooseFont(const TFont& initial) override;
 };
 
 class RecordingClipboard : public ClipboardService {

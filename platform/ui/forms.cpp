@@ -507,6 +507,13 @@ void TApplication::NormalizeTopMosts() {
   if (++topMostLevel_ == 1) SyncAllForms();
 }
 
+void TApplication::CentreOnMainForm(TForm& form) const {
+  const TForm* main = MainForm();
+  if (!main) return;
+  form.SetBounds(main->Left() + (main->Width() - form.Width()) / 2, main->Top() + (main->Height() - form.Height()) / 2,
+                 form.Width(), form.Height());
+}
+
 void TApplication::RestoreTopMosts() {
   if (topMostLevel_ == 0) return;
   if (--topMostLevel_ == 0) SyncAllForms();

@@ -255,6 +255,19 @@ class TApplication {
   void NormalizeTopMosts();
   void RestoreTopMosts();
   bool TopMostsNormalized() const { return topMostLevel_ > 0; }
+  // Lowers them while `show` runs a system dialog, lifting them again
+  // however it ends.
+  template <class Show>
+  auto WithTopMostsLowered(Show show) {
+    NormalizeTopMosts();
+    struct Lift {
+      TApplication& app;
+      ~Lift() { app.RestoreTopMosts(); }
+    } lift{*this};
+    return show();
+  }
+  // Places `form` centred over the main form, keeping its size.
+  void CentreOnMainForm(TForm& form) const;
 
   // --- minimise and restore ---
   void Minimize();

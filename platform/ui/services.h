@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 
 // Message box buttons, icons and modes, and the answers.
 constexpr int MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4;
@@ -47,6 +48,9 @@ class DialogService {
   // The folder picker; the chosen folder without a final "/", nothing when
   // cancelled.
   virtual std::optional<std::string> SelectFolder(const std::string& title) = 0;
+  // The font picker, starting from `initial`: the chosen font's name, size
+  // (in points, Height 0) and style; its colour and angle stay `initial`'s.
+  virtual std::optional<TFont> ChooseFont(const TFont& initial) = 0;
 };
 
 class ClipboardService {
