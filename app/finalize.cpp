@@ -191,10 +191,10 @@ void TForm1::PaintBrushstrokeFrame(int margin, TColor fill) {
   Image2.Refresh();
 }
 
-// The caption of the text dialog, drawn by its OK button.
+// The caption of the text dialog, drawn by its OK button (which closes
+// the dialog).
 void TForm1::AddCaption() {
   TForm9& text = program_.Form9();
   text.FormActivate();
   text.Button1Click();
-  text.Close();
 }

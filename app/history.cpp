@@ -119,6 +119,7 @@ void TForm1::TakeRestoredSizes() {
 }
 
 void TForm1::undo() {
+  LiftCaption();
   const int zoom = TrackBar3.Position();
   program_.Run.StopRequested = true;
   const int kind = HistoryKinds[HistoryIndex];
@@ -139,6 +140,7 @@ void TForm1::undo() {
 }
 
 void TForm1::redo() {
+  LiftCaption();
   const int zoom = TrackBar3.Position();
   program_.Run.StopRequested = true;
   const int next = HistoryIndex + 1 < static_cast<int>(HistoryKinds.size()) ? HistoryKinds[HistoryIndex + 1] : 0;

@@ -214,6 +214,19 @@ class TForm1 : public TForm, public MainWindowLink {
   void Script1Click();
   void Batchprocessing1Click();
   void BindAutomationCommands();
+  TBitmap& EditableSource() override { return Image1.Picture(); }
+  TBitmap& EditableResult() override { return Image2.Picture(); }
+  void ResultDrawn() override;
+  TSize SourceSize() const override { return {SourceWidth, SourceHeight}; }
+  TSize ResultSize() const override { return {ResultWidth, ResultHeight}; }
+  void SetCaptionKeys(bool on) override;
+  // The text and retouch dialogs' commands.
+  void Ajoutdetexte1Click();
+  void ModifySourceImage1Click();
+  // The text dialog's caption comes off the result picture (the dialog
+  // closes) before anything replaces that picture: a caption erased later
+  // would write the old picture's pixels into the new one.
+  void LiftCaption();
   void CenterImages();
   void TrackBar3Change();
   void FormResize();

@@ -1,5 +1,7 @@
 // What the main window offers the other windows.
 #include "app/main_window.h"
+#include "app/program.h"
+#include "panel/dialogs.h"
 
 const TBitmap& TForm1::SourcePicture() const { return Image1.Picture(); }
 const TBitmap& TForm1::ResultPicture() const { return Image2.Picture(); }
@@ -16,4 +18,33 @@ void TForm1::ResultFramed(int width, int height) {
   ResultHeight = height;
   TrackBar3.SetPosition(100);
   CenterImages();
+}
+
+void TForm1::ResultDrawn() {
+  Image2.PictureChanged();
+  Image2.Refresh();
+}
+
+void TForm1::SetCaptionKeys(bool on) {
+  Collerpressepapier1.ShortCut = on ? ShortCut('V', ssCtrl) : 0;
+  Copierpressepapier1.ShortCut = on ? ShortCut('C', ssCtrl) : 0;
+  EnableRotateShortcuts(on);
+}
+
+void TForm1::Ajoutdetexte1Click() {
+  if (program_.Run.Busy) return;
+  TForm9& text = program_.Form9();
+  text.Show();
+  text.BringToFront();
+}
+
+void TForm1::ModifySourceImage1Click() {
+  if (program_.Run.Busy) return;
+  TForm11& retouch = program_.Form11();
+  retouch.Show();
+  retouch.BringToFront();
+}
+
+void TForm1::LiftCaption() {
+  if (TForm9* text = program_.Form9Ptr(); text && text->Visible()) text->Close();
 }

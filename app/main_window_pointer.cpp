@@ -92,6 +92,7 @@ void TForm1::Image2MouseDown(TMouseButton button, TShiftState, int x, int y) {
   }
   if (program_.Run.Busy || PreviewRendering()) return;
   if (ManualBrushActive) {
+    LiftCaption();
     if (Brush.Begin) Brush.Begin();
   } else if (CropMode) {
     CropPress(Image2, x, y);
@@ -217,6 +218,7 @@ void TForm1::CropPress(TImage& picture, int x, int y) {
   // A selection while something runs could shrink a picture a renderer
   // reads; it is refused.
   if (program_.Run.Busy) return;
+  if (&picture == &Image2) LiftCaption();
   const int z = Zoom();
   CropStartX = x * 100 / z;
   CropStartY = y * 100 / z;

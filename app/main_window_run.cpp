@@ -29,6 +29,7 @@ void TForm1::Timer1Timer() {
   if (ctx.StopRequested() || (panel && panel->RenderingEffectNumber() != 0)) return;
   Timer1.SetInterval(0);
   CancelCrop();
+  LiftCaption();
   SavedZoom = TrackBar3.Position();
   RunEffectMethod(ctx.CurrentEffect());
   TrackBar3.SetPosition(SavedZoom);

@@ -83,6 +83,7 @@ ScriptWindowLink* Program::ScriptWindow() const { return form14_.get(); }
 TForm5& Program::Form5() const { return Require(form5_, "The frames dialog"); }
 TForm7& Program::Form7() const { return Require(form7_, "The full-screen view"); }
 TForm9& Program::Form9() const { return Require(form9_, "The text dialog"); }
+TForm11& Program::Form11() const { return Require(form11_, "The retouch dialog"); }
 TRepository& Program::Repository() const { return Require(repository_, "The resource form"); }
 
 bool Program::HasForm(const std::string& number) const {

@@ -58,6 +58,7 @@ class Program {
   TForm5& Form5() const;
   TForm7& Form7() const;
   TForm9& Form9() const;
+  TForm11& Form11() const;
   TRepository& Repository() const;
   bool HasForm(const std::string& number) const;
   // Any form by its number ("2", "16", "Repository"); null when missing.

@@ -1,10 +1,12 @@
 // The settings between the file and the windows that hold them.
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "panel/frames_dialog.h"
 #include "platform/graphics/codecs.h"
@@ -27,6 +29,21 @@ void ApplySettings(Program& program, const Settings& s) {
   font.Style = (s.Bold ? fsBold : 0) | (s.Italic ? fsItalic : 0) | (s.Underline ? fsUnderline : 0) |
                (s.Strikeout ? fsStrikeOut : 0);
   main.Image2.Canvas().Font = font;
+  if (TForm9* text = program.Form9Ptr()) {
+    text->Edit1.SetText(s.Text);
+    text->TextPreset = s.TextPreset;
+    text->TextUserX = s.TextUserX;
+    text->TextUserY = s.TextUserY;
+    text->TextSize = s.TextSize;
+    text->TextColour = s.TextColour;
+    TFont& picker = text->FontDialog1.Font;
+    picker.Name = font.Name;
+    if (s.TextSize > 0) {
+      picker.Size = s.TextSize;
+      picker.Height = 0;
+    }
+    picker.Style = font.Style;
+  }
 
   if (TForm4* panel = program.Form4Ptr()) {
     panel->TextureNumber = s.TextureNumber;
@@ -74,6 +91,22 @@ Settings CollectSettings(Program& program, Settings s) {
     s.TextureStrength = panel->TextureStrength;
     s.FrameFillColour = static_cast<int>(panel->FrameFillColour & 0xFFFFFF);
     s.FrameLineColour = static_cast<int>(panel->FrameLineColour & 0xFFFFFF);
+  }
+  if (TForm9* text = program.Form9Ptr()) {
+    const TFont& picker = text->FontDialog1.Font;
+    s.Text = text->Edit1.Text();
+    s.TextPreset = text->ComboBox1.ItemIndex();
+    // A caption dragged past the left or top edge has a negative position,
+    // which the file cannot hold: it is remembered as none.
+    s.TextUserX = std::max(-1, text->ScrollBar1.Position());
+    s.TextUserY = std::max(-1, text->ScrollBar2.Position());
+    s.FontName = picker.Name;
+    if (picker.Height == 0 && picker.Size >= 1 && picker.Size <= 1000) s.TextSize = picker.Size;
+    s.Bold = picker.Style & fsBold;
+    s.Italic = picker.Style & fsItalic;
+    s.Underline = picker.Style & fsUnderline;
+    s.Strikeout = picker.Style & fsStrikeOut;
+    s.TextColour = static_cast<int>(picker.Color & 0xFFFFFF);
   }
   if (TForm5* frames = program.Form5Ptr()) {
     if (frames->ComboBox1.ItemIndex() >= 0) s.FrameType = frames->ComboBox1.ItemIndex();

@@ -76,6 +76,7 @@ void TForm1::resizesource(int width, int height) {
 }
 
 void TForm1::NegativeImages() {
+  LiftCaption();
   InvertBitmap(Image1.Picture());
   InvertBitmap(Image2.Picture());
   Image1.PictureChanged();
@@ -107,6 +108,7 @@ void TForm1::Automaticcontrast1Click() {
 }
 
 void TForm1::SwapImages() {
+  LiftCaption();
   TBitmap source = std::move(Image1.Picture());
   Image1.SetPicture(std::move(Image2.Picture()));
   Image2.SetPicture(std::move(source));
@@ -149,6 +151,8 @@ void TForm1::BindPictureCommands() {
       {"Invert1", &TForm1::Invert1Execute},
       {"AutoContrast1", &TForm1::Automaticcontrast1Click},
       {"Intervertir1", &TForm1::Swap1Click},
+      {"AjouterTexte1", &TForm1::Ajoutdetexte1Click},
+      {"ModifySource1", &TForm1::ModifySourceImage1Click},
   };
   std::vector<TAction*> actions = Actions;
   actions.push_back(&Savecurrentimage1);  // on the run bar only

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/geometry.h"
 
 class TForm;
 
@@ -58,6 +59,17 @@ class MainWindowLink {
   virtual void ShowScriptRunning(bool running) = 0;
   // The rotate commands' keyboard shortcuts (L and R) on or off.
   virtual void EnableRotateShortcuts(bool on) = 0;
+  // The pictures to draw on (their canvases keep their fonts), and the
+  // result pane shown again once it was drawn on.
+  virtual TBitmap& EditableSource() = 0;
+  virtual TBitmap& EditableResult() = 0;
+  virtual void ResultDrawn() = 0;
+  // The sizes the window holds for the pictures.
+  virtual TSize SourceSize() const = 0;
+  virtual TSize ResultSize() const = 0;
+  // The paste, copy and rotate keys: off while the text dialog shows, so
+  // that its text box gets them.
+  virtual void SetCaptionKeys(bool on) = 0;
 };
 
 // The effect panel, as the main window and the dialogs see it.

@@ -63,10 +63,13 @@ struct ProgramTest : ::testing::Test {
   }
 };
 
-// A 36 x 24 part of a real photograph: small, with edges and colour.
-inline TBitmap SmallPhoto() {
+// The w x h part of a real photograph at (left, top).
+inline TBitmap PhotoPart(int w, int h, int left, int top) {
   TBitmap photo = LoadPhoto("chelsea.png");
-  TBitmap part(36, 24);
-  part.Canvas().CopyRect(Rect(0, 0, 36, 24), photo.Canvas(), Bounds(200, 100, 36, 24));
+  TBitmap part(w, h);
+  part.Canvas().CopyRect(Rect(0, 0, w, h), photo.Canvas(), Bounds(left, top, w, h));
   return part;
 }
+
+// A 36 x 24 part of a real photograph: small, with edges and colour.
+inline TBitmap SmallPhoto() { return PhotoPart(36, 24, 200, 100); }

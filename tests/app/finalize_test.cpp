@@ -33,12 +33,7 @@ struct FinalizeTest : ProgramTest {
   const TBitmap& Result() { return Main().Image2.Picture(); }
 };
 
-TBitmap Photo(int w, int h) {
-  TBitmap photo = LoadPhoto("chelsea.png");
-  TBitmap part(w, h);
-  part.Canvas().CopyRect(Rect(0, 0, w, h), photo.Canvas(), Bounds(180, 90, w, h));
-  return part;
-}
+TBitmap Photo(int w, int h) { return PhotoPart(w, h, 180, 90); }
 
 }  // namespace
 

@@ -340,6 +340,10 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form3", "", TextProperty::Caption, 0, 23},
       {"Form12", "", TextProperty::Caption, 0, 169},
       {"Form14", "", TextProperty::Caption, 0, 208},
+      {"Form9", "Label1", TextProperty::Caption, 0, 139},
+      {"Form9", "ComboBox1", TextProperty::Item, 9, 151},
+      {"Form11", "Label11", TextProperty::Caption, 0, 163},
+      {"Form11", "Button2", TextProperty::Caption, 0, 165},
   };
   for (const auto& c : cases) {
     TextTarget t{c.form, c.path, c.property, c.index, ""};
@@ -347,8 +351,11 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
     ASSERT_NE(component, nullptr) << c.form << " " << c.path;
     EXPECT_EQ(ReadTarget(*component, t), list[c.entry]) << c.form << " " << c.path;
   }
-  // The rows that are not built yet are skipped, and said to be.
-  EXPECT_NE(std::find(report.Skipped.begin(), report.Skipped.end(), "Form9 Label1 (caption)"), report.Skipped.end());
+  // The text and retouch dialogs take every row of theirs.
+  for (const std::string& skipped : report.Skipped) {
+    EXPECT_NE(skipped.rfind("Form9 ", 0), 0u) << skipped;
+    EXPECT_NE(skipped.rfind("Form11 ", 0), 0u) << skipped;
+  }
   // A position that holds a separator takes no text.
   EXPECT_EQ(ResolveTarget({"Form1", "ActionMainMenuBar1/File1/2", TextProperty::Caption, 0, ""}), nullptr);
   EXPECT_TRUE(Main().ActionMainMenuBar1.Items.Find("File1")->Item(2).IsSeparator());

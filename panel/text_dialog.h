@@ -1,0 +1,79 @@
+#pragma once
+// The text dialog: a one-line caption on the result picture, with its font,
+// colour, shadow and place (nine presets, the position bars, or dragged on
+// the result pane). While the dialog shows, the caption lies on the result
+// picture itself and the pixels under it wait in TextBacking, so each
+// change erases and redraws only the caption's box.
+#include <optional>
+#include <string>
+
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/forms.h"
+
+class Program;
+
+// Writes `text` in the canvas's font with the top-left of its box at
+// (x, y), smoothed: drawn at twice the size over the doubled background and
+// averaged back. The box rewritten is the text's extent plus 10 pixels wide.
+void WriteAntiAlias(TCanvas& canvas, int x, int y, const std::string& text);
+
+class TForm9 : public TForm {
+ public:
+  explicit TForm9(Program& program);
+
+  // --- controls ---
+  TLabel Label1{this, "Label1"};  // "Enter text "
+  TEdit Edit1{this, "Edit1"};
+  TButton BitBtn1{this, "BitBtn1"};  // "Font "
+  TButton BitBtn2{this, "BitBtn2"};  // "Color "
+  TComboBox ComboBox1{this, "ComboBox1"};  // position preset 0..9
+  TCheckBox CheckBox1{this, "CheckBox1"};  // "Add shadow to text"
+  TLabel Label2{this, "Label2"};            // "x ="
+  TEdit Edit2{this, "Edit2"};
+  TScrollBar ScrollBar1{this, "ScrollBar1"};
+  TLabel Label3{this, "Label3"};  // "y ="
+  TEdit Edit3{this, "Edit3"};
+  TScrollBar ScrollBar2{this, "ScrollBar2"};
+  TButton Button1{this, "Button1"};  // "OK"
+  TButton Button3{this, "Button3"};  // "Cancel"
+  TButton Button2{this, "Button2"};  // a second "Cancel", never shown
+  TFontDialog FontDialog1{"FontDialog1"};
+  TColorDialog ColorDialog1{"ColorDialog1"};
+
+  // --- fields ---
+  // The result pixels under the drawn caption, at (TextLeft, TextTop).
+  TBitmap TextBacking;
+  bool TextDrawn = false;
+  bool TextDialogReady = false;
+  int TextLeft = 0, TextTop = 0;
+  // Remembered values, -1 for none.
+  int TextColour = -1, TextPreset = -1, TextSize = -1, TextUserX = -1, TextUserY = -1;
+
+  // --- handlers ---
+  void FormShow();
+  void FormActivate();
+  // OK: the caption drawn for good, one result history entry, closed.
+  void Button1Click();
+  // The redraw every change of text, font, colour, shadow or position runs.
+  void Edit1Change();
+  void SetPos();
+  void WriteText();
+  void EraseText();
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void ComboBox1Change();
+  // The caption's box on the result picture while the dialog shows.
+  std::optional<TRect> CaptionBox();
+
+ private:
+  TCanvas& ResultCanvas();
+  void SetBarMinimums();
+  void ScrollBarChange(TScrollBar& bar, TEdit& box, int& remembered);
+  void PositionBoxChange(TEdit& box, TScrollBar& bar);
+  void UserDefinedPosition();
+  void DrawCaption();
+  // Takes the caption off and gives the main window its keys back.
+  void Closing();
+  Program& program_;
+  bool redrawing_ = false;
+};

@@ -1,0 +1,282 @@
+// The text dialog: the presets, the caption drawn and taken off again, OK,
+// the position boxes, the drag on the result pane, and the caption lifted
+// before a command replaces the result.
+#include "panel/text_dialog.h"
+
+#include "imaging/tone.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+struct TextDialogTest : ProgramTest {
+  TForm9& Text() { return program->Form9(); }
+  TBitmap& Result() { return Main().Image2.Picture(); }
+  TCanvas& ResultCanvas() { return Result().Canvas(); }
+  int TW() { return ResultCanvas().TextWidth(Text().Edit1.Text()); }
+  int TH() { return ResultCanvas().TextHeight(Text().Edit1.Text()); }
+  void Open() { User([&] { Main().AjouterTexte1.Execute(); }); }
+  // A plain result the size of a framed picture: a 1000 x 800 source in a
+  // frame of 150 on every side.
+  void FramedResult() {
+    TBitmap framed(1300, 1100);
+    framed.Fill(0x406080);
+    Main().Image2.SetPicture(std::move(framed));
+    Main().SourceWidth = 1000;
+    Main().SourceHeight = 800;
+    Main().ResultWidth = 1300;
+    Main().ResultHeight = 1100;
+    Panel().CheckBox1.SetChecked(true);
+  }
+  int X() { return Text().ScrollBar1.Position(); }
+  int Y() { return Text().ScrollBar2.Position(); }
+};
+
+// A result picture of two halves, so that the caption is seen on both.
+TBitmap TwoTone(int w, int h) {
+  TBitmap b(w, h);
+  b.Fill(0x30A050);
+  b.Canvas().Brush.Color = 0xC0C0F0;
+  b.Canvas().FillRect(Rect(0, h / 2, w, h));
+  return b;
+}
+
+}  // namespace
+
+TEST(WriteAntiAlias, SmoothsTheTextAndTouchesOnlyItsBox) {
+  TBitmap picture(120, 40);
+  picture.Fill(clWhite);
+  TCanvas& canvas = picture.Canvas();
+  canvas.Font.Size = 14;
+  canvas.Font.Color = clBlack;
+  const TBitmap before = picture;
+  WriteAntiAlias(canvas, 10, 5, "Hi ");
+  const int w = canvas.TextWidth("Hi ") + 10, h = canvas.TextHeight("Hi ");
+  bool dark = false, grey = false;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const TColor c = PixelAt(picture, x, y);
+      if (x < 10 || y < 5 || x >= 10 + w || y >= 5 + h) {
+        ASSERT_EQ(c, PixelAt(before, x, y)) << x << "," << y;
+        continue;
+      }
+      const int r = GetRValue(c);
+      dark |= r < 40;
+      grey |= r > 60 && r < 200;
+    }
+  EXPECT_TRUE(dark) << "the letters";
+  EXPECT_TRUE(grey) << "their smoothed edges";
+}
+
+TEST_F(TextDialogTest, PresetsPlaceTheCaptionInsideTheFrame) {
+  StartOn(SmallPhoto());
+  FramedResult();
+  Open();
+  TForm9& t = Text();
+  struct Case {
+    int preset;
+    int style;
+    // Expected positions, from the text's measures.
+    std::function<int(TextDialogTest&)> x, y;
+  };
+  const int W = 1300, H = 1100;
+  auto italicWidth = [](TextDialogTest& f) { return f.ResultCanvas().TextWidth(f.Text().Edit1.Text() + " "); };
+  const Case cases[] = {
+      {1, 0, [](auto&) { return 153; }, [](auto&) { return 153; }},
+      {2, 0, [&](auto& f) { return (W - f.TW()) / 2; }, [](auto&) { return 153; }},
+      {3, 0, [&](auto& f) { return W - 153 - f.TW(); }, [](auto&) { return 153; }},
+      {5, 0, [&](auto& f) { return (W - f.TW()) / 2; }, [&](auto& f) { return (H - f.TH()) / 2; }},
+      {7, 0, [](auto&) { return 153; }, [&](auto& f) { return H - 150 + 3 - f.TH(); }},
+      {9, 0, [&](auto& f) { return W - 153 - f.TW(); }, [&](auto& f) { return H - 150 + 3 - f.TH(); }},
+      // Exactly italic: the right-hand presets measure one more space.
+      {9, fsItalic, [&](auto& f) { return W - 153 - italicWidth(f); }, [&](auto& f) { return H - 150 + 3 - f.TH(); }},
+      {6, fsItalic, [&](auto& f) { return W - 153 - italicWidth(f); }, [&](auto& f) { return (H - f.TH()) / 2; }},
+      {6, fsBold | fsItalic, [&](auto& f) { return W - 153 - f.TW(); }, [&](auto& f) { return (H - f.TH()) / 2; }},
+  };
+  for (const Case& c : cases) {
+    t.FontDialog1.Font.Style = c.style;
+    t.ComboBox1.Select(c.preset);
+    t.CheckBox1.SetChecked(!t.CheckBox1.Checked());  // a redraw with the new style
+    EXPECT_EQ(X(), c.x(*this)) << "preset " << c.preset << " style " << c.style;
+    EXPECT_EQ(Y(), c.y(*this)) << "preset " << c.preset << " style " << c.style;
+    EXPECT_EQ(t.Edit2.Text(), std::to_string(X()));
+    EXPECT_EQ(t.TextPreset, c.preset);
+  }
+  // Top left: the caption's box starts one pixel left of and five above it.
+  t.FontDialog1.Font.Style = 0;
+  t.ComboBox1.Select(1);
+  EXPECT_EQ(t.TextLeft, 152);
+  EXPECT_EQ(t.TextTop, 148);
+}
+
+TEST_F(TextDialogTest, WithoutAFrameThePresetsUseThePictureEdges) {
+  StartOn(TwoTone(300, 200));
+  Open();
+  Text().ComboBox1.Select(9);
+  EXPECT_EQ(X(), 300 - 3 - TW());
+  EXPECT_EQ(Y(), 200 + 3 - TH());
+  Text().ComboBox1.Select(1);
+  EXPECT_EQ(X(), 3);
+  EXPECT_EQ(Y(), 3);
+}
+
+TEST_F(TextDialogTest, CancelLeavesTheResultExactlyAsItWas) {
+  StartOn(TwoTone(240, 120));
+  const TBitmap before = Result();
+  Open();
+  TForm9& t = Text();
+  ASSERT_TRUE(t.Visible());
+  ASSERT_TRUE(t.TextDrawn);
+  EXPECT_FALSE(Result().SamePixels(before)) << "the caption shows while the dialog is open";
+  // Every kind of change, the caption partly beyond the edges too.
+  t.Edit1.SetText("Another caption");
+  desk.Fakes.Dialogs.ColorAnswers.push_back(0x20E0F0);
+  t.BitBtn2.Click();
+  t.CheckBox1.SetChecked(false);
+  t.ScrollBar1.SetPosition(-20);
+  t.ScrollBar2.SetPosition(110);
+  t.CheckBox1.SetChecked(true);
+  t.ComboBox1.Select(5);
+  EXPECT_FALSE(Result().SamePixels(before));
+  t.Button3.Click();
+  EXPECT_FALSE(t.Visible());
+  EXPECT_FALSE(t.TextDrawn);
+  EXPECT_TRUE(Result().SamePixels(before));
+}
+
+TEST_F(TextDialogTest, OkDrawsTheCaptionForGoodWithOneHistoryEntry) {
+  StartOn(TwoTone(240, 120));
+  const TBitmap before = Result();
+  const size_t entries = Main().ResultShots.size();
+  Open();
+  const TBitmap shown = Result();
+  User([&] { Text().Button1.Click(); });
+  EXPECT_FALSE(Text().Visible());
+  EXPECT_TRUE(Result().SamePixels(shown)) << "the caption as it was previewed";
+  EXPECT_FALSE(Result().SamePixels(before));
+  EXPECT_EQ(Main().ResultShots.size(), entries + 1);
+  // Opened again, the dialog draws a new caption over the one drawn for
+  // good; cancelled, it leaves that one in place, even when the picture's
+  // size (and so the bars' range) changed meanwhile.
+  Main().ResultWidth = 100;
+  Open();
+  Text().Button3.Click();
+  EXPECT_TRUE(Result().SamePixels(shown));
+}
+
+TEST_F(TextDialogTest, PositionBoxesTakeOnlyNumbersInTheBarsRange) {
+  StartOn(TwoTone(240, 120));
+  Open();
+  TForm9& t = Text();
+  t.Edit2.SetFocus();
+  EXPECT_EQ(t.ComboBox1.ItemIndex(), 0) << "the focus in a box chooses the user's position";
+  struct Case {
+    const char* typed;
+    int x;
+    const char* shown;
+  };
+  const Case cases[] = {{"40", 40, "40"},   {"240", 240, "240"}, {"241", 240, "240"},
+                        {"12a", 240, "240"}, {"", 240, ""},       {"99999999999", 240, "240"},
+                        {"7", 7, "7"}};
+  for (const Case& c : cases) {
+    t.Edit2.SetText(c.typed);
+    EXPECT_EQ(X(), c.x) << '"' << c.typed << '"';
+    EXPECT_EQ(t.Edit2.Text(), c.shown) << '"' << c.typed << '"';
+  }
+}
+
+TEST_F(TextDialogTest, TheCaptionDraggedOnTheResultPaneMovesAndLeavesNoTrace) {
+  StartOn(TwoTone(300, 160));
+  const TBitmap before = Result();
+  Main().SetZoom(100);
+  Open();
+  TForm9& t = Text();
+  t.ComboBox1.Select(1);
+  ASSERT_EQ(X(), 3);
+  // Pressed on the caption, dragged so that its box centres on (200, 100).
+  TForm1& main = Main();
+  main.Image2MouseDown(mbLeft, ssLeft, t.TextLeft + 2, t.TextTop + 2);
+  EXPECT_TRUE(main.DraggingCaption);
+  EXPECT_EQ(t.ComboBox1.ItemIndex(), 0);
+  EXPECT_EQ(t.TextPreset, 0);
+  main.Image2MouseMove(ssLeft, 200, 100);
+  main.Image2MouseUp(mbLeft, 0, 200, 100);
+  EXPECT_EQ(X(), 200 - TW() / 2);
+  EXPECT_EQ(Y(), 100 - TH() / 2);
+  EXPECT_EQ(t.Edit2.Text(), std::to_string(X()));
+  EXPECT_EQ(t.TextUserX, X());
+  // The old place is as it was; the new one holds the caption.
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(PixelAt(Result(), x, y), PixelAt(before, x, y)) << x << "," << y;
+  EXPECT_FALSE(Result().SamePixels(before));
+  // A press beside the caption pans instead.
+  main.Image2MouseDown(mbLeft, ssLeft, 5, 150);
+  EXPECT_FALSE(main.DraggingCaption);
+  main.Image2MouseUp(mbLeft, 0, 5, 150);
+  t.Close();
+  EXPECT_TRUE(Result().SamePixels(before));
+}
+
+TEST_F(TextDialogTest, TheChosenFontReachesTheCaptionAndIsRemembered) {
+  StartOn(TwoTone(240, 120));
+  Open();
+  TForm9& t = Text();
+  TFont chosen = t.FontDialog1.Font;
+  chosen.Name = "DejaVu Serif";
+  chosen.Size = 20;
+  chosen.Style = fsBold;
+  desk.Fakes.Dialogs.FontAnswers.push_back(chosen);
+  t.BitBtn1.Click();
+  EXPECT_EQ(ResultCanvas().Font.Name, "DejaVu Serif");
+  EXPECT_EQ(ResultCanvas().Font.Size, 20);
+  EXPECT_EQ(ResultCanvas().Font.Style, fsBold);
+  EXPECT_EQ(t.TextSize, 20);
+  // The picker starts from the font it holds; cancelled, nothing changes.
+  t.BitBtn1.Click();
+  ASSERT_EQ(desk.Fakes.Dialogs.FontDialogs.size(), 2u);
+  EXPECT_EQ(desk.Fakes.Dialogs.FontDialogs[1].Name, "DejaVu Serif");
+  EXPECT_EQ(ResultCanvas().Font.Name, "DejaVu Serif");
+  // The main window's keys were lent to the text box and come back.
+  EXPECT_EQ(Main().RotLeft1.ShortCut, 0);
+  t.Close();
+  EXPECT_EQ(Main().RotLeft1.ShortCut, 'L');
+  EXPECT_EQ(Main().Collerpressepapier1.ShortCut, ShortCut('V', ssCtrl));
+}
+
+// Commands that replace the result while the dialog is open take the
+// caption off first, so neither the caption nor a stale backing reaches the
+// new picture.
+struct CaptionLiftTest : TextDialogTest {
+  // Runs `command` with the caption shown over a result of its own and
+  // returns the source and result it had, uncaptioned.
+  std::pair<TBitmap, TBitmap> RunWithCaption(const std::function<void(TForm1&)>& command) {
+    const TBitmap photo = TwoTone(200, 100);
+    StartOn(photo);
+    TBitmap result = photo;
+    InvertBitmap(result);
+    result.Canvas().Brush.Color = 0x2040F0;
+    result.Canvas().FillRect(Rect(0, 0, 60, 40));
+    Main().Image2.SetPicture(result);
+    std::pair<TBitmap, TBitmap> before{Main().Image1.Picture(), Main().Image2.Picture()};
+    Open();
+    EXPECT_FALSE(Result().SamePixels(before.second)) << "the caption shows";
+    User([&] { command(Main()); });
+    EXPECT_FALSE(Text().Visible());
+    EXPECT_FALSE(Text().TextDrawn);
+    return before;
+  }
+};
+
+TEST_F(CaptionLiftTest, Invert) {
+  auto [source, result] = RunWithCaption([](TForm1& m) { m.Invert1Execute(); });
+  InvertBitmap(result);
+  EXPECT_TRUE(Result().SamePixels(result));
+  // Closing the dialog later writes nothing more.
+  Text().Close();
+  EXPECT_TRUE(Result().SamePixels(result));
+}
+
+TEST_F(CaptionLiftTest, Swap) {
+  auto [source, result] = RunWithCaption([](TForm1& m) { m.Swap1Click(); });
+  EXPECT_TRUE(Result().SamePixels(source));
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(result)) << "the result went to the source pane without caption";
+}
