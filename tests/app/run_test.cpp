@@ -1,32 +1,10 @@
 // The full-size run: arming by Draw, the run timer, the effect methods,
 // the stop by the user and the progress display on the main window.
 #include "tests/app/app_fixture.h"
+#include "tests/app/chain_result.h"
 
-#include "effects/registry.h"
-#include "imaging/basic_context.h"
 #include "imaging/progress.h"
 #include "platform/core/random.h"
-
-namespace {
-
-// The chain alone on a plain context, for comparison with the program.
-TBitmap ChainResult(int effect, const TBitmap& source, const int sliders[5], uint32_t seed) {
-  BasicRenderContext ctx;
-  ctx.source = source;
-  ctx.result = source;
-  ctx.currentEffect = effect;
-  for (int s = 0; s < 2; ++s) {
-    const SlotRange r = EffectByNumber(effect).Ranges[s];
-    ctx.sliderMin[s] = r.Min;
-    ctx.sliderMax[s] = r.Max;
-  }
-  ctx.LoadSliders(sliders);
-  RandSeed = seed;
-  RunFullSizeEffect(ctx, effect);
-  return ctx.result;
-}
-
-}  // namespace
 
 TEST_F(ProgramTest, DrawStartsTheRunOfTheChosenEffect400msLaterWithTheSlidersValues) {
   const TBitmap photo = SmallPhoto();

@@ -1,0 +1,131 @@
+// The script runner on a small picture: steps replayed through the effect
+// panel and the full-size run, the last finishing pass, the windows back.
+#include "tests/app/app_fixture.h"
+#include "tests/app/chain_result.h"
+
+#include "app/full_screen.h"
+
+namespace {
+
+struct ScriptRunnerTest : ProgramTest {
+  TForm14& Script() { return *program->Form14Ptr(); }
+  TStringGrid& Grid() { return Script().StringGrid1; }
+  void Line(int row, const std::string& text, std::vector<std::string> values, int code) {
+    Grid().SetCell(0, row, text);
+    for (int c = 1; c <= 5; ++c) Grid().SetCell(c, row, c - 1 < static_cast<int>(values.size()) ? values[c - 1] : "");
+    Grid().SetCell(6, row, std::to_string(code));
+  }
+  // Run pressed; the start timer's run, waits included, then idle.
+  void Run() {
+    User([&] { Script().SpeedButton1Click(); });
+    desk.App.RunFor(1000);
+    desk.App.RunUntilIdle();
+  }
+  void ExpectWindowsBack() {
+    EXPECT_FALSE(desk.App.Minimized());
+    EXPECT_FALSE(program->Form7().Visible()) << "the veil";
+    EXPECT_EQ(Script().AlphaBlendValue(), 255);
+    EXPECT_EQ(Panel().AlphaBlendValue(), 255);
+    EXPECT_TRUE(Panel().Visible());
+    EXPECT_FALSE(Main().Image6.Visible());
+    EXPECT_TRUE(Main().Savecurrentimage1.Enabled);
+  }
+};
+
+}  // namespace
+
+TEST_F(ScriptRunnerTest, AThreeStepScriptReplaysOnTheResultAndPutsTheFirstSourceBack) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  const int first[5] = {40, 30, 70, 4, 9};
+  const int second[5] = {12, 30, 70, 4, 9};
+  Line(1, "Pixelation", {"40", "30", "70", "4", "9"}, 10);
+  Line(3, "Swap left and right images", {}, 110);  // row 2 stays empty: skipped
+  Line(4, "Pixelation", {"12"}, 10);               // the other sliders keep the first step's values
+  Panel().CheckBox2.SetChecked(false);
+  const uint32_t seed = RandSeed;
+  const TBitmap once = ChainResult(10, photo, first, seed);
+  const TBitmap twice = ChainResult(10, once, second, RandSeed);
+  RandSeed = seed;
+
+  Run();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo)) << "the source the run started with";
+  EXPECT_TRUE(Main().Image2.Picture().SamePixels(twice));
+  EXPECT_EQ(Grid().Row(), 4) << "the last step stays selected";
+  EXPECT_EQ(Panel().Slider(4).Position(), 9);
+  ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, PictureCommandsStoreResizeAndRetrieve) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  Line(1, "Store left image", {}, 105);
+  Line(2, "Resize left image", {"20", "10"}, 101);
+  Line(3, "Resize right image", {"1", "10"}, 109);  // below 2: unchanged
+  Line(4, "Invert colors", {}, 112);
+  Line(5, "Retrieve stored image to right", {}, 108);
+  Line(6, "", {}, 150);  // unknown: skipped
+  Run();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Main().Image2.Picture().SamePixels(photo)) << "the stored source, retrieved";
+  EXPECT_EQ(Main().ResultWidth, 36);
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo)) << "the first source back";
+  EXPECT_EQ(Main().SourceWidth, 36);
+  ASSERT_TRUE(Script().StoredBitmap.has_value());
+  EXPECT_EQ(Panel().ListBox1.ItemIndex(), 33) << "an unknown code points the list at \"No effect\"";
+  ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, TheLastPassFinishesTheResultBeforeTheFirstSourceGoesBack) {
+  StartOn(SmallPhoto());
+  Line(1, "Invert colors", {}, 112);
+  Panel().CheckBox3.SetChecked(true);  // paper texture
+  // A preview keeps rendering for a while: the last pass's run starts only
+  // after the wait window's second is over.
+  const int64_t start = desk.Clock.NowMs();
+  desk.Pump.OnDispatch = [&] {
+    if (desk.Clock.NowMs() < start + 2300) Panel().RenderingEffect = 5;
+    return false;
+  };
+  Run();
+  desk.Pump.OnDispatch = nullptr;
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Main().Timer1.Interval(), 0) << "the last pass has run";
+  EXPECT_EQ(Main().HistoryKinds[Main().HistoryIndex], 1) << "the source was put back after the last run";
+  EXPECT_EQ(Main().HistoryKinds[Main().HistoryIndex - 1], 2);
+  EXPECT_TRUE(Panel().CheckBox3.Checked()) << "the option ticked again";
+  ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, AGridThatCannotRunIsRefusedBeforeAnythingIsHidden) {
+  StartOn(SmallPhoto());
+  Line(2, "Resize left image", {"40000", "10"}, 101);
+  Panel().Show();
+  User([&] { Script().SpeedButton1Click(); });
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("Script line 2 cannot run"), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(Script().Timer2.Interval(), 0);
+  EXPECT_FALSE(desk.App.Minimized());
+  EXPECT_TRUE(Panel().Visible());
+}
+
+TEST_F(ScriptRunnerTest, EscDuringAStepStopsThatRunAndTheScriptGoesOn) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  Line(1, "Emergence", {}, 22);
+  Line(2, "Invert colors", {}, 112);
+  bool pressed = false;
+  desk.Pump.OnDispatch = [&] {
+    if (!Flags().Busy || pressed) return false;
+    pressed = true;
+    program->Form15Ptr()->KeyDown(VK_ESCAPE, 0);
+    return true;
+  };
+  Run();
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
+  EXPECT_EQ(Main().HistoryKinds[Main().HistoryIndex - 1], 2) << "the inverted result came after the stop";
+  ExpectWindowsBack();
+}
