@@ -1,10 +1,57 @@
 #pragma once
-// The batch dialog.
+// The batch dialog: a list of picture files, an output folder, and Process,
+// which lets the user choose the effect on the first file and then renders
+// and saves every file with the main window's full-size run.
+#include <string>
+#include <vector>
+
 #include "platform/ui/forms.h"
 
 class Program;
 
 class TForm2 : public TForm {
  public:
-  explicit TForm2(Program&) : TForm("Form2") { SetCaption("Batch processing"); }
+  explicit TForm2(Program& program);
+
+  TLabel Label1{this, "Label1"};  // Files to process
+  TListBox ListBox1{this, "ListBox1"};
+  TButton Button1{this, "Button1"};  // Add files
+  TLabel Label2{this, "Label2"};     // Output directory
+  TEdit Edit1{this, "Edit1"};        // the output folder, ending with "/"
+  TButton Button2{this, "Button2"};  // "..." the folder picker
+  TCheckBox CheckBox1{this, "CheckBox1"};  // Overwrite existing files
+  TButton Button4{this, "Button4"};  // Cancel
+  TButton Button5{this, "Button5"};  // Process
+  TTimer Timer1{"Timer1"};           // closes the dialog after a cancel
+  FileDialogOptions OpenPictureDialog1;
+
+  void FormShow();
+  void FormActivate();
+  void FormClose(TCloseAction& action);
+  void Button1Click();
+  void Button2Click();
+  void Edit1Exit();
+  void ListBox1KeyDown(TKey& key, TShiftState shift);
+  void FilesDrop(const std::vector<std::string>& files);
+  void Button5Click();
+  void Button4Click();
+  void Timer1Timer();
+  // The batch's loader (the program's checked decoder; transparent parts
+  // white) and writer (the result picture, in the format of the output
+  // path's extension; an existing file only when overwriting is ticked).
+  void OpenImage(const std::string& fileName);
+  void SaveImage(const std::string& outputPath);
+
+ private:
+  // Renders the entry through the run timer and waits for the run; false
+  // when the batch was cancelled meanwhile.
+  bool RenderEntry();
+  bool Cancelled() const;
+  void CancelBatch();
+  void SetScrollWidth();
+
+  Program& program_;
+  // Cancel was pressed during this batch (the flag the others see may be
+  // cleared by the close timer while a run still goes on).
+  bool cancelPressed_ = false;
 };

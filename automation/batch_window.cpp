@@ -1,0 +1,229 @@
+#include "automation/batch_window.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "app/picture_io.h"
+#include "app/program.h"
+#include "automation/batch_output.h"
+#include "platform/graphics/codecs.h"
+
+namespace {
+
+constexpr TColor DarkRed = 0x000080;
+
+}  // namespace
+
+TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
+  SetCaption("Batch processing");
+  SetBorderStyle(bsSingle);
+  SetFormStyle(fsStayOnTop);
+  SetClientWidth(394);
+  SetClientHeight(378);
+  Label1.SetBounds(8, 8, 120, 16);
+  Label1.SetCaption("Files to process");
+  ListBox1.SetBounds(8, 26, 378, 226);
+  ListBox1.MultiSelect = true;
+  ListBox1.OnKeyDown = [this](TKey& key, TShiftState shift) { ListBox1KeyDown(key, shift); };
+  ListBox1.OnDropFiles = [this](const std::vector<std::string>& files) { FilesDrop(files); };
+  ListBox1.SetAcceptFiles(true);
+  Button1.SetBounds(8, 258, 100, 25);
+  Button1.SetCaption("Add files");
+  Button1.OnClick = [this] { Button1Click(); };
+  CheckBox1.SetBounds(120, 262, 266, 18);
+  CheckBox1.SetCaption("Overwrite existing files");
+  Label2.SetBounds(8, 292, 120, 16);
+  Label2.SetCaption("Output directory");
+  Edit1.SetBounds(8, 310, 344, 22);
+  Edit1.OnExit = [this] { Edit1Exit(); };
+  Button2.SetBounds(358, 309, 28, 24);
+  Button2.SetCaption("...");
+  Button2.OnClick = [this] { Button2Click(); };
+  Button4.SetBounds(206, 344, 86, 27);
+  Button4.SetCaption("Cancel");
+  Button4.OnClick = [this] { Button4Click(); };
+  Button5.SetBounds(300, 344, 86, 27);
+  Button5.SetCaption("Process");
+  TFont bold = Button5.Font();
+  bold.Style |= fsBold;
+  bold.Color = DarkRed;
+  Button5.SetFont(bold);
+  Button5.OnClick = [this] { Button5Click(); };
+  Timer1.SetInterval(0);
+  Timer1.SetOnTimer([this] { Timer1Timer(); });
+  OpenPictureDialog1.Filter =
+      "All Image Files (*.jpg, *.png, *.bmp)|*.jpg;*.jpeg;*.png;*.bmp|PNG Image Files (*.png)|*.png|BMP Image "
+      "Files (*.bmp)|*.bmp|JPEG Image Files (*.jpg)|*.jpg;*.jpeg";
+  OnShow = [this] { FormShow(); };
+  OnActivate = [this] { FormActivate(); };
+  OnClose = [this](TCloseAction& action) { FormClose(action); };
+}
+
+void TForm2::FormShow() {
+  program_.Run.StopRequested = false;
+  SetFormStyle(fsStayOnTop);
+}
+
+void TForm2::FormActivate() {
+  program_.Run.BatchCancelled = false;
+  program_.MainWindow().EnableRotateShortcuts(false);
+  SetFormStyle(fsStayOnTop);
+}
+
+void TForm2::FormClose(TCloseAction&) {
+  program_.Run.StopRequested = false;
+  program_.Run.Busy = false;
+  program_.MainWindow().EnableRotateShortcuts(true);
+}
+
+void TForm2::SetScrollWidth() { ListBox1.ScrollWidth = std::max(320, ListBox1.WidestItem()) + 30; }
+
+void TForm2::Button1Click() {
+  if (program_.Run.Busy) return;
+  const std::vector<std::string> files = program_.App.GetServices().Dialogs->OpenFiles(OpenPictureDialog1);
+  for (const std::string& file : files) ListBox1.AddItem(file);
+  SetScrollWidth();
+  if (!files.empty()) OpenPictureDialog1.FileName = files.front();
+  if (Edit1.Text().empty() && !files.empty()) Edit1.SetText(FolderOf(files.front()) + "/");
+}
+
+void TForm2::FilesDrop(const std::vector<std::string>& files) {
+  for (const std::string& file : files) ListBox1.AddItem(file);
+  if (Edit1.Text().empty() && ListBox1.Count() > 0) Edit1.SetText(FolderOf(ListBox1.Items().front()) + "/");
+}
+
+void TForm2::Button2Click() {
+  if (program_.Run.Busy) return;
+  if (std::optional<std::string> folder = program_.App.GetServices().Dialogs->SelectFolder("Select a directory"))
+    Edit1.SetText(*folder == "/" ? *folder : *folder + "/");
+}
+
+void TForm2::Edit1Exit() {
+  std::error_code error;
+  if (!std::filesystem::is_directory(Edit1.Text(), error)) Edit1.SetText("");
+}
+
+void TForm2::ListBox1KeyDown(TKey& key, TShiftState) {
+  if (key != VK_DELETE) return;
+  for (int i = ListBox1.Count() - 1; i >= 0; --i)
+    if (ListBox1.Selected(i)) ListBox1.DeleteItem(i);
+}
+
+void TForm2::OpenImage(const std::string& fileName) {
+  program_.MainWindow().PutBatchPicture(LoadPicture(fileName), fileName);
+}
+
+void TForm2::SaveImage(const std::string& outputPath) {
+  std::error_code error;
+  if (std::filesystem::exists(outputPath, error) && !CheckBox1.Checked()) return;
+  const TBitmap& result = program_.MainWindow().ResultPicture();
+  switch (BatchFormatOf(outputPath)) {
+    case BatchFormat::Jpeg:
+      SaveJPEG(result, outputPath, 95);
+      break;
+    case BatchFormat::Png:
+      SavePNG(result, outputPath, 3);
+      break;
+    case BatchFormat::Bmp:
+      SaveBMP(result, outputPath);
+      break;
+  }
+}
+
+bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled; }
+
+bool TForm2::RenderEntry() {
+  TApplication& app = program_.App;
+  RunState& run = program_.Run;
+  MainWindowLink& main = program_.MainWindow();
+  // A stop left by the previous file (an effect that gave up, a slider
+  // correction) would hold the run timer for ever: the batch waits without
+  // the idle moments that clear it.
+  run.StopRequested = false;
+  main.ArmRun(100);
+  run.Busy = true;
+  while (run.Busy) {
+    app.ProcessMessages();
+    if (Cancelled()) return false;
+    // A stop raised before this file's run began was not meant for it.
+    if (run.StopRequested && main.RunPending()) run.StopRequested = false;
+    app.GetClock().Sleep(1);
+  }
+  return !Cancelled();
+}
+
+void TForm2::Button5Click() {
+  TApplication& app = program_.App;
+  RunState& run = program_.Run;
+  if (run.Busy) return;
+  if (ListBox1.Count() == 0) {
+    Close();
+    return;
+  }
+  // Without a folder the results would land wherever the program was
+  // started from.
+  if (Edit1.Text().empty()) {
+    app.ShowMessage("Please choose the output directory first.");
+    return;
+  }
+  cancelPressed_ = false;
+  const std::vector<std::string> files = ListBox1.Items();
+  const std::vector<std::string> outputs = BatchOutputPaths(Edit1.Text(), files);
+  MainWindowLink& main = program_.MainWindow();
+  EffectPanelDriver* panel = program_.PanelDriver();
+  run.StopRequested = false;
+  if (panel) panel->Window().Hide();
+  OpenImage(files[0]);
+  main.ArmRun(0);
+  if (panel) {
+    panel->Window().ShowModal();
+    panel->Window().Hide();
+  }
+  std::vector<std::string> stopped;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const int row = static_cast<int>(i);
+    ListBox1.SetItemIndex(row);
+    if (row > 0) ListBox1.SetSelected(row - 1, false);
+    ListBox1.SetSelected(row, true);
+    if (i > 0) OpenImage(files[i]);
+    if (!RenderEntry()) return CancelBatch();
+    app.ProcessMessages();
+    if (Cancelled()) return CancelBatch();
+    if (run.StopRequested) {
+      // The run was cut short: its partial result is no result.
+      stopped.push_back(FileNameOf(files[i]));
+      run.StopRequested = false;
+    } else {
+      SaveImage(outputs[i]);
+    }
+    if (Cancelled()) return CancelBatch();
+    main.SetOpenedFileName(files[i]);
+  }
+  if (panel) panel->Window().Hide();
+  ListBox1.Clear();
+  Close();
+  if (!stopped.empty()) {
+    std::string names;
+    for (const std::string& name : stopped) names += "\n" + name;
+    app.ShowMessage("These pictures were not saved, since their effect was stopped:" + names);
+  }
+}
+
+void TForm2::CancelBatch() {
+  ListBox1.Clear();
+  Timer1.SetInterval(1000);
+}
+
+void TForm2::Button4Click() {
+  program_.Run.StopRequested = true;
+  program_.Run.BatchCancelled = true;
+  cancelPressed_ = true;
+  Timer1.SetInterval(1000);
+}
+
+void TForm2::Timer1Timer() {
+  Timer1.SetInterval(0);
+  program_.Run.BatchCancelled = false;
+  Close();
+}

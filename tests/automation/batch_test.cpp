@@ -1,0 +1,217 @@
+// The batch dialog: output names, the run over a list of files, cancel,
+// a stop during a file's run, and the list and folder controls.
+#include "tests/app/app_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "automation/batch_output.h"
+
+namespace fs = std::filesystem;
+
+TEST(BatchOutput, NamesKeepTheInputsExtensionWhenTheBatchWritesItsType) {
+  const struct {
+    const char* input;
+    const char* name;
+    BatchFormat format;
+  } cases[] = {
+      {"/pics/photo.jpg", "photo_Artimorphica.jpg", BatchFormat::Jpeg},
+      {"/pics/photo.JPG", "photo_Artimorphica.JPG", BatchFormat::Jpeg},
+      {"/pics/photo.jpeg", "photo_Artimorphica.jpeg", BatchFormat::Jpeg},
+      {"/pics/scan.bmp", "scan_Artimorphica.bmp", BatchFormat::Bmp},
+      {"/pics/logo.png", "logo_Artimorphica.png", BatchFormat::Png},
+      // The data written is BMP: so is the name.
+      {"/pics/anim.gif", "anim_Artimorphica.bmp", BatchFormat::Bmp},
+      {"/pics.v2/raw", "raw_Artimorphica.bmp", BatchFormat::Bmp},
+      {"/pics/two.dots.png", "two.dots_Artimorphica.png", BatchFormat::Png},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BatchOutputName(c.input), c.name) << c.input;
+    EXPECT_EQ(BatchFormatOf(c.name), c.format) << c.input;
+  }
+}
+
+TEST(BatchOutput, PathsJoinWithOneSlashAndNumberNamesThatWouldMeet) {
+  EXPECT_EQ(BatchOutputPaths("/out", {"/pics/a.jpg"}), std::vector<std::string>{"/out/a_Artimorphica.jpg"});
+  EXPECT_EQ(BatchOutputPaths("/out/", {"/pics/a.jpg"}), std::vector<std::string>{"/out/a_Artimorphica.jpg"});
+  EXPECT_EQ(BatchOutputPaths("/out", {"/a/x.jpg", "/b/x.jpg", "/b/y.jpg", "/c/x.jpg"}),
+            (std::vector<std::string>{"/out/x_Artimorphica.jpg", "/out/x_Artimorphica_2.jpg",
+                                      "/out/y_Artimorphica.jpg", "/out/x_Artimorphica_3.jpg"}));
+  // A GIF and a BMP of one name both become BMP files.
+  EXPECT_EQ(BatchOutputPaths("/out", {"/a/p.bmp", "/a/p.gif"}),
+            (std::vector<std::string>{"/out/p_Artimorphica.bmp", "/out/p_Artimorphica_2.bmp"}));
+}
+
+namespace {
+
+struct BatchTest : ProgramTest {
+  std::string dir, out;
+  std::vector<std::string> files;
+
+  TForm2& Batch() { return program->Form2(); }
+  // Five small pictures in three formats, two of one name in another folder.
+  void StartWithFiles() {
+    StartOn(SmallPhoto());
+    dir = ::testing::TempDir() + "/am_batch_" + std::to_string(::getpid()) + "_" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    out = dir + "/out";
+    fs::remove_all(dir);
+    fs::create_directories(out);
+    fs::create_directories(dir + "/other");
+    const TBitmap photo = SmallPhoto();
+    SaveJPEG(photo, dir + "/a.jpg");
+    SavePNG(photo, dir + "/b.png");
+    SaveBMP(photo, dir + "/c.bmp");
+    SaveJPEG(photo, dir + "/d.JPG");
+    SaveJPEG(photo, dir + "/other/a.jpg");
+    files = {dir + "/a.jpg", dir + "/b.png", dir + "/c.bmp", dir + "/d.JPG", dir + "/other/a.jpg"};
+    User([&] { Main().Batchprocessing1Click(); });
+    desk.Fakes.Dialogs.FilesAnswers.push_back(files);
+    Batch().Button1Click();
+    Batch().Edit1.SetText(out);
+  }
+  // Process; the effect is chosen in the panel that comes up on the first file.
+  void Process(int effect = 10) {
+    desk.Pump.After(5, [this, effect] {
+      ASSERT_TRUE(Panel().Modal());
+      Choose(effect);
+      Panel().SpeedButton1Click();
+    });
+    User([&] { Batch().Button5Click(); });
+  }
+  std::vector<std::string> Written() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  PictureFormat FormatOf(const std::string& name) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(out + "/" + name);
+    return DetectPictureFormat(bytes.data(), bytes.size());
+  }
+};
+
+}  // namespace
+
+TEST_F(BatchTest, RendersEveryFileAndSavesItUnderItsOwnName) {
+  StartWithFiles();
+  EXPECT_EQ(Batch().Edit1.Text(), out);
+  Process();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "a_Artimorphica_2.jpg", "b_Artimorphica.png",
+                                                 "c_Artimorphica.bmp", "d_Artimorphica.JPG"}));
+  EXPECT_EQ(FormatOf("b_Artimorphica.png"), PictureFormat::Png);
+  EXPECT_EQ(FormatOf("c_Artimorphica.bmp"), PictureFormat::Bmp);
+  EXPECT_EQ(FormatOf("d_Artimorphica.JPG"), PictureFormat::Jpeg);
+  // The last file's result is what was written for it.
+  const TBitmap last = LoadPicture(out + "/a_Artimorphica_2.jpg");
+  EXPECT_EQ(last.Width(), Main().Image2.Picture().Width());
+  EXPECT_FALSE(Main().Image2.Picture().SamePixels(SmallPhoto())) << "the effect ran";
+  EXPECT_EQ(Batch().ListBox1.Count(), 0);
+  EXPECT_FALSE(Batch().Visible());
+}
+
+TEST_F(BatchTest, ASecondBatchWithoutOverwriteWritesNothingAndAsksNothing) {
+  StartWithFiles();
+  Process();
+  const auto before = fs::last_write_time(out + "/b_Artimorphica.png");
+  std::ofstream(out + "/c_Artimorphica.bmp", std::ios::trunc) << "mine";
+  User([&] { Main().Batchprocessing1Click(); });
+  Batch().FilesDrop(files);
+  Batch().Edit1.SetText(out);
+  Process();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(fs::last_write_time(out + "/b_Artimorphica.png"), before);
+  EXPECT_EQ(fs::file_size(out + "/c_Artimorphica.bmp"), 4u);
+
+  User([&] { Main().Batchprocessing1Click(); });
+  Batch().FilesDrop({files[2]});
+  Batch().Edit1.SetText(out);
+  Batch().CheckBox1.SetChecked(true);
+  Process();
+  EXPECT_EQ(FormatOf("c_Artimorphica.bmp"), PictureFormat::Bmp) << "replaced when overwriting is ticked";
+}
+
+TEST_F(BatchTest, CancelDuringTheThirdFileKeepsTheFirstTwoAndClosesASecondLater) {
+  StartWithFiles();
+  bool pressed = false;
+  desk.Pump.OnDispatch = [&] {
+    if (pressed || !Flags().Busy || Batch().ListBox1.ItemIndex() != 2 || !Main().Timer1.Enabled() ||
+        Main().Timer1.Interval() != 0)
+      return false;
+    pressed = true;
+    Batch().Button4Click();
+    return true;
+  };
+  Process(10);  // pixelation lets the loop run while it draws
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
+  EXPECT_EQ(Batch().ListBox1.Count(), 0);
+  EXPECT_TRUE(Batch().Visible());
+  desk.App.RunFor(1000);
+  EXPECT_FALSE(Batch().Visible());
+  EXPECT_FALSE(Flags().BatchCancelled);
+}
+
+TEST_F(BatchTest, AFileWhoseRunWasStoppedIsNotSavedAndTheBatchGoesOn) {
+  StartWithFiles();
+  // The stop an effect raises when it gives up (emergence on a picture
+  // too small for its shapes), or a slider correction, during the second
+  // file's run.
+  bool raised = false;
+  desk.Pump.OnDispatch = [&] {
+    if (raised || !Flags().Busy || Batch().ListBox1.ItemIndex() != 1 || Main().Timer1.Interval() != 0) return false;
+    raised = true;
+    Ctx().SetStopRequested(true);
+    return false;
+  };
+  Process(10);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "a_Artimorphica_2.jpg", "c_Artimorphica.bmp",
+                                                 "d_Artimorphica.JPG"}));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("not saved"), std::string::npos);
+  EXPECT_NE(Boxes()[0].find("b.png"), std::string::npos);
+}
+
+TEST_F(BatchTest, AnEmptyFolderIsRefusedAndAnEmptyListCloses) {
+  StartWithFiles();
+  Batch().Edit1.SetText("");
+  User([&] { Batch().Button5Click(); });
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Please choose the output directory first."});
+  EXPECT_FALSE(Panel().Visible());
+  EXPECT_EQ(Batch().ListBox1.Count(), 5);
+  Batch().ListBox1.Clear();
+  User([&] { Batch().Button5Click(); });
+  EXPECT_FALSE(Batch().Visible());
+}
+
+TEST_F(BatchTest, TheListAndTheFolderBox) {
+  StartWithFiles();
+  TListBox& list = Batch().ListBox1;
+  list.SetSelected(1, true);
+  list.SetSelected(3, true);
+  TKey del = VK_DELETE;
+  Batch().ListBox1KeyDown(del, {});
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{files[0], files[2], files[4]}));
+
+  // A drop fills an empty folder from the list's first entry.
+  Batch().Edit1.SetText("");
+  Batch().FilesDrop({dir + "/other/a.jpg"});
+  EXPECT_EQ(Batch().Edit1.Text(), dir + "/");
+
+  desk.Fakes.Dialogs.FolderAnswers.push_back(out);
+  Batch().Button2Click();
+  EXPECT_EQ(desk.Fakes.Dialogs.FolderTitles.back(), "Select a directory");
+  EXPECT_EQ(Batch().Edit1.Text(), out + "/");
+  Batch().Edit1.SetText(dir + "/nowhere");
+  Batch().Edit1Exit();
+  EXPECT_EQ(Batch().Edit1.Text(), "");
+
+  EXPECT_EQ(Main().RotLeft1.ShortCut, 0) << "L and R are off while the dialog is active";
+  Batch().Close();
+  EXPECT_EQ(Main().RotLeft1.ShortCut, 'L');
+  EXPECT_EQ(Main().RotRight1.ShortCut, 'R');
+}
