@@ -14,6 +14,7 @@ namespace {
 
 // The grid's last row that "Add current effect" moves down from.
 constexpr int LastMovingRow = 49;
+constexpr int MenuBarHeight = 26;
 const char* const kScriptFilter = "Artimorphica script file|*.ams";
 
 std::string WithoutAccelerator(const std::string& caption) {
@@ -49,12 +50,11 @@ TForm14::TForm14(Program& program) : TForm("Form14"), program_(program) {
   SetAlphaBlend(true);
   SetAlphaBlendValue(255);
   BuildMenus();
-  SetMenu(&MainMenu1);
   TFont font;
   font.Name = "Tahoma";
   font.Height = 11;
   StringGrid1.SetFont(font);
-  StringGrid1.SetBounds(0, 0, 473, 497);
+  StringGrid1.SetBounds(0, MenuBarHeight, 473, 497 - MenuBarHeight);
   StringGrid1.SetColCount(ScriptColumns);
   StringGrid1.SetRowCount(ScriptInitialRows);
   StringGrid1.FixedRows = 1;
@@ -78,7 +78,7 @@ TForm14::TForm14(Program& program) : TForm("Form14"), program_(program) {
   OnActivate = [this] { FormActivate(); };
   OnMoved = [this] { OnMove(); };
   OnKeyPress = [this](char& key) { FormKeyPress(key); };
-  RegisterComponents({&MainMenu1, &PopupMenu1});
+  RegisterComponents({&PopupMenu1});
 }
 
 void TForm14::BuildMenus() {
@@ -109,6 +109,9 @@ void TForm14::BuildMenus() {
   items.AddSeparator();
   items.Add("Deleteline1", "Delete line").OnClick = [this] { Deleteline1Click(); };
   items.Add("Insertline1", "Insert line").OnClick = [this] { Insertline1Click(); };
+  MainMenu1.SetAlign(alTop);
+  MainMenu1.SetHeight(MenuBarHeight);
+  MainMenu1.ItemsChanged();
 }
 
 void TForm14::FormCreate() {
@@ -304,6 +307,12 @@ void TForm14::OnMove() {
 }
 
 void TForm14::FormShow() {
+  if (!placed_) {
+    placed_ = true;
+    const TForm& main = program_.Form1();
+    SetBounds(main.Left() + (main.Width() - Width()) / 2, main.Top() + (main.Height() - Height()) / 2, Width(),
+              Height());
+  }
   SetFormStyle(fsStayOnTop);
   BringToFront();
 }

@@ -18,7 +18,7 @@ class TForm14 : public TForm, public ScriptWindowLink {
  public:
   explicit TForm14(Program& program);
 
-  TMainMenu MainMenu1{"MainMenu1"};
+  TActionMainMenuBar MainMenu1{this, "MainMenu1"};  // New, Load and Save script
   TPopupMenu PopupMenu1{"PopupMenu1"};
   TStringGrid StringGrid1{this, "StringGrid1"};
   TSpeedButton SpeedButton1{this, "SpeedButton1"};  // Run script
@@ -86,4 +86,6 @@ class TForm14 : public TForm, public ScriptWindowLink {
   void EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishing& options);
 
   Program& program_;
+  // The window is placed centred on the main window when first shown.
+  bool placed_ = false;
 };

@@ -863,7 +863,7 @@ class GridView : public BaseView {
         if (!item) {
           item = new QTableWidgetItem;
           if (r < grid_.FixedRows) {
-            item->setBackground(w->palette().color(QPalette::Button));
+            item->setBackground(ToQColor(clBtnFace));
             item->setFlags(Qt::ItemIsEnabled);
           }
           w->setItem(r, c, item);
@@ -874,10 +874,20 @@ class GridView : public BaseView {
     }
     if (w->currentRow() != grid_.Row() || w->currentColumn() != grid_.Col()) w->setCurrentCell(grid_.Row(), grid_.Col());
     SyncFont(QPalette::Text);
+    // The cells take the model's colours, so their text stays readable
+    // whatever the style paints item views with.
+    if (grid_.Color() != base_) {
+      base_ = grid_.Color();
+      QPalette p = w->palette();
+      p.setColor(QPalette::Base, ToQColor(base_));
+      p.setColor(QPalette::Text, ToQColor(grid_.Font().Color));
+      w->setPalette(p);
+    }
   }
 
  private:
   TStringGrid& grid_;
+  TColor base_ = clNone;
 };
 
 class TrackBarView : public BaseView {
