@@ -438,6 +438,7 @@ void TForm1::AppIdle(bool&) {
     if (panel) panel->SetRenderingEffectNumber(0);
     program_.Run.Busy = false;
     program_.Run.Finalizing = false;
+    if (!ManualBrushActive && Brush.ReleaseMask) Brush.ReleaseMask();
     const TForm2* batch = program_.Form2Ptr();
     if (Active() && !(batch && batch->Visible()) && ReshowPanelPending && panel) {
       panel->ShowPanelWindow();

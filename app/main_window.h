@@ -40,6 +40,8 @@ struct BrushHooks {
   std::function<int()> Size;
   std::function<void(int size)> SetSize;
   std::function<void()> RebuildCursor;
+  // Frees the stroke mask (the idle moment does it while the mode is off).
+  std::function<void()> ReleaseMask;
 };
 
 class Program;

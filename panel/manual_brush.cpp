@@ -134,6 +134,7 @@ void TForm13::FormCreate() {
   hooks.ClosePalette = [this] { Close(); };
   hooks.Size = [this] { return TrackBar1.Position(); };
   hooks.SetSize = [this](int size) { TrackBar1.SetPosition(size); };
+  hooks.ReleaseMask = [this] { ManualBrushMask = BrushMask(); };
   hooks.RebuildCursor = [this] {
     if (TForm4* panel = program_.Form4Ptr()) panel->CreateCursor();
   };
