@@ -74,9 +74,10 @@ void TForm1::StatusLineWith(const std::string& name) {
 }
 
 void TForm1::ResetPanelPreview(int interval) {
-  // The preview window itself is the panel's: it re-centres on the new
-  // source when its timer fires.
-  if (EffectPanelLink* panel = program_.EffectPanel()) panel->ArmPreview(interval);
+  if (EffectPanelLink* panel = program_.EffectPanel()) {
+    panel->CentrePreviewWindow();
+    panel->ArmPreview(interval);
+  }
 }
 
 void TForm1::ReadPaneSizes() {

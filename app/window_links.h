@@ -91,6 +91,8 @@ class EffectPanelLink {
   virtual bool AddTextChosen() const = 0;
   // Requests a fresh preview after `milliseconds` (the debounce).
   virtual void ArmPreview(int milliseconds) = 0;
+  // A new source picture: the preview's window back to 100 %, centred on it.
+  virtual void CentrePreviewWindow() = 0;
   // The user has collapsed the panel into its thumbnail.
   virtual bool Docked() const = 0;
   // Collapses the panel into its thumbnail again.

@@ -35,27 +35,43 @@ const TBitmap& Window(int side) {
   return side == 200 ? small : large;
 }
 
+// The panel's state before a preview of `effect`.
+void SetUp(BasicRenderContext& ctx, const EffectDescriptor& e, const TBitmap& window) {
+  ChooseEffect(ctx, e);
+  ctx.panelVisible = true;
+  ctx.busy = e.PreviewExtras.SetsBusy;
+  ctx.stopRequested = false;
+  ctx.source = window;
+  ctx.result = window;
+  ctx.SetAverageColour(116, 149, 69);
+  ComputeAverageColour(ctx, ctx.source);
+}
+
+void RunChain(BasicRenderContext& ctx, const EffectDescriptor& e, const TBitmap& window) {
+  TBitmap crop(window);
+  TBitmap preview(crop.Width(), crop.Height());
+  if (e.PreviewExtras.StartsFromResult) preview.Assign(window);
+  RandSeed = 0;
+  e.Preview(ctx, crop, preview);
+  benchmark::DoNotOptimize(preview.Bits());
+}
+
 void BM_Preview(benchmark::State& state, int effect) {
   const int side = static_cast<int>(state.range(0));
   const EffectDescriptor& e = EffectByNumber(effect);
-  FillAngleTable();
+  static const bool angles = (FillAngleTable(), true);
+  benchmark::DoNotOptimize(angles);
   const TBitmap& window = Window(side);
+  // One context for all runs, as the program keeps its pictures loaded: the
+  // first run, untimed, loads the built-in pictures the effect uses.
+  BasicRenderContext ctx;
+  SetUp(ctx, e, window);
+  RunChain(ctx, e, window);
   for (auto _ : state) {
     state.PauseTiming();
-    BasicRenderContext ctx;
-    ChooseEffect(ctx, e);
-    ctx.panelVisible = true;
-    ctx.busy = e.PreviewExtras.SetsBusy;
-    ctx.source = window;
-    ctx.result = window;
-    ComputeAverageColour(ctx, ctx.source);
-    TBitmap crop(window);
-    TBitmap preview(crop.Width(), crop.Height());
-    if (e.PreviewExtras.StartsFromResult) preview.Assign(window);
-    RandSeed = 0;
+    SetUp(ctx, e, window);
     state.ResumeTiming();
-    e.Preview(ctx, crop, preview);
-    benchmark::DoNotOptimize(preview.Bits());
+    RunChain(ctx, e, window);
   }
 }
 

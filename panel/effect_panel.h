@@ -126,6 +126,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   bool AddFrameChosen() const override { return CheckBox1.Checked(); }
   bool AddTextChosen() const override { return CheckBox4.Checked(); }
   void ArmPreview(int milliseconds) override { Timer1.SetInterval(milliseconds); }
+  void CentrePreviewWindow() override;
   bool Docked() const override { return PanelDocked; }
   void Collapse() override { Image7Click(); }
   void RaiseUndocked() override;
@@ -266,4 +267,6 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   bool previewRunning_ = false;
   // The timer fired while a preview was rendering: a fresh one follows it.
   bool previewWanted_ = false;
+  // The zoom slider moves by code without its hint and pan step.
+  bool zoomByCode_ = false;
 };

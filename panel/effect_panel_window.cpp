@@ -711,7 +711,21 @@ void TForm4::Image2MouseUp() {
   if (Timer1.Interval() > 700) Timer1.SetInterval(700);
 }
 
+void TForm4::CentrePreviewWindow() {
+  zoomByCode_ = true;
+  TrackBar6.SetPosition(25);
+  zoomByCode_ = false;
+  TrackBar6.SetHint("100%");
+  PreviewZoom = 100;
+  PreviewWindowWidth = PreviewWindowHeight = 200;
+  PreviewDragX = PreviewDragY = 0;
+  const TBitmap& source = program_.MainWindow().SourcePicture();
+  PreviewPanX = source.Width() > 200 ? source.Width() / 2 - 100 : 0;
+  PreviewPanY = source.Height() > 200 ? source.Height() / 2 - 100 : 0;
+}
+
 void TForm4::TrackBar6Change() {
+  if (zoomByCode_) return;
   PreviewZoom = 125 - TrackBar6.Position();
   const int side = 20000 / PreviewZoom;
   PreviewPanX += (PreviewWindowWidth - side) / 2;

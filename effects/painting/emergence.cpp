@@ -107,7 +107,10 @@ class QuadrilateralPlacer {
     pc.Pen.Width = 1;
     pc.Polygon({corners[0], corners[1], corners[2], corners[3]});
 
-    // new - old over the shape's pixels inside the neighbourhood.
+    // new - old over the shape's pixels inside the neighbourhood. Within the
+    // box blue and green are the shape's everywhere, so red alone tells the
+    // shape; the sum takes every pixel's term masked, without a branch that
+    // the shape's ragged edge would keep mispredicting.
     int64_t gain = 0;
     const int rowEnd = std::min(boxBottom, bottom - 1 - m), colEnd = std::min(boxRight, right - 1 - n);
     for (int py = top; py <= rowEnd; ++py) {
@@ -116,9 +119,9 @@ class QuadrilateralPlacer {
       const uint8_t* d = (*dstRows_)[m + py] + (n + left) * 3;
       int32_t rowGain = 0;
       for (int px = left; px <= colEnd; ++px, p += 3, s += 3, d += 3) {
-        if (p[0] != b || p[1] != g || p[2] != r) continue;
-        rowGain += std::abs(s[0] - b) + std::abs(s[1] - g) + std::abs(s[2] - r) - std::abs(s[0] - d[0]) -
-                   std::abs(s[1] - d[1]) - std::abs(s[2] - d[2]);
+        const int32_t term = std::abs(s[0] - b) + std::abs(s[1] - g) + std::abs(s[2] - r) - std::abs(s[0] - d[0]) -
+                             std::abs(s[1] - d[1]) - std::abs(s[2] - d[2]);
+        rowGain += p[2] == r ? term : 0;
       }
       gain += rowGain;
     }

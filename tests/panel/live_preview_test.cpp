@@ -268,3 +268,23 @@ TEST_F(PreviewTest, TheTimerFiringInsideARunningPreviewWaitsForItAndThenAsksForA
   EXPECT_EQ(panel.PreviewBitmap.Width(), 200);
   EXPECT_EQ(panel.Timer1.Interval(), 100);
 }
+
+TEST_F(PreviewTest, ANewPictureBringsTheWindowBackToOneHundredPercentAtItsCentre) {
+  TForm4& panel = Panel();
+  EXPECT_EQ(panel.PreviewPanX, 50);
+  EXPECT_EQ(panel.PreviewPanY, 30);
+  panel.TrackBar6.SetPosition(75);
+  panel.PreviewPanX = panel.PreviewPanY = 0;
+  const struct {
+    int w, h, panX, panY;
+  } cases[] = {{1000, 800, 400, 300}, {200, 150, 0, 0}};
+  for (const auto& c : cases) {
+    const std::string path = ::testing::TempDir() + "/am_preview_new_" + std::to_string(c.w) + ".png";
+    SavePNG(MakeBitmap(c.w, c.h, [](int x, int y) { return RGB(x % 256, y % 256, 90); }), path);
+    User([&] { Main().ImageFileDrop({path}); });
+    EXPECT_EQ(panel.TrackBar6.Position(), 25);
+    EXPECT_EQ(panel.PreviewZoom, 100);
+    EXPECT_EQ(panel.PreviewPanX, c.panX) << c.w << " x " << c.h;
+    EXPECT_EQ(panel.PreviewPanY, c.panY) << c.w << " x " << c.h;
+  }
+}
