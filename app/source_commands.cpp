@@ -72,7 +72,10 @@ void TForm1::resizesource(int width, int height) {
     CenterImages();
     if (IsShown(program_.Form4Ptr())) ResetPanelPreview(500);
   }
-  if (textShown) text->Show();
+  if (textShown) {
+    text->Show();
+    program_.Form9().ResetPositions();
+  }
 }
 
 void TForm1::NegativeImages() {

@@ -325,6 +325,14 @@ void TForm9::BitBtn2Click() {
   Edit1Change();
 }
 
+void TForm9::ResetPositions() {
+  const TSize result = program_.MainWindow().ResultSize();
+  ScrollBar1.SetRange(ScrollBar1.Min(), std::max(result.cx, ScrollBar1.Min()));
+  ScrollBar2.SetRange(ScrollBar2.Min(), std::max(result.cy, ScrollBar2.Min()));
+  ScrollBar1.SetPosition(0);
+  ScrollBar2.SetPosition(0);
+}
+
 std::optional<TRect> TForm9::CaptionBox() {
   if (!Visible()) return std::nullopt;
   TCanvas& canvas = ResultCanvas();

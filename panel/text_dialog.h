@@ -62,6 +62,9 @@ class TForm9 : public TForm {
   void BitBtn1Click();
   void BitBtn2Click();
   void ComboBox1Change();
+  // The pictures were resized under the open dialog: both bars at 0, their
+  // maxima the result's new size.
+  void ResetPositions();
   // The caption's box on the result picture while the dialog shows.
   std::optional<TRect> CaptionBox();
 

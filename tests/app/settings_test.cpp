@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "panel/dialogs.h"
 #include "panel/frames_dialog.h"
 #include "tests/app/app_fixture.h"
 
@@ -261,6 +262,41 @@ TEST_F(SettingsProgramTest, SettingsChangedAreThereAfterTheProgramStartsAgain) {
   EXPECT_EQ(again.program->Form5Ptr()->TrackBar2.Position(), -40);
   EXPECT_EQ(again.program->Form4().TextureNumber, 6);
   EXPECT_EQ(again.program->Form4().TextureStrength, 1);
+}
+
+TEST_F(SettingsProgramTest, TheCaptionSettingsAreThereAfterARestart) {
+  StartAndShow();
+  User([&] { Main().AjouterTexte1.Execute(); });
+  TForm9& text = program->Form9();
+  text.Edit1.SetText("Summer 2026");
+  text.ComboBox1.Select(0);
+  // Dragged past the left edge: a position the file cannot hold.
+  text.ScrollBar1.SetPosition(-10);
+  text.ScrollBar2.SetPosition(20);
+  TFont font = text.FontDialog1.Font;
+  font.Name = "DejaVu Serif";
+  font.Size = 18;
+  font.Style = fsBold | fsItalic;
+  desk.Fakes.Dialogs.FontAnswers.push_back(font);
+  text.BitBtn1.Click();
+  desk.Fakes.Dialogs.ColorAnswers.push_back(0x3050F0);
+  text.BitBtn2.Click();
+  Quit();
+
+  Restart again(folder);
+  EXPECT_TRUE(again.desk.Fakes.Dialogs.Boxes.empty()) << "the file reads to its end";
+  TForm9& read = again.program->Form9();
+  EXPECT_EQ(read.Edit1.Text(), "Summer 2026");
+  EXPECT_EQ(read.TextPreset, 0);
+  EXPECT_EQ(read.TextUserX, -1) << "none remembered";
+  EXPECT_EQ(read.TextUserY, 20);
+  EXPECT_EQ(read.TextSize, 18);
+  EXPECT_EQ(read.TextColour, 0x3050F0);
+  EXPECT_EQ(read.FontDialog1.Font.Name, "DejaVu Serif");
+  EXPECT_EQ(read.FontDialog1.Font.Style, fsBold | fsItalic);
+  const TFont& canvas = again.program->Form1().Image2.Canvas().Font;
+  EXPECT_EQ(canvas.Name, "DejaVu Serif");
+  EXPECT_EQ(canvas.Style, fsBold | fsItalic);
 }
 
 TEST_F(SettingsProgramTest, AMaximisedWindowStartsMaximised) {

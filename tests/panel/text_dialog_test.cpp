@@ -3,6 +3,7 @@
 // before a command replaces the result.
 #include "panel/text_dialog.h"
 
+#include "imaging/resample.h"
 #include "imaging/tone.h"
 #include "tests/app/app_fixture.h"
 
@@ -260,14 +261,13 @@ struct CaptionLiftTest : TextDialogTest {
     Open();
     EXPECT_FALSE(Result().SamePixels(before.second)) << "the caption shows";
     User([&] { command(Main()); });
-    EXPECT_FALSE(Text().Visible());
-    EXPECT_FALSE(Text().TextDrawn);
     return before;
   }
 };
 
 TEST_F(CaptionLiftTest, Invert) {
   auto [source, result] = RunWithCaption([](TForm1& m) { m.Invert1Execute(); });
+  EXPECT_FALSE(Text().Visible());
   InvertBitmap(result);
   EXPECT_TRUE(Result().SamePixels(result));
   // Closing the dialog later writes nothing more.
@@ -277,6 +277,42 @@ TEST_F(CaptionLiftTest, Invert) {
 
 TEST_F(CaptionLiftTest, Swap) {
   auto [source, result] = RunWithCaption([](TForm1& m) { m.Swap1Click(); });
+  EXPECT_FALSE(Text().Visible());
   EXPECT_TRUE(Result().SamePixels(source));
   EXPECT_TRUE(Main().Image1.Picture().SamePixels(result)) << "the result went to the source pane without caption";
+}
+
+TEST_F(TextDialogTest, ResizedPicturesBringTheDialogBackAtTheTopLeft) {
+  StartOn(TwoTone(200, 100));
+  Open();
+  TForm9& t = Text();
+  t.ComboBox1.Select(0);
+  t.ScrollBar1.SetPosition(150);
+  t.ScrollBar2.SetPosition(80);
+  User([&] { Main().resizesource(100, 50); });
+  EXPECT_TRUE(t.Visible());
+  EXPECT_EQ(X(), 0);
+  EXPECT_EQ(Y(), 0);
+  EXPECT_EQ(t.ScrollBar1.Max(), 100);
+  EXPECT_EQ(t.ScrollBar2.Max(), 50);
+  // The caption came off before the resampling: cancelled now, the
+  // result is the resampled picture alone.
+  TBitmap original = TwoTone(200, 100), resampled(100, 50);
+  ResampleBilinear16(original, resampled);
+  t.Button3.Click();
+  EXPECT_TRUE(Result().SamePixels(resampled));
+}
+
+TEST_F(CaptionLiftTest, ARunFromThePanel) {
+  auto [source, result] = RunWithCaption([](TForm1&) {});
+  Choose(14);
+  User([&] { Panel().SpeedButton1Click(); });
+  desk.App.RunFor(400);
+  ASSERT_EQ(Main().Timer1.Interval(), 0) << "the run did not start";
+  EXPECT_FALSE(Text().Visible());
+  // Effect 14 without its options gives the source back, untouched by the
+  // caption that lay on the old result.
+  EXPECT_TRUE(Result().SamePixels(source));
+  Text().Close();
+  EXPECT_TRUE(Result().SamePixels(source));
 }
