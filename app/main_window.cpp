@@ -138,6 +138,7 @@ void TForm1::BuildMenus() {
   papierpeint1.ShortCut = ShortCut('W', ssCtrl);
   Impression1.Caption = "Print\u2026";
   Impression1.ShortCut = ShortCut('P', ssCtrl);
+  Impression1.OnExecute = [this] { Imprimer1Click(); };
   Open1.OnExecute = [this] { Openpicture1Click(); };
   Quit1.Caption = "Quit";
   Quit1.ShortCut = ShortCut('Q', ssCtrl);

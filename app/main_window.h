@@ -332,6 +332,8 @@ class TForm1 : public TForm, public MainWindowLink {
   void CheckforupdateClick();
   // The Help menu's small windows and the online help; none opens while a
   // run is under way.
+  // Print...: the print preview, modeless and in front.
+  void Imprimer1Click();
   void About2Click();
   void Aideenligne1Click();
   void Remerciements1Click();

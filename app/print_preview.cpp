@@ -282,3 +282,12 @@ void TForm6::Button2Click() {
                        LastPrinted.Width(), LastPrinted.Height());
   Close();
 }
+
+void TForm1::Imprimer1Click() {
+  if (program_.Run.Busy) return;
+  TForm* preview = program_.FindForm("6");
+  if (!preview) return;
+  preview->Show();
+  preview->BringToFront();
+  preview->Activate();
+}

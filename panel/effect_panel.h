@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/build_settings.h"
 #include "app/window_links.h"
 #include "imaging/render_context.h"
 #include "platform/ui/forms.h"
@@ -96,7 +97,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   int TextureNumber = -1;
   int TextureStrength = -1;
   // The product's home page (the link under the preview).
-  std::string HomePage = "https://artimorphica.org";
+  std::string HomePage = std::string("http://") + build_settings::WebHost + "/";
   std::array<std::array<int, 35>, 35> EffectParams{};
   std::array<std::array<int, 35>, 35> DefaultEffectParams{};
   // Slider captions [effect][slot] of the applied language.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app_context.h"
+#include "app/build_settings.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "effects/registry.h"
@@ -218,7 +219,7 @@ void TForm4::LayOut() {
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
   Image1.SetBounds(kPreviewLeft + 8, kBar + 428, kIconSide, kIconSide);
   Image1.OnClick = [this] { SpeedButton1Click(); };
-  Label3.SetCaption("artimorphica.org");
+  Label3.SetCaption(build_settings::WebHost);
   Label3.SetBounds(242, kBar + 436, 120, 15);
   LightText(Label3, -12, fsUnderline);
   Label3.SetCursor(crHandPoint);

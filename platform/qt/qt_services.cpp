@@ -215,9 +215,37 @@ void QtClipboard::SetText(const std::string& text) { QGuiApplication::clipboard(
 
 struct QtPrinter::State {
   QPrinter printer{QPrinter::HighResolution};
+  // Printing into a PDF file of our choosing: each print takes a new one.
+  bool ownPdfFile = false;
 };
 
+namespace {
+
+// Where a desktop without a print service prints: a PDF file in the
+// documents folder, under a name no file has yet, so nothing is replaced.
+QString UnusedPdfFile() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  for (int n = 1;; ++n) {
+    const QString name = folder + (n == 1 ? QString("/Artimorphica print.pdf") : QString("/Artimorphica print %1.pdf").arg(n));
+    if (!QFileInfo::exists(name)) return name;
+  }
+}
+
+}  // namespace
+
 QtPrinter::QtPrinter() : state_(nullptr) {}
+
+QtPrinter::State& QtPrinter::Ensure() {
+  if (state_) return *state_;
+  state_ = new State;
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    state_->printer.setOutputFormat(QPrinter::PdfFormat);
+    state_->printer.setOutputFileName(UnusedPdfFile());
+    state_->ownPdfFile = true;
+  }
+  return *state_;
+}
 QtPrinter::QtPrinter(const std::string& pdfFile) : state_(new State) {
   state_->printer.setOutputFormat(QPrinter::PdfFormat);
   state_->printer.setOutputFileName(Q(pdfFile));
@@ -225,42 +253,49 @@ QtPrinter::QtPrinter(const std::string& pdfFile) : state_(new State) {
 QtPrinter::~QtPrinter() { delete state_; }
 
 bool QtPrinter::Available() {
-  if (state_ && state_->printer.outputFormat() == QPrinter::PdfFormat) return true;
+  if (Ensure().printer.outputFormat() == QPrinter::PdfFormat) return true;
   return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 std::string QtPrinter::Name() {
-  if (!state_) state_ = new State;
+  Ensure();
   if (state_->printer.outputFormat() == QPrinter::PdfFormat) return "PDF file " + S(state_->printer.outputFileName());
   return S(state_->printer.printerName());
 }
 
 bool QtPrinter::Landscape() {
-  if (!state_) state_ = new State;
+  Ensure();
   return state_->printer.pageLayout().orientation() == QPageLayout::Landscape;
 }
 
 void QtPrinter::SetLandscape(bool landscape) {
-  if (!state_) state_ = new State;
+  Ensure();
   state_->printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 PrinterPage QtPrinter::Page() {
-  if (!state_) state_ = new State;
+  Ensure();
   const QRect r = state_->printer.pageLayout().paintRectPixels(state_->printer.resolution());
   return PrinterPage{r.width(), r.height(), state_->printer.resolution(), state_->printer.resolution()};
 }
 
 bool QtPrinter::Setup() {
-  if (!state_) state_ = new State;
+  Ensure();
   TimersDuringDialog timers;
+  const QString file = state_->printer.outputFileName();
   QPrintDialog dialog(&state_->printer);
-  return dialog.exec() == QDialog::Accepted;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  // A file the user named is theirs to replace.
+  if (state_->printer.outputFileName() != file) state_->ownPdfFile = false;
+  return accepted;
 }
 
 void QtPrinter::PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
                              int height) {
-  if (!state_) state_ = new State;
+  Ensure();
+  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat &&
+      QFileInfo::exists(state_->printer.outputFileName()))
+    state_->printer.setOutputFileName(UnusedPdfFile());
   state_->printer.setDocName(Q(title));
   QPainter painter;
   if (!painter.begin(&state_->printer)) throw std::runtime_error("Print: the printer could not start " + title);

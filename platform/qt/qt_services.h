@@ -31,8 +31,9 @@ class QtClipboard : public ClipboardService {
 class QtPrinter : public PrinterService {
  public:
   QtPrinter();
-  // A printer that writes its pages into a PDF file (tests, and systems
-  // without a print service).
+  // A printer that writes its pages into a PDF file (tests). The default
+  // printer also writes one, in the documents folder, on a desktop
+  // without a print service.
   explicit QtPrinter(const std::string& pdfFile);
   ~QtPrinter() override;
   bool Available() override;
@@ -46,6 +47,7 @@ class QtPrinter : public PrinterService {
 
  private:
   struct State;
+  State& Ensure();
   State* state_;
 };
 

@@ -127,3 +127,16 @@ TEST_F(PrintPreviewTest, NoPrinterGivesOneNoticeNotOneEveryRefresh) {
   EXPECT_EQ(Boxes().size(), 2u) << "OK says that there is no printer";
   EXPECT_TRUE(desk.Fakes.Printer.Jobs.empty());
 }
+
+TEST_F(PrintPreviewTest, ThePrintCommandShowsThePreviewUnlessARunIsUnderWay) {
+  StartWithResult(40, 20);
+  User([&] {
+    Flags().Busy = true;
+    Main().Impression1.Execute();
+  });
+  EXPECT_FALSE(Preview().Visible());
+  User([&] { Main().Impression1.Execute(); });
+  EXPECT_TRUE(Preview().Visible());
+  EXPECT_FALSE(Preview().Modal()) << "shown modeless";
+  EXPECT_TRUE(Preview().Active());
+}
