@@ -136,9 +136,13 @@ std::string LanguageFromEnvironment(const std::function<const char*(const char*)
 }
 
 std::string TranslatorCredit(const std::string& languageName) {
-  const std::string site = TranslatorSite(languageName);
-  return site.empty() ? build_settings::TranslatorCredit
-                      : std::string(build_settings::TranslatorCredit) + " (" + site + ")";
+  // The label shows the site's host, which fits its line; a click opens
+  // the whole address.
+  std::string host = TranslatorSite(languageName);
+  if (const size_t scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
+  if (const size_t path = host.find('/'); path != std::string::npos) host.erase(path);
+  return host.empty() ? build_settings::TranslatorCredit
+                      : std::string(build_settings::TranslatorCredit) + " (" + host + ")";
 }
 
 std::string TranslatorSite(const std::string& languageName) {

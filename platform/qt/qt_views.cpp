@@ -674,8 +674,11 @@ class MemoView : public BaseView {
     // The styles paint scroll areas' viewports from the application's
     // palette; a sheet of the box's own keeps its colours and its text
     // readable in every style.
-    const QString sheet = QString("QPlainTextEdit { background-color: %1; color: %2; }")
-                              .arg(ToQColor(memo_.Color()).name(), ToQColor(memo_.Font().Color).name());
+    // The sheet names the font too: a sheet of its own drops the one set.
+    const QFont font = ToQFont(memo_.Font());
+    const QString size = font.pixelSize() > 0 ? QString("%1px").arg(font.pixelSize()) : QString("%1pt").arg(font.pointSize());
+    const QString sheet = QString("QPlainTextEdit { background-color: %1; color: %2; font-family: \"%3\"; font-size: %4; }")
+                              .arg(ToQColor(memo_.Color()).name(), ToQColor(memo_.Font().Color).name(), font.family(), size);
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
   }
 

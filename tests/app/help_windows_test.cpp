@@ -252,6 +252,7 @@ TEST_F(ProgramTest, TheFiveTranslatorLinksOpenTheirPagesTheOtherLabelsNone) {
     }
     ASSERT_EQ(desk.Fakes.Browser.Opened.size(), 1u) << c.language;
     EXPECT_EQ(desk.Fakes.Browser.Opened[0], TranslatorSite(c.language));
-    EXPECT_NE(c.label->Caption().find(TranslatorSite(c.language)), std::string::npos) << c.language;
+    // The label names the site's host.
+    EXPECT_NE(c.label->Caption().find("(" + WebHost() + ")"), std::string::npos) << c.label->Caption();
   }
 }
