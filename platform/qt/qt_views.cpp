@@ -467,8 +467,12 @@ class FormView : public BaseView {
     const bool shown = form_.Visible();
     if (shown && app.Minimized()) {
       if (!w->isMinimized()) w->showMinimized();
+      minimized_ = true;
     } else if (shown) {
-      if (!w->isVisible() || w->isMinimized()) {
+      // Not every window manager tells Qt that it iconified the window:
+      // what we minimised is shown normally again in any case.
+      if (!w->isVisible() || w->isMinimized() || minimized_) {
+        minimized_ = false;
         w->setWindowModality(form_.Modal() ? Qt::ApplicationModal : Qt::NonModal);
         if (form_.WindowState() == wsMaximized)
           w->showMaximized();
@@ -492,6 +496,8 @@ class FormView : public BaseView {
   }
 
  private:
+  // The application minimised the window; it comes back on restore.
+  bool minimized_ = false;
   TForm& form_;
   Qt::WindowFlags appliedFlags_;
   bool flagsApplied_ = false;
@@ -873,24 +879,20 @@ class GridView : public BaseView {
         }
         const QString text = Q(grid_.Cell(c, r));
         if (item->text() != text) item->setText(text);
+        // The cells take the model's colours, so their text reads whatever
+        // the style paints item views with.
+        const QColor ink = ToQColor(grid_.Font().Color);
+        if (item->foreground().color() != ink) item->setForeground(ink);
+        if (r >= grid_.FixedRows && item->background().color() != ToQColor(grid_.Color()))
+          item->setBackground(ToQColor(grid_.Color()));
       }
     }
     if (w->currentRow() != grid_.Row() || w->currentColumn() != grid_.Col()) w->setCurrentCell(grid_.Row(), grid_.Col());
     SyncFont(QPalette::Text);
-    // The cells take the model's colours, so their text stays readable
-    // whatever the style paints item views with.
-    if (grid_.Color() != base_) {
-      base_ = grid_.Color();
-      QPalette p = w->palette();
-      p.setColor(QPalette::Base, ToQColor(base_));
-      p.setColor(QPalette::Text, ToQColor(grid_.Font().Color));
-      w->setPalette(p);
-    }
   }
 
  private:
   TStringGrid& grid_;
-  TColor base_ = clNone;
 };
 
 class TrackBarView : public BaseView {
