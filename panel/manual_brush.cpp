@@ -83,17 +83,15 @@ TForm13::TForm13(Program& program) : TForm("Form13"), program_(program) {
     icon.SetBounds(8, 220 + 32 * n, 24, 24);
     icon.SetPicture(std::move(cell));
   }
-  const auto slider = [](TTrackBar& bar, int top, int min, int max, int position, const char* hint) {
+  const auto slider = [](TTrackBar& bar, int top, int min, int max, int position) {
     bar.SetBounds(36, top, 160, 28);
     bar.SetRange(min, max);
     bar.SetPosition(position);
     bar.Frequency = 10;
     bar.SetCursor(crHandPoint);
-    bar.SetHint(hint);
-    bar.SetShowHint(true);
   };
-  slider(TrackBar1, 218, 5, 199, 99, "Brush size");
-  slider(TrackBar2, 250, 5, 100, 100, "Strength");
+  slider(TrackBar1, 218, 5, 199, 99);
+  slider(TrackBar2, 250, 5, 100, 100);
   CheckBox1.SetCaption("X 2");
   CheckBox1.SetBounds(204, 224, 50, 17);
   TFont light;

@@ -91,6 +91,13 @@ TEST_F(BrushTest, TheModeBuildsTheCursorRecordsTheResultAndEnds) {
   EXPECT_EQ(screen.Cursors[2].Width(), 166) << "the cursor follows the zoom";
   Palette().CheckBox1.SetChecked(true);
   EXPECT_EQ(screen.Cursors[2].Width(), 332) << "X 2";
+  // The wheel over the main window or the palette sets the size.
+  bool handled = false;
+  Main().FormMouseWheel(120, 0, handled);
+  EXPECT_EQ(Palette().TrackBar1.Position(), 94);
+  EXPECT_EQ(screen.Cursors[2].Width(), 2 * (200 * 94 / 120 + 1));
+  Palette().FormMouseWheel(-120);
+  EXPECT_EQ(Palette().TrackBar1.Position(), 99);
 
   User([&] { Panel().Button4Click(); });
   EXPECT_FALSE(Main().ManualBrushActive);
