@@ -9,10 +9,12 @@
 #include "effects/captions.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 #include "imaging/work_bitmap.h"
+#include "effects/painting/prefetch.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
@@ -225,19 +227,22 @@ class BlendQueue {
           }
       }
     }
-    for (int ty = 0; ty < tilesY_; ++ty)
-      for (int tx = 0; tx < tilesX_; ++tx) {
-        const size_t t = static_cast<size_t>(ty) * tilesX_ + tx;
-        const int x0 = tx * Tile, y0 = ty * Tile;
-        const int x1 = std::min(x0 + Tile, w_ - 1), y1 = std::min(y0 + Tile, h_ - 1);
-        for (uint32_t k = start_[t]; k < start_[t + 1]; ++k) {
-          const PendingBlend& b = byTile_[k];
-          if (b.edge)
-            Blend<4, 5>(rows_.data(), b, x0, y0, x1, y1);
-          else
-            Blend<5, 6>(rows_.data(), b, x0, y0, x1, y1);
+    // Each tile takes only its own pixels, so the tiles go to all threads.
+    ParallelRows(tilesY_, 1, [&](int firstRow, int endRow) {
+      for (int ty = firstRow; ty < endRow; ++ty)
+        for (int tx = 0; tx < tilesX_; ++tx) {
+          const size_t t = static_cast<size_t>(ty) * tilesX_ + tx;
+          const int x0 = tx * Tile, y0 = ty * Tile;
+          const int x1 = std::min(x0 + Tile, w_ - 1), y1 = std::min(y0 + Tile, h_ - 1);
+          for (uint32_t k = start_[t]; k < start_[t + 1]; ++k) {
+            const PendingBlend& b = byTile_[k];
+            if (b.edge)
+              Blend<4, 5>(rows_.data(), b, x0, y0, x1, y1);
+            else
+              Blend<5, 6>(rows_.data(), b, x0, y0, x1, y1);
+          }
         }
-      }
+    });
     pending_.clear();
     stamps_.Release();
   }
@@ -307,45 +312,75 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastRefresh = Clock::now() - std::chrono::seconds(1);
 
+  // The generator's state in a local for the loop, back in RandSeed before
+  // anything else may draw. Each draw may be the first of a stroke, whose
+  // place it decides: the source around the places of the coming draws is
+  // asked for while the strokes before them are worked out, since nearly
+  // every stroke would otherwise wait for memory.
+  uint32_t seed = RandSeed;
+  uint32_t front = seed;
+  int lead = 0;  // draws `front` is ahead of `seed`
+  constexpr int Lead = 48;
+  auto draw = [&](int n) {
+    seed = NextRandSeed(seed);
+    --lead;
+    return RandomValue(seed, n);
+  };
+  auto fetchAhead = [&] {
+    if (w < 3 || h < 3) return;
+    if (lead < 0) {
+      front = seed;
+      lead = 0;
+    }
+    for (; lead < Lead; ++lead) {
+      const uint32_t sx = NextRandSeed(front), sy = NextRandSeed(sx);
+      const int x = RandomValue(sx, w - 2) + 1, y = RandomValue(sy, h - 2) + 1;
+      for (int r = y - 1; r <= y + 1; ++r) Prefetch(src[r] + x * 3);
+      front = sx;
+    }
+  };
   int length = p2;
   for (int64_t count = 0; count <= total; ++count) {
+    fetchAhead();
     if (count % interval == 0 && length > 10) length = length * 95 / 100;
-    const int x = Random(w - 2) + 1;
-    const int y = Random(h - 2) + 1;
+    const int x = draw(w - 2) + 1;
+    const int y = draw(h - 2) + 1;
     const int gx = sum(x - 1, y - 1) / 3 + (2 * sum(x - 1, y)) / 3 + sum(x - 1, y + 1) / 3 - sum(x + 1, y - 1) / 3 -
                    (2 * sum(x + 1, y)) / 3 - sum(x + 1, y + 1) / 3;
     const int gy = sum(x - 1, y - 1) / 3 + (2 * sum(x, y - 1)) / 3 + sum(x + 1, y - 1) / 3 - sum(x - 1, y + 1) / 3 -
                    (2 * sum(x, y + 1)) / 3 - sum(x + 1, y + 1) / 3;
     const int magnitude = (std::abs(gx) + std::abs(gy)) / 8;
-    const int degrees = StrokeDegrees(gx, gy, Random(2));
+    const int degrees = StrokeDegrees(gx, gy, draw(2));
     const uint8_t* pixel = src[y] + x * 3;
     int lum = (pixel[0] + pixel[1] + pixel[2]) / 3;
     if (magnitude >= p0) {
-      const int len = Random(length) / 2 + (length * magnitude) / 170 + 7;
+      const int len = draw(length) / 2 + (length * magnitude) / 170 + 7;
       PendingBlend b{&stamps.Get(degrees, len), x - len / 2, y - len / 2, lum, {}, true};
       Tint(pixel, lum, p4, 130, 3, b.tint);
       blends.Add(b);
     } else if (p3 < 255) {
-      const int a = Random(256 - lum);
-      const int b = Random(8 * p3);
+      const int a = draw(256 - lum);
+      const int b = draw(8 * p3);
       if (a >= b) {
         lum = lum * 108 / 100;
-        const int len = Random(length) + 7;
+        const int len = draw(length) + 7;
         int entry;
-        if (Random(100) < 15)
-          entry = Random(5) + pixel[2] * 138 / 100;
+        if (draw(100) < 15)
+          entry = draw(5) + pixel[2] * 138 / 100;
         else
-          entry = y % 5 == 0 ? 38 + Random(2) : 325 + Random(2);
+          entry = y % 5 == 0 ? 38 + draw(2) : 325 + draw(2);
         PendingBlend b{&stamps.Get(entry, len), x - len / 2, y - len / 2, lum, {}, false};
         Tint(pixel, lum, p4, 115, 4, b.tint);
         blends.Add(b);
       }
     }
     if (ctx.StopRequested()) {
+      RandSeed = seed;
       blends.Flush();
       return stop();
     }
-    if (Random(1000) >= 998) {
+    if (draw(1000) >= 998) {
+      RandSeed = seed;
       // The drawing is brought up to date wherever it is shown.
       if (ctx.PanelVisible()) {
         blends.Flush();
@@ -362,8 +397,13 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
         }
       }
       ctx.ProcessMessages();
+      if (RandSeed != seed) {
+        seed = RandSeed;
+        lead = -1;
+      }
     }
   }
+  RandSeed = seed;
   blends.Flush();
   ShowProgress(ctx, 101, 100, 1, 1);
   if (ctx.PanelVisible()) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "imaging/basic_context.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "platform/core/random.h"
 #include "platform/graphics/canvas.h"
@@ -88,13 +89,25 @@ TEST(PencilSketch4Test, MatchesPlainFormWhenShownWhileDrawing) {
 }
 
 TEST(PencilSketch4Test, MatchesPlainFormOverManyStrokes) {
-  // Over 300 000 strokes: the drawing is brought up to date in several steps.
+  // Over 300 000 strokes: the drawing is brought up to date in several
+  // steps, its tiles on one thread and on all; the generator ends where
+  // the plain form leaves it.
   const TBitmap src = LoadPhoto("coffee.png");
-  BasicRenderContext ctx;
-  TBitmap fast, slow;
-  RenderNewPencilSketch(ctx, src, fast, 20, 256, 0, 10, 140);
+  TBitmap fast[2], slow;
+  uint32_t seed[2];
+  for (const int threads : {1, 0}) {
+    SetWorkerThreads(threads);
+    BasicRenderContext ctx;
+    RenderNewPencilSketch(ctx, src, fast[threads], 20, 256, 0, 10, 140);
+    seed[threads] = RandSeed;
+  }
+  SetWorkerThreads(0);
+  // The plain form reads the stroke table the renderer has built.
   plain::NewPencilSketch(src, slow, 20, 256, 0, 10, 140);
-  EXPECT_TRUE(fast.SamePixels(slow));
+  for (const int threads : {1, 0}) {
+    EXPECT_TRUE(fast[threads].SamePixels(slow)) << threads;
+    EXPECT_EQ(seed[threads], RandSeed) << threads;
+  }
 }
 
 TEST(PencilSketch4Test, StopWhileAnEntryIsTurnedLeavesItToTheNextRun) {
