@@ -11,6 +11,7 @@
 #include "effects/captions.h"
 #include "effects/painting/brush_strokes.h"
 #include "effects/painting/edge_strokes.h"
+#include "effects/painting/prefetch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -126,21 +127,16 @@ class Walker {
  private:
   uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 3; }
 
-  // Most strokes are short and start at a random place far from the last
-  // one; where the next step would start one is known now from the
-  // generator's state, so its rows are fetched while this step runs.
-  void FetchAhead(uint32_t state, int x, int y) const {
-    state = jump_[7].Apply(state);  // this step's draws
-    const uint32_t nx = NextRandSeed(state), ny = NextRandSeed(nx);
-    const uint8_t* p = At(RandomValue(nx, w_ - 2) + 1, RandomValue(ny, h_ - 2) + 1);
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
-    __builtin_prefetch(p - row - 3);
-    __builtin_prefetch(p - 3);
-    __builtin_prefetch(p + row - 3);
-    // A stroke that goes on may need the row two above or two below.
+  // A stroke that goes on steps to a neighbour, and the rows beyond its
+  // next neighbours are asked for now, so that they arrive while the next
+  // steps run rather than when a step needs them.
+  void FetchAhead(int x, int y) const {
     const uint8_t* q = At(x, y);
-    if (y >= 2) __builtin_prefetch(q - 2 * row);
-    if (y + 2 < h_) __builtin_prefetch(q + 2 * row);
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+    for (int k = 2; k <= 3; ++k) {
+      if (y >= k) Prefetch(q - k * row);
+      if (y + k < h_) Prefetch(q + k * row);
+    }
   }
 
   // W x H + 1 steps. The walker's state lives in locals for the pass, so
@@ -175,7 +171,7 @@ class Walker {
         x = draw(w_ - 2) + 1;
         y = draw(h_ - 2) + 1;
       }
-      FetchAhead(seed, x, y);
+      FetchAhead(x, y);
       uint8_t* here = At(x, y);
       int cB = here[0], cG = here[1], cR = here[2];
       if (sinceBoost == 0) {
@@ -314,6 +310,8 @@ void PressPaper(TBitmap& dst, int strength) {
 
 }  // namespace
 
+bool painting1::Walk(RenderContext& ctx, TBitmap& dst) { return Walker(ctx, dst).Run(); }
+
 void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   static const char* const routine = "RenderPainting";
   RequireWorkBitmap(src, routine);
@@ -331,7 +329,7 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     dst.Canvas().Draw(0, 0, src);
 
     // No inner position on a picture under 3 x 3: no walk.
-    if (src.Width() >= 3 && src.Height() >= 3 && !Walker(ctx, dst).Run()) {
+    if (src.Width() >= 3 && src.Height() >= 3 && !painting1::Walk(ctx, dst)) {
       ShowProgress(ctx, 101, 100, 4, 4);
       return;
     }

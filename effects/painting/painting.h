@@ -17,4 +17,12 @@ enum class Painting1Slot { ColorBlending, EdgeIntensity, Strength, DarkenLighten
 // far as it got. Clears Busy at its normal end.
 void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst);
 
+namespace painting1 {
+
+// The walking stage alone, as RenderPainting runs it on `dst` (at least
+// 3 x 3): passes 0..slot 2, reading slots 0 and 2; false when it saw a stop.
+bool Walk(RenderContext& ctx, TBitmap& dst);
+
+}  // namespace painting1
+
 extern const EffectDescriptor Painting1Effect;

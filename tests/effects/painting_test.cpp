@@ -4,9 +4,11 @@
 
 #include "effects/registry.h"
 #include "effects/painting/painting.h"
+#include "imaging/parallel.h"
 #include "imaging/rotate.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/painting_walk_reference.h"
 
 TEST(Painting, TheUnderpaintingSeedsTheWalk) {
   // With the underpainting the engine sets the generator to 1969 and the
@@ -24,6 +26,34 @@ TEST(Painting, TheUnderpaintingSeedsTheWalk) {
   };
   EXPECT_TRUE(run(110, 1).SamePixels(run(110, 2)));
   EXPECT_FALSE(run(10, 1).SamePixels(run(10, 2)));
+}
+
+TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
+  struct Case {
+    const char* photo;
+    int blending, strength;
+  };
+  // The defaults; strokes that always go on and run into the border; no
+  // blending at all; one pass, and several that carry the walker over.
+  const Case cases[] = {
+      {"coffee.png", 90, 25}, {"astronaut.png", 255, 6}, {"hubble_deep_field.jpg", 0, 3}, {"chelsea.png", 140, 0},
+      {"camera.png", 90, 9},
+  };
+  for (const Case& c : cases)
+    for (const int threads : {1, 0}) {
+      SCOPED_TRACE(std::string(c.photo) + " at " + std::to_string(threads) + " threads");
+      SetWorkerThreads(threads);
+      BasicRenderContext ctx = EffectContext(4, {c.blending, 110, c.strength, 140, 50});
+      TBitmap fast = PhotoCrop(c.photo, 60, 40, 90, 70), slow(fast);
+      RandSeed = 1969;
+      EXPECT_TRUE(painting1::Walk(ctx, fast));
+      const uint32_t fastSeed = RandSeed;
+      RandSeed = 1969;
+      plain::WalkPainting1(slow, c.blending, c.strength);
+      EXPECT_EQ(fastSeed, RandSeed);
+      EXPECT_TRUE(fast.SamePixels(slow));
+    }
+  SetWorkerThreads(0);
 }
 
 TEST(Painting, ThePaperRepeatsEvery1023ColumnsAnd767Rows) {
