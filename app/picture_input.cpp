@@ -105,13 +105,10 @@ void TForm1::ShowVeil(bool on) {
   TForm7* veil = program_.Form7Ptr();
   if (!veil) return;
   if (!on) {
-    veil->Hide();
+    veil->HideVeil();
     return;
   }
-  veil->SetBounds(Left(), Top(), Width(), Height());
-  veil->SetAlphaBlend(true);
-  veil->SetAlphaBlendValue(128);
-  veil->Show();
+  veil->ShowVeil(BoundsRect(), 128);
   program_.App.ProcessMessages();
   veil->Repaint();
 }

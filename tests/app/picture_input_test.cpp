@@ -2,6 +2,8 @@
 // files, paste and the download, through the recording services.
 #include "tests/app/app_fixture.h"
 
+#include "app/full_screen.h"
+
 #include "app/picture_io.h"
 #include "app/small_forms.h"
 #include "platform/graphics/jfif.h"
@@ -43,11 +45,22 @@ TEST_F(InputTest, OpenTakesThePictureItsNameAndItsResolution) {
   const std::string path = JpegFile("photo.jpg", photo, 600);
   ChooseInDialog(path);
   const int64_t before = desk.Clock.NowMs();
+  TForm7& veil = program->Form7();
+  bool veiled = false;
+  desk.Pump.After(400, [&] {
+    // Halfway through the wait: translucent over the main window, the
+    // strip turning in its middle, no picture.
+    veiled = veil.Visible() && veil.AlphaBlendValue() == 128 && veil.BoundsRect() == Main().BoundsRect() &&
+             veil.Image2.Visible() && !veil.Image1.Visible() && veil.Timer1.Interval() > 0;
+  });
   Open();
   TForm1& main = Main();
   ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
   EXPECT_GE(desk.Clock.NowMs() - before, 850) << "the veil stays 850 ms";
-  EXPECT_FALSE(program->Form7().Visible());
+  EXPECT_TRUE(veiled);
+  EXPECT_FALSE(veil.Visible());
+  EXPECT_FALSE(veil.Image2.Visible()) << "the strip hides with it";
+  EXPECT_EQ(veil.Timer1.Interval(), 0);
   EXPECT_EQ(main.Dpi, 600);
   EXPECT_EQ(main.ImageName, "am_input_photo.jpg");
   EXPECT_EQ(main.Label1.Caption(), "am_input_photo.jpg - 36x24 - 600 dpi");
