@@ -126,6 +126,7 @@ void TForm10::FormActivate() {
   CheckBox2.SetChecked(false);
   CheckBox1.SetChecked(true);
   SetActiveControl(&Edit3);
+  Edit3.SelectAll();
 }
 
 void TForm10::FormClose() {

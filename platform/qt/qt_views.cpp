@@ -643,6 +643,10 @@ class EditView : public BaseView {
     auto* w = static_cast<QLineEdit*>(widget_.data());
     const QSignalBlocker block(w);
     if (w->text() != Q(edit_.Text())) w->setText(Q(edit_.Text()));
+    if (edit_.SelectAllRequests() != selectAllSeen_) {
+      selectAllSeen_ = edit_.SelectAllRequests();
+      if (edit_.AllSelected()) w->selectAll();
+    }
     w->setReadOnly(edit_.ReadOnly);
     w->setFrame(edit_.BorderVisible);
     if (edit_.MaxLength > 0) w->setMaxLength(edit_.MaxLength);
@@ -653,6 +657,7 @@ class EditView : public BaseView {
 
  private:
   TEdit& edit_;
+  int selectAllSeen_ = 0;
 };
 
 class MemoView : public BaseView {

@@ -444,6 +444,7 @@ void TEdit::SetText(const std::string& text) {
   if (MaxLength > 0 && static_cast<int>(t.size()) > MaxLength) t.resize(MaxLength);
   if (t == text_) return;
   text_ = std::move(t);
+  allSelected_ = false;
   Changed();
   GuardedCall(OnChange);
 }
@@ -492,16 +493,23 @@ void TMemo::SetText(const std::string& text) {
   SetLines(std::move(lines));
 }
 
+void TEdit::SelectAll() {
+  allSelected_ = true;
+  ++selectAllRequests_;
+  Changed();
+}
+
 void TEdit::KeyPress(char key) {
   if (OnKeyPress) OnKeyPress(key);
   if (key == 0 || ReadOnly) return;
+  const std::string kept = allSelected_ ? std::string() : text_;
   if (key == '\b') {
-    if (!text_.empty()) SetText(text_.substr(0, text_.size() - 1));
+    if (allSelected_ || !text_.empty()) SetText(allSelected_ ? kept : text_.substr(0, text_.size() - 1));
     return;
   }
   if (static_cast<unsigned char>(key) < 32) return;
   if (NumbersOnly && (key < '0' || key > '9')) return;
-  SetText(text_ + key);
+  SetText(kept + key);
 }
 
 // -------------------------------------------------------------- lists

@@ -326,11 +326,20 @@ class TEdit : public TWinControl {
   bool BorderVisible = true;
   TNotifyEvent OnChange;
   // A typed character: OnKeyPress may swallow it (set it to 0); digits only
-  // when NumbersOnly; otherwise it is appended.
+  // when NumbersOnly; otherwise it is appended, or it replaces the whole
+  // text while that is selected.
   void KeyPress(char key);
+  // Selects the whole text, so that what the user types next replaces it;
+  // any change of the text ends the selection.
+  void SelectAll();
+  bool AllSelected() const { return allSelected_; }
+  // Counts the SelectAll calls, for the view to apply each one once.
+  int SelectAllRequests() const { return selectAllRequests_; }
 
  private:
   std::string text_;
+  bool allSelected_ = false;
+  int selectAllRequests_ = 0;
 };
 
 // Lines of text in a box; a read-only one shows a message.

@@ -103,6 +103,21 @@ TEST_F(CommandsTest, ResizeResamplesBothPicturesToTheNewSize) {
   EXPECT_EQ(main.SourceWidth, 40);
 }
 
+TEST_F(CommandsTest, TypingIntoTheResizeDialogReplacesTheSelectedPercentAndEachKeyUpSynchronizes) {
+  StartAndShow();
+  TForm10& d = Dialog();
+  Activate(1000, 800);
+  ASSERT_EQ(d.ActiveControl(), &d.Edit3);
+  EXPECT_TRUE(d.Edit3.AllSelected());
+  std::vector<std::vector<std::string>> seen;
+  for (char c : std::string("50")) {
+    d.Edit3.KeyPress(c);
+    d.KeyUp(static_cast<TKey>(c), 0);  // through the form, as the view delivers it
+    seen.push_back(Boxes4());
+  }
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"50", "5", "40", "5"}, {"500", "50", "400", "50"}}));
+}
+
 TEST_F(CommandsTest, TheResizeDialogKeepsTheRatioAsItsArithmeticSays) {
   StartAndShow();
   TForm10& d = Dialog();

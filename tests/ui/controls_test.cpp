@@ -1,6 +1,8 @@
 // The control models' semantics that the forms rely on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/services.h"
 #include "platform/ui/testing.h"
 
@@ -87,6 +89,31 @@ TEST_F(Controls, UpDownWritesItsEditAndClampsWithoutClicking) {
   updown.ClickButton(btPrev);
   EXPECT_EQ(updown.Position(), 8);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Controls, ASelectedTextIsReplacedByWhatIsTypedNext) {
+  TEdit edit(&form, "Edit");
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    char key;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a character replaces it", [] {}, '7', "7"},
+      {"a backspace empties it", [] {}, '\b', ""},
+      {"a new text ends the selection", [&] { edit.SetText("12"); }, '7', "127"},
+  };
+  for (const Case& c : cases) {
+    edit.SetText("100");
+    edit.SelectAll();
+    c.before();
+    edit.KeyPress(c.key);
+    EXPECT_EQ(edit.Text(), c.want) << c.what;
+    EXPECT_FALSE(edit.AllSelected()) << c.what;
+    edit.KeyPress('1');
+    EXPECT_EQ(edit.Text(), c.want + "1") << c.what << ": the next key appends";
+  }
 }
 
 TEST_F(Controls, RadioButtonsClearTheirSiblings) {
