@@ -104,7 +104,10 @@ void TForm1::Savepicture1Click() {
   PrepareSaveDialog(!ImageName.empty() && ImageName != kDefaultImageName ? NameStem(ImageName) + "_Artimorphica.jpg"
                                                                        : std::string(kDefaultImageName) + ".jpg");
   app.ProcessMessages();
-  const std::optional<FileDialogResult> chosen = app.GetServices().Dialogs->SaveFile(SavePictureDialog1);
+  // A window manager without compositing shows the transparent panel as it
+  // is: with the top-most windows lowered the dialog comes above it.
+  const std::optional<FileDialogResult> chosen =
+      app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SaveFile(SavePictureDialog1); });
   if (chosen) {
     SavePictureDialog1.FileName = chosen->FileName;
     WriteResultFile(chosen->FileName, chosen->FilterIndex, nullptr);

@@ -70,8 +70,8 @@ int SampleIndexOfRow(int row) {
 
 ListPalette ListPaletteOf(const std::string& styleName) {
   if (styleName.rfind("Charcoal", 0) == 0)
-    return {RGB(35, 35, 35), RGB(255, 153, 51), clSilver, clWhite, clGray};
-  return {clWhite, RGB(255, 187, 102), clBlack, clBlack, clGray};
+    return {RGB(35, 35, 35), RGB(51, 153, 255), clSilver, clWhite, clGray};
+  return {clWhite, RGB(102, 187, 255), clBlack, clBlack, clGray};
 }
 
 TTrackBar& TForm4::Slider(int slot) {

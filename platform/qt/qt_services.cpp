@@ -67,13 +67,15 @@ std::vector<std::string> RunFileDialog(const FileDialogOptions& options, bool sa
   if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) selected = filters[options.FilterIndex - 1];
   QString start = Q(options.InitialDir);
   if (!options.FileName.empty()) start = start.isEmpty() ? Q(options.FileName) : start + "/" + Q(options.FileName);
+  // The program's filter names carry their patterns already.
+  const QFileDialog::Options shown = QFileDialog::HideNameFilterDetails;
   QStringList names;
   if (save)
-    names << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+    names << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
   else if (many)
-    names = QFileDialog::getOpenFileNames(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+    names = QFileDialog::getOpenFileNames(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
   else
-    names << QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected);
+    names << QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
   names.removeAll(QString());
   // A name typed without an extension takes the dialog's default one.
   if (save && !names.isEmpty() && !options.DefaultExt.empty() && QFileInfo(names[0]).suffix().isEmpty()) {

@@ -24,6 +24,7 @@ int ScriptedDialogs::MessageBox(const std::string& text, const std::string& capt
 
 std::optional<FileDialogResult> ScriptedDialogs::OpenFile(const FileDialogOptions& options) {
   FileDialogs.push_back(options);
+  if (OnFileDialog) OnFileDialog(options);
   if (FileAnswers.empty()) return std::nullopt;
   auto answer = FileAnswers.front();
   FileAnswers.pop_front();

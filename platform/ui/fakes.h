@@ -27,6 +27,8 @@ class ScriptedDialogs : public DialogService {
   // Runs while a box shows (a test may check the program's state then).
   std::function<void(const Box&)> OnBox;
   std::vector<FileDialogOptions> FileDialogs;
+  // Runs while an open or save dialog shows.
+  std::function<void(const FileDialogOptions&)> OnFileDialog;
   // Answers of the next file dialogs; with none left a dialog is cancelled.
   std::deque<std::optional<FileDialogResult>> FileAnswers;
   std::deque<std::optional<TColor>> ColorAnswers;

@@ -96,6 +96,27 @@ TEST_F(PanelTest, TheBoxOpensTheListAndCommitsTheRowAHoverLeftHighlighted) {
   EXPECT_EQ(panel.CurrentEffect, 22);
 }
 
+TEST_F(PanelTest, RowsAreDrawnInTheStylesColours) {
+  struct Case {
+    void (TForm1::*style)();
+    TColor row, highlighted;
+  };
+  const Case cases[] = {
+      {&TForm1::Carbon1Click, TColor(2302755), TColor(16750899)},  // Charcoal: dark rows, a blue highlight
+      {&TForm1::Slate1Click, clWhite, TColor(16759654)},           // the others: white rows, a light blue one
+      {&TForm1::Obsidian1Click, clWhite, TColor(16759654)},
+  };
+  for (const Case& c : cases) {
+    User([&] { (Main().*c.style)(); });
+    Panel().ListBox1.SetItemIndex(3);
+    TBitmap rows(120, 26);
+    Panel().ListBox1DrawItem(2, rows.Canvas(), Rect(0, 0, 120, 13));
+    Panel().ListBox1DrawItem(3, rows.Canvas(), Rect(0, 13, 120, 26));
+    EXPECT_EQ(PixelAt(rows, 118, 6), c.row) << Main().StyleName;
+    EXPECT_EQ(PixelAt(rows, 118, 19), c.highlighted) << Main().StyleName;
+  }
+}
+
 TEST_F(PanelTest, TheMergeRowIsRefusedWhileTheTwoPicturesDifferInSize) {
   TForm4& panel = Panel();
   Choose(13);

@@ -74,6 +74,22 @@ TEST_F(OutputTest, SaveWritesTheResultInTheChosenFormat) {
   EXPECT_EQ(desk.Fakes.Dialogs.FileDialogs.back().InitialDir, folder);
 }
 
+TEST_F(OutputTest, TheSaveDialogShowsAboveTheTopMostWindowsAndThePanelComesBack) {
+  StartOn(SmallPhoto());
+  User([&] { Panel().Show(); });
+  bool lowered = false, panelClear = false;
+  desk.Fakes.Dialogs.OnFileDialog = [&](const FileDialogOptions&) {
+    lowered = desk.App.TopMostsNormalized();
+    panelClear = Panel().AlphaBlend() && Panel().AlphaBlendValue() == 0;
+  };
+  SaveAs("drawing", 1);
+  EXPECT_TRUE(lowered);
+  EXPECT_TRUE(panelClear);
+  EXPECT_FALSE(desk.App.TopMostsNormalized());
+  EXPECT_TRUE(Panel().Visible());
+  EXPECT_FALSE(Panel().AlphaBlend());
+}
+
 TEST_F(OutputTest, AnExistingFileIsReplacedOnlyAfterTheQuestion) {
   StartOn(SmallPhoto());
   const std::string path = folder + "/old.jpg";
