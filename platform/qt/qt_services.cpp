@@ -48,13 +48,21 @@ struct TimersDuringDialog {
 };
 
 // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)".
-QStringList QtFilters(const std::string& filter) {
+// `names` gets each filter's name as the dialog shows it, `extensions` the
+// extension of its first pattern ("" for a wildcard).
+QStringList QtFilters(const std::string& filter, QStringList* names = nullptr, QStringList* extensions = nullptr) {
   QStringList parts = Q(filter).split('|');
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
     filters << parts[i] + " (" + patterns + ")";
+    if (names) *names << parts[i];
+    if (extensions) {
+      const QString first = patterns.split(' ', Qt::SkipEmptyParts).value(0);
+      const QString ext = first.startsWith("*.") ? first.mid(2) : QString();
+      *extensions << (ext.contains('*') || ext.contains('?') ? QString() : ext);
+    }
   }
   return filters;
 }
@@ -62,31 +70,35 @@ QStringList QtFilters(const std::string& filter) {
 // The chosen files (one, or several when `many`), none when cancelled.
 std::vector<std::string> RunFileDialog(const FileDialogOptions& options, bool save, bool many, int& filterIndex) {
   TimersDuringDialog timers;
-  const QStringList filters = QtFilters(options.Filter);
+  QStringList names, extensions;
+  const QStringList filters = QtFilters(options.Filter, &names, &extensions);
   QString selected;
   if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) selected = filters[options.FilterIndex - 1];
   QString start = Q(options.InitialDir);
   if (!options.FileName.empty()) start = start.isEmpty() ? Q(options.FileName) : start + "/" + Q(options.FileName);
   // The program's filter names carry their patterns already.
   const QFileDialog::Options shown = QFileDialog::HideNameFilterDetails;
-  QStringList names;
+  QStringList chosen;
   if (save)
-    names << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
+    chosen << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
   else if (many)
-    names = QFileDialog::getOpenFileNames(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
+    chosen = QFileDialog::getOpenFileNames(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
   else
-    names << QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
-  names.removeAll(QString());
-  // A name typed without an extension takes the dialog's default one.
-  if (save && !names.isEmpty() && !options.DefaultExt.empty() && QFileInfo(names[0]).suffix().isEmpty()) {
-    QString ext = Q(options.DefaultExt);
-    if (!ext.startsWith('.')) ext.prepend('.');
-    names[0] += ext;
-  }
-  const int index = filters.indexOf(selected);
+    chosen << QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
+  chosen.removeAll(QString());
+  // The dialog names the chosen filter as it shows it, without the details.
+  int index = names.indexOf(selected);
+  if (index < 0) index = filters.indexOf(selected);
   filterIndex = index >= 0 ? index + 1 : 1;
+  // A name typed without an extension takes the chosen filter's, or else the
+  // dialog's default one, as the platform's dialog does.
+  if (save && !chosen.isEmpty() && QFileInfo(chosen[0]).suffix().isEmpty()) {
+    QString ext = index >= 0 ? extensions.value(index) : QString();
+    if (ext.isEmpty()) ext = Q(options.DefaultExt);
+    if (!ext.isEmpty()) chosen[0] += ext.startsWith('.') ? ext : "." + ext;
+  }
   std::vector<std::string> out;
-  for (const QString& name : names) out.push_back(S(name));
+  for (const QString& name : chosen) out.push_back(S(name));
   return out;
 }
 
