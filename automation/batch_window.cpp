@@ -63,9 +63,7 @@ TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
 void TForm2::FormShow() {
   if (!placed_) {
     placed_ = true;
-    const TForm& main = program_.Form1();
-    SetBounds(main.Left() + (main.Width() - Width()) / 2, main.Top() + (main.Height() - Height()) / 2, Width(),
-              Height());
+    program_.App.CentreOnMainForm(*this);
   }
   program_.Run.StopRequested = false;
   SetFormStyle(fsStayOnTop);

@@ -197,10 +197,10 @@ void TForm14::Deleteline1Click() {
 
 void TForm14::Newscript1Click() {
   TApplication& app = program_.App;
-  app.NormalizeTopMosts();
-  const int answer = app.MessageBox(program_.Strings.NewScriptMsg, "",
-                                    MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
-  app.RestoreTopMosts();
+  const int answer = app.WithTopMostsLowered([&] {
+    return app.MessageBox(program_.Strings.NewScriptMsg, "",
+                          MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
+  });
   if (answer != IDOK) return;
   for (int r = 1; r < StringGrid1.RowCount(); ++r)
     for (int c = 0; c < ScriptColumns; ++c) StringGrid1.SetCell(c, r, "");
@@ -234,12 +234,8 @@ void TForm14::LoadStringGrid(const std::string& fileName) {
 
 void TForm14::Savescript1Click() {
   TApplication& app = program_.App;
-  app.NormalizeTopMosts();
-  std::optional<FileDialogResult> chosen;
-  {
-    Finally restore{[&app] { app.RestoreTopMosts(); }};
-    chosen = app.GetServices().Dialogs->SaveFile(SaveDialog1);
-  }
+  const std::optional<FileDialogResult> chosen =
+      app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SaveFile(SaveDialog1); });
   if (!chosen) return;
   SaveDialog1.FileName = chosen->FileName;
   SaveStringGrid(chosen->FileName);
@@ -247,13 +243,10 @@ void TForm14::Savescript1Click() {
 
 void TForm14::Loadscript1Click() {
   TApplication& app = program_.App;
-  // Whatever the file holds, the windows come back and the guard is armed.
-  Finally guard{[this, &app] {
-    app.RestoreTopMosts();
-    Timer1.SetInterval(500);
-  }};
-  app.NormalizeTopMosts();
-  std::optional<FileDialogResult> chosen = app.GetServices().Dialogs->OpenFile(OpenDialog1);
+  // Whatever the file holds, the guard is armed.
+  Finally guard{[this] { Timer1.SetInterval(500); }};
+  const std::optional<FileDialogResult> chosen =
+      app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->OpenFile(OpenDialog1); });
   if (!chosen) return;
   OpenDialog1.FileName = chosen->FileName;
   LoadStringGrid(chosen->FileName);
@@ -309,9 +302,7 @@ void TForm14::OnMove() {
 void TForm14::FormShow() {
   if (!placed_) {
     placed_ = true;
-    const TForm& main = program_.Form1();
-    SetBounds(main.Left() + (main.Width() - Width()) / 2, main.Top() + (main.Height() - Height()) / 2, Width(),
-              Height());
+    program_.App.CentreOnMainForm(*this);
   }
   SetFormStyle(fsStayOnTop);
   BringToFront();
