@@ -15,6 +15,7 @@
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
+#include "imaging/parallel.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
 #include "imaging/rotate.h"
@@ -265,29 +266,38 @@ class Walker {
   int best_ = 10000;
 };
 
-// Each channel pushed 12 % away from the pixel's grey.
+// Each channel pushed 12 % away from the pixel's grey; each pixel on its
+// own, so the rows go to all threads.
 void LiftSaturation(TBitmap& bmp) {
-  uint8_t* p = bmp.Bits();
-  const size_t n = static_cast<size_t>(bmp.Width()) * bmp.Height();
-  for (size_t i = 0; i < n; ++i, p += 3) {
-    const int m = (p[0] + p[1] + p[2]) / 3;
-    for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + (p[c] - m) * 12 / 100);
-  }
+  const int w = bmp.Width();
+  ParallelRows(bmp.Height(), BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int m = (p[0] + p[1] + p[2]) / 3;
+        for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + (p[c] - m) * 12 / 100);
+      }
+    }
+  });
 }
 
 // The underpainting multiplied in with weight `edge` of 255, where it has
 // paint.
 void Overlay(const TBitmap& under, TBitmap& dst, int edge) {
-  const uint8_t* u = under.Bits();
-  uint8_t* d = dst.Bits();
-  const size_t n = static_cast<size_t>(dst.Width()) * dst.Height();
-  for (size_t i = 0; i < n; ++i, u += 3, d += 3) {
-    if (u[2] >= 254) continue;
-    for (int c = 0; c < 3; ++c) {
-      const int multiplied = d[c] * u[c] / 255;
-      d[c] = static_cast<uint8_t>((d[c] * (255 - edge) + edge * multiplied) / 255);
+  const int w = dst.Width();
+  ParallelRows(dst.Height(), BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* u = under.ScanLine(y);
+      uint8_t* d = dst.ScanLine(y);
+      for (int x = 0; x < w; ++x, u += 3, d += 3) {
+        if (u[2] >= 254) continue;
+        for (int c = 0; c < 3; ++c) {
+          const int multiplied = d[c] * u[c] / 255;
+          d[c] = static_cast<uint8_t>((d[c] * (255 - edge) + edge * multiplied) / 255);
+        }
+      }
     }
-  }
+  });
 }
 
 // The watercolour paper pressed in with strength `strength` of 255, the
@@ -297,14 +307,17 @@ void Overlay(const TBitmap& under, TBitmap& dst, int edge) {
 void PressPaper(TBitmap& dst, int strength) {
   const int mean = WatercolorTextureTable[PaperTableColumns - 1][PaperTableRows - 1];
   const int w = dst.Width(), h = dst.Height();
-  // Row by row: each pixel's change depends on its place alone.
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = dst.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int shift = (mean - WatercolorTextureTable[x % 1023][y % 767]) * strength / 255;
-      for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + shift);
+  // Each pixel's change depends on its place alone: the rows go to all
+  // threads.
+  ParallelRows(h, BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = dst.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int shift = (mean - WatercolorTextureTable[x % 1023][y % 767]) * strength / 255;
+        for (int c = 0; c < 3; ++c) p[c] = ClampByte(p[c] + shift);
+      }
     }
-  }
+  });
   RandSeed = RandSeedAfter(RandSeed, 6 * static_cast<uint64_t>(w) * h);
 }
 

@@ -56,6 +56,20 @@ TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
   SetWorkerThreads(0);
 }
 
+TEST(Painting, SamePixelsOnOneThreadAndOnAll) {
+  // A picture tall enough that the finishing stages split into bands.
+  const TBitmap src = LoadPhoto("coffee.png");
+  TBitmap result[2];
+  for (const int threads : {1, 0}) {
+    SetWorkerThreads(threads);
+    BasicRenderContext ctx = EffectContext(4, {90, 110, 1, 160, 120});
+    result[threads] = TBitmap(src.Width(), src.Height());
+    RenderPainting(ctx, src, result[threads]);
+  }
+  SetWorkerThreads(0);
+  EXPECT_TRUE(result[0].SamePixels(result[1]));
+}
+
 TEST(Painting, ThePaperRepeatsEvery1023ColumnsAnd767Rows) {
   // A flat picture: no walking stroke paints, no underpainting; what
   // differs from place to place is the paper alone.
