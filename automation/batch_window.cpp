@@ -85,7 +85,10 @@ void TForm2::SetScrollWidth() { ListBox1.ScrollWidth = std::max(320, ListBox1.Wi
 
 void TForm2::Button1Click() {
   if (program_.Run.Busy) return;
-  const std::vector<std::string> files = program_.App.GetServices().Dialogs->OpenFiles(OpenPictureDialog1);
+  TApplication& app = program_.App;
+  // Lowered so the dialog is not hidden under this stay-on-top window.
+  const std::vector<std::string> files =
+      app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->OpenFiles(OpenPictureDialog1); });
   for (const std::string& file : files) ListBox1.AddItem(file);
   SetScrollWidth();
   if (!files.empty()) OpenPictureDialog1.FileName = files.front();
@@ -99,7 +102,9 @@ void TForm2::FilesDrop(const std::vector<std::string>& files) {
 
 void TForm2::Button2Click() {
   if (program_.Run.Busy) return;
-  if (std::optional<std::string> folder = program_.App.GetServices().Dialogs->SelectFolder("Select a directory"))
+  TApplication& app = program_.App;
+  if (std::optional<std::string> folder =
+          app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SelectFolder("Select a directory"); }))
     Edit1.SetText(*folder == "/" ? *folder : *folder + "/");
 }
 

@@ -56,6 +56,7 @@ std::optional<T> NextAnswer(std::deque<std::optional<T>>& answers) {
 
 std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogOptions& options) {
   FileDialogs.push_back(options);
+  if (OnFileDialog) OnFileDialog(options);
   if (FilesAnswers.empty()) return {};
   std::vector<std::string> answer = FilesAnswers.front();
   FilesAnswers.pop_front();

@@ -202,6 +202,14 @@ TEST_F(BatchTest, TheListAndTheFolderBox) {
   Batch().FilesDrop({dir + "/other/a.jpg"});
   EXPECT_EQ(Batch().Edit1.Text(), dir + "/");
 
+  // The file dialog shows above this stay-on-top window, which comes back on top after it.
+  bool lowered = false;
+  desk.Fakes.Dialogs.OnFileDialog = [&](const FileDialogOptions&) { lowered = desk.App.TopMostsNormalized(); };
+  desk.Fakes.Dialogs.FilesAnswers.push_back({});
+  Batch().Button1Click();
+  EXPECT_TRUE(lowered);
+  EXPECT_FALSE(desk.App.TopMostsNormalized());
+
   desk.Fakes.Dialogs.FolderAnswers.push_back(out);
   Batch().Button2Click();
   EXPECT_EQ(desk.Fakes.Dialogs.FolderTitles.back(), "Select a directory");
