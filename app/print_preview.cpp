@@ -48,8 +48,8 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
   SetClientWidth(456);
   SetClientHeight(329);
   SetColor(14671839);
-  Label1.SetCaption("Printer ");
-  Label1.SetBounds(12, 8, 160, 16);
+  Label6.SetCaption("Printer ");
+  Label6.SetBounds(12, 8, 160, 16);
   Memo1.SetBounds(12, 26, 190, 21);
   Memo1.ReadOnly = true;
   Memo1.OnClick = [this] { PrinterSetup(); };
@@ -84,7 +84,7 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
     TLabel& value;
     int top;
   };
-  for (const Offset& o : {Offset{Label5, "X", UpDown2, Label3, 90}, Offset{Label6, "Y", UpDown3, Label4, 114}}) {
+  for (const Offset& o : {Offset{Label5, "X", UpDown2, Label3, 90}, Offset{Label2, "Y", UpDown3, Label4, 114}}) {
     o.caption.SetCaption(o.text);
     o.caption.SetBounds(26, o.top + 3, 20, 16);
     o.updown.Orientation = udHorizontal;
@@ -97,8 +97,8 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
     TLabel* value = &o.value;
     o.updown.OnClick = [this, updown, value](TUDBtnType) { OffsetClick(*updown, *value); };
   }
-  Label2.SetCaption("Image scale ");
-  Label2.SetBounds(10, 143, 90, 16);
+  Label1.SetCaption("Image scale ");
+  Label1.SetBounds(10, 143, 90, 16);
   Edit1.SetBounds(100, 140, 60, 21);
   Edit1.SetText("100%");
   Edit1.OnChange = [this] { Edit1Change(); };
@@ -147,6 +147,10 @@ void TForm6::FormCreate() {
 }
 
 void TForm6::FormShow() {
+  if (!placed_) {
+    placed_ = true;
+    program_.App.CentreOnMainForm(*this);
+  }
   Timer1.SetInterval(500);
   if (NoPrinter) return;
   PrinterService& printer = *program_.App.GetServices().Printer;

@@ -36,7 +36,7 @@ class TForm6 : public TForm {
 
   TImage Image1{this, "Image1"};  // the page preview
   TShape Shape1{this, "Shape1"};  // its shadow
-  TLabel Label1{this, "Label1"};  // "Printer "
+  TLabel Label6{this, "Label6"};  // "Printer "
   TEdit Memo1{this, "Memo1"};     // the printer's name
   TButton BitBtn1{this, "BitBtn1"};
   TPanel GroupBox2{this, "GroupBox2"};  // "Orientation"
@@ -44,7 +44,8 @@ class TForm6 : public TForm {
   TPanel GroupBox1{this, "GroupBox1"};  // "Position and size of image "
   TRadioButton RadioButton1{&GroupBox1, "RadioButton1"}, RadioButton2{&GroupBox1, "RadioButton2"},
       RadioButton3{&GroupBox1, "RadioButton3"};
-  TLabel Label5{&GroupBox1, "Label5"}, Label6{&GroupBox1, "Label6"}, Label2{&GroupBox1, "Label2"};
+  TLabel Label5{&GroupBox1, "Label5"}, Label2{&GroupBox1, "Label2"};  // "X", "Y"
+  TLabel Label1{&GroupBox1, "Label1"};                                // "Image scale "
   TUpDown UpDown2{&GroupBox1, "UpDown2"};
   TLabel Label3{&GroupBox1, "Label3"};
   TUpDown UpDown3{&GroupBox1, "UpDown3"};
@@ -56,6 +57,8 @@ class TForm6 : public TForm {
   TTimer Timer1{"Timer1"};
 
   bool NoPrinter = false;
+  // Centred on the main window when first shown; where the user left it after.
+  bool placed_ = false;
   // The page rectangle of the last print, in printer dots.
   TRect LastPrinted;
 

@@ -344,6 +344,8 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form9", "ComboBox1", TextProperty::Item, 9, 151},
       {"Form11", "Label11", TextProperty::Caption, 0, 163},
       {"Form11", "Button2", TextProperty::Caption, 0, 165},
+      {"Form6", "Label6", TextProperty::Caption, 0, 127},
+      {"Form6", "Label1", TextProperty::Caption, 0, 128},
   };
   for (const auto& c : cases) {
     TextTarget t{c.form, c.path, c.property, c.index, ""};
@@ -351,6 +353,13 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
     ASSERT_NE(component, nullptr) << c.form << " " << c.path;
     EXPECT_EQ(ReadTarget(*component, t), list[c.entry]) << c.form << " " << c.path;
   }
+  // The print preview's printer label stands on the form above the printer's
+  // name; its scale label sits in the placement box beside the scale.
+  auto* printerLabel = dynamic_cast<TControl*>(ResolveTarget({"Form6", "Label6", TextProperty::Caption, 0, ""}));
+  auto* scaleLabel = dynamic_cast<TControl*>(ResolveTarget({"Form6", "Label1", TextProperty::Caption, 0, ""}));
+  ASSERT_TRUE(printerLabel && scaleLabel);
+  EXPECT_EQ(printerLabel->Parent()->Name, "Form6");
+  EXPECT_EQ(scaleLabel->Parent()->Name, "GroupBox1");
   // The text and retouch dialogs take every row of theirs.
   for (const std::string& skipped : report.Skipped) {
     EXPECT_NE(skipped.rfind("Form9 ", 0), 0u) << skipped;
