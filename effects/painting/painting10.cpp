@@ -684,30 +684,33 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
 
 namespace {
 
+// The run, the brush and the preview all draw with the panel's sliders.
+void RenderPainting10WithSliders(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+  RenderPainting10(ctx, src, dst, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations),
+                   Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength),
+                   Slider(ctx, Painting10Slot::Saturation));
+}
+
 // Painted straight into the result pane.
 FullSizeOutcome Painting10FullSize(RenderContext& ctx) {
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap& result = ctx.ResultPane();
   result.Assign(ctx.SourcePane());
   ShowProgress(ctx, 0, 100, 1, 1);
-  RenderPainting10(ctx, work, result, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations), Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength), Slider(ctx, Painting10Slot::Saturation));
+  RenderPainting10WithSliders(ctx, work, result);
   ApplyFinishOptions(ctx, result, result);
   ShowProgress(ctx, 101, 100, 1, 1);
   return {};
 }
 
 void Painting10Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPainting10(ctx, src, dst, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations),
-                   Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength),
-                   Slider(ctx, Painting10Slot::Saturation));
+  RenderPainting10WithSliders(ctx, src, dst);
   FinishOverSource(ctx, src, dst);
 }
 
 void Painting10Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
   PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
-    RenderPainting10(ctx, s, d, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations),
-                     Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength),
-                     Slider(ctx, Painting10Slot::Saturation));
+    RenderPainting10WithSliders(ctx, s, d);
   });
 }
 

@@ -530,12 +530,19 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
 
 namespace {
 
+// The run, the brush and the preview all draw with the panel's sliders.
+void RenderPainting9WithSliders(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
+  RenderPainting9(ctx, src, dst, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize),
+                  Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity),
+                  Slider(ctx, Painting9Slot::DarkenLighten));
+}
+
 FullSizeOutcome Painting9FullSize(RenderContext& ctx) {
   ctx.ResultPane().Assign(ctx.SourcePane());
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap drawing(work);
   ShowProgress(ctx, 0, 100, 1, 1);
-  RenderPainting9(ctx, work, drawing, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize), Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity), Slider(ctx, Painting9Slot::DarkenLighten));
+  RenderPainting9WithSliders(ctx, work, drawing);
   ApplyFinishOptions(ctx, drawing, work);
   ctx.ResultPane().Assign(work);
   ShowProgress(ctx, 101, 100, 1, 1);
@@ -543,17 +550,13 @@ FullSizeOutcome Painting9FullSize(RenderContext& ctx) {
 }
 
 void Painting9Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPainting9(ctx, src, dst, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize),
-                  Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity),
-                  Slider(ctx, Painting9Slot::DarkenLighten));
+  RenderPainting9WithSliders(ctx, src, dst);
   FinishOverSource(ctx, src, dst);
 }
 
 void Painting9Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
   PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
-    RenderPainting9(ctx, s, d, Slider(ctx, Painting9Slot::Iterations), Slider(ctx, Painting9Slot::BrushSize),
-                    Slider(ctx, Painting9Slot::Precision), Slider(ctx, Painting9Slot::EdgeIntensity),
-                    Slider(ctx, Painting9Slot::DarkenLighten));
+    RenderPainting9WithSliders(ctx, s, d);
   });
 }
 
