@@ -71,6 +71,9 @@ void TForm1::BuildViewControls() {
     // pointer reaches the panes.
     shape->SendToBack();
   }
+  // The split bar starts at the toolbar's height from the client top, so its
+  // upper end lies under the toolbar panel, which must cover it.
+  Panel1.BringToFront();
   Image10.Hide();
   Image11.Hide();
   Image6.Hide();
@@ -133,6 +136,10 @@ void TForm1::FormResize() {
   icon17.SetLeft(pw - 37);
   icon16.SetLeft(icon17.Left() - 38);
   icon15.SetLeft(icon16.Left() - 38);
+  // The short reflections follow the zoom icons at the right.
+  reflection2.SetLeft(icon15.Left() - 2);
+  Reflection4.SetLeft(icon15.Left());
+  Reflection6.SetLeft(icon15.Left() + 1);
   SkinEdit1.SetLeft(icon15.Left() - SkinEdit1.Width() - 24);
   Label2.SetLeft(SkinEdit1.Left());
   const int paneTop = Panel1.Height() + bar + 8;

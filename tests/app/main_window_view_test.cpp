@@ -67,6 +67,10 @@ TEST_F(ProgramTest, LayoutPlacesPanesBarAndFramesFromTheClientWidthAndSplit) {
     EXPECT_EQ(m.icon15.Left(), m.icon17.Left() - 76);
     EXPECT_EQ(m.SkinEdit1.Left(), m.icon15.Left() - 44 - 24);
     EXPECT_EQ(m.Label2.Left(), m.SkinEdit1.Left());
+    // The short reflections stay under the zoom icons however wide the window.
+    EXPECT_EQ(m.reflection2.Left(), m.icon15.Left() - 2);
+    EXPECT_EQ(m.Reflection4.Left(), m.icon15.Left());
+    EXPECT_EQ(m.Reflection6.Left(), m.icon15.Left() + 1);
   }
 }
 

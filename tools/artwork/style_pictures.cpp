@@ -87,18 +87,18 @@ TBitmap DrawStyleReflection(int style, int width, int height) {
   TBitmap bmp(width, height);
   const int fade = std::min(48, width / 4);
   for (int y = 0; y < height; ++y) {
-    // Brightest just below the accent line, fading to the toolbar's tone
-    // along a quadratic falloff.
-    const int d = height - 1 - y;
-    const int strength = d * d * 256 / ((height - 1) * (height - 1));  // 256 at the top, 0 at the bottom
+    // A floor of light under the icons: the toolbar's tone at the top,
+    // brightening along a quadratic curve to the accent line at the bottom,
+    // so nothing crosses the icons themselves.
+    const int strength = y * y * 256 / ((height - 1) * (height - 1));  // 0 at the top, 256 at the bottom
     for (int x = 0; x < width; ++x) {
       // The strip fades out towards both ends.
       const int edge = std::min(x, width - 1 - x);
       const int along = edge >= fade ? 256 : edge * 256 / fade;
-      const int s = strength * along / 256 * 5 / 8;
+      const int s = strength * along / 256 * 3 / 8;
       Rgb c = Mix(t.base, t.glare, s, 256);
-      if (y == 0) c = Mix(t.base, t.accent, along, 256);
-      if (y == 1) c = Mix(c, t.accent, along, 512);
+      if (y == height - 1) c = Mix(t.base, t.accent, along, 256);
+      if (y == height - 2) c = Mix(c, t.accent, along, 512);
       Put(bmp, x, y, c);
     }
   }
