@@ -70,9 +70,11 @@ constexpr double HalfMargin = 0.5 - 1e-6;
 // turn, row terms once per row.
 class RotationMap {
  public:
-  RotationMap(const TBitmap& src, const Turn& t, int bw, int bh, int dw)
-      : src_(src), w_(src.Width()), h_(src.Height()), s_(t.s), c_(t.c), offY_((bh - h_) / 2 + h_ / 2) {
-    const int offX = (bw - w_) / 2 + w_ / 2;
+  // Destination column x and row y are column x + left and row y + top of
+  // the turned box.
+  RotationMap(const TBitmap& src, const Turn& t, int bw, int bh, int dw, int left = 0, int top = 0)
+      : src_(src), w_(src.Width()), h_(src.Height()), s_(t.s), c_(t.c), offY_((bh - h_) / 2 + h_ / 2 - top) {
+    const int offX = (bw - w_) / 2 + w_ / 2 - left;
     xs_.resize(dw);
     xc_.resize(dw);
     xsn_.resize(dw);
@@ -174,32 +176,42 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
   else QuarterTurnBlocks<4, 4>(from, to, clockwise);
 }
 
-// Fills dst's rows from the bottom up on all threads; before(y) runs on the
-// calling thread ahead of row y's turn as a one-row-at-a-time loop would run
-// it, and returning true ends the turn there with the rows above as they
-// were.
+// Fills dst's rows from the bottom up on all threads: the turn has `rows`
+// rows, of which dst holds rows top .. top + dst height - 1. before(y) runs
+// on the calling thread ahead of the turn's row y as a one-row-at-a-time
+// loop would run it, and returning true ends the turn there with the rows
+// above as they were. Only dst's top-left oldW x oldH pixels held anything
+// before (the rest is white), so only those are kept for a stop to put back.
 template <class Before>
-void FillRowsReported(const RotationMap& map, TBitmap& dst, Before before) {
+void FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, int oldW, int oldH, Before before) {
   const int h = dst.Height();
   const size_t rowBytes = dst.RowBytes();
-  // The rows a round turned beyond a stop get their old pixels back.
-  std::vector<std::vector<uint8_t>> kept(h);
+  const size_t oldBytes = static_cast<size_t>(std::clamp(oldW, 0, dst.Width())) * dst.BytesPerPixel();
+  auto row = [&](int k) { return rows - 1 - k - top; };  // dst's row for step k, maybe outside it
+  std::vector<std::vector<uint8_t>> kept(rows);
   ParallelRowsReported(
-      h, BandRows(dst.Width(), 8),
+      rows, BandRows(dst.Width(), 8),
       [&](int first, int end) {
         for (int k = first; k < end; ++k) {
-          const int y = h - 1 - k;
-          kept[k].assign(dst.ScanLine(y), dst.ScanLine(y) + rowBytes);
+          const int y = row(k);
+          if (y < 0 || y >= h) continue;
+          if (y < oldH) kept[k].assign(dst.ScanLine(y), dst.ScanLine(y) + oldBytes);
           map.FillRow(dst, y);
         }
       },
       [&](int k) {
-        if (before(h - 1 - k)) return true;
+        if (before(rows - 1 - k)) return true;
         std::vector<uint8_t>().swap(kept[k]);
         return false;
       },
       [&](int first, int end) {
-        for (int k = first; k < end; ++k) std::copy(kept[k].begin(), kept[k].end(), dst.ScanLine(h - 1 - k));
+        for (int k = first; k < end; ++k) {
+          const int y = row(k);
+          if (y < 0 || y >= h) continue;
+          uint8_t* d = dst.ScanLine(y);
+          std::copy(kept[k].begin(), kept[k].end(), d);
+          std::fill(d + kept[k].size(), d + rowBytes, uint8_t{255});
+        }
       });
 }
 
@@ -216,7 +228,13 @@ void CheckRows(const char* routine, int w, int h) {
 
 }  // namespace
 
-void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
+namespace {
+
+// The turn to bounds, its rows [top, top + height) and columns [left, left
+// + width) into dst; dst's old content is what a stop leaves in the rows not
+// reached.
+void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees, bool centre, int width,
+                  int height) {
   TCanvas& preview = ctx.PreviewPicture().Canvas();
   preview.MoveTo(0, 200);
   preview.Pen.Color = PreviewProgressColour;
@@ -230,16 +248,37 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   const int dw = std::max(bw - 2, 0), dh = std::max(bh - 2, 0);
   CheckColumns("RotateBitmapToBounds", dw, dh);
   CheckRows("RotateBitmapToBounds", dw, dh);
-  dst.SetSize(dw, dh);
-  dst.SetPixelFormat(pf24bit);
+  int left = 0, top = 0, oldW = std::min(dst.Width(), dw), oldH = std::min(dst.Height(), dh);
+  if (centre) {
+    if (width > dw || height > dh)
+      throw ERangeError("RotateBitmapToBoundsCentre: the " + SizeText(width, height) +
+                        " part is larger than the turned " + SizeText(dw, dh) + " picture");
+    left = (dw - width) / 2;
+    top = (dh - height) / 2;
+    // The part of the old picture that the whole turn's resize would have
+    // kept under the centre, the rest white.
+    TBitmap part(width, height);
+    oldW = std::clamp(std::min(dst.Width(), dw) - left, 0, width);
+    oldH = std::clamp(std::min(dst.Height(), dh) - top, 0, height);
+    const int bpp = dst.BytesPerPixel();
+    for (int y = 0; y < oldH; ++y) {
+      const uint8_t* o = dst.ScanLine(y + top) + static_cast<size_t>(left) * bpp;
+      uint8_t* d = part.ScanLine(y);
+      for (int x = 0; x < oldW; ++x) std::copy_n(o + x * bpp, 3, d + x * 3);
+    }
+    dst = std::move(part);
+  } else {
+    dst.SetSize(dw, dh);
+    dst.SetPixelFormat(pf24bit);
+  }
 
-  const RotationMap map(s, turn, bw, bh, dw);
+  const RotationMap map(s, turn, bw, bh, dst.Width(), left, top);
   const int pass = degrees > 0 ? 1 : 3;
   // The forward turn fills the first half of the preview's line, the turn
   // back the second.
   const int lineEnd = degrees > 0 ? 100 : 200;
   // Rows go from the bottom up, step k on row dh - 1 - k.
-  FillRowsReported(map, dst, [&](int y) {
+  FillRowsReported(map, dst, dh, top, oldW, oldH, [&](int y) {
     if (y % 10 == 0) ctx.ProcessMessages();
     if (ctx.StopRequested()) return true;
     // A one-row picture has a total of 0, which ShowProgress passes over.
@@ -256,6 +295,17 @@ void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   });
 }
 
+}  // namespace
+
+void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
+  TurnToBounds(ctx, src, dst, degrees, false, 0, 0);
+}
+
+void RotateBitmapToBoundsCentre(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees, int width,
+                                int height) {
+  TurnToBounds(ctx, src, dst, degrees, true, width, height);
+}
+
 void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees) {
   // Every failure, in practice memory for a large picture, ends here.
   try {
@@ -267,10 +317,11 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     // whole bounding box; every other angle keeps the size.
     if (degrees == 40) BoundingBox(turn, s.Width(), s.Height(), bw, bh);
     CheckColumns("RotateBitmapKeepSize", bw, bh);
+    const int oldW = std::min(dst.Width(), bw), oldH = std::min(dst.Height(), bh);
     dst.SetSize(bw, bh);
 
     const RotationMap map(s, turn, bw, bh, bw);
-    FillRowsReported(map, dst, [&](int y) {
+    FillRowsReported(map, dst, bh, 0, oldW, oldH, [&](int y) {
       if (!ctx.PanelVisible() && y % 50 == 0) {
         const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
         if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);

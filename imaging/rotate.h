@@ -12,6 +12,15 @@
 // early, dst partly filled, when StopRequested is set.
 void RotateBitmapToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees);
 
+// The width x height part around the centre of what RotateBitmapToBounds
+// makes (its top-left corner at half the difference of the sizes, rounded
+// down), with the same progress, preview line and stop, without the memory
+// of the whole turned picture. On a stop the rows not reached keep what the
+// whole turn would have left there of dst's old pixels. The part must fit
+// inside the turned picture.
+void RotateBitmapToBoundsCentre(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees, int width,
+                                int height);
+
 // Turns `src` by `degrees` into `dst` of src's size, or of the whole turned
 // bounding box at exactly 40 degrees. Never raises: any failure (in practice
 // memory for a large picture) shows the memory notice, sets StopRequested

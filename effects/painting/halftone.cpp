@@ -129,7 +129,6 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
 TBitmap RenderTurnedHalftone(RenderContext& ctx, const TBitmap& window) {
   constexpr int kBorder = 25;
   const int w = window.Width(), h = window.Height();
-  TBitmap turned(w + 2 * kBorder, h + 2 * kBorder);
   TBitmap padded(w + 2 * kBorder, h + 2 * kBorder);
   padded.Canvas().Draw(kBorder, kBorder, window);
   const int pw = padded.Width(), ph = padded.Height();
@@ -138,16 +137,17 @@ TBitmap RenderTurnedHalftone(RenderContext& ctx, const TBitmap& window) {
   CopyBlock(padded, pw - 2 * kBorder, 0, kBorder, ph, pw - kBorder, 0);  // right
   CopyBlock(padded, 0, ph - 2 * kBorder, pw, kBorder, 0, ph - kBorder);  // bottom
 
+  // Each picture is let go as soon as the next step no longer reads it: the
+  // turned pictures are twice the window's size and more.
   const int angle = Slider(ctx, HalftoneSlot::Angle);
+  TBitmap turned;
   RotateBitmapToBounds(ctx, padded, turned, angle);
-  padded.SetSize(turned.Width(), turned.Height());
-  padded.Fill(clWhite);
-  RenderHalftoneLines(ctx, turned, padded);
-  RotateBitmapToBounds(ctx, padded, turned, -angle);
-
-  padded.SetSize(w, h);
-  padded.Canvas().Draw(-((turned.Width() - w) / 2), -((turned.Height() - h) / 2), turned);
-  return padded;
+  padded = TBitmap();
+  TBitmap lines(turned.Width(), turned.Height());
+  RenderHalftoneLines(ctx, turned, lines);
+  // Only the window's size around the centre of the turn back is kept.
+  RotateBitmapToBoundsCentre(ctx, lines, turned, -angle, w, h);
+  return turned;
 }
 
 namespace {

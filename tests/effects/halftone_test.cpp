@@ -5,8 +5,12 @@
 
 #include "effects/painting/halftone.h"
 #include "imaging/basic_context.h"
+#include "imaging/blocks.h"
+#include "imaging/rotate.h"
 #include "platform/core/errors.h"
+#include "platform/graphics/canvas.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -127,4 +131,44 @@ TEST(RenderHalftoneLines, ReportsPassTwoOfThreeOnlyWhileThePanelIsHidden) {
   RenderHalftoneLines(visible, src, b);
   EXPECT_TRUE(visible.progress.empty());
   EXPECT_TRUE(a.SamePixels(b));
+}
+
+// The turns as first written: padded, turned whole, halftoned on white,
+// turned back whole and cut around the centre.
+TBitmap PlainTurnedHalftone(RenderContext& ctx, const TBitmap& window) {
+  const int w = window.Width(), h = window.Height(), b = 25;
+  TBitmap padded(w + 2 * b, h + 2 * b), turned(w + 2 * b, h + 2 * b);
+  padded.Canvas().Draw(b, b, window);
+  const int pw = padded.Width(), ph = padded.Height();
+  CopyBlock(padded, b, 0, b, ph, 0, 0);
+  CopyBlock(padded, 0, b, pw, b, 0, 0);
+  CopyBlock(padded, pw - 2 * b, 0, b, ph, pw - b, 0);
+  CopyBlock(padded, 0, ph - 2 * b, pw, b, 0, ph - b);
+  const int angle = ctx.Slider(1);
+  RotateBitmapToBounds(ctx, padded, turned, angle);
+  padded.SetSize(turned.Width(), turned.Height());
+  padded.Fill(clWhite);
+  RenderHalftoneLines(ctx, turned, padded);
+  RotateBitmapToBounds(ctx, padded, turned, -angle);
+  padded.SetSize(w, h);
+  padded.Canvas().Draw(-((turned.Width() - w) / 2), -((turned.Height() - h) / 2), turned);
+  return padded;
+}
+
+TEST(RenderTurnedHalftone, GivesThePixelsOfTheWholeTurnsOnPhotographs) {
+  for (const std::string& name : SamplePhotoNames()) {
+    const TBitmap photo = LoadPhoto(name);
+    for (const int angle : {45, 0, 200}) {
+      BasicRenderContext plain = Context(12, 100);
+      plain.sliders[1] = angle;
+      const TBitmap expected = PlainTurnedHalftone(plain, photo);
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        BasicRenderContext ctx = Context(12, 100);
+        ctx.sliders[1] = angle;
+        EXPECT_TRUE(RenderTurnedHalftone(ctx, photo).SamePixels(expected)) << name << " at " << angle << ", "
+                                                                           << threads << " threads";
+      }
+    }
+  }
 }

@@ -251,6 +251,68 @@ TEST(FreeAngleTurns, AgreeWithThePlainFormOnPhotographs) {
   }
 }
 
+// What the centre turn stands for: the whole turn, then its middle cut out
+// onto a picture of the part's size.
+TBitmap WholeTurnCentre(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degrees, int w, int h) {
+  RotateBitmapToBounds(ctx, src, dst, degrees);
+  TBitmap part(w, h);
+  part.Canvas().Draw(-((dst.Width() - w) / 2), -((dst.Height() - h) / 2), dst);
+  return part;
+}
+
+TEST(RotateBitmapToBoundsCentre, IsTheMiddleOfTheWholeTurnOnPhotographs) {
+  for (const std::string& name : SamplePhotoNames()) {
+    const TBitmap photo = LoadPhoto(name);
+    for (const auto& [degrees, w, h] : {std::tuple{-45, photo.Width(), photo.Height()}, {30, photo.Width() / 3, photo.Height() / 2 + 1}, {-123, 1, 1}}) {
+      BasicRenderContext plain;
+      TBitmap whole;
+      const TBitmap expected = WholeTurnCentre(plain, photo, whole, degrees, w, h);
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        BasicRenderContext ctx;
+        TBitmap part;
+        RotateBitmapToBoundsCentre(ctx, photo, part, degrees, w, h);
+        EXPECT_TRUE(part.SamePixels(expected)) << name << " by " << degrees << ", " << threads << " threads";
+        EXPECT_EQ(ctx.progress.size(), plain.progress.size()) << name;
+        EXPECT_EQ(ctx.processMessagesCalls, plain.processMessagesCalls) << name;
+      }
+    }
+  }
+}
+
+TEST(RotateBitmapToBoundsCentre, StopLeavesWhatTheWholeTurnLeavesInTheMiddle) {
+  // The old picture reaches into the part on the left and top only, so the
+  // part holds old pixels, white and turned rows after the stop.
+  const TBitmap src = MakeBitmap(40, 200, Pattern);
+  const TBitmap old = MakeBitmap(30, 120, [](int x, int y) { return RGB(x, y, 7); });
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    auto stopAtSecondPump = [](BasicRenderContext& ctx) {
+      ctx.onProcessMessages = [&ctx] { ctx.stopRequested = ctx.processMessagesCalls == 8; };
+    };
+    BasicRenderContext plain;
+    stopAtSecondPump(plain);
+    TBitmap whole = old;
+    const TBitmap expected = WholeTurnCentre(plain, src, whole, 10, 36, 180);
+    BasicRenderContext ctx;
+    stopAtSecondPump(ctx);
+    TBitmap part = old;
+    RotateBitmapToBoundsCentre(ctx, src, part, 10, 36, 180);
+    EXPECT_TRUE(part.SamePixels(expected)) << threads << " threads";
+    EXPECT_EQ(ctx.processMessagesCalls, 8);
+    EXPECT_NE(PixelAt(part, 0, 0), White);
+    EXPECT_NE(PixelAt(part, 18, 170), White);
+    EXPECT_EQ(PixelAt(part, 30, 0), White);
+  }
+}
+
+TEST(RotateBitmapToBoundsCentre, RefusesAPartLargerThanTheTurn) {
+  BasicRenderContext ctx;
+  const TBitmap src = MakeBitmap(10, 10, Pattern);
+  TBitmap dst;
+  EXPECT_THROW(RotateBitmapToBoundsCentre(ctx, src, dst, 0, 9, 8), ERangeError);
+}
+
 TEST(QuarterTurns, ThreeByTwoTurnsBothWays) {
   // a b c        clockwise:  d a     counter-clockwise:  c f
   // d e f                    e b                         b e
