@@ -498,7 +498,9 @@ void TApplication::ShowException(const std::exception& error) {
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
   if (!services_.Dialogs) return (flags & 0xF) == MB_YESNO || (flags & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
-  return services_.Dialogs->MessageBox(text, caption, flags);
+  // A box raised from a stay-on-top window (an error of the effect panel)
+  // would otherwise open underneath it, out of sight, while it blocks.
+  return WithTopMostsLowered([&] { return services_.Dialogs->MessageBox(text, caption, flags); });
 }
 
 void TApplication::ShowMessage(const std::string& text) { MessageBox(text, Title, MB_OK); }

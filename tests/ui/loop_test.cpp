@@ -107,6 +107,19 @@ TEST_F(Loop, MessageBoxesRunNoIdle) {
   EXPECT_EQ(idles, 1);
 }
 
+TEST_F(Loop, BoxesShowAboveTheStayOnTopWindows) {
+  TForm tool("Tool");
+  tool.SetFormStyle(fsStayOnTop);
+  tool.Show();
+  std::vector<bool> onTop;
+  desk.Fakes.Dialogs.OnBox = [&](const ScriptedDialogs::Box&) { onTop.push_back(tool.EffectiveStayOnTop()); };
+  desk.Pump.Post([&] { app.ShowMessage("File not found"); });
+  desk.Pump.Post([] { throw EConvertError("not a number"); });
+  app.RunUntilIdle();
+  EXPECT_EQ(onTop, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(tool.EffectiveStayOnTop()) << "back on top once the box is gone";
+}
+
 TEST_F(Loop, ErrorsInHandlersShowTheErrorBoxAndTheLoopGoesOn) {
   app.Title = "Artimorphica";
   TTimer failing;
