@@ -265,13 +265,15 @@ class BaseView : public ControlView {
   }
   virtual void SyncSpecific() {}
   TApplication& App() { return factory_.App(); }
-  // The font, when the model changed it, and its colour as `role`.
+  // The font, when the model changed it, and its colour as `role` (none
+  // where the style sheet colours the text).
   void SyncFont(QPalette::ColorRole role) {
     const TFont& f = control_.Font();
     if (fontSet_ && SameFont(f, font_)) return;
     font_ = f;
     fontSet_ = true;
     widget_->setFont(ToQFont(f));
+    if (role == QPalette::NoRole) return;
     QPalette p = widget_->palette();
     p.setColor(role, ToQColor(f.Color));
     widget_->setPalette(p);
@@ -809,7 +811,10 @@ class ListBoxView : public BaseView {
     } else if (w->currentRow() >= 0 && !w->currentItem()->isSelected()) {
       w->currentItem()->setSelected(true);
     }
-    SyncFont(QPalette::Text);
+    // The style sheet paints the list's field; a text colour pushed into
+    // the palette after it would win over the sheet's and leave the model's
+    // black on the dark styles' near-black field.
+    SyncFont(QPalette::NoRole);
   }
 
  private:
