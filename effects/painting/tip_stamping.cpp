@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "effects/painting/pencil_strokes.h"
+#include "effects/painting/place_mask.h"
+#include "effects/painting/prefetch.h"
 #include "effects/painting/tip_pixels.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -326,7 +328,9 @@ class TipStamper {
         rules_(rules),
         w_(src.Width()),
         h_(src.Height()),
-        searchLimit_(tip_stamping::SearchLimit(w_, h_)) {}
+        searchLimit_(tip_stamping::SearchLimit(w_, h_)) {
+    mask_.Build(src, dst, rules.Threshold);
+  }
 
   StampingEnd Run() {
     const int s0 = rules_.StartSize;
@@ -366,7 +370,7 @@ class TipStamper {
         opening = false;
         ChangeTip(s0, s);
       }
-      FetchNext(opening, s);
+      Foresee(opening, s);
       Stamp(cx, cy, opening ? 300000 : rules_.Margin ? -(255 - rules_.Precision) * half_ : 0);
       Upkeep(c, s);
     }
@@ -485,14 +489,50 @@ class TipStamper {
   }
 
   // Trials land at random places all over the picture, so nearly every
-  // one would wait for memory. The next attempt's first draw of a place is
-  // known now from the generator's state, and it is usually the place that
-  // attempt stamps at; its square is fetched while this one runs.
-  void FetchNext(bool opening, int s) const {
-    uint32_t state = RandSeed;
-    if (opening) state = NextRandSeed(state);
-    const uint32_t sx = NextRandSeed(state), sy = NextRandSeed(sx);
-    const int cx = RandomValue(sx, w_), cy = RandomValue(sy, h_);
+  // one would wait for memory. The places the coming attempts will find
+  // are known now, as far as the canvas tells: the generator's draws are
+  // known ahead, so each place's square is asked for an attempt or two
+  // before it is stamped. A stamp over a coming place, a tip change or a
+  // new level only makes a guess wrong; the guesses follow the generator
+  // again from there.
+  void Foresee(bool opening, int s) {
+    if (guesses_ > 0) {
+      for (int k = 1; k < guesses_; ++k) guess_[k - 1] = guess_[k];
+      --guesses_;
+    }
+    if (guesses_ > 0 && guess_[0].from != RandSeed) guesses_ = 0;
+    if (guesses_ == 0) aheadSeed_ = RandSeed;
+    while (guesses_ < Ahead) {
+      Guess& g = guess_[guesses_];
+      if (!Guessed(opening, g)) break;
+      ++guesses_;
+      FetchSquare(g.x, g.y, s);
+    }
+  }
+
+  // The place of the attempt that starts at aheadSeed_, when the first
+  // draws find it.
+  struct Guess {
+    int x, y;
+    uint32_t from;  // the generator's state as the attempt starts
+  };
+  bool Guessed(bool opening, Guess& g) {
+    g.from = aheadSeed_;
+    uint32_t state = opening ? NextRandSeed(aheadSeed_) : aheadSeed_;
+    for (int tries = 0; tries < 32; ++tries) {
+      const uint32_t sx = NextRandSeed(state), sy = NextRandSeed(sx);
+      state = sy;
+      g.x = RandomValue(sx, w_);
+      g.y = RandomValue(sy, h_);
+      if (mask_.Differs(g.x, g.y)) {
+        aheadSeed_ = state;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void FetchSquare(int cx, int cy, int s) const {
     const int x0 = std::clamp(cx - half_, 0, w_ - 1), x1 = std::clamp(cx - half_ + s - 1, 0, w_ - 1);
     const int y0 = std::clamp(cy - half_, 0, h_ - 1), y1 = std::clamp(cy - half_ + s - 1, 0, h_ - 1);
     const size_t row = static_cast<size_t>(w_) * 3;
@@ -500,8 +540,8 @@ class TipStamper {
       const size_t from = y * row + static_cast<size_t>(x0) * 3, to = y * row + static_cast<size_t>(x1) * 3 + 2;
       for (size_t b = from; b <= to + 63; b += 64) {
         const size_t at = std::min(b, to);
-        __builtin_prefetch(src_.Bits() + at);
-        __builtin_prefetch(dst_.Bits() + at);
+        Prefetch(src_.Bits() + at);
+        Prefetch(dst_.Bits() + at);
       }
     }
   }
@@ -511,13 +551,10 @@ class TipStamper {
   // exists, so the search lets the event loop run and tests the stop
   // request now and then, and gives up after SearchLimit fruitless draws.
   Place FindPlace(int& cx, int& cy) {
-    const uint8_t* s = src_.Bits();
-    const uint8_t* d = dst_.Bits();
     for (int64_t fruitless = 1;; ++fruitless) {
       cx = Random(w_);
       cy = Random(h_);
-      const size_t at = (static_cast<size_t>(cy) * w_ + cx) * 3 + 2;
-      if (std::abs(s[at] - d[at]) >= rules_.Threshold) return Place::Found;
+      if (mask_.Differs(cx, cy)) return Place::Found;
       if (fruitless % SearchStep == 0) {
         ctx_.ProcessMessages();
         if (ctx_.StopRequested()) return Place::Stopped;
@@ -546,7 +583,9 @@ class TipStamper {
     // The error after only grows as it is summed: at the limit the stamp is
     // refused without summing further.
     if (limit == 0 || !shape_.Closer(src_.Bits(), dst_.Bits(), corner, f, m, limit)) return;
-    shape_.Paint(dst_.Bits(), corner, Clip(x0, y0, s, 0), m);
+    const Window p = Clip(x0, y0, s, 0);
+    shape_.Paint(dst_.Bits(), corner, p, m);
+    mask_.Update(src_, dst_, x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh);
   }
 
   // The tip rows and columns over the picture less `ring` pixels each side.
@@ -588,6 +627,11 @@ class TipStamper {
   int half_ = 0;
   TBitmap tip_, patch_;
   TipShape shape_;
+  PlaceMask mask_;
+  static constexpr int Ahead = 2;
+  Guess guess_[Ahead];
+  int guesses_ = 0;
+  uint32_t aheadSeed_ = 0;
   std::vector<TBitmap> cells_, stripSources_;
   TBitmap customSource_, pencilSource_;
   int lastCell_ = 0;
