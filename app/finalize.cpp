@@ -20,8 +20,6 @@ bool BatchVisible(const Program& program) {
   return batch && batch->Visible();
 }
 
-constexpr int BusyIndicatorCell = 48;
-
 }  // namespace
 
 void TForm1::Finalize() {
@@ -131,24 +129,7 @@ void TForm1::PaintBrushstrokeFrame(int margin, TColor fill) {
   Image7.SetBounds(Image2.Left(), Image2.Top(), Image2.Width(), Image2.Height());
   Image7.BringToFront();
   Image7.Show();
-  const TBitmap& strip = program_.Artwork().Get(Artwork::BusyIndicator);
-  int frame = 0;
-  auto showFrame = [&] {
-    TBitmap cell(BusyIndicatorCell, BusyIndicatorCell);
-    cell.Canvas().Draw(-frame * BusyIndicatorCell, 0, strip);
-    Image6.SetPicture(std::move(cell));
-  };
-  showFrame();
-  Image6.SetBounds(Image2.Left() + Image2.Width() / 2 - BusyIndicatorCell / 2,
-                   Image2.Top() + Image2.Height() / 2 - BusyIndicatorCell / 2, BusyIndicatorCell, BusyIndicatorCell);
-  Image6.BringToFront();
-  Image6.Show();
-  TTimer animation("BusyAnimation");
-  animation.SetInterval(100);
-  animation.SetOnTimer([&] {
-    frame = (frame + 1) % (strip.Width() / BusyIndicatorCell);
-    showFrame();
-  });
+  ShowBusyIndicator();
   run.Finalizing = true;
   run.Busy = true;
   app.Screen().SetCursor(crHourGlass);
@@ -162,7 +143,7 @@ void TForm1::PaintBrushstrokeFrame(int margin, TColor fill) {
       app.Screen().SetCursor(crDefault);
       run.Finalizing = false;
       main.Image7.Hide();
-      main.Image6.Hide();
+      main.HideBusyIndicator();
     }
   } uncover{*this, run, app};
 

@@ -93,6 +93,7 @@ class TForm1 : public TForm, public MainWindowLink {
   TTimer Timer2{"Timer2"};          // the full-screen return
   TTimer Timer3{"Timer3"};          // the continuous zoom
   TTimer AccelTimer{"AccelTimer"};  // the pan's glide
+  TTimer BusyTimer{"BusyTimer"};    // turns the busy indicator while it shows
 
   TAction Open1{"Open1"};
   TAction Quit1{"Quit1"};
@@ -211,6 +212,11 @@ class TForm1 : public TForm, public MainWindowLink {
   void SwapPictures() override;
   void SourceChanged() override;
   void ShowScriptRunning(bool running) override;
+  // The busy indicator over the result pane, turned by BusyTimer's ticks.
+  void ShowBusyIndicator();
+  void HideBusyIndicator();
+  void BusyTimerTimer();
+  int BusyFrame() const { return busyFrame_; }
   void EnableRotateShortcuts(bool on) override;
   // The Tools menu's script and batch commands (main_window_automation.cpp).
   void Script1Click();
@@ -456,4 +462,5 @@ class TForm1 : public TForm, public MainWindowLink {
   Program& program_;
   // The picture a crop selection was pressed on (its copies match it).
   TImage* cropPicture_ = nullptr;
+  int busyFrame_ = 0;
 };

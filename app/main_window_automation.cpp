@@ -11,12 +11,47 @@
 namespace {
 
 constexpr int BusyIndicatorCell = 48;
+constexpr int BusyFrameMs = 100;
 
 }  // namespace
 
 void TForm1::BindAutomationCommands() {
   Scripting1.OnExecute = [this] { Script1Click(); };
   Batch1.OnExecute = [this] { Batchprocessing1Click(); };
+  BusyTimer.SetInterval(0);
+  BusyTimer.SetOnTimer([this] { BusyTimerTimer(); });
+}
+
+void TForm1::ShowBusyIndicator() {
+  busyFrame_ = 0;
+  const TBitmap& strip = program_.Artwork().Get(Artwork::BusyIndicator);
+  TBitmap cell(BusyIndicatorCell, BusyIndicatorCell);
+  cell.Canvas().Draw(0, 0, strip);
+  Image6.SetPicture(std::move(cell));
+  Image6.SetBounds(Image2.Left() + Image2.Width() / 2 - BusyIndicatorCell / 2,
+                   Image2.Top() + Image2.Height() / 2 - BusyIndicatorCell / 2, BusyIndicatorCell, BusyIndicatorCell);
+  Image6.BringToFront();
+  Image6.Show();
+  // The loop's timers turn it, also inside the runs' own event-loop passes.
+  BusyTimer.SetInterval(BusyFrameMs);
+}
+
+void TForm1::HideBusyIndicator() {
+  BusyTimer.SetInterval(0);
+  Image6.Hide();
+}
+
+void TForm1::BusyTimerTimer() {
+  if (!Image6.Visible()) {
+    BusyTimer.SetInterval(0);
+    return;
+  }
+  const TBitmap& strip = program_.Artwork().Get(Artwork::BusyIndicator);
+  const int frames = std::max(1, strip.Width() / BusyIndicatorCell);
+  busyFrame_ = (busyFrame_ + 1) % frames;
+  // The cell is drawn in place: the picture keeps its size and control.
+  Image6.Picture().Canvas().Draw(-busyFrame_ * BusyIndicatorCell, 0, strip);
+  Image6.PictureChanged();
 }
 
 void TForm1::Script1Click() {
@@ -86,18 +121,10 @@ void TForm1::SourceChanged() {
 
 void TForm1::ShowScriptRunning(bool running) {
   Savecurrentimage1.Enabled = !running;
-  if (!running) {
-    Image6.Hide();
-    return;
-  }
-  const TBitmap& strip = program_.Artwork().Get(Artwork::BusyIndicator);
-  TBitmap cell(BusyIndicatorCell, BusyIndicatorCell);
-  cell.Canvas().Draw(0, 0, strip);
-  Image6.SetPicture(std::move(cell));
-  Image6.SetBounds(Image2.Left() + Image2.Width() / 2 - BusyIndicatorCell / 2,
-                   Image2.Top() + Image2.Height() / 2 - BusyIndicatorCell / 2, BusyIndicatorCell, BusyIndicatorCell);
-  Image6.BringToFront();
-  Image6.Show();
+  if (running)
+    ShowBusyIndicator();
+  else
+    HideBusyIndicator();
 }
 
 void TForm1::EnableRotateShortcuts(bool on) {

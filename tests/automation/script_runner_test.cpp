@@ -3,6 +3,8 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/chain_result.h"
 
+#include <set>
+
 #include "app/full_screen.h"
 
 namespace {
@@ -128,4 +130,45 @@ TEST_F(ScriptRunnerTest, EscDuringAStepStopsThatRunAndTheScriptGoesOn) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
   EXPECT_EQ(Main().HistoryKinds[Main().HistoryIndex - 1], 2) << "the inverted result came after the stop";
   ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, TheBusyIndicatorTurnsWhileTheScriptRunsAndStopsAfter) {
+  StartOn(SmallPhoto());
+  Line(1, "Pixelation", {"40"}, 10);
+  Line(2, "Invert colors", {}, 112);
+  std::set<int> framesSeen;
+  std::set<uint32_t> picturesSeen;
+  desk.Pump.OnDispatch = [&] {
+    if (Main().Image6.Visible()) {
+      framesSeen.insert(Main().BusyFrame());
+      const TBitmap& cell = Main().Image6.Picture();
+      uint32_t sum = 0;
+      for (int y = 0; y < cell.Height(); ++y)
+        for (int x = 0; x < cell.Width() * 3; ++x) sum = sum * 31 + cell.ScanLine(y)[x];
+      picturesSeen.insert(sum);
+    }
+    return false;
+  };
+  Run();
+  desk.Pump.OnDispatch = nullptr;
+  EXPECT_GE(framesSeen.size(), 3u) << "frames shown during the run";
+  EXPECT_EQ(picturesSeen.size(), framesSeen.size()) << "each frame shows a picture of its own";
+  EXPECT_EQ(Main().BusyTimer.Interval(), 0);
+  ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, TheBusyIndicatorStepsOnTheLoopsTimerAndWrapsAround) {
+  StartOn(SmallPhoto());
+  Main().ShowScriptRunning(true);
+  ASSERT_TRUE(Main().Image6.Visible());
+  EXPECT_EQ(Main().BusyFrame(), 0);
+  desk.App.RunFor(350);
+  EXPECT_EQ(Main().BusyFrame(), 3);
+  desk.App.RunFor(500);
+  EXPECT_EQ(Main().BusyFrame(), 0) << "eight frames, then the first again";
+  EXPECT_EQ(Main().Image6.Width(), 48);
+  Main().ShowScriptRunning(false);
+  EXPECT_FALSE(Main().Image6.Visible());
+  desk.App.RunFor(300);
+  EXPECT_EQ(Main().BusyFrame(), 0) << "hidden, it stands still";
 }
