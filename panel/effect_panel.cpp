@@ -220,14 +220,12 @@ void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
   canvas.Font.Color = selected ? palette.HighlightedText : palette.Text;
   if (index == kMergeRow && SizesDiffer()) canvas.Font.Color = palette.Refused;
   canvas.Brush.Style = bsClear;
-  const std::string& text = ListBox1.Items()[index];
-  if (IsHeadingRow(index)) {
-    canvas.Font.Style = fsBold;
-    canvas.TextOut(rect.Left, rect.Top, text);
-  } else {
-    canvas.Font.Style = 0;
-    canvas.TextOut(rect.Left, rect.Top, "     >  " + text);
-  }
+  const std::string text = IsHeadingRow(index) ? ListBox1.Items()[index] : "     >  " + ListBox1.Items()[index];
+  canvas.Font.Style = IsHeadingRow(index) ? fsBold : 0;
+  // A font taller than the row (the stand-in for Arial is) rises so that its
+  // descenders stay inside the row instead of being cut off by the next.
+  const int rise = std::max(0, canvas.TextHeight(text) - (rect.Bottom - rect.Top));
+  canvas.TextOut(rect.Left, rect.Top - rise, text);
 }
 
 void TForm4::FormKeyDown(TKey& key, TShiftState) {

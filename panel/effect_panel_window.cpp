@@ -30,6 +30,7 @@ constexpr int kBar = 26;
 constexpr int kPreviewLeft = 10, kPreviewTop = kBar + 45;
 constexpr int kSlotTop = kBar + 45, kSlotStep = 46;
 constexpr int kClientWidth = 502, kClientHeight = kBar + 513;
+constexpr int kBrushButtonWidth = 140;
 // The pictures of the panel, cells of its icon strip.
 enum Icon { ArrowCharcoal, ArrowSlate, ArrowObsidian, CollapseIcon, CollapseHover, Script, ScriptHover, MaxArrow, Draw };
 constexpr int kIconSide = 28;
@@ -179,12 +180,14 @@ void TForm4::LayOut() {
   Label14.OnClick = [this] { CheckBox4.SetChecked(!CheckBox4.Checked()); };
   ComboBox2.SetItems({"Light", "Normal", "Strong"});
   ComboBox2.SetItemIndex(0);
-  ComboBox2.SetBounds(126, optionsTop + 28 - 3, 84, 22);
+  // Wide enough for "Strong texture" and its arrow.
+  ComboBox2.SetBounds(126, optionsTop + 28 - 3, 124, 22);
   ComboBox2.SetEnabled(false);
   ComboBox2.OnChange = [this] { ComboBox2Change(); };
-  Edit2.SetBounds(214, optionsTop + 28 - 3, 26, 22);
+  Edit2.SetBounds(254, optionsTop + 28 - 3, 26, 22);
   Edit2.ReadOnly = true;
-  UpDown1.SetBounds(240, optionsTop + 28 - 3, 17, 22);
+  UpDown1.SetBounds(280, optionsTop + 28 - 3, 34, 22);
+  UpDown1.Orientation = udHorizontal;
   UpDown1.SetRange(0, 9);
   UpDown1.SetAssociate(&Edit2);
   UpDown1.OnClick = [this](TUDBtnType) { UpDown1Click(); };
@@ -198,11 +201,13 @@ void TForm4::LayOut() {
   CheckBox5.SetCaption("Use custom brush");
   CheckBox5.Hide();
   spSkinButton1.SetCaption("Load custom brush");
-  spSkinButton1.SetBounds(442, optionsTop, 83, 24);
+  // The captions need this width in the styles' button font; the panel
+  // widens by it for the effects that show the buttons.
+  spSkinButton1.SetBounds(442, optionsTop, kBrushButtonWidth, 24);
   spSkinButton1.OnClick = [this] { spSkinButton1Click(); };
   spSkinButton1.Hide();
   spSkinButton2.SetCaption("Reset brush");
-  spSkinButton2.SetBounds(442, optionsTop + 28, 83, 24);
+  spSkinButton2.SetBounds(442, optionsTop + 28, kBrushButtonWidth, 24);
   spSkinButton2.OnClick = [this] { spSkinButton2Click(); };
   spSkinButton2.Hide();
   CheckBox6.SetCaption("X 2");

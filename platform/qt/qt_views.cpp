@@ -977,6 +977,9 @@ class UpDownView : public BaseView {
       else
         arrow->setArrowType(button == btNext ? Qt::UpArrow : Qt::DownArrow);
       arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      // The styles pad buttons for a caption; an arrow this small would be
+      // padded out of sight.
+      arrow->setStyleSheet("QToolButton { padding: 0px; }");
       QObject::connect(arrow, &QToolButton::clicked,
                        [&app = f.App(), &updown, button] { app.Dispatch([&] { updown.ClickButton(button); }); });
       // Letting go of an arrow is the spinner's mouse-up. Qt reports the

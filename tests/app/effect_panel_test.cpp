@@ -117,6 +117,25 @@ TEST_F(PanelTest, RowsAreDrawnInTheStylesColours) {
   }
 }
 
+TEST_F(PanelTest, ARowsTextStaysInsideItsRow) {
+  // Descenders ("g", "p") that reach below the row are painted over by the
+  // next row. Headings are bold; "Emergence" and "Vintage photo" hang low.
+  Panel().ListBox1.SetItemIndex(1);
+  for (int row : {7, 26, 31}) {
+    TBitmap strip(270, 39);
+    strip.Fill(clRed);
+    Panel().ListBox1DrawItem(row, strip.Canvas(), Rect(0, 13, 270, 26));
+    int inked = 0;
+    for (int y = 0; y < 39; ++y)
+      for (int x = 0; x < 270; ++x) {
+        if (PixelAt(strip, x, y) == clRed) continue;
+        EXPECT_TRUE(y >= 13 && y < 26) << "row " << row << " drew at (" << x << ", " << y << ")";
+        if (PixelAt(strip, x, y) != clWhite) ++inked;
+      }
+    EXPECT_GT(inked, 0) << "row " << row;
+  }
+}
+
 TEST_F(PanelTest, TheMergeRowIsRefusedWhileTheTwoPicturesDifferInSize) {
   TForm4& panel = Panel();
   Choose(13);
@@ -201,8 +220,8 @@ TEST_F(PanelTest, ThePreviewShowsTheSlotsAndExtrasOfTheChosenEffect) {
   } cases[] = {
       {0, {1, 1, 1, 1, 1}, false, false, -1, 502}, {1, {1, 1, 1, 1, 0}, false, false, -1, 502},
       {3, {1, 1, 0, 1, 0}, false, false, -1, 502}, {26, {1, 1, 1, 0, 0}, false, false, -1, 502},
-      {14, {0, 0, 0, 0, 0}, false, false, -1, 502}, {15, {1, 1, 1, 1, 1}, true, true, 2, 530},
-      {20, {1, 1, 1, 1, 1}, true, false, -1, 530}, {22, {1, 1, 1, 1, 1}, false, false, 1, 502},
+      {14, {0, 0, 0, 0, 0}, false, false, -1, 502}, {15, {1, 1, 1, 1, 1}, true, true, 2, 587},
+      {20, {1, 1, 1, 1, 1}, true, false, -1, 587}, {22, {1, 1, 1, 1, 1}, false, false, 1, 502},
   };
   for (const auto& c : cases) {
     User([&] { Choose(c.effect); });
