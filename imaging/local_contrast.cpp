@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -15,46 +16,72 @@ namespace {
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
-// Walks the 9 x 9 neighbourhood means of every pixel of `bmp` row by row:
-// the window of (x, y) is columns x + 5 .. x + 13 and rows y + 5 .. y + 13 of
-// the copy padded by 9, its mean (sum of the 81 values - the centre) div 80.
-// Running column sums make each mean a few additions. `row(y, means)` gets
-// the means of row y, three a pixel in B, G, R order, and may change row y
-// of `bmp`: the padded rows are made as they enter the window, before the
-// rows they come from are changed, and kept until they leave it.
-template <class RowFn>
-void ForEachNeighbourhoodMean(TBitmap& bmp, RowFn row) {
-  constexpr int Pad = 9, Lead = 5, Span = 9;
+// Walks the 9 x 9 neighbourhood means of every pixel of `bmp`: the window of
+// (x, y) is columns x + 5 .. x + 13 and rows y + 5 .. y + 13 of the copy
+// padded by 9, its mean (sum of the 81 values - the centre) div 80. Running
+// column sums make each mean a few additions. `row(y, means, in, out)` gets
+// the means of row y, three a pixel in B, G, R order, and the row's old
+// pixels, and writes its new pixels to `out`; every mean is one of the
+// picture as it was. Bands of rows run on all threads: a band reads the
+// four rows on either side of it, so the four rows at each end of a band
+// are written only once no band can still read them. after(y) runs on the
+// calling thread after row y, in order.
+template <class RowFn, class After>
+void ForEachNeighbourhoodMean(TBitmap& bmp, RowFn row, After after) {
+  constexpr int Pad = 9, Lead = 5, Span = 9, Reach = 4;
   const int w = bmp.Width(), h = bmp.Height();
   const int pw = (w + 2 * Pad) * 3;
-  std::vector<uint8_t> window(static_cast<size_t>(Span) * pw);
-  auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % Span) * pw; };
-  std::vector<int> column(pw, 0);
-  std::vector<uint8_t> means(static_cast<size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    if (y == 0) {
-      for (int j = Lead; j < Lead + Span; ++j) {
-        uint8_t* s = windowRow(j);
-        PaddedRow(bmp, Pad, j, s);
-        for (int i = 0; i < pw; ++i) column[i] += s[i];
+  const size_t rowBytes = bmp.RowBytes();
+  // New rows held back, by row.
+  std::vector<std::vector<uint8_t>> held(h);
+  auto band = [&](int first, int end) {
+    std::vector<uint8_t> window(static_cast<size_t>(Span) * pw);
+    auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % Span) * pw; };
+    std::vector<int> column(pw, 0);
+    std::vector<uint8_t> means(static_cast<size_t>(w) * 3);
+    for (int y = first; y < end; ++y) {
+      if (y == first) {
+        for (int j = first + Lead; j < first + Lead + Span; ++j) {
+          uint8_t* s = windowRow(j);
+          PaddedRow(bmp, Pad, j, s);
+          for (int i = 0; i < pw; ++i) column[i] += s[i];
+        }
+      } else {
+        uint8_t* slot = windowRow(y + Lead - 1);  // the row leaving, then the row entering
+        for (int i = 0; i < pw; ++i) column[i] -= slot[i];
+        PaddedRow(bmp, Pad, y + Lead + Span - 1, slot);
+        for (int i = 0; i < pw; ++i) column[i] += slot[i];
       }
-    } else {
-      uint8_t* slot = windowRow(y + Lead - 1);  // the row leaving, then the row entering
-      for (int i = 0; i < pw; ++i) column[i] -= slot[i];
-      PaddedRow(bmp, Pad, y + Lead + Span - 1, slot);
-      for (int i = 0; i < pw; ++i) column[i] += slot[i];
+      const uint8_t* centre = bmp.ScanLine(y);
+      int sum[3] = {0, 0, 0};
+      for (int x = Lead; x < Lead + Span; ++x)
+        for (int c = 0; c < 3; ++c) sum[c] += column[x * 3 + c];
+      for (int x = 0; x < w; ++x) {
+        if (x > 0)
+          for (int c = 0; c < 3; ++c) sum[c] += column[(x + Lead + Span - 1) * 3 + c] - column[(x + Lead - 1) * 3 + c];
+        for (int c = 0; c < 3; ++c) means[x * 3 + c] = static_cast<uint8_t>((sum[c] - centre[x * 3 + c]) / 80);
+      }
+      const bool hold = y < first + Reach || y >= end - Reach;
+      if (hold) held[y].resize(rowBytes);
+      row(y, means.data(), centre, hold ? held[y].data() : bmp.ScanLine(y));
     }
-    const uint8_t* centre = bmp.ScanLine(y);
-    int sum[3] = {0, 0, 0};
-    for (int x = Lead; x < Lead + Span; ++x)
-      for (int c = 0; c < 3; ++c) sum[c] += column[x * 3 + c];
-    for (int x = 0; x < w; ++x) {
-      if (x > 0)
-        for (int c = 0; c < 3; ++c) sum[c] += column[(x + Lead + Span - 1) * 3 + c] - column[(x + Lead - 1) * 3 + c];
-      for (int c = 0; c < 3; ++c) means[x * 3 + c] = static_cast<uint8_t>((sum[c] - centre[x * 3 + c]) / 80);
-    }
-    row(y, means.data());
-  }
+  };
+  auto release = [&](int y) {
+    if (held[y].empty()) return;
+    std::copy(held[y].begin(), held[y].end(), bmp.ScanLine(y));
+    std::vector<uint8_t>().swap(held[y]);
+  };
+  // Bands of at least 16 rows, so that the rows the top of the padded copy
+  // repeats (5 to 8) lie in the first band.
+  ParallelRowsReported(h, BandRows(w, 16), band, [&](int y) {
+    if (y > 0) after(y - 1);
+    // Later bands start at the next round or further, and read from four
+    // rows above it.
+    if (y >= Reach) release(y - Reach);
+    return false;
+  });
+  for (int y = std::max(h - Reach, 0); y < h; ++y) release(y);
+  if (h > 0) after(h - 1);
 }
 
 }  // namespace
@@ -69,12 +96,16 @@ void EnhanceLocalContrast(RenderContext& ctx, TBitmap& bmp, int percent) {
       const int64_t target = (average[c] + 2 * m) / 3;
       for (int v = 0; v < 256; ++v) table[(c * 256 + m) * 256 + v] = ClampByte(v + ((v - target) * percent) / 100);
     }
-  ForEachNeighbourhoodMean(bmp, [&](int y, const uint8_t* means) {
-    uint8_t* d = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x)
-      for (int c = 0; c < 3; ++c) d[x * 3 + c] = table[(c * 256 + means[x * 3 + c]) * 256 + d[x * 3 + c]];
-    if ((y + 5) % 25 == 0 && ctx.Busy()) ctx.ProcessMessages();
-  });
+  const int w = bmp.Width();
+  ForEachNeighbourhoodMean(
+      bmp,
+      [&](int, const uint8_t* means, const uint8_t* in, uint8_t* out) {
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c) out[x * 3 + c] = table[(c * 256 + means[x * 3 + c]) * 256 + in[x * 3 + c]];
+      },
+      [&](int y) {
+        if ((y + 5) % 25 == 0 && ctx.Busy()) ctx.ProcessMessages();
+      });
   ctx.ResetCursor();
 }
 
@@ -93,17 +124,20 @@ void AdaptiveDetailFilter(RenderContext& ctx, TBitmap& bmp, int percent) {
       detail[m * 256 + v] = ClampByte(v + shift);
       flat[m * 256 + v] = ClampByte(v - shift);
     }
-  ForEachNeighbourhoodMean(bmp, [&](int y, const uint8_t* means) {
-    uint8_t* d = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x) {
-      uint8_t* p = d + x * 3;
-      const uint8_t* m = means + x * 3;
-      const bool isDetail = std::abs(p[0] - m[0]) > limit[0] || std::abs(p[1] - m[1]) > limit[1] ||
-                            std::abs(p[2] - m[2]) > limit[2];
-      const uint8_t* t = isDetail ? detail.data() : flat.data();
-      for (int c = 0; c < 3; ++c) p[c] = t[m[c] * 256 + p[c]];
-    }
-  });
+  const int w = bmp.Width();
+  ForEachNeighbourhoodMean(
+      bmp,
+      [&](int, const uint8_t* means, const uint8_t* in, uint8_t* out) {
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* p = in + x * 3;
+          const uint8_t* m = means + x * 3;
+          const bool isDetail = std::abs(p[0] - m[0]) > limit[0] || std::abs(p[1] - m[1]) > limit[1] ||
+                                std::abs(p[2] - m[2]) > limit[2];
+          const uint8_t* t = isDetail ? detail.data() : flat.data();
+          for (int c = 0; c < 3; ++c) out[x * 3 + c] = t[m[c] * 256 + p[c]];
+        }
+      },
+      [](int) {});
   ctx.ResetCursor();
 }
 

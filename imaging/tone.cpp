@@ -52,18 +52,36 @@ void ChangeSaturation(RenderContext& ctx, TBitmap& bmp, int percent) {
   std::array<int, 511> shift;
   for (int d = -255; d <= 255; ++d)
     shift[d + 255] = static_cast<int>(std::clamp<int64_t>((int64_t{d} * percent) / 100, -1024, 1024));
-  // Each pixel depends on itself alone, so changing rows in place leaves the
-  // rows not yet reached as they were, as a stop must.
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-      const int grey = (p[0] + p[1] + p[2]) / 3;
-      p[0] = ClampByte(p[0] + shift[p[0] - grey + 255]);
-      p[1] = ClampByte(p[1] + shift[p[1] - grey + 255]);
-      p[2] = ClampByte(p[2] + shift[p[2] - grey + 255]);
+  // Each pixel depends on itself alone, so rows go to the threads in bands.
+  // The event loop runs and the stop is tested after each row: for a round
+  // of rows that happens on this thread first, and then the rows up to the
+  // one after which a stop came are changed, so a stop leaves the picture as
+  // a row-by-row loop would, without copies of the rows to put back.
+  const int w = bmp.Width(), h = bmp.Height();
+  const int grain = BandRows(w, 16), round = grain * WorkerThreads() * 2;
+  for (int y = 0; y < h;) {
+    int end = std::min(h, y + round);
+    for (int r = y; r < end; ++r) {
+      if (!ctx.PanelVisible()) ctx.ProcessMessages();
+      if (ctx.StopRequested()) {
+        end = r + 1;
+        break;
+      }
     }
-    if (!ctx.PanelVisible()) ctx.ProcessMessages();
-    if (ctx.StopRequested()) return;
+    const int first = y;
+    ParallelRows(end - first, grain, [&](int from, int to) {
+      for (int r = first + from; r < first + to; ++r) {
+        uint8_t* p = bmp.ScanLine(r);
+        for (int x = 0; x < w; ++x, p += 3) {
+          const int grey = (p[0] + p[1] + p[2]) / 3;
+          p[0] = ClampByte(p[0] + shift[p[0] - grey + 255]);
+          p[1] = ClampByte(p[1] + shift[p[1] - grey + 255]);
+          p[2] = ClampByte(p[2] + shift[p[2] - grey + 255]);
+        }
+      }
+    });
+    if (end < std::min(h, y + round)) return;
+    y = end;
   }
 }
 

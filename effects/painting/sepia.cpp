@@ -6,6 +6,7 @@
 #include "effects/captions.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
@@ -132,8 +133,10 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     bool operator==(const Sliders&) const = default;
   };
   auto read = [&] { return Sliders{Slider(ctx, VintagePhotoSlot::Strength), Slider(ctx, VintagePhotoSlot::PaperDefects), Slider(ctx, VintagePhotoSlot::SepiaColoring), Slider(ctx, VintagePhotoSlot::DarkenLighten) - 127}; };
+  // Each pixel depends on itself alone: a block's rows go to all threads.
   auto colour = [&](const Sliders& v, int x0, int x1) {
-    for (int y = 0; y < h; ++y) {
+    ParallelRows(h, BandRows(x1 - x0, 16), [&](int firstRow, int endRow) {
+    for (int y = firstRow; y < endRow; ++y) {
       const uint8_t* grainRow = grainRows[y];
       int gx = x0 % gw;
       for (int x = x0; x < x1; ++x, gx = gx + 1 == gw ? 0 : gx + 1) {
@@ -151,6 +154,7 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
         for (int c = 0; c < 3; ++c) d[c] = Clamp255(toned[c] * v.sepia / 255 + v.offset + greyPart);
       }
     }
+    });
   };
   constexpr int Block = 64;
   Sliders current = read();

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/basic_context.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -122,4 +125,26 @@ TEST(RenderSepia, FullSizeRunVignettesAndReportsProgress) {
   RenderSepia(preview, src2, dst2);
   EXPECT_TRUE(preview.progress.empty());
   EXPECT_EQ(PixelAt(dst2, 0, 0), Grey(255));
+}
+
+TEST(RenderSepia, GivesTheSamePixelsOnOneThreadAndOnMany) {
+  // Taller than a band of a 64-column block, so the rows are really split;
+  // a slider moved while the event loop runs mid-picture, as the user may.
+  const TBitmap photo = LoadPhoto("chelsea.png");
+  TBitmap tall(photo.Width(), 2400);
+  for (int y = 0; y < tall.Height(); ++y) std::copy_n(photo.ScanLine(y % photo.Height()), photo.RowBytes(), tall.ScanLine(y));
+  auto run = [&](int threads) {
+    WorkerThreadsScope scope(threads);
+    BasicRenderContext ctx;
+    const int s[5] = {200, 30, 50, 220, 140};
+    for (int i = 0; i < 5; ++i) ctx.sliders[i] = s[i];
+    ctx.onProcessMessages = [&] {
+      if (ctx.processMessagesCalls == 200) ctx.sliders[3] = 90;
+    };
+    TBitmap src = tall, dst;
+    RenderSepia(ctx, src, dst);
+    return dst;
+  };
+  const TBitmap one = run(1);
+  EXPECT_TRUE(run(TestThreadCounts().back()).SamePixels(one));
 }

@@ -6,6 +6,7 @@
 #include "imaging/filters.h"
 #include "platform/core/errors.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -107,4 +108,29 @@ TEST(ApplyFinishOptions, BadInputIsAClearError) {
   EXPECT_THROW(ApplyFinishOptions(ctx, Uniform(4, 4, 9), dst), EInvalidGraphic);  // tile too thin to repeat
   TBitmap alpha(4, 4, pf32bit);
   EXPECT_THROW(ApplyFinishOptions(ctx, alpha, dst), EInvalidGraphic);
+}
+
+TEST(ApplyPaperTexture, AgreesWithThePixelByPixelFormOnPhotographs) {
+  // A tile of another photograph, so every tile value and period shows.
+  const TBitmap tile = LoadPhoto("chelsea.png");
+  for (const std::string& name : SamplePhotoNames()) {
+    const TBitmap photo = LoadPhoto(name);
+    for (const int strength : {64, 256}) {
+      TBitmap expected = photo;
+      const int k = strength * 10 / 128;
+      for (int y = 1; y < photo.Height(); ++y)
+        for (int x = 1; x < photo.Width(); ++x)
+          for (int c = 0; c < 3; ++c) {
+            const int t = tile.ScanLine(y % (tile.Height() - 1))[(x % (tile.Width() - 1)) * 3 + c];
+            uint8_t& p = expected.ScanLine(y)[x * 3 + c];
+            p = static_cast<uint8_t>(std::clamp(p + strength - t * k / 10, 0, 255));
+          }
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        TBitmap b = photo;
+        ApplyPaperTexture(b, tile, strength);
+        EXPECT_TRUE(b.SamePixels(expected)) << name << " at " << strength << ", " << threads << " threads";
+      }
+    }
+  }
 }

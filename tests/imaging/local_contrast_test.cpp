@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/basic_context.h"
 #include "platform/core/errors.h"
 #include "tests/imaging/reference/plain_forms.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -97,15 +100,18 @@ TEST(LocalMeanFilters, AgreeWithThePlainFormsOnPhotographs) {
       BasicRenderContext ctx;
       ctx.SetAverageColour(a.red, a.green, a.blue);
       for (const int percent : {10, 35, 100}) {
-        TBitmap fast(photo), expected(photo);
-        EnhanceLocalContrast(ctx, fast, percent);
-        plain::EnhanceLocalContrast(expected, percent, bgr);
-        EXPECT_TRUE(fast.SamePixels(expected)) << "EnhanceLocalContrast " << percent << " " << name;
-        fast = photo;
-        expected = photo;
-        AdaptiveDetailFilter(ctx, fast, percent);
-        plain::AdaptiveDetailFilter(expected, percent, bgr);
-        EXPECT_TRUE(fast.SamePixels(expected)) << "AdaptiveDetailFilter " << percent << " " << name;
+        TBitmap enhanced(photo), detailed(photo);
+        plain::EnhanceLocalContrast(enhanced, percent, bgr);
+        plain::AdaptiveDetailFilter(detailed, percent, bgr);
+        for (const int threads : TestThreadCounts()) {
+          WorkerThreadsScope scope(threads);
+          TBitmap fast(photo);
+          EnhanceLocalContrast(ctx, fast, percent);
+          EXPECT_TRUE(fast.SamePixels(enhanced)) << "EnhanceLocalContrast " << percent << " " << name << ", " << threads;
+          fast = photo;
+          AdaptiveDetailFilter(ctx, fast, percent);
+          EXPECT_TRUE(fast.SamePixels(detailed)) << "AdaptiveDetailFilter " << percent << " " << name << ", " << threads;
+        }
       }
     }
   }
@@ -234,5 +240,32 @@ TEST(LocalContrastFilters, RunOnEverySamplePhotograph) {
     TBitmap b(photo);
     BlockLocalContrast(ctx, b, 50);
     EXPECT_EQ(b.Width(), photo.Width()) << name;
+  }
+}
+
+TEST(LocalMeanFilters, AgreeWithThePlainFormsAcrossRoundsOfBands) {
+  // Tall enough for several rounds of bands on every thread count, so rows
+  // near a round's end are read by the next round as they were.
+  const TBitmap photo = LoadPhoto("coffee.png");
+  TBitmap tall(photo.Width(), photo.Height() * 4);
+  for (int y = 0; y < tall.Height(); ++y) {
+    const int sy = (y / photo.Height()) % 2 ? photo.Height() - 1 - y % photo.Height() : y % photo.Height();
+    std::copy_n(photo.ScanLine(sy), photo.RowBytes(), tall.ScanLine(y));
+  }
+  const int64_t bgr[3] = {69, 149, 116};
+  TBitmap enhanced(tall), detailed(tall);
+  plain::EnhanceLocalContrast(enhanced, 60, bgr);
+  plain::AdaptiveDetailFilter(detailed, 60, bgr);
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    BasicRenderContext ctx;
+    ctx.busy = true;
+    TBitmap fast(tall);
+    EnhanceLocalContrast(ctx, fast, 60);
+    EXPECT_TRUE(fast.SamePixels(enhanced)) << threads << " threads";
+    EXPECT_EQ(ctx.processMessagesCalls, tall.Height() / 25) << threads << " threads";
+    fast = tall;
+    AdaptiveDetailFilter(ctx, fast, 60);
+    EXPECT_TRUE(fast.SamePixels(detailed)) << threads << " threads";
   }
 }

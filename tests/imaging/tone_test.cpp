@@ -112,6 +112,26 @@ TEST(ChangeSaturation, StopKeepsTheRowsNotYetReached) {
   EXPECT_EQ(PixelAt(b, 1, 2), RGB(200, 100, 0));
 }
 
+TEST(ChangeSaturation, StopOnManyThreadsKeepsTheRowsNotYetReached) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  TBitmap changed = photo;
+  plain::ChangeSaturation(changed, 60);
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    BasicRenderContext ctx;
+    // The stop arrives while events run after row 300.
+    ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == 301; };
+    TBitmap b = photo;
+    ChangeSaturation(ctx, b, 60);
+    EXPECT_EQ(ctx.processMessagesCalls, 301);
+    for (int y = 0; y < b.Height(); ++y) {
+      const TBitmap& want = y <= 300 ? changed : photo;
+      ASSERT_TRUE(std::equal(b.ScanLine(y), b.ScanLine(y) + b.RowBytes(), want.ScanLine(y)))
+          << "row " << y << ", " << threads << " threads";
+    }
+  }
+}
+
 TEST(ChangeContrastAround, WorkedValues) {
   const struct {
     int level, percent, in, out;
@@ -213,12 +233,16 @@ TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
         EXPECT_TRUE(fast.SamePixels(expected)) << "brightness " << percent << " " << name << ", " << threads << " threads";
       }
 
-      BasicRenderContext ctx;
-      fast = photo;
       expected = photo;
-      ChangeSaturation(ctx, fast, percent);
       plain::ChangeSaturation(expected, percent);
-      EXPECT_TRUE(fast.SamePixels(expected)) << "saturation " << percent << " " << name;
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        BasicRenderContext ctx;
+        fast = photo;
+        ChangeSaturation(ctx, fast, percent);
+        EXPECT_TRUE(fast.SamePixels(expected)) << "saturation " << percent << " " << name << ", " << threads << " threads";
+        EXPECT_EQ(ctx.processMessagesCalls, photo.Height());
+      }
 
       fast = photo;
       expected = photo;
