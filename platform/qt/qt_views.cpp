@@ -31,6 +31,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <climits>
 
 #include "platform/qt/qt_services.h"
@@ -446,7 +447,18 @@ class FormView : public BaseView {
     // the title and button hints of its own, so that comparison never holds
     // and every sync re-parented (and so hid and re-showed) the window.
     if (!flagsApplied_ || flags != appliedFlags_) {
-      w->setWindowFlags(flags);
+      QWindow* handle = w->windowHandle();
+      if (flagsApplied_ && handle && (flags ^ appliedFlags_) == Qt::WindowStaysOnTopHint) {
+        // Staying on top is a state the window manager changes in place.
+        // Setting the widget's flags re-creates the native window, and the
+        // window manager answers that with activations of its own.
+        Qt::WindowFlags kept = w->windowFlags();
+        kept.setFlag(Qt::WindowStaysOnTopHint, flags.testFlag(Qt::WindowStaysOnTopHint));
+        w->overrideWindowFlags(kept);
+        handle->setFlags(kept);
+      } else {
+        w->setWindowFlags(flags);
+      }
       appliedFlags_ = flags;
       flagsApplied_ = true;
     }
@@ -486,9 +498,12 @@ class FormView : public BaseView {
     } else if (w->isVisible()) {
       w->hide();
     }
-    // Raise and activate once each time the model makes the form active.
+    // Raise and activate once each time the model makes the form active,
+    // never when the window system has made it active already: asking again
+    // while another activation is on its way makes the two windows take the
+    // focus from each other for ever.
     const bool active = form_.Active();
-    if (active && !active_ && w->isVisible()) {
+    if (active && !active_ && w->isVisible() && !w->isActiveWindow()) {
       w->raise();
       w->activateWindow();
     }

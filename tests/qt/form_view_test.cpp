@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,17 @@ struct HideCounter : QObject {
   }
 };
 
+// Counts the restacking requests (raise) a window receives. An endless
+// exchange of activations is cut short by keeping further activation news
+// from the window, so that it fails the test instead of hanging it.
+struct RaiseCounter : QObject {
+  int raises = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ZOrderChange) ++raises;
+    return event->type() == QEvent::ActivationChange && raises > 20;
+  }
+};
+
 // One widgets application for the tests of this file, on the offscreen
 // platform; false where another kind of application runs already.
 bool WidgetsApplication() {
@@ -32,7 +44,10 @@ bool WidgetsApplication() {
   static int argc = 1;
   static char name[] = "test_qt";
   static char* argv[] = {name, nullptr};
-  static QApplication qt(argc, argv);
+  // Never destroyed: at exit Qt's own globals go first, and a widgets
+  // application torn down after them crashes.
+  static QApplication* qt = new QApplication(argc, argv);
+  (void)qt;
   return true;
 }
 
@@ -71,12 +86,18 @@ TEST(FormView, SyncsOfAShownFormNeverHideItsWindow) {
     EXPECT_EQ(counter.hides, 0) << c.what;
     EXPECT_TRUE(window->isVisible()) << c.what;
 
-    // Dropping the stay-on-top wish (as a run does for every form) does
-    // re-create the window; it must come back shown.
+    // Dropping the stay-on-top wish (as a run and every dialog do for
+    // every form) changes the window in place: a re-created window is
+    // activated anew by the window manager.
+    QWindow* native = window->windowHandle();
     desk.App.NormalizeTopMosts();
     EXPECT_TRUE(window->isVisible()) << c.what;
+    EXPECT_FALSE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << c.what;
     desk.App.RestoreTopMosts();
     EXPECT_TRUE(window->isVisible()) << c.what;
+    EXPECT_EQ(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), c.style == fsStayOnTop) << c.what;
+    EXPECT_EQ(window->windowHandle(), native) << c.what;
+    EXPECT_EQ(counter.hides, 0) << c.what;
     window->removeEventFilter(&counter);
     form.Hide();
   }
@@ -99,4 +120,52 @@ TEST(FormView, AWindowMaximisedOrRestoredByTheWindowSystemTellsItsModel) {
   QApplication::processEvents();
   EXPECT_EQ(form.WindowState(), wsNormal);
   form.Hide();
+}
+
+// Two windows taking the focus from each other for ever froze the program
+// under a window manager: each activation the window system reported was
+// answered with another raise and activation request.
+TEST(FormView, AnActivationByTheWindowSystemIsNotAnsweredWithAnother) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtViewFactory& views = desk.Views;
+  TForm main("main"), tool("tool");
+  tool.SetFormStyle(fsStayOnTop);
+  RaiseCounter mainRaises, toolRaises;
+  main.Show();
+  views.WidgetOf(&main)->installEventFilter(&mainRaises);
+  tool.Show();
+  views.WidgetOf(&tool)->installEventFilter(&toolRaises);
+  // Each was raised once when shown; the window system's answers to those
+  // requests must not bring more.
+  QApplication::processEvents();
+  EXPECT_LE(mainRaises.raises, 1);
+  EXPECT_LE(toolRaises.raises, 1);
+  mainRaises.raises = toolRaises.raises = 0;
+
+  for (int round = 0; round < 3; ++round) {
+    for (TForm* form : {&main, &tool}) {
+      QWidget* window = views.WidgetOf(form);
+      window->windowHandle()->requestActivate();  // as the window manager does
+      QApplication::processEvents();
+      ASSERT_TRUE(window->isActiveWindow()) << form->Name;
+      EXPECT_TRUE(form->Active()) << form->Name;
+    }
+  }
+  EXPECT_EQ(mainRaises.raises, 0);
+  EXPECT_EQ(toolRaises.raises, 0);
+
+  // The model activating a form still brings it forward, once.
+  main.Activate();
+  QApplication::processEvents();
+  EXPECT_EQ(mainRaises.raises, 1);
+  main.Activate();
+  main.SetCaption("again");
+  QApplication::processEvents();
+  EXPECT_EQ(mainRaises.raises, 1);
+
+  views.WidgetOf(&main)->removeEventFilter(&mainRaises);
+  views.WidgetOf(&tool)->removeEventFilter(&toolRaises);
+  tool.Hide();
+  main.Hide();
 }
