@@ -1,6 +1,8 @@
 #include "imaging/median.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "imaging/parallel.h"
@@ -88,6 +90,84 @@ class RankHistogram {
   int below_ = 0;
 };
 
+
+// Sixteen byte counters side by side; sums wrap, and every count here stays
+// below 256 (at most 121 values in a window).
+typedef uint8_t Counts16 __attribute__((vector_size(16)));
+
+// Running totals: lane i becomes the sum of lanes 0 .. i.
+inline Counts16 RunningTotals(Counts16 x) {
+  const Counts16 zero = {};
+  x += __builtin_shuffle(x, zero, Counts16{16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+  x += __builtin_shuffle(x, zero, Counts16{16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  x += __builtin_shuffle(x, zero, Counts16{16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  x += __builtin_shuffle(x, zero, Counts16{16, 16, 16, 16, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7});
+  return x;
+}
+
+// The first lane of ascending totals that reaches k (one always does).
+inline int FirstReaching(Counts16 totals, int k) {
+  const Counts16 reached = totals >= static_cast<uint8_t>(k);
+  uint64_t half[2];
+  std::memcpy(half, &reached, sizeof half);
+  return half[0] ? __builtin_ctzll(half[0]) >> 3 : 8 + (__builtin_ctzll(half[1]) >> 3);
+}
+
+// The large windows' counts, kept per column of the padded rows (each
+// column's `size` values of the current window rows), per channel, in
+// sixteen groups of sixteen values and as the groups' totals. A window's
+// counts are the sum of its columns'; moving right adds one column and
+// drops one. The rank is found among the group totals first, then within
+// one group, whose counts are brought up to the window only when asked
+// (photographs keep the median in the same group for long runs).
+class ColumnCounts {
+ public:
+  ColumnCounts(int columns, int size) : size_(size), fine_(static_cast<size_t>(columns) * 3 * 16), coarse_(columns * 3) {}
+
+  // Counts (delta 1) or drops (delta -1) a padded row's values.
+  void Count(const uint8_t* row, int delta) {
+    uint8_t* fine = reinterpret_cast<uint8_t*>(fine_.data());
+    uint8_t* coarse = reinterpret_cast<uint8_t*>(coarse_.data());
+    const uint8_t d = static_cast<uint8_t>(delta);
+    for (size_t i = 0; i < coarse_.size(); ++i) {
+      const uint8_t v = row[i];
+      fine[i * 256 + v] += d;
+      coarse[i * 16 + (v >> 4)] += d;
+    }
+  }
+
+  // The k-th smallest value (k from 1) of channel c in the windows whose
+  // left columns are first .. last, into out[0], out[3], ...
+  void Ranks(int c, int first, int last, int k, uint8_t* out) {
+    const int size = size_;
+    auto fine = [&](int col, int group) -> const Counts16& { return fine_[(static_cast<size_t>(col) * 3 + c) * 16 + group]; };
+    auto coarse = [&](int col) -> const Counts16& { return coarse_[col * 3 + c]; };
+    Counts16 groups = {};
+    for (int i = 0; i < size; ++i) groups += coarse(first + i);
+    Counts16 counts[16];
+    int since[16];  // the window counts[g] holds, or far left when none
+    std::fill_n(since, 16, first - 2 * size - 1);
+    for (int col = first; col <= last; ++col) {
+      if (col > first) groups += coarse(col + size - 1) - coarse(col - 1);
+      const Counts16 groupTotals = RunningTotals(groups);
+      const int g = FirstReaching(groupTotals, k);
+      const int below = g > 0 ? groupTotals[g - 1] : 0;
+      Counts16& h = counts[g];
+      if (2 * (col - since[g]) > size) {
+        h = Counts16{};
+        for (int i = 0; i < size; ++i) h += fine(col + i, g);
+      } else {
+        for (int j = since[g] + 1; j <= col; ++j) h += fine(j + size - 1, g) - fine(j - 1, g);
+      }
+      since[g] = col;
+      out[(col - first) * 3] = static_cast<uint8_t>(g * 16 + FirstReaching(RunningTotals(h), k - below));
+    }
+  }
+
+ private:
+  int size_;
+  std::vector<Counts16> fine_, coarse_;
+};
 
 // The median rule for the n values of a clipped window, sorted ascending.
 int MedianOfSorted(const uint8_t* a, int n) {
@@ -294,42 +374,31 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
   auto band = [&](int first, int end) {
     std::vector<uint8_t> window(static_cast<size_t>(size) * pw);
     auto windowRow = [&](int y) { return window.data() + static_cast<size_t>(y % size) * pw; };
-    for (int j = 0; j < size - 1; ++j) PaddedRow(src, size, first + j, windowRow(first + j));
-    RankHistogram hist[3];
+    // Windows up to 7 x 7 go through comparator networks (at most 319
+    // comparators), larger ones through counts kept per column.
+    std::optional<ColumnCounts> counts;
+    if (size > 7) counts.emplace(pw / 3, size);
+    for (int j = 0; j < size - 1; ++j) {
+      PaddedRow(src, size, first + j, windowRow(first + j));
+      if (counts) counts->Count(windowRow(first + j), 1);
+    }
     for (int r = first; r < end; ++r) {
-      PaddedRow(src, size, r + size - 1, windowRow(r + size - 1));
+      uint8_t* entering = windowRow(r + size - 1);  // where the row leaving was
+      if (counts && r > first) counts->Count(entering, -1);
+      PaddedRow(src, size, r + size - 1, entering);
+      if (counts) counts->Count(entering, 1);
       const int y = r - shift;
       if (y < 0 || y >= dh) continue;
       const int firstC = shift, lastC = std::min(sw + size - 1, dw - 1 + shift);
       if (firstC > lastC) continue;
       uint8_t* d = result.ScanLine(y);
-      // Windows up to 7 x 7 through comparator networks (at most 319
-      // comparators), larger ones through the sliding counts.
-      if (size <= 7) {
+      if (!counts) {
         const uint8_t* rows[7];
         for (int j = 0; j < size; ++j) rows[j] = windowRow(r + j);
         HistogramRankRow(size, rows, shift * 3, (lastC - firstC + 1) * 3, d);
         continue;
       }
-      for (auto& h : hist) h.Clear();
-      for (int j = 0; j < size; ++j) {
-        const uint8_t* s = windowRow(r + j) + firstC * 3;
-        for (int i = 0; i < size * 3; i += 3)
-          for (int c = 0; c < 3; ++c) hist[c].Add(s[i + c]);
-      }
-      for (int col = firstC; col <= lastC; ++col) {
-        if (col > firstC)
-          for (int j = 0; j < size; ++j) {
-            const uint8_t* s = windowRow(r + j);
-            const uint8_t* in = s + (col + size - 1) * 3;
-            const uint8_t* out = s + (col - 1) * 3;
-            for (int c = 0; c < 3; ++c) {
-              hist[c].Add(in[c]);
-              hist[c].Remove(out[c]);
-            }
-          }
-        for (int c = 0; c < 3; ++c) d[(col - shift) * 3 + c] = static_cast<uint8_t>(hist[c].Smallest(rank));
-      }
+      for (int c = 0; c < 3; ++c) counts->Ranks(c, firstC, lastC, rank, d + (firstC - shift) * 3 + c);
     }
   };
   // Progress counts the window rows actually done, so a picture hardly

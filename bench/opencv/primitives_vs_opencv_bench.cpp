@@ -171,8 +171,8 @@ void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> args) {
 }  // namespace
 
 BENCHMARK(Ours_MedianSorted)->Apply([](auto* b) { Sizes(b, {3, 5}); });
-BENCHMARK(Ours_MedianHistogram)->Apply([](auto* b) { Sizes(b, {3, 5, 6, 7, 11}); });
-BENCHMARK(OpenCV_MedianBlur)->Apply([](auto* b) { Sizes(b, {3, 5}); });
+BENCHMARK(Ours_MedianHistogram)->Apply([](auto* b) { Sizes(b, {3, 5, 6, 7, 8, 11}); });
+BENCHMARK(OpenCV_MedianBlur)->Apply([](auto* b) { Sizes(b, {3, 5, 7, 11}); });
 BENCHMARK(Ours_HLSRoundTrip)->Apply([](auto* b) { Sizes(b, {0}); });
 BENCHMARK(OpenCV_HLSRoundTrip)->Apply([](auto* b) { Sizes(b, {0}); });
 BENCHMARK(Ours_Resample)->Apply([](auto* b) { Sizes(b, {50, 80, 125}); });

@@ -276,7 +276,7 @@ TEST_F(MedianTest, FastFormsAgreeWithThePlainFormsOnPhotographs) {
       int threads;
       bool narrow;
     } runs[] = {{1, false}, {1, true}, {TestThreadCounts().back(), false}};
-    for (const int size : small ? std::vector{2, 3, 4, 5, 6, 7, 8, 11} : std::vector{3, 5, 6}) {
+    for (const int size : small ? std::vector{2, 3, 4, 5, 6, 7, 8, 9, 10, 11} : std::vector{3, 5, 6}) {
       TBitmap expected(photo.Width(), photo.Height());
       plain::MedianFilterHistogram(photo, expected, size);
       for (const auto& run : runs) {
