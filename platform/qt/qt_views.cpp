@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <climits>
+#include <optional>
 
 #include "platform/qt/qt_services.h"
 #include "platform/ui/grid.h"
@@ -363,6 +364,18 @@ class FormWidget : public QWidget {
   FormWidget(TApplication& app, TForm& form) : QWidget(nullptr), app_(app), form_(form) { setMouseTracking(true); }
   bool syncing = false;
 
+  // Where the client area sits inside the window manager's frame; nothing
+  // before a frame was ever seen. Qt learns a frame only some time after
+  // the window is mapped or its border comes back, and reports none until
+  // then: placing the client by that put a restored window a title bar
+  // higher than it was. The last frame seen stands in meanwhile.
+  std::optional<QPoint> ClientOffset() {
+    if (form_.BorderStyle() == bsNone) return QPoint(0, 0);
+    const QPoint seen = geometry().topLeft() - frameGeometry().topLeft();
+    if (isVisible() && !seen.isNull()) frameOffset_ = seen;
+    return frameOffset_;
+  }
+
  protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -421,11 +434,13 @@ class FormWidget : public QWidget {
 
  private:
   void Report() {
-    const QRect frame = frameGeometry();
+    const QPoint offset = ClientOffset().value_or(geometry().topLeft() - frameGeometry().topLeft());
+    const QPoint frame = geometry().topLeft() - offset;
     app_.Dispatch([&] { form_.UserBounds(frame.x(), frame.y(), width(), height()); });
   }
   TApplication& app_;
   TForm& form_;
+  std::optional<QPoint> frameOffset_;
 };
 
 class FormView : public BaseView {
@@ -472,9 +487,16 @@ class FormView : public BaseView {
     const QSize minimum(std::max(form_.MinWidth - form_.FrameWidth(), 0), std::max(form_.MinHeight - form_.FrameHeight(), 0));
     if (w->minimumSize() != minimum) w->setMinimumSize(minimum);
     if (form_.WindowState() == wsNormal) {
-      if (w->pos() != QPoint(form_.Left(), form_.Top())) w->move(form_.Left(), form_.Top());
       const QSize size(form_.ClientWidth(), form_.ClientHeight());
-      if (w->size() != size) w->resize(size);
+      if (const std::optional<QPoint> offset = w->ClientOffset()) {
+        const QRect client(QPoint(form_.Left(), form_.Top()) + *offset, size);
+        if (w->geometry() != client) w->setGeometry(client);
+      } else {
+        // Not framed yet: Qt places the frame once the window manager
+        // tells it the frame's size.
+        if (w->pos() != QPoint(form_.Left(), form_.Top())) w->move(form_.Left(), form_.Top());
+        if (w->size() != size) w->resize(size);
+      }
     }
     SyncBackground();
     SyncFont(QPalette::WindowText);

@@ -169,3 +169,36 @@ TEST(FormView, AnActivationByTheWindowSystemIsNotAnsweredWithAnother) {
   tool.Hide();
   main.Hide();
 }
+
+// The effect panel collapses into a borderless thumbnail and gets its
+// border back on restore; the frame must come back where it was, and the
+// borderless window sit exactly at its model position.
+TEST(FormView, AWindowThatLosesAndRegainsItsBorderStaysWhereItsModelSays) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtViewFactory& views = desk.Views;
+  TForm form("panel");
+  form.SetFormStyle(fsStayOnTop);
+  form.SetBounds(700, 300, 525, 562);
+  form.Show();
+  QApplication::processEvents();
+  QWidget* window = views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->frameGeometry().topLeft(), QPoint(700, 300));
+
+  for (int round = 0; round < 2; ++round) {
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(11, 112, 80, 80);
+    QApplication::processEvents();
+    EXPECT_EQ(window->geometry(), QRect(11, 112, 80, 80)) << round;
+
+    form.SetBorderStyle(bsSingle);
+    form.SetBounds(700, 300, 525, 562);
+    QApplication::processEvents();
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(700, 300)) << round;
+    EXPECT_EQ(window->size(), QSize(form.ClientWidth(), form.ClientHeight())) << round;
+    EXPECT_EQ(form.Left(), 700) << round;
+    EXPECT_EQ(form.Top(), 300) << round;
+  }
+  form.Hide();
+}
