@@ -59,7 +59,10 @@ void TForm1::SaveToHistory(int kind) {
     ResultShotNames.push_back(panel && !FreshImage ? panel->ChosenEffectName() : std::string());
   }
   if (HistoryIndex >= 3) EnableUndo(true);
-  PrefetchNeighbours();
+  // At the next idle moment: a batch or a script takes snapshot after
+  // snapshot without one, and would decode for each the one before it,
+  // which nobody undoes to meanwhile.
+  PrefetchPending = true;
 }
 
 void TForm1::PrefetchNeighbours() {

@@ -433,6 +433,10 @@ void TForm1::AppIdle(bool&) {
     if (p.X < corner.X || p.Y < corner.Y || p.X >= corner.X + Panel1.Width() || p.Y >= corner.Y + Panel1.Height())
       highlight.Hide();
   }
+  if (PrefetchPending) {
+    PrefetchPending = false;
+    PrefetchNeighbours();
+  }
   if (Visible()) {
     ctx.SetStopRequested(false);
     EffectPanelLink* panel = program_.EffectPanel();

@@ -364,6 +364,7 @@ class TForm1 : public TForm, public MainWindowLink {
   int SourceShotIndex = -1, ResultShotIndex = -1;
   // The pictures the next Undo and Redo restore, decoded ahead.
   SnapshotPrefetch UndoPrefetch, RedoPrefetch;
+  bool PrefetchPending = false;  // a snapshot was taken since the last idle moment
   // Whether Undo and Redo are offered (menu items and toolbar icons).
   bool UndoEnabled = false, RedoEnabled = false;
   void SaveToHistory(int kind);
