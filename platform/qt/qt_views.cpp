@@ -670,7 +670,7 @@ class CheckView : public BaseView {
 class EditView : public BaseView {
  public:
   EditView(QtViewFactory& f, TEdit& edit) : BaseView(f, edit), edit_(edit) {
-    auto* w = new Forwarding<QLineEdit>(f.App(), edit, false, ParentWidget(f, edit));
+    auto* w = new Forwarding<QLineEdit>(f.App(), edit, true, ParentWidget(f, edit));
     QObject::connect(w, &QLineEdit::textEdited, [&app = f.App(), &edit](const QString& text) {
       app.Dispatch([&] { edit.SetText(text.toUtf8().toStdString()); });
     });

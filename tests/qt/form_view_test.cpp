@@ -4,6 +4,7 @@
 // while the effect panel was on screen.
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -11,6 +12,7 @@
 
 #include "platform/qt/qt_views.h"
 #include "platform/ui/clock.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/fakes.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/testing.h"
@@ -200,5 +202,29 @@ TEST(FormView, AWindowThatLosesAndRegainsItsBorderStaysWhereItsModelSays) {
     EXPECT_EQ(form.Left(), 700) << round;
     EXPECT_EQ(form.Top(), 300) << round;
   }
+  form.Hide();
+}
+
+// The effect panel opens its list when its effect box is clicked; an edit
+// box never reported a click, so the list opened only from its arrow.
+TEST(FormView, AClickInAnEditBoxReachesItsModel) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TEdit edit(&form, "edit");
+  edit.SetBounds(10, 10, 120, 20);
+  int clicks = 0;
+  edit.OnClick = [&] { ++clicks; };
+  form.Show();
+  QWidget* box = desk.Views.WidgetOf(&edit);
+  ASSERT_NE(box, nullptr);
+  const QPointF inside(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, box->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(box, &press);
+  QApplication::sendEvent(box, &release);
+  EXPECT_EQ(clicks, 1);
   form.Hide();
 }
