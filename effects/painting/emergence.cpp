@@ -9,6 +9,7 @@
 #endif
 
 #include "effects/captions.h"
+#include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
 #include "effects/preview_copies.h"
 #include "imaging/blocks.h"
@@ -91,13 +92,16 @@ class QuadrilateralPlacer {
         _mm_prefetch(reinterpret_cast<const char*>((*dstRows_)[m + py] + b0), _MM_HINT_T0);
       }
 #endif
-    const uint8_t other = static_cast<uint8_t>(r ^ 1);
+    // Every byte of the box differs from the shape's colour, so each byte
+    // tells by itself whether its pixel is the shape's.
+    const uint8_t otherB = static_cast<uint8_t>(b ^ 1), otherG = static_cast<uint8_t>(g ^ 1),
+                  otherR = static_cast<uint8_t>(r ^ 1);
     for (int py = top; py <= boxBottom; ++py) {
       uint8_t* p = patch_.ScanLine(py) + left * 3;
       for (int px = left; px <= boxRight; ++px, p += 3) {
-        p[0] = b;
-        p[1] = g;
-        p[2] = other;
+        p[0] = otherB;
+        p[1] = otherG;
+        p[2] = otherR;
       }
     }
     TCanvas& pc = patch_.Canvas();
@@ -107,23 +111,19 @@ class QuadrilateralPlacer {
     pc.Pen.Width = 1;
     pc.Polygon({corners[0], corners[1], corners[2], corners[3]});
 
-    // new - old over the shape's pixels inside the neighbourhood. Within the
-    // box blue and green are the shape's everywhere, so red alone tells the
-    // shape; the sum takes every pixel's term masked, without a branch that
-    // the shape's ragged edge would keep mispredicting.
+    // new - old over the shape's pixels inside the neighbourhood, byte by
+    // byte: a byte of the patch that is its channel's of the colour is the
+    // shape's.
     int64_t gain = 0;
     const int rowEnd = std::min(boxBottom, bottom - 1 - m), colEnd = std::min(boxRight, right - 1 - n);
+    const int rowBytes = (colEnd - left + 1) * 3;
+    const uint8_t colour3[3] = {b, g, r};
+    const byte_sums::Pattern pattern(b, g, r);
     for (int py = top; py <= rowEnd; ++py) {
       const uint8_t* p = patch_.ScanLine(py) + left * 3;
       const uint8_t* s = (*srcRows_)[m + py] + (n + left) * 3;
       const uint8_t* d = (*dstRows_)[m + py] + (n + left) * 3;
-      int32_t rowGain = 0;
-      for (int px = left; px <= colEnd; ++px, p += 3, s += 3, d += 3) {
-        const int32_t term = std::abs(s[0] - b) + std::abs(s[1] - g) + std::abs(s[2] - r) - std::abs(s[0] - d[0]) -
-                             std::abs(s[1] - d[1]) - std::abs(s[2] - d[2]);
-        rowGain += p[2] == r ? term : 0;
-      }
-      gain += rowGain;
+      gain += byte_sums::MaskedGain(p, s, d, rowBytes, colour3, pattern);
     }
     if (gain >= 0) return EmergencePlacement::Rejected;
 
