@@ -277,6 +277,9 @@ void TForm1::Label2Click() {
   SkinEdit1.Show();
   SkinEdit1.BringToFront();
   SkinEdit1.SetFocus();
+  // Focused edit boxes select their text: what the user types replaces the
+  // zoom shown instead of being added to it ("5" and 25 typed made 525).
+  SkinEdit1.SelectAll();
 }
 
 void TForm1::SkinEdit1KeyPress(char& key) {

@@ -186,6 +186,17 @@ TEST_F(ProgramTest, ZoomBoxTakesNumbersFrom5To1000AndEscCloses) {
   EXPECT_FALSE(m.SkinEdit1.Visible());
 }
 
+TEST_F(ProgramTest, TypingInTheZoomBoxReplacesTheZoomItShows) {
+  StartAndShow();
+  TForm1& m = Main();
+  ShowPicture(m, Plain(40, 30));
+  m.Label2Click();
+  ASSERT_EQ(m.SkinEdit1.Text(), "100");
+  for (char key : {'2', '5', '\r'}) m.SkinEdit1.KeyPress(key);
+  EXPECT_EQ(m.Zoom(), 25);
+  EXPECT_FALSE(m.SkinEdit1.Visible());
+}
+
 TEST_F(ProgramTest, APanGlidesOnAtEightyFivePercentPerTickUntilItStops) {
   StartAndShow();
   TForm1& m = Main();
