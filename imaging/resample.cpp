@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "imaging/byte_lanes.h"
 #include "imaging/parallel.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
@@ -27,7 +29,90 @@ struct Column16 {
   uint32_t fx;
 };
 
+// One destination row of the general resize, columns [from, to).
+inline void Row16(const Column16* columns, int from, int to, const uint8_t* up, const uint8_t* down, uint32_t wUp,
+                  uint32_t wDown, uint8_t* d) {
+  d += static_cast<size_t>(from) * 3;
+  for (int c = from; c < to; ++c, d += 3) {
+    const Column16& col = columns[c];
+    const uint32_t wUR = MulDiv65536(col.fx, wUp), wUL = wUp - wUR;
+    const uint32_t wDR = MulDiv65536(col.fx, wDown), wDL = wDown - wDR;
+    const uint8_t* ul = up + col.left;
+    const uint8_t* ur = up + col.right;
+    const uint8_t* dl = down + col.left;
+    const uint8_t* dr = down + col.right;
+    for (int k = 2; k >= 0; --k)
+      d[k] = static_cast<uint8_t>((ul[k] * wUL + ur[k] * wUR + dl[k] * wDL + dr[k] * wDR) >> 16);
+  }
+}
+
+// The columns again, one array a field, for eight at a time.
+struct Columns16 {
+  std::vector<int32_t> left, right;
+  std::vector<uint32_t> fx;
+  // Columns [0, wide) read four bytes from both source pixels without
+  // passing the row's end.
+  int wide = 0;
+};
+
+bool narrowResample = false;
+
+#if AM_BYTE_LANES_X86
+// Wide vectors pass only between functions built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// One channel (the byte at `shift`) of eight pixels: the weighted sum >> 16.
+AM_AVX2 inline __m256i Channel16(__m256i ul, __m256i ur, __m256i dl, __m256i dr, __m256i wUL, __m256i wUR,
+                                 __m256i wDL, __m256i wDR, __m256i byte, int shift) {
+  __m256i sum = _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(ul, shift), byte), wUL);
+  sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(ur, shift), byte), wUR));
+  sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dl, shift), byte), wDL));
+  sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dr, shift), byte), wDR));
+  return _mm256_srli_epi32(sum, 16);
+}
+
+// Eight destination pixels a step: the source pixels gathered as four bytes
+// each, the weights and sums in 32-bit lanes (at most 255 x 65537), exactly
+// the arithmetic of Row16.
+AM_AVX2 void Row16Wide(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
+                       uint8_t* d, int& done) {
+  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
+  const __m256i half = _mm256_set1_epi32(32768), byte = _mm256_set1_epi32(0xFF);
+  // Each 128-bit half: its four pixels' three low bytes to the front.
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
+  const int* ul = reinterpret_cast<const int*>(up);
+  const int* dl = reinterpret_cast<const int*>(down);
+  int c = 0;
+  for (; c + 8 <= cols.wide; c += 8) {
+    const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.left.data() + c));
+    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.right.data() + c));
+    const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.fx.data() + c));
+    const __m256i wUR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vUp), half), 16);
+    const __m256i wDR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vDown), half), 16);
+    const __m256i wUL = _mm256_sub_epi32(vUp, wUR), wDL = _mm256_sub_epi32(vDown, wDR);
+    const __m256i pUL = _mm256_i32gather_epi32(ul, left, 1), pUR = _mm256_i32gather_epi32(ul, right, 1);
+    const __m256i pDL = _mm256_i32gather_epi32(dl, left, 1), pDR = _mm256_i32gather_epi32(dl, right, 1);
+    __m256i out = Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 0);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 8), 8));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 16), 16));
+    out = _mm256_shuffle_epi8(out, pack);
+    const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
+    uint8_t* o = d + static_cast<size_t>(c) * 3;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), lo);
+    const uint32_t loTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lo, 8)));
+    std::memcpy(o + 8, &loTail, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
+    const uint32_t hiTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
+    std::memcpy(o + 20, &hiTail, 4);
+  }
+  done = c;
+}
+#endif
+
 }  // namespace
+
+void ResampleNarrowLanes(bool narrow) { narrowResample = narrow; }
 
 void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   src.SetPixelFormat(pf24bit);
@@ -51,33 +136,39 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     throw ERangeError("ResampleBilinear16: cannot scale " + SizeText(src) + " to " + SizeText(dst));
 
   std::vector<Column16> columns(dw);
+  Columns16 cols;
+  cols.left.resize(dw);
+  cols.right.resize(dw);
+  cols.fx.resize(dw);
   for (int c = 0; c < dw; ++c) {
     const uint32_t x = static_cast<uint32_t>(c) * static_cast<uint32_t>(xstep);
     const int sx = static_cast<int>(x >> 16);
     columns[c] = {sx * 3, (sx == sw - 1 ? sx : sx + 1) * 3, x & 0xFFFF};
+    cols.left[c] = columns[c].left;
+    cols.right[c] = columns[c].right;
+    cols.fx[c] = columns[c].fx;
+    // Four bytes from the right pixel stay inside the row.
+    if (columns[c].right + 4 <= sw * 3) cols.wide = c + 1;
   }
+#if AM_BYTE_LANES_X86
+  const bool wide = !narrowResample && WideBytesAvailable();
+#endif
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
-  for (int r = first; r < end; ++r) {
-    const uint32_t y = static_cast<uint32_t>(r) * static_cast<uint32_t>(ystep);
-    const int sy = static_cast<int>(y >> 16);
-    const uint32_t fy = y & 0xFFFF;
-    const uint8_t* up = src.ScanLine(sy);
-    const uint8_t* down = src.ScanLine(sy == sh - 1 ? sy : sy + 1);
-    // Together 65537: the lower row gets one unit more than the full weight.
-    const uint32_t wUp = 65536 - fy, wDown = fy + 1;
-    uint8_t* d = dst.ScanLine(r);
-    for (int c = 0; c < dw; ++c, d += 3) {
-      const Column16& col = columns[c];
-      const uint32_t wUR = MulDiv65536(col.fx, wUp), wUL = wUp - wUR;
-      const uint32_t wDR = MulDiv65536(col.fx, wDown), wDL = wDown - wDR;
-      const uint8_t* ul = up + col.left;
-      const uint8_t* ur = up + col.right;
-      const uint8_t* dl = down + col.left;
-      const uint8_t* dr = down + col.right;
-      for (int k = 2; k >= 0; --k)
-        d[k] = static_cast<uint8_t>((ul[k] * wUL + ur[k] * wUR + dl[k] * wDL + dr[k] * wDR) >> 16);
+    for (int r = first; r < end; ++r) {
+      const uint32_t y = static_cast<uint32_t>(r) * static_cast<uint32_t>(ystep);
+      const int sy = static_cast<int>(y >> 16);
+      const uint32_t fy = y & 0xFFFF;
+      const uint8_t* up = src.ScanLine(sy);
+      const uint8_t* down = src.ScanLine(sy == sh - 1 ? sy : sy + 1);
+      // Together 65537: the lower row gets one unit more than the full weight.
+      const uint32_t wUp = 65536 - fy, wDown = fy + 1;
+      uint8_t* d = dst.ScanLine(r);
+      int done = 0;
+#if AM_BYTE_LANES_X86
+      if (wide) Row16Wide(cols, up, down, wUp, wDown, d, done);
+#endif
+      Row16(columns.data(), done, dw, up, down, wUp, wDown, d);
     }
-  }
   });
 }
 

@@ -9,6 +9,11 @@
 // gets one extra unit of weight (65537 in all), as the program always has.
 void ResampleBilinear16(TBitmap& src, TBitmap& dst);
 
+// Keeps the general resize to one pixel at a time even where the processor
+// has wide vector instructions; false puts them back. For tests, which check
+// both forms on the same processor.
+void ResampleNarrowLanes(bool narrow);
+
 // The preview's lighter bilinear scaling in 17.15 fixed point, truncating
 // everything, weights adding up exactly. Both must already be pf24bit and
 // neither changes size or format; at most 21845 pixels a row.

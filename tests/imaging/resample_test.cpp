@@ -95,11 +95,19 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
   const auto check = [](const std::string& name, const TBitmap& src, int w, int h) {
     TBitmap expected(w, h);
     ReferenceResampleBilinear16(src, expected);
-    for (const int threads : TestThreadCounts()) {
-      WorkerThreadsScope scope(threads);
+    // Both forms at one thread, the vector form on many.
+    const struct {
+      int threads;
+      bool narrow;
+    } runs[] = {{1, false}, {1, true}, {TestThreadCounts().back(), false}};
+    for (const auto& run : runs) {
+      WorkerThreadsScope scope(run.threads);
+      ResampleNarrowLanes(run.narrow);
       TBitmap copy = src, dst(w, h);
       ResampleBilinear16(copy, dst);
-      EXPECT_TRUE(dst.SamePixels(expected)) << name << " to " << w << " x " << h << ", " << threads << " threads";
+      ResampleNarrowLanes(false);
+      EXPECT_TRUE(dst.SamePixels(expected))
+          << name << " to " << w << " x " << h << ", " << run.threads << " threads, narrow " << run.narrow;
     }
   };
   for (const std::string& name : SamplePhotoNames()) {
@@ -109,6 +117,9 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
     const TBitmap corner = MakeBitmap(std::min(40, photo.Width()), std::min(30, photo.Height()),
                                       [&](int x, int y) { return PixelAt(photo, x, y); });
     check(name, corner, 301, 199);
+    // Steps just below and above a whole source pixel, and a row of two.
+    check(name, photo, photo.Width() - 1, photo.Height() + 1);
+    check(name, corner, 2, 9);
   }
 }
 
