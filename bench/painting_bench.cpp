@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
+#include "effects/painting/painting.h"
 #include "effects/registry.h"
 #include "imaging/basic_context.h"
 
@@ -19,5 +20,26 @@ void BM_Painting(benchmark::State& state) {
 }
 // Tenths of a megapixel.
 BENCHMARK(BM_Painting)->Arg(120)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The walking stage alone at the default colour blending: the cost of a
+// step, for comparing forms of it.
+void BM_PaintingWalk(benchmark::State& state) {
+  BasicRenderContext ctx;
+  ctx.currentEffect = 4;
+  ctx.LoadSliders(EffectByNumber(4).Defaults.data());
+  ctx.sliders[2] = state.range(1);
+  const TBitmap photo = LargePhoto("coffee.png", state.range(0) / 100.0);
+  TBitmap work;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = photo;
+    state.ResumeTiming();
+    painting1::Walk(ctx, work);
+  }
+  state.SetItemsProcessed(state.iterations() * (state.range(1) + 1) * photo.Width() * photo.Height());
+}
+// Hundredths of a megapixel, and the passes less one: 12 megapixels, and
+// a picture whose pixels stay in the processor's caches.
+BENCHMARK(BM_PaintingWalk)->Args({1200, 1})->Args({1, 99})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

@@ -17,8 +17,6 @@ class PlaceMask {
   void Build(const TBitmap& src, const TBitmap& dst, int threshold);
 
   bool Differs(int x, int y) const { return (words_[Word(x, y)] >> (x & 63)) & 1; }
-  // The memory holding the bit of (x, y), to be asked for early.
-  const void* Address(int x, int y) const { return &words_[Word(x, y)]; }
 
   // Again for columns [x0, x1] of rows [y0, y1] after `dst` changed there
   // (the ranges within the picture).

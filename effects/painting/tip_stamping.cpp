@@ -10,6 +10,7 @@
 #include "effects/painting/place_mask.h"
 #include "effects/painting/prefetch.h"
 #include "effects/painting/tip_pixels.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -536,14 +537,14 @@ class TipStamper {
     const int x0 = std::clamp(cx - half_, 0, w_ - 1), x1 = std::clamp(cx - half_ + s - 1, 0, w_ - 1);
     const int y0 = std::clamp(cy - half_, 0, h_ - 1), y1 = std::clamp(cy - half_ + s - 1, 0, h_ - 1);
     const size_t row = static_cast<size_t>(w_) * 3;
-    for (int y = y0; y <= y1; ++y) {
-      const size_t from = y * row + static_cast<size_t>(x0) * 3, to = y * row + static_cast<size_t>(x1) * 3 + 2;
-      for (size_t b = from; b <= to + 63; b += 64) {
-        const size_t at = std::min(b, to);
-        Prefetch(src_.Bits() + at);
-        Prefetch(dst_.Bits() + at);
+    for (const uint8_t* bits : {static_cast<const uint8_t*>(src_.Bits()), static_cast<const uint8_t*>(dst_.Bits())})
+      for (int y = y0; y <= y1; ++y) {
+        // Each line of the row's bytes once.
+        const uintptr_t from = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x0) * 3);
+        const uintptr_t to = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x1) * 3 + 2);
+        for (uintptr_t line = from & ~uintptr_t{63}; line <= to; line += 64)
+          Prefetch(reinterpret_cast<const void*>(line));
       }
-    }
   }
 
   // Random places until one differs from the canvas in red by Threshold or
@@ -662,15 +663,19 @@ StampingEnd RunTipStamping(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
 }
 
 void DarkenAlongEdges(const TBitmap& src, const TBitmap& edges, TBitmap& dst, int intensity) {
-  for (int y = 0; y <= dst.Height() - 2; ++y) {
-    const uint8_t* s = src.ScanLine(y);
-    const uint8_t* e = edges.ScanLine(y);
-    uint8_t* d = dst.ScanLine(y);
-    for (int x = 0; x <= dst.Width() - 2; ++x, s += 3, e += 3, d += 3) {
-      int v = 0;
-      for (int c = 0; c < 3; ++c) v += (std::abs(d[c] - s[c]) + 2 * (255 - e[c])) / 3;
-      const int darken = v / 3 * intensity / 300;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::clamp(d[c] - darken, 0, 255));
+  const int w = dst.Width();
+  // Each pixel on its own: the rows go to all threads.
+  ParallelRows(std::max(0, dst.Height() - 1), BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      const uint8_t* e = edges.ScanLine(y);
+      uint8_t* d = dst.ScanLine(y);
+      for (int x = 0; x <= w - 2; ++x, s += 3, e += 3, d += 3) {
+        int v = 0;
+        for (int c = 0; c < 3; ++c) v += (std::abs(d[c] - s[c]) + 2 * (255 - e[c])) / 3;
+        const int darken = v / 3 * intensity / 300;
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::clamp(d[c] - darken, 0, 255));
+      }
     }
-  }
+  });
 }
