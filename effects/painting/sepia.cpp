@@ -1,6 +1,8 @@
 #include "effects/painting/sepia.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "effects/captions.h"
@@ -20,45 +22,134 @@ inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 25
 // rows, then the left and right columns, each reading what the pass has
 // already changed. The corners stay. An edge pixel averages the neighbours
 // that lie inside the picture (five, except on pictures one pixel thin).
-void SoftenPass(TBitmap& bmp, int k) {
-  const int w = bmp.Width(), h = bmp.Height();
-  // Quotients by k + 8 from a table: the numerator is at most 255 x (k + 8).
-  std::vector<uint8_t> quotient(255 * (k + 8) + 1);
-  for (size_t n = 0; n < quotient.size(); ++n) quotient[n] = static_cast<uint8_t>(n / (k + 8));
-  for (int y = 1; y < h - 1; ++y) {
-    const uint8_t* up = bmp.ScanLine(y - 1);
-    uint8_t* row = bmp.ScanLine(y);
-    const uint8_t* down = bmp.ScanLine(y + 1);
-    for (int x = 1; x < w - 1; ++x)
+class Softener {
+ public:
+  Softener(TBitmap& bmp, int k) : bmp_(bmp), k_(k), w_(bmp.Width()), h_(bmp.Height()), quotient_(255 * (k + 8) + 1) {
+    // Quotients by k + 8 from a table: the numerator is at most 255 x (k + 8).
+    for (size_t n = 0; n < quotient_.size(); ++n) quotient_[n] = static_cast<uint8_t>(n / (k + 8));
+  }
+
+  void Pass() {
+    for (int y = 1; y < h_ - 1; ++y) Inner(y);
+    Top();
+    Bottom();
+    for (int y = 1; y < h_ - 1; ++y) Left(y);
+    for (int y = 1; y < h_ - 1; ++y) Right(y);
+  }
+
+  // The same pass as steps 1 .. h - 2, each once the one before is done:
+  // step s does the inner row s and the edge pixels that nothing later in
+  // the pass reads before they change. Every pixel reads what it reads in
+  // Pass(), and a step leaves the rows below s + 1 alone, so the next pass
+  // may run step s as soon as this one has done step s + 2 (for pictures at
+  // least 4 x 4).
+  int Steps() const { return h_ - 2; }
+  void Step(int s) {
+    Inner(s);
+    if (s == 1) Top();
+    if (s >= 2) {
+      Left(s - 1);
+      Right(s - 1);
+    }
+    if (s == h_ - 2) {
+      Bottom();
+      Left(s);
+      Right(s);
+    }
+  }
+
+ private:
+  void Inner(int y) {
+    const uint8_t* up = bmp_.ScanLine(y - 1);
+    uint8_t* row = bmp_.ScanLine(y);
+    const uint8_t* down = bmp_.ScanLine(y + 1);
+    const uint8_t* quotient = quotient_.data();
+    const int k = k_;
+    for (int x = 1; x < w_ - 1; ++x)
       for (int c = 0; c < 3; ++c) {
         const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
         const int sum = up[l] + up[m] + up[r] + row[l] + row[r] + down[l] + down[m] + down[r];
         row[m] = quotient[sum + row[m] * k];
       }
   }
-  auto edge = [&](int x, int y, const int (*offsets)[2]) {
-    uint8_t* p = bmp.ScanLine(y) + x * 3;
+  void Edge(int x, int y, const int (*offsets)[2]) {
+    uint8_t* p = bmp_.ScanLine(y) + x * 3;
     for (int c = 0; c < 3; ++c) {
       int sum = 0, count = 0;
       for (int i = 0; i < 5; ++i) {
         const int nx = x + offsets[i][0], ny = y + offsets[i][1];
-        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-        sum += bmp.ScanLine(ny)[nx * 3 + c];
+        if (nx < 0 || ny < 0 || nx >= w_ || ny >= h_) continue;
+        sum += bmp_.ScanLine(ny)[nx * 3 + c];
         ++count;
       }
-      p[c] = static_cast<uint8_t>((sum + p[c] * k) / (k + count));
+      p[c] = static_cast<uint8_t>((sum + p[c] * k_) / (k_ + count));
+    }
+  }
+  void Top() {
+    static const int top[5][2] = {{-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (int x = 1; x < w_ - 1; ++x) Edge(x, 0, top);
+  }
+  void Bottom() {
+    static const int bottom[5][2] = {{-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    if (h_ > 1)
+      for (int x = 1; x < w_ - 1; ++x) Edge(x, h_ - 1, bottom);
+  }
+  void Left(int y) {
+    static const int left[5][2] = {{0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    Edge(0, y, left);
+  }
+  void Right(int y) {
+    static const int right[5][2] = {{0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
+    if (w_ > 1) Edge(w_ - 1, y, right);
+  }
+
+  TBitmap& bmp_;
+  const int k_, w_, h_;
+  std::vector<uint8_t> quotient_;
+};
+
+// `passes` softening passes, pipelined over the threads: pass p runs its
+// step s once pass p - 1 has done step s + 2. A thread takes whichever pass
+// can go on, so one thread alone still finishes them all.
+void SoftenPasses(TBitmap& bmp, int k, int passes) {
+  Softener soft(bmp, k);
+  if (passes < 2 || bmp.Width() < 4 || bmp.Height() < 4 || WorkerThreads() == 1) {
+    for (int p = 0; p < passes; ++p) soft.Pass();
+    return;
+  }
+  const int last = soft.Steps();
+  std::vector<std::atomic<int>> done(passes);
+  std::vector<std::atomic<bool>> taken(passes);
+  for (int p = 0; p < passes; ++p) {
+    done[p] = 0;
+    taken[p] = false;
+  }
+  std::atomic<int> finished{0};
+  auto ready = [&](int p, int step) {
+    return p == 0 || done[p - 1].load(std::memory_order_acquire) >= std::min(step + 2, last);
+  };
+  auto work = [&] {
+    while (finished.load(std::memory_order_acquire) < passes) {
+      bool moved = false;
+      for (int p = 0; p < passes; ++p) {
+        if (done[p].load(std::memory_order_acquire) >= last || !ready(p, done[p].load() + 1)) continue;
+        bool expected = false;
+        if (!taken[p].compare_exchange_strong(expected, true)) continue;
+        int step = done[p].load() + 1;
+        for (; step <= last && ready(p, step); ++step) {
+          soft.Step(step);
+          done[p].store(step, std::memory_order_release);
+          moved = true;
+        }
+        if (step > last) finished.fetch_add(1);
+        taken[p].store(false, std::memory_order_release);
+      }
+      if (!moved) std::this_thread::yield();
     }
   };
-  static const int top[5][2] = {{-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-  static const int bottom[5][2] = {{-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-  static const int left[5][2] = {{0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-  static const int right[5][2] = {{0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
-  for (int x = 1; x < w - 1; ++x) edge(x, 0, top);
-  if (h > 1)
-    for (int x = 1; x < w - 1; ++x) edge(x, h - 1, bottom);
-  for (int y = 1; y < h - 1; ++y) edge(0, y, left);
-  if (w > 1)
-    for (int y = 1; y < h - 1; ++y) edge(w - 1, y, right);
+  ParallelRows(WorkerThreads(), 1, [&](int first, int end) {
+    for (int i = first; i < end; ++i) work();
+  });
 }
 
 }  // namespace
@@ -108,11 +199,13 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   const int blur = Slider(ctx, VintagePhotoSlot::BlurStrength);
   const int k = 255 - blur, passes = blur / 10 + 1;
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, passes, 1, 2);
+  // The passes overlap on the threads; their progress and event-loop calls
+  // come first (nothing they do reaches the softening).
   for (int pass = 0; pass < passes; ++pass) {
     if (!ctx.PanelVisible()) ShowProgress(ctx, pass, passes, 1, 2);
     ctx.ProcessMessages();
-    SoftenPass(src, k);
   }
+  SoftenPasses(src, k, passes);
 
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, w - 1, 2, 2);
   std::vector<const uint8_t*> grainRows(h), srcRows(h);

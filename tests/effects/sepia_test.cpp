@@ -130,13 +130,14 @@ TEST(RenderSepia, FullSizeRunVignettesAndReportsProgress) {
 TEST(RenderSepia, GivesTheSamePixelsOnOneThreadAndOnMany) {
   // Taller than a band of a 64-column block, so the rows are really split;
   // a slider moved while the event loop runs mid-picture, as the user may.
+  // One thread softens pass after pass, many overlap the passes.
   const TBitmap photo = LoadPhoto("chelsea.png");
   TBitmap tall(photo.Width(), 2400);
   for (int y = 0; y < tall.Height(); ++y) std::copy_n(photo.ScanLine(y % photo.Height()), photo.RowBytes(), tall.ScanLine(y));
-  auto run = [&](int threads) {
+  auto run = [&](int threads, int blur) {
     WorkerThreadsScope scope(threads);
     BasicRenderContext ctx;
-    const int s[5] = {200, 30, 50, 220, 140};
+    const int s[5] = {200, blur, 50, 220, 140};
     for (int i = 0; i < 5; ++i) ctx.sliders[i] = s[i];
     ctx.onProcessMessages = [&] {
       if (ctx.processMessagesCalls == 200) ctx.sliders[3] = 90;
@@ -145,6 +146,9 @@ TEST(RenderSepia, GivesTheSamePixelsOnOneThreadAndOnMany) {
     RenderSepia(ctx, src, dst);
     return dst;
   };
-  const TBitmap one = run(1);
-  EXPECT_TRUE(run(TestThreadCounts().back()).SamePixels(one));
+  // Fewer softening passes than threads, and more.
+  for (const int blur : {30, 255}) {
+    const TBitmap one = run(1, blur);
+    EXPECT_TRUE(run(TestThreadCounts().back(), blur).SamePixels(one)) << blur;
+  }
 }
