@@ -226,11 +226,13 @@ void TForm1::TrackBar3Change() {
 }
 
 void TForm1::ShowNaturalSize() {
+  // The zoom first: its change handler turns automatic size off again, and
+  // the new picture would then be stretched into the old picture's size.
+  TrackBar3.SetPosition(100);
   for (TImage* image : {&Image1, &Image2}) {
     image->SetAutoSize(true);
     image->SetStretch(false);
   }
-  TrackBar3.SetPosition(100);
 }
 
 void TForm1::TakeNaturalSizes() {

@@ -225,3 +225,21 @@ TEST_F(ProgramTest, TheResultPaneCallsTheCaptionAndBrushHooks) {
   m.Image2.DblClick();
   EXPECT_FALSE(m.FullScreenShown) << "no full screen with the brush on";
 }
+
+TEST_F(CropTest, ACropAtAnotherZoomTakesTheNewSizeAndKeepsTheZoom) {
+  for (const int zoom : {25, 400}) {
+    StartOn(Numbered(200, 120));
+    Main().SetZoom(zoom);
+    Arm();
+    desk.Fakes.Dialogs.Answers = {IDOK};
+    // Picture pixels 8..48 x 4..24, the release's pixel included.
+    Drag(Main().Image1, 8 * zoom / 100, 4 * zoom / 100, 48 * zoom / 100, 24 * zoom / 100);
+    ASSERT_EQ(Main().Image1.Picture().Width(), 41) << zoom;
+    EXPECT_EQ(Main().SourceWidth, 41) << zoom;
+    EXPECT_EQ(Main().SourceHeight, 21) << zoom;
+    EXPECT_EQ(Main().Zoom(), zoom);
+    EXPECT_EQ(Main().Image1.Width(), zoom * 41 / 100) << zoom;
+    EXPECT_EQ(Main().Image1.Height(), zoom * 21 / 100) << zoom;
+    EXPECT_NE(Main().Label1.Caption().find("41x21"), std::string::npos) << Main().Label1.Caption();
+  }
+}
