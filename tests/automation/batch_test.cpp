@@ -223,3 +223,21 @@ TEST_F(BatchTest, TheListAndTheFolderBox) {
   EXPECT_EQ(Main().RotLeft1.ShortCut, 'L');
   EXPECT_EQ(Main().RotRight1.ShortCut, 'R');
 }
+
+TEST_F(BatchTest, ADamagedFileEndsTheBatchWithItsErrorAndKeepsWhatWasSaved) {
+  StartWithFiles();
+  // The third entry is a JPEG cut short.
+  std::vector<uint8_t> jpeg = ReadWholeFile(files[0]);
+  jpeg.resize(jpeg.size() / 3);
+  WriteFileAtomically(files[2] + ".jpg", jpeg);
+  Batch().ListBox1.Clear();
+  Batch().FilesDrop({files[0], files[1], files[2] + ".jpg", files[3]});
+  Process();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("c.bmp.jpg"), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
+  EXPECT_EQ(Batch().ListBox1.Count(), 4) << "the list stays";
+  EXPECT_TRUE(Batch().Visible());
+  EXPECT_FALSE(Flags().Busy);
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(LoadPicture(files[1]))) << "the last good picture stays";
+}

@@ -31,6 +31,8 @@ struct ScriptRunnerTest : ProgramTest {
     EXPECT_TRUE(Panel().Visible());
     EXPECT_FALSE(Main().Image6.Visible());
     EXPECT_TRUE(Main().Savecurrentimage1.Enabled);
+    EXPECT_FALSE(Flags().Busy);
+    EXPECT_FALSE(Flags().StopRequested);
   }
 };
 
