@@ -172,11 +172,13 @@ void ApplyVignette(TBitmap& bmp) {
     canvas.Pen.Color = g < 0 ? clBlack : static_cast<TColor>(g) * 0x010101u;
     canvas.Ellipse(-i, -i, w + i, h2 + i);
   }
-  for (int y = 0; y < h2; ++y) {
-    uint8_t* row = bmp.ScanLine(y);
-    const uint8_t* f = mask.ScanLine(y);
-    for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>((row[i] * f[i]) >> 8);
-  }
+  ParallelRows(h2, BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* row = bmp.ScanLine(y);
+      const uint8_t* f = mask.ScanLine(y);
+      for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>((row[i] * f[i]) >> 8);
+    }
+  });
 }
 
 void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
