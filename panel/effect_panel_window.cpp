@@ -31,6 +31,9 @@ constexpr int kPreviewLeft = 10, kPreviewTop = kBar + 45;
 constexpr int kSlotTop = kBar + 45, kSlotStep = 46;
 constexpr int kClientWidth = 502, kClientHeight = kBar + 513;
 constexpr int kBrushButtonWidth = 140;
+// Where the controls beside the option labels start: the longest
+// translations ("Aggiungi una cornice") end before it.
+constexpr int kOptionControls = 170;
 // The pictures of the panel, cells of its icon strip.
 enum Icon { ArrowCharcoal, ArrowSlate, ArrowObsidian, CollapseIcon, CollapseHover, Script, ScriptHover, MaxArrow, Draw };
 constexpr int kIconSide = 28;
@@ -82,11 +85,11 @@ TForm4::TForm4(Program& program) : TForm("Form4"), program_(program) {
 TForm4::~TForm4() = default;
 
 void TForm4::BuildMenu() {
-  TMenuItem& file = MenuBar1.Items.Add("Parameters1", "Parameters");
-  file.Add("Loadparameters1", "Load parameters").OnClick = [this] { Loadparameters1Click(); };
-  file.Add("Saveparameters1", "Save parameters").OnClick = [this] { Saveparameters1Click(); };
-  file.AddSeparator();
-  file.Add("Resetparameters1", "Reset parameters").OnClick = [this] { Resetparameters1Click(); };
+  // The three commands stand on the bar itself: each has its translated
+  // text, where a menu title above them would have none.
+  MenuBar1.Items.Add("Loadparameters1", "Load parameters").OnClick = [this] { Loadparameters1Click(); };
+  MenuBar1.Items.Add("Saveparameters1", "Save parameters").OnClick = [this] { Saveparameters1Click(); };
+  MenuBar1.Items.Add("Resetparameters1", "Reset parameters").OnClick = [this] { Resetparameters1Click(); };
   MenuBar1.SetAlign(alTop);
   MenuBar1.SetHeight(kBar);
   MenuBar1.ItemsChanged();
@@ -167,7 +170,7 @@ void TForm4::LayOut() {
                           Option{CheckBox1, Label13, "Add frame", 2}, Option{CheckBox4, Label14, "Add text", 3}}) {
     const int top = optionsTop + o.line * 28;
     o.box.SetBounds(kPreviewLeft, top, 17, 17);
-    o.label.SetBounds(kPreviewLeft + 22, top + 1, 100, 15);
+    o.label.SetBounds(kPreviewLeft + 22, top + 1, kOptionControls - kPreviewLeft - 24, 15);
     o.label.SetCaption(o.caption);
     o.label.SetCursor(crHandPoint);
     LightText(o.label);
@@ -181,22 +184,22 @@ void TForm4::LayOut() {
   ComboBox2.SetItems({"Light", "Normal", "Strong"});
   ComboBox2.SetItemIndex(0);
   // Wide enough for "Strong texture" and its arrow.
-  ComboBox2.SetBounds(126, optionsTop + 28 - 3, 124, 22);
+  ComboBox2.SetBounds(kOptionControls, optionsTop + 28 - 3, 124, 22);
   ComboBox2.SetEnabled(false);
   ComboBox2.OnChange = [this] { ComboBox2Change(); };
-  Edit2.SetBounds(254, optionsTop + 28 - 3, 26, 22);
+  Edit2.SetBounds(kOptionControls + 128, optionsTop + 28 - 3, 26, 22);
   Edit2.ReadOnly = true;
-  UpDown1.SetBounds(280, optionsTop + 28 - 3, 34, 22);
+  UpDown1.SetBounds(kOptionControls + 154, optionsTop + 28 - 3, 34, 22);
   UpDown1.Orientation = udHorizontal;
   UpDown1.SetRange(0, 9);
   UpDown1.SetAssociate(&Edit2);
   UpDown1.OnClick = [this](TUDBtnType) { UpDown1Click(); };
   UpDown1.OnMouseUp = [this](TMouseButton, TShiftState, int, int) { UpDown1MouseUp(); };
   Button2.SetCaption("...");
-  Button2.SetBounds(126, optionsTop + 2 * 28 - 3, 30, 22);
+  Button2.SetBounds(kOptionControls, optionsTop + 2 * 28 - 3, 30, 22);
   Button2.OnClick = [this] { Button2Click(); };
   Button3.SetCaption("...");
-  Button3.SetBounds(126, optionsTop + 3 * 28 - 3, 30, 22);
+  Button3.SetBounds(kOptionControls, optionsTop + 3 * 28 - 3, 30, 22);
   Button3.OnClick = [this] { Button3Click(); };
   CheckBox5.SetCaption("Use custom brush");
   CheckBox5.Hide();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/languages.h"
 #include "imaging/paper_textures.h"
 #include "panel/parameter_file.h"
 #include "panel/sample_popup.h"
@@ -292,7 +293,7 @@ TEST_F(PanelTest, ACaptionDoubleClickResetsItsSlotAndTheMenuResetsAll) {
   EXPECT_EQ(Shown(), (std::array<int, 5>{3, 3, 80, 3, 3}));
   Choose(4);
   panel.Slider(0).SetPosition(7);
-  User([&] { panel.MenuBar1.Items.Item(0).Item(3).Click(); });
+  User([&] { panel.MenuBar1.Items.Find("Resetparameters1")->Click(); });
   for (int e = 0; e < 29; ++e)
     for (int s = 0; s < 5; ++s) ASSERT_EQ(panel.EffectParams[e][s], panel.DefaultEffectParams[e][s]);
   EXPECT_EQ(Shown(), (std::array<int, 5>{90, 110, 25, 140, 50}));
@@ -310,6 +311,13 @@ TEST_F(PanelTest, ADraggedSliderStoresItsValueButArmsThePreviewOnlyOnRelease) {
   desk.App.Screen().LeftButtonDown = false;
   panel.Slider(0).Scrolled(40);
   EXPECT_EQ(panel.Timer1.Interval(), 500);
+}
+
+TEST_F(PanelTest, TheMenuBarSpeaksTheChosenLanguage) {
+  ASSERT_TRUE(SetLanguage(*program, "Italian"));
+  std::vector<std::string> bar;
+  for (int i = 0; i < Panel().MenuBar1.Items.Count(); ++i) bar.push_back(Panel().MenuBar1.Items.Item(i).Caption());
+  EXPECT_EQ(bar, (std::vector<std::string>{"Carica parametri", "Salva parametri", "Ripristina parametri"}));
 }
 
 TEST(ParameterFile, TheFileListsEachEffectsValuesAndThenTheRow) {
