@@ -83,3 +83,21 @@ void PlaceMask::Row(const uint8_t* s, const uint8_t* d, const uint8_t* end, int 
     PutBits(row, x, differs ? 1 : 0, 1);
   }
 }
+
+void ErrorMap::Build(const TBitmap& src, const TBitmap& dst) {
+  w_ = src.Width();
+  bytes_.assign(static_cast<size_t>(w_) * src.Height() + 16, 0);
+  ParallelRows(src.Height(), BandRows(w_, 16), [&](int first, int end) {
+    if (w_ > 0) Update(src, dst, 0, w_ - 1, first, end - 1);
+  });
+}
+
+void ErrorMap::Update(const TBitmap& src, const TBitmap& dst, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y) {
+    const uint8_t* s = src.ScanLine(y) + 3 * x0;
+    const uint8_t* d = dst.ScanLine(y) + 3 * x0;
+    uint8_t* e = bytes_.data() + static_cast<size_t>(y) * w_;
+    for (int x = x0; x <= x1; ++x, s += 3, d += 3)
+      e[x] = static_cast<uint8_t>(std::min(std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]), 255));
+  }
+}

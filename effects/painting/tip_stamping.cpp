@@ -103,6 +103,8 @@ class TipShape {
     inF_.clear();
     paints_.clear();
     byteCol_.clear();
+    pixelSpans_.clear();
+    inPixels_.clear();
 #if defined(__SSE2__)
     for (int j = 0; j < s; ++j) {
       const int begin = tip_.rowStart[j], end = tip_.rowStart[j + 1];
@@ -119,7 +121,40 @@ class TipShape {
         paints_.push_back(stamp && Painted(i, j) ? 0xFF : 0);
         byteCol_.push_back(static_cast<int16_t>(i));
       }
+      const int pixels = last - first + 1, pixelChunks = (pixels + 15) / 16;
+      pixelSpans_.push_back({j, j * width + first, pixelChunks, static_cast<int>(inPixels_.size())});
+      for (int k = 0; k < pixelChunks * 16; ++k)
+        inPixels_.push_back(k < pixels && p[(first + k) * 3 + 2] < Outside ? 0xFF : 0);
     }
+#endif
+  }
+
+  // From the error map, whether the stamp pixels' error over the whole
+  // square is below `enough` for certain: false as soon as the sum reaches
+  // it, and where a pixel's error was kept at 255.
+  bool ErrorBelow(const uint8_t* errors, ptrdiff_t corner, int64_t enough) const {
+    int64_t sum = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(static_cast<char>(0xFF));
+    __m128i kept = zero;
+    for (const Span& r : pixelSpans_) {
+      __m128i row = zero;
+      for (int k = 0; k < r.chunks; ++k) {
+        const __m128i v = _mm_and_si128(Load(errors + corner + r.offset + 16 * k), Load(inPixels_.data() + r.first + 16 * k));
+        row = _mm_add_epi64(row, _mm_sad_epu8(v, zero));
+        kept = _mm_or_si128(kept, _mm_cmpeq_epi8(v, full));
+      }
+      sum += Total(row);
+      if (sum >= enough) return false;
+    }
+    return _mm_movemask_epi8(kept) == 0;
+#else
+    for (int k = 0; k < tip_.Count(); ++k) {
+      const uint8_t v = errors[corner + tip_.offset[k] / 3];
+      if (v == 255) return false;
+      sum += v;
+    }
+    return sum < enough;
 #endif
   }
 
@@ -315,6 +350,9 @@ class TipShape {
   mutable std::vector<int> listed_;
   std::vector<uint8_t> byteWeight_, inF_, paints_;
   std::vector<int16_t> byteCol_;
+  // The same a byte a pixel, for the error map.
+  std::vector<Span> pixelSpans_;
+  std::vector<uint8_t> inPixels_;
 #endif
 };
 
@@ -536,15 +574,24 @@ class TipStamper {
   void FetchSquare(int cx, int cy, int s) const {
     const int x0 = std::clamp(cx - half_, 0, w_ - 1), x1 = std::clamp(cx - half_ + s - 1, 0, w_ - 1);
     const int y0 = std::clamp(cy - half_, 0, h_ - 1), y1 = std::clamp(cy - half_ + s - 1, 0, h_ - 1);
-    const size_t row = static_cast<size_t>(w_) * 3;
-    for (const uint8_t* bits : {static_cast<const uint8_t*>(src_.Bits()), static_cast<const uint8_t*>(dst_.Bits())})
-      for (int y = y0; y <= y1; ++y) {
-        // Each line of the row's bytes once.
-        const uintptr_t from = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x0) * 3);
-        const uintptr_t to = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x1) * 3 + 2);
-        for (uintptr_t line = from & ~uintptr_t{63}; line <= to; line += 64)
-          Prefetch(reinterpret_cast<const void*>(line));
-      }
+    // Where the error map refuses most trials, the trial reads that alone.
+    if (errors_.Ready() && s < ErrorMapBelow) {
+      FetchRows(errors_.Bits(), w_, x0, x1, y0, y1, 1);
+      return;
+    }
+    FetchRows(src_.Bits(), w_, x0, x1, y0, y1, 3);
+    FetchRows(dst_.Bits(), w_, x0, x1, y0, y1, 3);
+  }
+
+  // Each line of the bytes of columns [x0, x1] of rows [y0, y1] once, in a
+  // picture `width` pixels wide of `bytes` a pixel.
+  static void FetchRows(const uint8_t* bits, int width, int x0, int x1, int y0, int y1, int bytes) {
+    const size_t row = static_cast<size_t>(width) * bytes;
+    for (int y = y0; y <= y1; ++y) {
+      const uintptr_t from = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x0) * bytes);
+      const uintptr_t to = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x1) * bytes + bytes - 1);
+      for (uintptr_t line = from & ~uintptr_t{63}; line <= to; line += 64) Prefetch(reinterpret_cast<const void*>(line));
+    }
   }
 
   // Random places until one differs from the canvas in red by Threshold or
@@ -574,6 +621,11 @@ class TipStamper {
     const int x0 = cx - half_, y0 = cy - half_;
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
     const Window f = Clip(x0, y0, s, 1);
+    // No limit for an error before under 1024.
+    if (s < ErrorMapBelow && margin < 1024 && f.whole) {
+      if (!errors_.Ready()) errors_.Build(src_, dst_);
+      if (shape_.ErrorBelow(errors_.Bits(), static_cast<ptrdiff_t>(y0) * w_ + x0, 1024 - margin)) return;
+    }
     Footprint fp;
     shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp);
     int m[3] = {0, 0, 0};
@@ -587,6 +639,7 @@ class TipStamper {
     const Window p = Clip(x0, y0, s, 0);
     shape_.Paint(dst_.Bits(), corner, p, m);
     mask_.Update(src_, dst_, x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh);
+    if (errors_.Ready()) errors_.Update(src_, dst_, x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh);
   }
 
   // The tip rows and columns over the picture less `ring` pixels each side.
@@ -629,6 +682,10 @@ class TipStamper {
   TBitmap tip_, patch_;
   TipShape shape_;
   PlaceMask mask_;
+  // Made when the tips first get this small, where most trials are
+  // refused, and kept up to date from then on.
+  static constexpr int ErrorMapBelow = 14;
+  ErrorMap errors_;
   static constexpr int Ahead = 2;
   Guess guess_[Ahead];
   int guesses_ = 0;

@@ -1,15 +1,27 @@
-// The bits of where a canvas differs from its source in red, built and
-// then kept up to date over changed rectangles, against the pictures
-// themselves: rows across 64-bit words, the last pixels of the picture,
-// the thresholds at their ends.
+// The maps of a canvas against its source (the bits of where it differs
+// in red, the bytes of its error), built and then kept up to date over
+// changed rectangles, against the pictures themselves: rows across 64-bit
+// words, the last pixels of the picture, the thresholds at their ends,
+// errors beyond a byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "effects/painting/place_mask.h"
 #include "tests/effects/effect_fixtures.h"
 
 namespace {
+
+void ExpectMatches(const ErrorMap& errors, const TBitmap& src, const TBitmap& dst) {
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width(); ++x) {
+      const uint8_t* s = src.ScanLine(y) + 3 * x;
+      const uint8_t* d = dst.ScanLine(y) + 3 * x;
+      const int error = std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+      ASSERT_EQ(errors.At(x, y), std::min(error, 255)) << "at " << x << ", " << y;
+    }
+}
 
 void ExpectMatches(const PlaceMask& mask, const TBitmap& src, const TBitmap& dst, int threshold) {
   for (int y = 0; y < src.Height(); ++y)
@@ -21,7 +33,7 @@ void ExpectMatches(const PlaceMask& mask, const TBitmap& src, const TBitmap& dst
 
 }  // namespace
 
-TEST(PlaceMask, BuiltAndUpdatedAsThePicturesDiffer) {
+TEST(CanvasMaps, BuiltAndUpdatedAsThePicturesDiffer) {
   struct Case {
     int w, h, threshold;
   };
@@ -33,6 +45,9 @@ TEST(PlaceMask, BuiltAndUpdatedAsThePicturesDiffer) {
     PlaceMask mask;
     mask.Build(src, dst, c.threshold);
     ExpectMatches(mask, src, dst, c.threshold);
+    ErrorMap errors;
+    errors.Build(src, dst);
+    ExpectMatches(errors, src, dst);
     // Rectangles painted from the source (no longer differing) and away
     // from it, the last one reaching the picture's last pixel.
     struct Patch {
@@ -51,6 +66,8 @@ TEST(PlaceMask, BuiltAndUpdatedAsThePicturesDiffer) {
         }
       mask.Update(src, dst, p.x0, p.x1, p.y0, p.y1);
       ExpectMatches(mask, src, dst, c.threshold);
+      errors.Update(src, dst, p.x0, p.x1, p.y0, p.y1);
+      ExpectMatches(errors, src, dst);
     }
   }
 }
