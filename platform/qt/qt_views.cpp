@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <climits>
+#include <cstring>
 #include <optional>
 
 #include "platform/qt/qt_services.h"
@@ -1086,22 +1087,80 @@ class ImageView : public BaseView {
   }
 };
 
+// What a paint box shows of the drawing made on it since its last paint
+// (the split bar's guide line, the sweeps), laid over the controls in front
+// of the box, as drawing on a shared canvas shows on screen; the next paint
+// drops it.
+class PaintOverlay : public QWidget {
+ public:
+  explicit PaintOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  QImage image;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(0, 0, image);
+  }
+};
+
 class PaintBoxWidget : public Forwarding<QWidget> {
  public:
   PaintBoxWidget(TApplication& app, TPaintBox& box, QWidget* parent)
       : Forwarding<QWidget>(app, box, true, parent), box_(box) {}
+  ~PaintBoxWidget() override { delete overlay_.data(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     if (box_.PaintPending() || box_.Surface().Width() != width() || box_.Surface().Height() != height())
       app_.Dispatch([&] { box_.Paint(); });
     if (box_.Surface().Empty()) return;
+    const QImage now = ToQImage(box_.Surface());
     QPainter painter(this);
-    painter.drawImage(0, 0, ToQImage(box_.Surface()));
+    painter.drawImage(0, 0, now);
+    if (box_.PaintCount() != paintedCount_ || painted_.size() != now.size() || painted_.format() != now.format()) {
+      paintedCount_ = box_.PaintCount();
+      painted_ = now.copy();
+      if (overlay_) overlay_->hide();
+    } else {
+      ShowDrawnSincePaint(now);
+    }
   }
 
  private:
+  void ShowDrawnSincePaint(const QImage& now) {
+    const int bytes = now.depth() / 8;
+    QImage drawn;
+    for (int y = 0; y < now.height(); ++y) {
+      const uchar* a = now.constScanLine(y);
+      const uchar* b = painted_.constScanLine(y);
+      if (std::memcmp(a, b, static_cast<size_t>(now.width() * bytes)) == 0) continue;
+      if (drawn.isNull()) {
+        drawn = QImage(now.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+      }
+      for (int x = 0; x < now.width(); ++x)
+        if (std::memcmp(a + x * bytes, b + x * bytes, static_cast<size_t>(bytes)) != 0)
+          drawn.setPixel(x, y, now.pixel(x, y) | 0xFF000000u);
+    }
+    if (drawn.isNull()) {
+      if (overlay_) overlay_->hide();
+      return;
+    }
+    if (!overlay_) overlay_ = new PaintOverlay(parentWidget());
+    overlay_->image = std::move(drawn);
+    overlay_->setGeometry(geometry());
+    overlay_->raise();
+    overlay_->show();
+    overlay_->update();
+  }
+
   TPaintBox& box_;
+  QImage painted_;
+  int paintedCount_ = -1;
+  QPointer<PaintOverlay> overlay_;
 };
 
 class PaintBoxView : public BaseView {

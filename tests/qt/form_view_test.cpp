@@ -228,3 +228,45 @@ TEST(FormView, AClickInAnEditBoxReachesItsModel) {
   EXPECT_EQ(clicks, 1);
   form.Hide();
 }
+
+// The split bar's guide line is drawn on a pane's paint box outside its
+// paint, under the picture that covers the pane: it must still show, over
+// the picture, until the box paints again.
+TEST(FormView, DrawingOnAPaintBoxOutsideItsPaintShowsOverTheControlsInFront) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("pane");
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(0, 0, 60, 40);
+  TPaintBox box(&form, "box");
+  box.SetBounds(0, 0, 60, 40);
+  box.OnPaint = [&] { box.Canvas().FillRect(Rect(0, 0, 60, 40)); };
+  box.Canvas().Brush.Color = clWhite;
+  TImage picture(&form, "picture");
+  picture.SetBounds(10, 5, 40, 30);
+  TBitmap red(40, 30);
+  red.Fill(clRed);
+  picture.SetPicture(red);
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  const auto shown = [&](int x, int y) {
+    QApplication::processEvents();
+    return QColor(window->grab().toImage().pixel(x, y));
+  };
+  box.Repaint();
+  ASSERT_EQ(shown(30, 20), QColor(Qt::red));
+
+  TCanvas& c = box.Canvas();
+  c.Pen.Color = clBlack;
+  c.MoveTo(30, 0);
+  c.LineTo(30, 40);
+  EXPECT_EQ(shown(30, 20), QColor(Qt::black)) << "the line over the picture";
+  EXPECT_EQ(shown(30, 2), QColor(Qt::black)) << "the line on the box";
+  EXPECT_EQ(shown(20, 20), QColor(Qt::red)) << "the picture beside it";
+
+  box.Repaint();
+  EXPECT_EQ(shown(30, 20), QColor(Qt::red)) << "the next paint drops the line";
+  EXPECT_EQ(shown(30, 2), QColor(Qt::white));
+  form.Hide();
+}
