@@ -35,9 +35,10 @@ TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
   CheckBox1.SetCaption("Overwrite existing files");
   Label2.SetBounds(8, 292, 120, 16);
   Label2.SetCaption("Output directory");
-  Edit1.SetBounds(8, 310, 344, 22);
+  Edit1.SetBounds(8, 310, 334, 22);
   Edit1.OnExit = [this] { Edit1Exit(); };
-  Button2.SetBounds(358, 309, 28, 24);
+  // Wide enough for its three dots inside the styles' button padding.
+  Button2.SetBounds(348, 309, 38, 24);
   Button2.SetCaption("...");
   Button2.OnClick = [this] { Button2Click(); };
   Button4.SetBounds(206, 344, 86, 27);
