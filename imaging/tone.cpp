@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,20 @@ uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v
 void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
   const size_t rowBytes = bmp.RowBytes();
   ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
+    const uint8_t* t = table.data();
     for (int y = first; y < end; ++y) {
       uint8_t* p = bmp.ScanLine(y);
-      for (size_t i = 0; i < rowBytes; ++i) p[i] = table[p[i]];
+      size_t i = 0;
+      // Eight bytes a load and a store, the lookups independent of each
+      // other.
+      for (; i + 8 <= rowBytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        uint64_t out = 0;
+        for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(t[(v >> (8 * k)) & 0xFF]) << (8 * k);
+        std::memcpy(p + i, &out, 8);
+      }
+      for (; i < rowBytes; ++i) p[i] = t[p[i]];
     }
   });
 }
