@@ -252,7 +252,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void RenderPreview();
   // One pan step: the clamps, the raw window, the timer postponed.
   void PanStep(int x, int y);
-  TBitmap PanelPicture() const;
+  TBitmap PanelPicture();
   void LayOut();
   void BuildMenu();
   void ChangeBox(int row);

@@ -17,6 +17,7 @@
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
+#include "platform/ui/view.h"
 #include "panel/sample_popup.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
@@ -497,13 +498,18 @@ void TForm4::Image10Click() {
 
 // -------------------------------------------------------- collapse, restore
 
-TBitmap TForm4::PanelPicture() const {
-  // The panel as it stands: its background with the preview and the Draw
-  // button where they sit.
+TBitmap TForm4::PanelPicture() {
   TBitmap picture(std::max(Width(), 1), std::max(Height(), 1));
   picture.Fill(Color());
   TCanvas& canvas = picture.Canvas();
   const int dx = FrameWidth() / 2, dy = FrameHeight() - FrameWidth() / 2;
+  // The panel as it shows on screen; without a window system its
+  // background with the preview and the Draw button where they sit.
+  TBitmap shown;
+  if (HasApplication() && Application().Views() && Application().Views()->Snapshot(*this, shown)) {
+    canvas.Draw(dx, dy, shown);
+    return picture;
+  }
   canvas.Draw(Image2.Left() + dx, Image2.Top() + dy, Image2.Picture());
   canvas.Brush.Color = RGB(96, 96, 96);
   canvas.FillRect(Bounds(SpeedButton1.Left() + dx, SpeedButton1.Top() + dy, SpeedButton1.Width(), SpeedButton1.Height()));

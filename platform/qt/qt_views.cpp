@@ -1334,6 +1334,13 @@ void QtViewFactory::Popup(TPopupMenu& menu, int x, int y) {
   qmenu.exec(QPoint(x, y));
 }
 
+bool QtViewFactory::Snapshot(TControl& control, TBitmap& picture) {
+  QWidget* widget = WidgetOf(&control);
+  if (!widget || !widget->isVisible()) return false;
+  picture = FromQImage(widget->grab().toImage());
+  return !picture.Empty();
+}
+
 void QtViewFactory::ActivateHint(TControl& control, TPoint cursor) {
   std::string text;
   THintInfo info;

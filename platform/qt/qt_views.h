@@ -19,6 +19,7 @@ class QtViewFactory : public QObject, public ViewFactory {
   std::unique_ptr<ControlView> CreateView(TControl& control) override;
   void Popup(TPopupMenu& menu, int x, int y) override;
   void ActivateHint(TControl& control, TPoint cursor) override;
+  bool Snapshot(TControl& control, TBitmap& picture) override;
 
   TApplication& App() { return app_; }
   void Register(QWidget* widget, TControl& control);

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/geometry.h"
 
+class TBitmap;
 class TControl;
 class TPopupMenu;
 
@@ -28,4 +29,7 @@ class ViewFactory {
   virtual void Popup(TPopupMenu& menu, int x, int y) = 0;
   // Shows the control's hint at once at a screen point.
   virtual void ActivateHint(TControl&, TPoint) {}
+  // The control as it shows on screen (a form: its client area); false
+  // where nothing draws it.
+  virtual bool Snapshot(TControl&, TBitmap&) { return false; }
 };

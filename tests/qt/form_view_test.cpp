@@ -270,3 +270,26 @@ TEST(FormView, DrawingOnAPaintBoxOutsideItsPaintShowsOverTheControlsInFront) {
   EXPECT_EQ(shown(30, 2), QColor(Qt::white));
   form.Hide();
 }
+
+// The effect panel's thumbnail is a picture of the panel as it shows.
+TEST(FormView, ASnapshotShowsTheFormAsItIsDrawn) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("panel");
+  form.SetBounds(0, 0, 90, 70);
+  TImage picture(&form, "picture");
+  picture.SetBounds(20, 10, 30, 20);
+  TBitmap red(30, 20);
+  red.Fill(clRed);
+  picture.SetPicture(red);
+  TBitmap shot;
+  EXPECT_FALSE(desk.Views.Snapshot(form, shot)) << "nothing to take before the form shows";
+  form.Show();
+  QApplication::processEvents();
+  ASSERT_TRUE(desk.Views.Snapshot(form, shot));
+  EXPECT_EQ(shot.Width(), form.ClientWidth());
+  EXPECT_EQ(shot.Height(), form.ClientHeight());
+  EXPECT_EQ(shot.Canvas().Pixel(35, 20), clRed);
+  EXPECT_NE(shot.Canvas().Pixel(5, 5), clRed);
+  form.Hide();
+}
