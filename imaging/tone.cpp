@@ -175,11 +175,12 @@ void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
     throw ERangeError("BoostSaturationAndLight: the destination is smaller than the source");
   const BoostTables& t = GetBoostTables();
   // Photographs repeat colours nearby: a small cache of recent colours
-  // (key: colour + 1, 0 = empty) spares most conversions.
-  // Each band keeps its own; a pixel's result never depends on it.
+  // (key: colour + 1, 0 = empty) spares most conversions. Each thread keeps
+  // its own across bands and calls (a colour's boost never changes); a
+  // pixel's result never depends on it.
   constexpr int CacheBits = 16;
   ParallelRows(src.Height(), BandRows(src.Width(), 64), [&](int first, int end) {
-    std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
+    thread_local std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
     for (int y = first; y < end; ++y) {
       const uint8_t* s = src.ScanLine(y);
       uint8_t* d = dst.ScanLine(y);
