@@ -404,6 +404,7 @@ class TipStamper {
         half_ = s >> 1;
         c = 0;
         ForgetSources();
+        ChooseReads();
       }
       if (c % 500 == 0) {
         opening = false;
@@ -574,13 +575,21 @@ class TipStamper {
   void FetchSquare(int cx, int cy, int s) const {
     const int x0 = std::clamp(cx - half_, 0, w_ - 1), x1 = std::clamp(cx - half_ + s - 1, 0, w_ - 1);
     const int y0 = std::clamp(cy - half_, 0, h_ - 1), y1 = std::clamp(cy - half_ + s - 1, 0, h_ - 1);
-    // Where the error map refuses most trials, the trial reads that alone.
-    if (errors_.Ready() && s < ErrorMapBelow) {
-      FetchRows(errors_.Bits(), w_, x0, x1, y0, y1, 1);
-      return;
-    }
+    if (useMap_) FetchRows(errors_.Bits(), w_, x0, x1, y0, y1, 1);
+    if (mapOnly_) return;
     FetchRows(src_.Bits(), w_, x0, x1, y0, y1, 3);
     FetchRows(dst_.Bits(), w_, x0, x1, y0, y1, 3);
+  }
+
+  // At a new level, from the last one's trials: the error map is read first
+  // where it would have refused half the trials or more (made then, and
+  // kept up to date from then on), and alone is asked for ahead where it
+  // would have refused three in four.
+  void ChooseReads() {
+    useMap_ = trials_ > 0 && 2 * unlimited_ >= trials_;
+    mapOnly_ = useMap_ && 4 * unlimited_ >= 3 * trials_;
+    trials_ = unlimited_ = 0;
+    if (useMap_ && !errors_.Ready()) errors_.Build(src_, dst_);
   }
 
   // Each line of the bytes of columns [x0, x1] of rows [y0, y1] once, in a
@@ -621,10 +630,12 @@ class TipStamper {
     const int x0 = cx - half_, y0 = cy - half_;
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
     const Window f = Clip(x0, y0, s, 1);
+    ++trials_;
     // No limit for an error before under 1024.
-    if (s < ErrorMapBelow && margin < 1024 && f.whole) {
-      if (!errors_.Ready()) errors_.Build(src_, dst_);
-      if (shape_.ErrorBelow(errors_.Bits(), static_cast<ptrdiff_t>(y0) * w_ + x0, 1024 - margin)) return;
+    if (useMap_ && margin < 1024 && f.whole &&
+        shape_.ErrorBelow(errors_.Bits(), static_cast<ptrdiff_t>(y0) * w_ + x0, 1024 - margin)) {
+      ++unlimited_;
+      return;
     }
     Footprint fp;
     shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp);
@@ -633,6 +644,7 @@ class TipStamper {
       for (int c = 0; c < 3; ++c) m[c] = static_cast<int>(fp.sum[c] / fp.count);
     const int64_t e = std::max<int64_t>(margin + fp.before, 0);
     const int64_t limit = (e >> 10) * rules_.Factor;
+    if (limit == 0) ++unlimited_;
     // The error after only grows as it is summed: at the limit the stamp is
     // refused without summing further.
     if (limit == 0 || !shape_.Closer(src_.Bits(), dst_.Bits(), corner, f, m, limit)) return;
@@ -682,10 +694,10 @@ class TipStamper {
   TBitmap tip_, patch_;
   TipShape shape_;
   PlaceMask mask_;
-  // Made when the tips first get this small, where most trials are
-  // refused, and kept up to date from then on.
-  static constexpr int ErrorMapBelow = 14;
   ErrorMap errors_;
+  bool useMap_ = false, mapOnly_ = false;
+  // The level's trials, and those refused for an error before under 1024.
+  int64_t trials_ = 0, unlimited_ = 0;
   static constexpr int Ahead = 2;
   Guess guess_[Ahead];
   int guesses_ = 0;
