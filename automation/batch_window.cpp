@@ -221,6 +221,10 @@ void TForm2::Button5Click() {
 }
 
 void TForm2::CancelBatch() {
+  // A run armed for the file and not yet started would start once the
+  // next idle moment clears the stop, and render a file the user gave up.
+  MainWindowLink& main = program_.MainWindow();
+  if (main.RunPending()) main.ArmRun(0);
   ListBox1.Clear();
   Timer1.SetInterval(1000);
 }

@@ -241,3 +241,26 @@ TEST_F(BatchTest, ADamagedFileEndsTheBatchWithItsErrorAndKeepsWhatWasSaved) {
   EXPECT_FALSE(Flags().Busy);
   EXPECT_TRUE(Main().Image1.Picture().SamePixels(LoadPicture(files[1]))) << "the last good picture stays";
 }
+
+TEST_F(BatchTest, ACancelBeforeAFilesRunHasStartedLeavesNoRunBehind) {
+  StartWithFiles();
+  bool pressed = false;
+  int history = -1;
+  // The third file is open and its run armed, not yet started.
+  desk.Pump.OnDispatch = [&] {
+    if (pressed || !Flags().Busy || Batch().ListBox1.ItemIndex() != 2 || !Main().RunPending()) return false;
+    pressed = true;
+    history = Main().HistoryIndex;
+    Batch().Button4Click();
+    return true;
+  };
+  Process(10);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(pressed);
+  desk.App.RunFor(2000);
+  EXPECT_FALSE(Batch().Visible());
+  EXPECT_EQ(Main().Timer1.Interval(), 0);
+  EXPECT_EQ(Main().HistoryIndex, history) << "no run after the cancel";
+  EXPECT_TRUE(Main().Image2.Picture().SamePixels(Main().Image1.Picture())) << "the third picture stays unrendered";
+  EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
+}
