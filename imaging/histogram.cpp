@@ -1,8 +1,10 @@
 #include "imaging/histogram.h"
 
 #include <cmath>
+#include <mutex>
 #include <string>
 
+#include "imaging/parallel.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 
@@ -11,14 +13,25 @@ void ComputeHistograms(TBitmap& bmp, Histogram& histR, Histogram& histG, Histogr
   histG.fill(0);
   histB.fill(0);
   bmp.SetPixelFormat(pf24bit);
-  for (int y = 0; y < bmp.Height(); ++y) {
-    const uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-      ++histB[p[0]];
-      ++histG[p[1]];
-      ++histR[p[2]];
+  // Each band counts on its own; counts add up alike in any order.
+  std::mutex lock;
+  ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
+    Histogram r{}, g{}, b{};
+    for (int y = first; y < end; ++y) {
+      const uint8_t* p = bmp.ScanLine(y);
+      for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+        ++b[p[0]];
+        ++g[p[1]];
+        ++r[p[2]];
+      }
     }
-  }
+    std::lock_guard hold(lock);
+    for (int v = 0; v < 256; ++v) {
+      histR[v] += r[v];
+      histG[v] += g[v];
+      histB[v] += b[v];
+    }
+  });
 }
 
 void AccumulateHistogram(HistogramWeights in, HistogramWeights& out) {
@@ -68,12 +81,14 @@ void EqualizeHistogram(TBitmap& bmp, float exponent) {
       !MakeChannelMap(histB, exponent, blue))
     throw ERangeError("EqualizeHistogram: the exponent " + std::to_string(exponent) +
                       " gives weights beyond range for this picture");
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-      p[0] = blue.level[p[0]];
-      p[1] = green.level[p[1]];
-      p[2] = red.level[p[2]];
+  ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+        p[0] = blue.level[p[0]];
+        p[1] = green.level[p[1]];
+        p[2] = red.level[p[2]];
+      }
     }
-  }
+  });
 }

@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "tests/imaging/reference/histogram_reference.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 TEST(ComputeHistograms, CountsEachChannelAndClearsFirst) {
   TBitmap bmp = MakeBitmap(3, 2, [](int x, int y) { return RGB(x, 10 + y, 200); });
@@ -106,10 +107,14 @@ TEST(EqualizeHistogram, RefusesWeightsBeyondRangeAndKeepsThePicture) {
 TEST(EqualizeHistogram, AgreesWithThePlainFormOnPhotographs) {
   for (const std::string& name : SamplePhotoNames()) {
     for (const float exponent : {0.2f, 0.23f, 1.0f}) {
-      TBitmap fast = LoadPhoto(name), plain = fast;
-      EqualizeHistogram(fast, exponent);
+      TBitmap plain = LoadPhoto(name);
       ReferenceEqualizeHistogram(plain, exponent);
-      EXPECT_TRUE(fast.SamePixels(plain)) << name << " with " << exponent;
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        TBitmap fast = LoadPhoto(name);
+        EqualizeHistogram(fast, exponent);
+        EXPECT_TRUE(fast.SamePixels(plain)) << name << " with " << exponent << ", " << threads << " threads";
+      }
     }
   }
 }
