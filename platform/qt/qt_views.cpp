@@ -366,15 +366,16 @@ class FormWidget : public QWidget {
   bool syncing = false;
 
   // Where the client area sits inside the window manager's frame; nothing
-  // before a frame was ever seen. Qt learns a frame only some time after
-  // the window is mapped or its border comes back, and reports none until
-  // then: placing the client by that put a restored window a title bar
-  // higher than it was. The last frame seen stands in meanwhile.
+  // before any frame was seen. Qt learns a frame only some time after the
+  // window is mapped or its border comes back, and reports none until
+  // then: placing the client by that put a restored window, or a window
+  // shown for the first time, a title bar higher than asked. The last frame
+  // seen around this window, or else around another one, stands in.
   std::optional<QPoint> ClientOffset() {
     if (form_.BorderStyle() == bsNone) return QPoint(0, 0);
     const QPoint seen = geometry().topLeft() - frameGeometry().topLeft();
-    if (isVisible() && !seen.isNull()) frameOffset_ = seen;
-    return frameOffset_;
+    if (isVisible() && !seen.isNull()) frameOffset_ = lastFrameOffset_ = seen;
+    return frameOffset_ ? frameOffset_ : lastFrameOffset_;
   }
 
  protected:
@@ -435,13 +436,18 @@ class FormWidget : public QWidget {
 
  private:
   void Report() {
-    const QPoint offset = ClientOffset().value_or(geometry().topLeft() - frameGeometry().topLeft());
-    const QPoint frame = geometry().topLeft() - offset;
+    // Mapped but never framed yet: the window manager's first answers give
+    // the client's place as if it had no frame, a title bar off; the model
+    // keeps the place it asked for.
+    const std::optional<QPoint> offset = ClientOffset();
+    if (!offset) return;
+    const QPoint frame = geometry().topLeft() - *offset;
     app_.Dispatch([&] { form_.UserBounds(frame.x(), frame.y(), width(), height()); });
   }
   TApplication& app_;
   TForm& form_;
   std::optional<QPoint> frameOffset_;
+  static inline std::optional<QPoint> lastFrameOffset_;
 };
 
 class FormView : public BaseView {
