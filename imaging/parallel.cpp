@@ -97,3 +97,23 @@ int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::fu
   }
   return rows;
 }
+
+int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& ahead) {
+  grain = std::max(grain, 1);
+  // A few bands a thread each round: the event loop still runs every few
+  // milliseconds.
+  const int round = grain * WorkerThreads() * 2;
+  for (int y = 0; y < rows;) {
+    const int end = std::min(rows, y + round);
+    int stop = end;
+    for (int r = y; r < end; ++r)
+      if (ahead(r)) {
+        stop = r;
+        break;
+      }
+    RunBands(y, stop, grain, band);
+    if (stop < end) return stop;
+    y = end;
+  }
+  return rows;
+}

@@ -36,3 +36,12 @@ void ParallelRows(int rows, int grain, const RowBand& band);
 // loop would have left them.
 int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& report,
                          const RowBand& unreported = nullptr);
+
+// Rows [0, rows) in rounds, the calling thread first: for each row y of a
+// round, in order, ahead(y) runs as a one-thread loop would have run it
+// before row y (event loop, progress, stop test); when it returns true the
+// run ends before row y. Then the round's rows up to there go to band on all
+// threads. So a stop leaves every row from y on untouched without copies to
+// put back; only the moment the event loop sees a row done comes a round
+// later. Returns the row before which ahead stopped, or `rows`.
+int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& ahead);

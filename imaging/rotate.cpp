@@ -180,39 +180,19 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
 // rows, of which dst holds rows top .. top + dst height - 1. before(y) runs
 // on the calling thread ahead of the turn's row y as a one-row-at-a-time
 // loop would run it, and returning true ends the turn there with the rows
-// above as they were. Only dst's top-left oldW x oldH pixels held anything
-// before (the rest is white), so only those are kept for a stop to put back.
+// above as they were.
 template <class Before>
-void FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, int oldW, int oldH, Before before) {
+void FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, Before before) {
   const int h = dst.Height();
-  const size_t rowBytes = dst.RowBytes();
-  const size_t oldBytes = static_cast<size_t>(std::clamp(oldW, 0, dst.Width())) * dst.BytesPerPixel();
-  auto row = [&](int k) { return rows - 1 - k - top; };  // dst's row for step k, maybe outside it
-  std::vector<std::vector<uint8_t>> kept(rows);
-  ParallelRowsReported(
+  ParallelRowsAhead(
       rows, BandRows(dst.Width(), 8),
       [&](int first, int end) {
         for (int k = first; k < end; ++k) {
-          const int y = row(k);
-          if (y < 0 || y >= h) continue;
-          if (y < oldH) kept[k].assign(dst.ScanLine(y), dst.ScanLine(y) + oldBytes);
-          map.FillRow(dst, y);
+          const int y = rows - 1 - k - top;  // step k's row of dst, maybe outside it
+          if (y >= 0 && y < h) map.FillRow(dst, y);
         }
       },
-      [&](int k) {
-        if (before(rows - 1 - k)) return true;
-        std::vector<uint8_t>().swap(kept[k]);
-        return false;
-      },
-      [&](int first, int end) {
-        for (int k = first; k < end; ++k) {
-          const int y = row(k);
-          if (y < 0 || y >= h) continue;
-          uint8_t* d = dst.ScanLine(y);
-          std::copy(kept[k].begin(), kept[k].end(), d);
-          std::fill(d + kept[k].size(), d + rowBytes, uint8_t{255});
-        }
-      });
+      [&](int k) { return before(rows - 1 - k); });
 }
 
 void CheckColumns(const char* routine, int w, int h) {
@@ -248,7 +228,7 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
   const int dw = std::max(bw - 2, 0), dh = std::max(bh - 2, 0);
   CheckColumns("RotateBitmapToBounds", dw, dh);
   CheckRows("RotateBitmapToBounds", dw, dh);
-  int left = 0, top = 0, oldW = std::min(dst.Width(), dw), oldH = std::min(dst.Height(), dh);
+  int left = 0, top = 0;
   if (centre) {
     if (width > dw || height > dh)
       throw ERangeError("RotateBitmapToBoundsCentre: the " + SizeText(width, height) +
@@ -258,8 +238,8 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
     // The part of the old picture that the whole turn's resize would have
     // kept under the centre, the rest white.
     TBitmap part(width, height);
-    oldW = std::clamp(std::min(dst.Width(), dw) - left, 0, width);
-    oldH = std::clamp(std::min(dst.Height(), dh) - top, 0, height);
+    const int oldW = std::clamp(std::min(dst.Width(), dw) - left, 0, width);
+    const int oldH = std::clamp(std::min(dst.Height(), dh) - top, 0, height);
     const int bpp = dst.BytesPerPixel();
     for (int y = 0; y < oldH; ++y) {
       const uint8_t* o = dst.ScanLine(y + top) + static_cast<size_t>(left) * bpp;
@@ -278,7 +258,7 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
   // back the second.
   const int lineEnd = degrees > 0 ? 100 : 200;
   // Rows go from the bottom up, step k on row dh - 1 - k.
-  FillRowsReported(map, dst, dh, top, oldW, oldH, [&](int y) {
+  FillRowsReported(map, dst, dh, top, [&](int y) {
     if (y % 10 == 0) ctx.ProcessMessages();
     if (ctx.StopRequested()) return true;
     // A one-row picture has a total of 0, which ShowProgress passes over.
@@ -317,11 +297,10 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     // whole bounding box; every other angle keeps the size.
     if (degrees == 40) BoundingBox(turn, s.Width(), s.Height(), bw, bh);
     CheckColumns("RotateBitmapKeepSize", bw, bh);
-    const int oldW = std::min(dst.Width(), bw), oldH = std::min(dst.Height(), bh);
     dst.SetSize(bw, bh);
 
     const RotationMap map(s, turn, bw, bh, bw);
-    FillRowsReported(map, dst, bh, 0, oldW, oldH, [&](int y) {
+    FillRowsReported(map, dst, bh, 0, [&](int y) {
       if (!ctx.PanelVisible() && y % 50 == 0) {
         const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
         if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);

@@ -66,36 +66,29 @@ void ChangeSaturation(RenderContext& ctx, TBitmap& bmp, int percent) {
   for (int d = -255; d <= 255; ++d)
     shift[d + 255] = static_cast<int>(std::clamp<int64_t>((int64_t{d} * percent) / 100, -1024, 1024));
   // Each pixel depends on itself alone, so rows go to the threads in bands.
-  // The event loop runs and the stop is tested after each row: for a round
-  // of rows that happens on this thread first, and then the rows up to the
-  // one after which a stop came are changed, so a stop leaves the picture as
-  // a row-by-row loop would, without copies of the rows to put back.
+  // The event loop runs and the stop is tested after each row (before the
+  // next, and once after the last), a round ahead of the rows' change, so a
+  // stop still leaves the rows after it untouched.
   const int w = bmp.Width(), h = bmp.Height();
-  const int grain = BandRows(w, 16), round = grain * WorkerThreads() * 2;
-  for (int y = 0; y < h;) {
-    int end = std::min(h, y + round);
-    for (int r = y; r < end; ++r) {
-      if (!ctx.PanelVisible()) ctx.ProcessMessages();
-      if (ctx.StopRequested()) {
-        end = r + 1;
-        break;
-      }
-    }
-    const int first = y;
-    ParallelRows(end - first, grain, [&](int from, int to) {
-      for (int r = first + from; r < first + to; ++r) {
-        uint8_t* p = bmp.ScanLine(r);
-        for (int x = 0; x < w; ++x, p += 3) {
-          const int grey = (p[0] + p[1] + p[2]) / 3;
-          p[0] = ClampByte(p[0] + shift[p[0] - grey + 255]);
-          p[1] = ClampByte(p[1] + shift[p[1] - grey + 255]);
-          p[2] = ClampByte(p[2] + shift[p[2] - grey + 255]);
+  auto afterRow = [&] {
+    if (!ctx.PanelVisible()) ctx.ProcessMessages();
+    return ctx.StopRequested();
+  };
+  const int done = ParallelRowsAhead(
+      h, BandRows(w, 16),
+      [&](int first, int end) {
+        for (int r = first; r < end; ++r) {
+          uint8_t* p = bmp.ScanLine(r);
+          for (int x = 0; x < w; ++x, p += 3) {
+            const int grey = (p[0] + p[1] + p[2]) / 3;
+            p[0] = ClampByte(p[0] + shift[p[0] - grey + 255]);
+            p[1] = ClampByte(p[1] + shift[p[1] - grey + 255]);
+            p[2] = ClampByte(p[2] + shift[p[2] - grey + 255]);
+          }
         }
-      }
-    });
-    if (end < std::min(h, y + round)) return;
-    y = end;
-  }
+      },
+      [&](int y) { return y > 0 && afterRow(); });
+  if (done == h && h > 0) afterRow();
 }
 
 std::array<uint8_t, 256> ContrastAroundTable(int level, int percent) {

@@ -109,3 +109,27 @@ TEST(ParallelRowsReported, StopsAtTheRowWhoseReportAsksIt) {
     EXPECT_EQ(ParallelRowsReported(0, 1, [](int, int) { FAIL(); }, [](int) { return true; }), 0);
   }
 }
+
+TEST(ParallelRowsAhead, AsksEachRowAheadInOrderAndDoesOnlyTheRowsBeforeAStop) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    const auto caller = std::this_thread::get_id();
+    for (const int stopAt : {-1, 0, 1, 37, 499}) {
+      std::vector<std::atomic<int>> done(500);
+      std::vector<int> asked;
+      const int end = ParallelRowsAhead(
+          500, 3, [&](int first, int last) { for (int y = first; y < last; ++y) ++done[y]; },
+          [&](int y) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            EXPECT_EQ(done[y], 0) << y;  // asked before its row is done
+            asked.push_back(y);
+            return y == stopAt;
+          });
+      const int expected = stopAt < 0 ? 500 : stopAt;
+      EXPECT_EQ(end, expected);
+      ASSERT_EQ(asked.size(), static_cast<size_t>(stopAt < 0 ? 500 : stopAt + 1));
+      for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], static_cast<int>(i));
+      for (int y = 0; y < 500; ++y) EXPECT_EQ(done[y], y < expected ? 1 : 0) << y << ", stop at " << stopAt;
+    }
+  }
+}
