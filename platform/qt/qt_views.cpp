@@ -385,7 +385,11 @@ class FormWidget : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !form_.Active())
+    // A window shown and closed again at once (the frames dialog during a
+    // run) may hear of its activation only once it is hidden: a hidden form
+    // never becomes the active one, or the main window waits for ever to
+    // be active again.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !form_.Active() && form_.Visible())
       app_.Dispatch([&] { form_.Activate(); });
     if (e->type() == QEvent::ActivationChange && !isActiveWindow()) app_.Dispatch([&] { form_.FocusLost(); });
     // Maximised or restored by the window system: the model must know, or

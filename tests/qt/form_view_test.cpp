@@ -293,3 +293,29 @@ TEST(FormView, ASnapshotShowsTheFormAsItIsDrawn) {
   EXPECT_NE(shot.Canvas().Pixel(5, 5), clRed);
   form.Hide();
 }
+
+// The frames dialog is shown and closed again during every run; its
+// window's activation may be reported once it is hidden again.
+TEST(FormView, AHiddenFormIsNotMadeActiveByALateActivation) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm main("main"), dialog("dialog");
+  main.Show();
+  dialog.Show();
+  QWidget* dialogWindow = desk.Views.WidgetOf(&dialog);
+  dialog.Hide();
+  QApplication::processEvents();
+  main.Activate();
+  QApplication::processEvents();
+  ASSERT_TRUE(main.Active());
+  // As the window system's late news does it.
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(dialogWindow);
+  QT_WARNING_POP
+  QApplication::processEvents();
+  ASSERT_TRUE(dialogWindow->isActiveWindow());
+  EXPECT_FALSE(dialog.Active());
+  EXPECT_TRUE(main.Active());
+  main.Hide();
+}
