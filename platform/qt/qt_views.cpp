@@ -474,12 +474,15 @@ class FormView : public BaseView {
     // and every sync re-parented (and so hid and re-showed) the window.
     if (!flagsApplied_ || flags != appliedFlags_) {
       QWindow* handle = w->windowHandle();
-      if (flagsApplied_ && handle && (flags ^ appliedFlags_) == Qt::WindowStaysOnTopHint) {
-        // Staying on top is a state the window manager changes in place.
-        // Setting the widget's flags re-creates the native window, and the
-        // window manager answers that with activations of its own.
+      const Qt::WindowFlags inPlace = Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint;
+      if (flagsApplied_ && handle && !((flags ^ appliedFlags_) & ~inPlace)) {
+        // Staying on top and the frame are what the window manager changes
+        // in place. Setting the widget's flags re-creates the native
+        // window, and the window manager answers that with activations of
+        // its own.
         Qt::WindowFlags kept = w->windowFlags();
-        kept.setFlag(Qt::WindowStaysOnTopHint, flags.testFlag(Qt::WindowStaysOnTopHint));
+        for (const Qt::WindowType flag : {Qt::WindowStaysOnTopHint, Qt::FramelessWindowHint})
+          kept.setFlag(flag, flags.testFlag(flag));
         w->overrideWindowFlags(kept);
         handle->setFlags(kept);
       } else {

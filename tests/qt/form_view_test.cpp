@@ -187,12 +187,17 @@ TEST(FormView, AWindowThatLosesAndRegainsItsBorderStaysWhereItsModelSays) {
   QWidget* window = views.WidgetOf(&form);
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->frameGeometry().topLeft(), QPoint(700, 300));
+  // The frame goes and comes in place: a re-created window is activated
+  // anew by the window manager.
+  QWindow* native = window->windowHandle();
 
   for (int round = 0; round < 2; ++round) {
     form.SetBorderStyle(bsNone);
     form.SetBounds(11, 112, 80, 80);
     QApplication::processEvents();
     EXPECT_EQ(window->geometry(), QRect(11, 112, 80, 80)) << round;
+    EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::FramelessWindowHint)) << round;
+    EXPECT_EQ(window->windowHandle(), native) << round;
 
     form.SetBorderStyle(bsSingle);
     form.SetBounds(700, 300, 525, 562);
