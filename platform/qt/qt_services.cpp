@@ -74,8 +74,7 @@ std::vector<std::string> RunFileDialog(const FileDialogOptions& options, bool sa
   const QStringList filters = QtFilters(options.Filter, &names, &extensions);
   QString selected;
   if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) selected = filters[options.FilterIndex - 1];
-  QString start = Q(options.InitialDir);
-  if (!options.FileName.empty()) start = start.isEmpty() ? Q(options.FileName) : start + "/" + Q(options.FileName);
+  const QString start = Q(FileDialogStartPath(options));
   // The program's filter names carry their patterns already.
   const QFileDialog::Options shown = QFileDialog::HideNameFilterDetails;
   QStringList chosen;

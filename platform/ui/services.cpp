@@ -13,3 +13,11 @@ bool HttpAddressAllowed(const std::string& url) {
   const std::string rest = url.substr(scheme.size());
   return rest.size() > 3 && rest.compare(0, 3, "://") == 0 && rest[3] != '/';
 }
+
+std::string FileDialogStartPath(const FileDialogOptions& options) {
+  const std::string& name = options.FileName;
+  if (name.empty()) return options.InitialDir;
+  if (name.find('/') != std::string::npos || options.InitialDir.empty()) return name;
+  const bool slash = options.InitialDir.back() == '/';
+  return options.InitialDir + (slash ? "" : "/") + name;
+}

@@ -25,6 +25,11 @@ struct FileDialogOptions {
   std::string DefaultExt;
 };
 
+// Where a file dialog opens: a file name that carries its own folder wins,
+// as the dialogs remember the last file chosen; a bare name starts in
+// InitialDir.
+std::string FileDialogStartPath(const FileDialogOptions& options);
+
 struct FileDialogResult {
   std::string FileName;
   int FilterIndex = 1;

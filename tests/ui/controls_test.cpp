@@ -237,3 +237,26 @@ TEST(HttpAddressAllowed, OnlyWebAddressesWithAHost) {
   };
   for (const auto& c : cases) EXPECT_EQ(HttpAddressAllowed(c.url), c.allowed) << c.url;
 }
+
+// The Open dialog is given the last file chosen, folder included, and the
+// last folder: it must open in that folder, not in a path made of both.
+TEST(FileDialogStartPath, AFileNameWithItsFolderIsNotJoinedToTheInitialFolder) {
+  const struct {
+    const char* dir;
+    const char* name;
+    const char* start;
+  } cases[] = {
+      {"/tmp/pics", "/tmp/pics/a.bmp", "/tmp/pics/a.bmp"},
+      {"/tmp/pics", "a.bmp", "/tmp/pics/a.bmp"},
+      {"/tmp/pics/", "a.bmp", "/tmp/pics/a.bmp"},
+      {"/tmp/pics", "", "/tmp/pics"},
+      {"", "samples/cat.png", "samples/cat.png"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    FileDialogOptions options;
+    options.InitialDir = c.dir;
+    options.FileName = c.name;
+    EXPECT_EQ(FileDialogStartPath(options), c.start) << c.dir << " + " << c.name;
+  }
+}
