@@ -367,7 +367,8 @@ class TipStamper {
         rules_(rules),
         w_(src.Width()),
         h_(src.Height()),
-        searchLimit_(tip_stamping::SearchLimit(w_, h_)) {
+        searchLimit_(tip_stamping::SearchLimit(w_, h_)),
+        foresees_(2 * src.RowBytes() * static_cast<size_t>(h_) > ForeseenFrom) {
     mask_.Build(src, dst, rules.Threshold);
   }
 
@@ -410,7 +411,7 @@ class TipStamper {
         opening = false;
         ChangeTip(s0, s);
       }
-      Foresee(opening, s);
+      if (foresees_) Foresee(opening, s);
       Stamp(cx, cy, opening ? 300000 : rules_.Margin ? -(255 - rules_.Precision) * half_ : 0);
       Upkeep(c, s);
     }
@@ -694,6 +695,10 @@ class TipStamper {
   TBitmap tip_, patch_;
   TipShape shape_;
   PlaceMask mask_;
+  // Pictures that stay in the processor's caches (the preview's window)
+  // gain nothing from fetching ahead, and pay for the requests.
+  static constexpr size_t ForeseenFrom = size_t{16} << 20;
+  const bool foresees_;
   ErrorMap errors_;
   bool useMap_ = false, mapOnly_ = false;
   // The level's trials, and those refused for an error before under 1024.
