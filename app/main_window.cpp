@@ -426,6 +426,9 @@ void TForm1::AppIdle(bool&) {
     });
     SetAlphaBlendValue(255);
     Show();
+    // What its first paint shows: the zoom, set while the window was
+    // hidden, was never written into the label.
+    FormPaint();
   }
   if (highlight.Visible()) {
     const TPoint p = app.Screen().CursorPos;

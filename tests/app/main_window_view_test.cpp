@@ -106,6 +106,11 @@ TEST_F(ProgramTest, ZoomKeepsCentresAndBoundsKeepPicturesInOrOverThePanes) {
   EXPECT_EQ(m.Label2.Caption(), "100 %");
 }
 
+TEST_F(ProgramTest, TheZoomLabelReadsAsWrittenOnceTheWindowShows) {
+  StartOn(Plain(40, 30));  // the picture's zoom is set while the window is hidden
+  EXPECT_EQ(Main().Label2.Caption(), "100 %");
+}
+
 TEST_F(ProgramTest, ZoomIsClampedAndTinyPicturesMayShowAtZeroSize) {
   StartAndShow();
   TForm1& m = Main();
