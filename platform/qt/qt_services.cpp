@@ -321,7 +321,13 @@ bool QtBrowser::OpenUrl(const std::string& url) {
   return QDesktopServices::openUrl(QUrl(Q(url)));
 }
 
-std::string QtDesktop::DocumentsFolder() { return S(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); }
+// A fresh account often has no documents folder yet: it is made on demand,
+// so that the wallpaper picture has somewhere to go.
+std::string QtDesktop::DocumentsFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!folder.isEmpty()) QDir().mkpath(folder);
+  return S(folder);
+}
 
 std::string QtDesktop::LocaleName() { return S(QLocale::system().name()); }
 

@@ -76,3 +76,17 @@ TEST_F(WallpaperTest, NoKnownDesktopSaysSo) {
   Tool("gsettings");
   EXPECT_FALSE(desktop.SetWallpaper(folder + "/Artimorphica.bmp"));
 }
+
+TEST_F(WallpaperTest, TheDocumentsFolderIsMadeWhenTheAccountHasNone) {
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const std::string oldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+  QtDesktop desktop;
+  const std::string documents = desktop.DocumentsFolder();
+  setenv("HOME", oldHome.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+  EXPECT_EQ(documents.rfind(folder + "/", 0), 0u) << documents;
+  struct stat info {};
+  EXPECT_TRUE(stat(documents.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) << documents;
+}
