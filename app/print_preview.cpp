@@ -50,33 +50,33 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
   SetColor(14671839);
   Label6.SetCaption("Printer ");
   Label6.SetBounds(12, 8, 160, 16);
-  Memo1.SetBounds(12, 26, 190, 21);
+  Memo1.SetBounds(12, 26, 176, 21);
   Memo1.ReadOnly = true;
   Memo1.OnClick = [this] { PrinterSetup(); };
   BitBtn1.SetCaption("...");
-  BitBtn1.SetBounds(206, 26, 28, 21);
+  BitBtn1.SetBounds(192, 26, 30, 21);
   BitBtn1.OnClick = [this] { PrinterSetup(); };
 
   GroupBox2.SetCaption("Orientation");
-  GroupBox2.SetBounds(12, 56, 222, 48);
+  GroupBox2.SetBounds(12, 56, 210, 48);
   RadioButton4.SetCaption("Vertical ");
   RadioButton4.SetBounds(10, 20, 100, 20);
   RadioButton4.OnClick = [this] { RadioButton4Click(); };
   RadioButton5.SetCaption("Horizontal ");
-  RadioButton5.SetBounds(112, 20, 100, 20);
+  RadioButton5.SetBounds(108, 20, 96, 20);
   RadioButton5.OnClick = [this] { RadioButton5Click(); };
 
   GroupBox1.SetCaption("Position and size of image ");
-  GroupBox1.SetBounds(12, 110, 222, 170);
+  GroupBox1.SetBounds(12, 110, 210, 170);
   RadioButton1.SetCaption("Full page ");
-  RadioButton1.SetBounds(10, 20, 200, 20);
+  RadioButton1.SetBounds(10, 20, 190, 20);
   RadioButton1.OnClick = [this] { RadioButton1Click(); };
   RadioButton2.SetCaption("Center image ");
-  RadioButton2.SetBounds(10, 42, 200, 20);
+  RadioButton2.SetBounds(10, 42, 190, 20);
   RadioButton2.OnClick = [this] { RadioButton2Click(); };
   RadioButton2.SetChecked(true);
   RadioButton3.SetCaption("User-defined position ");
-  RadioButton3.SetBounds(10, 64, 200, 20);
+  RadioButton3.SetBounds(10, 64, 190, 20);
   struct Offset {
     TLabel& caption;
     const char* text;
@@ -109,11 +109,11 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
   UpDown1.OnClick = [this](TUDBtnType) { UpDown1Click(); };
 
   Button2.SetCaption("OK");
-  Button2.SetBounds(12, 292, 100, 27);
+  Button2.SetBounds(12, 292, 95, 27);
   Button2.SetCursor(crHandPoint);
   Button2.OnClick = [this] { Button2Click(); };
   Button3.SetCaption("Cancel");
-  Button3.SetBounds(134, 292, 100, 27);
+  Button3.SetBounds(127, 292, 95, 27);
   Button3.SetCursor(crHandPoint);
   Button3.OnClick = [this] { Button3Click(); };
 

@@ -39,9 +39,9 @@ class TForm6 : public TForm {
   TLabel Label6{this, "Label6"};  // "Printer "
   TEdit Memo1{this, "Memo1"};     // the printer's name
   TButton BitBtn1{this, "BitBtn1"};
-  TPanel GroupBox2{this, "GroupBox2"};  // "Orientation"
+  TGroupBox GroupBox2{this, "GroupBox2"};  // "Orientation"
   TRadioButton RadioButton4{&GroupBox2, "RadioButton4"}, RadioButton5{&GroupBox2, "RadioButton5"};
-  TPanel GroupBox1{this, "GroupBox1"};  // "Position and size of image "
+  TGroupBox GroupBox1{this, "GroupBox1"};  // "Position and size of image "
   TRadioButton RadioButton1{&GroupBox1, "RadioButton1"}, RadioButton2{&GroupBox1, "RadioButton2"},
       RadioButton3{&GroupBox1, "RadioButton3"};
   TLabel Label5{&GroupBox1, "Label5"}, Label2{&GroupBox1, "Label2"};  // "X", "Y"

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -614,6 +615,24 @@ class ContainerView : public BaseView {
     SyncBackground();
     SyncFont(QPalette::WindowText);
   }
+};
+
+class GroupBoxView : public BaseView {
+ public:
+  GroupBoxView(QtViewFactory& f, TGroupBox& box) : BaseView(f, box), box_(box) {
+    Attach(new Forwarding<QGroupBox>(f.App(), box, true, ParentWidget(f, box)));
+  }
+
+ protected:
+  void SyncSpecific() override {
+    SyncBackground();
+    SyncFont(QPalette::WindowText);
+    auto* w = static_cast<QGroupBox*>(widget_.data());
+    if (w->title() != Q(box_.Caption())) w->setTitle(Q(box_.Caption()));
+  }
+
+ private:
+  TGroupBox& box_;
 };
 
 class ButtonView : public BaseView {
@@ -1335,6 +1354,7 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
   if (auto* x = dynamic_cast<TUpDown*>(&c)) return std::make_unique<UpDownView>(*this, *x);
   if (auto* x = dynamic_cast<TProgressBar*>(&c)) return std::make_unique<ProgressBarView>(*this, *x);
   if (auto* x = dynamic_cast<TActionMainMenuBar*>(&c)) return std::make_unique<MenuBarView>(*this, *x);
+  if (auto* x = dynamic_cast<TGroupBox*>(&c)) return std::make_unique<GroupBoxView>(*this, *x);
   if (auto* x = dynamic_cast<TPanel*>(&c)) return std::make_unique<ContainerView>(*this, *x, x->BorderStyle);
   if (auto* x = dynamic_cast<TScrollBox*>(&c)) return std::make_unique<ContainerView>(*this, *x, x->BorderStyle);
   if (auto* x = dynamic_cast<TWinControl*>(&c)) return std::make_unique<ContainerView>(*this, *x, bsNone);

@@ -623,6 +623,13 @@ class TPanel : public TWinControl {
   std::string caption_;
 };
 
+// A framed box whose caption stands as its title on the frame.
+class TGroupBox : public TPanel {
+ public:
+  using TPanel::TPanel;
+  const char* ClassName() const override { return "TGroupBox"; }
+};
+
 class TScrollBox : public TWinControl {
  public:
   TScrollBox(TWinControl* parent, std::string name);

@@ -140,3 +140,25 @@ TEST_F(PrintPreviewTest, ThePrintCommandShowsThePreviewUnlessARunIsUnderWay) {
   EXPECT_FALSE(Preview().Modal()) << "shown modeless";
   EXPECT_TRUE(Preview().Active());
 }
+
+// The page drawn for a wide sheet reaches far to the left: it must stay
+// clear of the printer, orientation and placement controls.
+TEST_F(PrintPreviewTest, TheTurnedPageStaysClearOfTheControlsBesideIt) {
+  const struct {
+    const char* sheet;
+    int width, height;  // in dots at 600 dpi, portrait
+  } sheets[] = {{"A4", 4960, 7016}, {"Letter", 5100, 6600}, {"A3", 7016, 9921}};
+  StartWithResult(40, 20);  // a wide picture turns the page
+  for (const auto& s : sheets) {
+    desk.Fakes.Printer.IsLandscape = false;
+    desk.Fakes.Printer.PageInfo = {s.width, s.height, 600, 600};
+    User([&] { Preview().Show(); });
+    TForm6& preview = Preview();
+    ASSERT_TRUE(desk.Fakes.Printer.Landscape()) << s.sheet;
+    const int pageLeft = preview.Image1.Left();
+    for (const TControl* c : std::initializer_list<const TControl*>{&preview.Memo1, &preview.BitBtn1, &preview.GroupBox1,
+                                                                     &preview.GroupBox2, &preview.Button3})
+      EXPECT_LE(c->Left() + c->Width(), pageLeft) << s.sheet << ": " << c->Name;
+    User([&] { preview.Close(); });
+  }
+}
