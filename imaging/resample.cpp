@@ -71,41 +71,74 @@ AM_AVX2 inline __m256i Channel16(__m256i ul, __m256i ur, __m256i dl, __m256i dr,
   return _mm256_srli_epi32(sum, 16);
 }
 
-// Eight destination pixels a step: the source pixels gathered as four bytes
-// each, the weights and sums in 32-bit lanes (at most 255 x 65537), exactly
-// the arithmetic of Row16.
-AM_AVX2 void Row16Wide(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
-                       uint8_t* d, int& done) {
-  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
+// Eight pixels of the result from the eight left and right source pixels of
+// both rows (four bytes each): the weighted sums >> 16, exactly the
+// arithmetic of Row16.
+AM_AVX2 inline void Blend16(__m256i pUL, __m256i pUR, __m256i pDL, __m256i pDR, __m256i fx, __m256i vUp,
+                            __m256i vDown, uint8_t* o) {
   const __m256i half = _mm256_set1_epi32(32768), byte = _mm256_set1_epi32(0xFF);
   // Each 128-bit half: its four pixels' three low bytes to the front.
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
                                         10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i wUR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vUp), half), 16);
+  const __m256i wDR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vDown), half), 16);
+  const __m256i wUL = _mm256_sub_epi32(vUp, wUR), wDL = _mm256_sub_epi32(vDown, wDR);
+  __m256i out = Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 0);
+  out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 8), 8));
+  out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 16), 16));
+  out = _mm256_shuffle_epi8(out, pack);
+  const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), lo);
+  const uint32_t loTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lo, 8)));
+  std::memcpy(o + 8, &loTail, 4);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
+  const uint32_t hiTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
+  std::memcpy(o + 20, &hiTail, 4);
+}
+
+AM_AVX2 inline __m256i Load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// Eight destination pixels a step, the source pixels gathered as four bytes
+// each from both rows.
+AM_AVX2 void Row16Wide(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
+                       uint8_t* d, int& done) {
+  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
   const int* ul = reinterpret_cast<const int*>(up);
   const int* dl = reinterpret_cast<const int*>(down);
   int c = 0;
   for (; c + 8 <= cols.wide; c += 8) {
-    const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.left.data() + c));
-    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.right.data() + c));
-    const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols.fx.data() + c));
-    const __m256i wUR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vUp), half), 16);
-    const __m256i wDR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vDown), half), 16);
-    const __m256i wUL = _mm256_sub_epi32(vUp, wUR), wDL = _mm256_sub_epi32(vDown, wDR);
-    const __m256i pUL = _mm256_i32gather_epi32(ul, left, 1), pUR = _mm256_i32gather_epi32(ul, right, 1);
-    const __m256i pDL = _mm256_i32gather_epi32(dl, left, 1), pDR = _mm256_i32gather_epi32(dl, right, 1);
-    __m256i out = Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 0);
-    out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 8), 8));
-    out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 16), 16));
-    out = _mm256_shuffle_epi8(out, pack);
-    const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
-    uint8_t* o = d + static_cast<size_t>(c) * 3;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), lo);
-    const uint32_t loTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lo, 8)));
-    std::memcpy(o + 8, &loTail, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
-    const uint32_t hiTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
-    std::memcpy(o + 20, &hiTail, 4);
+    const __m256i left = Load8(cols.left.data() + c), right = Load8(cols.right.data() + c);
+    Blend16(_mm256_i32gather_epi32(ul, left, 1), _mm256_i32gather_epi32(ul, right, 1),
+            _mm256_i32gather_epi32(dl, left, 1), _mm256_i32gather_epi32(dl, right, 1), Load8(cols.fx.data() + c), vUp,
+            vDown, d + static_cast<size_t>(c) * 3);
   }
+  done = c;
+}
+
+// A source row's left and right pixels of every wide column, gathered once
+// for all the destination rows that read it.
+struct GatheredRow {
+  int row = -1;
+  std::vector<int32_t> left, right;
+};
+
+AM_AVX2 void GatherRow(const Columns16& cols, const uint8_t* line, GatheredRow& g) {
+  const int* p = reinterpret_cast<const int*>(line);
+  for (int c = 0; c + 8 <= cols.wide; c += 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g.left.data() + c),
+                        _mm256_i32gather_epi32(p, Load8(cols.left.data() + c), 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g.right.data() + c),
+                        _mm256_i32gather_epi32(p, Load8(cols.right.data() + c), 1));
+  }
+}
+
+AM_AVX2 void Row16Gathered(const Columns16& cols, const GatheredRow& up, const GatheredRow& down, uint32_t wUp,
+                           uint32_t wDown, uint8_t* d, int& done) {
+  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
+  int c = 0;
+  for (; c + 8 <= cols.wide; c += 8)
+    Blend16(Load8(up.left.data() + c), Load8(up.right.data() + c), Load8(down.left.data() + c),
+            Load8(down.right.data() + c), Load8(cols.fx.data() + c), vUp, vDown, d + static_cast<size_t>(c) * 3);
   done = c;
 }
 #endif
@@ -153,19 +186,46 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
 #if AM_BYTE_LANES_X86
   const bool wide = !narrowResample && WideBytesAvailable();
 #endif
+#if AM_BYTE_LANES_X86
+  // Below two source rows a step, neighbouring destination rows share source
+  // rows, so each is gathered once and kept.
+  const bool reuseRows = wide && ystep < 2 * 65536;
+#endif
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
+#if AM_BYTE_LANES_X86
+    GatheredRow kept[2];
+    if (reuseRows)
+      for (GatheredRow& g : kept) {
+        g.left.resize(dw);
+        g.right.resize(dw);
+      }
+    const auto gathered = [&](int row, int other) -> const GatheredRow& {
+      for (const GatheredRow& g : kept)
+        if (g.row == row) return g;
+      GatheredRow& g = kept[0].row == other ? kept[1] : kept[0];
+      GatherRow(cols, src.ScanLine(row), g);
+      g.row = row;
+      return g;
+    };
+#endif
     for (int r = first; r < end; ++r) {
       const uint32_t y = static_cast<uint32_t>(r) * static_cast<uint32_t>(ystep);
-      const int sy = static_cast<int>(y >> 16);
+      const int sy = static_cast<int>(y >> 16), syDown = sy == sh - 1 ? sy : sy + 1;
       const uint32_t fy = y & 0xFFFF;
       const uint8_t* up = src.ScanLine(sy);
-      const uint8_t* down = src.ScanLine(sy == sh - 1 ? sy : sy + 1);
+      const uint8_t* down = src.ScanLine(syDown);
       // Together 65537: the lower row gets one unit more than the full weight.
       const uint32_t wUp = 65536 - fy, wDown = fy + 1;
       uint8_t* d = dst.ScanLine(r);
       int done = 0;
 #if AM_BYTE_LANES_X86
-      if (wide) Row16Wide(cols, up, down, wUp, wDown, d, done);
+      if (reuseRows) {
+        const GatheredRow& gUp = gathered(sy, syDown);
+        const GatheredRow& gDown = gathered(syDown, sy);
+        Row16Gathered(cols, gUp, gDown, wUp, wDown, d, done);
+      } else if (wide) {
+        Row16Wide(cols, up, down, wUp, wDown, d, done);
+      }
 #endif
       Row16(columns.data(), done, dw, up, down, wUp, wDown, d);
     }
