@@ -59,8 +59,9 @@ TForm11::TForm11(Program& program) : TForm("Form11"), program_(program) {
     const Row& r = rows[i];
     const int top = 8 + 38 * i;
     r.caption.SetCaption(r.text);
-    r.caption.SetBounds(8, top + 7, 170, 16);
-    r.bar.SetBounds(180, top, 210, 32);
+    // Room for the longest translation of the median caption.
+    r.caption.SetBounds(8, top + 7, 226, 16);
+    r.bar.SetBounds(236, top, 154, 32);
     r.bar.SetRange(r.min, r.max);
     r.bar.SetPosition(0);
     r.bar.Frequency = r.frequency;

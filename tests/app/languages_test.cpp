@@ -11,6 +11,7 @@
 #include "app/languages.h"
 #include "app/repository.h"
 #include "app/small_forms.h"
+#include "panel/retouch_dialog.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -545,5 +546,22 @@ TEST_F(ProgramTest, TheAboutBoxShowsItsFrenchLegalNoticeLinkInFrenchOnly) {
     TranslateUserInterface(*program, English());
     EXPECT_EQ(english.Visible(), c.englishShown) << c.language;
     EXPECT_EQ(french.Visible(), c.frenchShown) << c.language;
+  }
+}
+
+// The retouch dialog's slider captions stand beside their sliders: in every
+// language each must fit in front of its slider, not run under it.
+TEST_F(ProgramTest, EveryLanguagesRetouchCaptionsFitBesideTheirSliders) {
+  StartAndShow();
+  TForm11& dialog = *program->Form11Ptr();
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    for (const TLabel* label : {&dialog.Label7, &dialog.Label8, &dialog.Label9, &dialog.Label10, &dialog.Label11}) {
+      TBitmap scratch(1, 1);
+      scratch.Canvas().Font = label->Font();
+      const int width = scratch.Canvas().TextWidth(label->Caption());
+      EXPECT_LE(label->Left() + width, dialog.TrackBar1.Left()) << name << ": " << label->Caption();
+    }
   }
 }
