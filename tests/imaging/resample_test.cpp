@@ -114,6 +114,9 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
     const TBitmap photo = LoadPhoto(name);
     check(name, photo, photo.Width() / 3, photo.Height() / 3);
     check(name, photo, photo.Width() * 2 / 3, photo.Height() / 5);
+    // Between one and two source rows a step: a destination row shares a
+    // source row with the one before it, or skips one.
+    check(name, photo, photo.Width() * 4 / 5, photo.Height() * 4 / 7);
     const TBitmap corner = MakeBitmap(std::min(40, photo.Width()), std::min(30, photo.Height()),
                                       [&](int x, int y) { return PixelAt(photo, x, y); });
     check(name, corner, 301, 199);
