@@ -68,15 +68,16 @@ TForm10::TForm10(Program& program) : TForm("Form10"), program_(program) {
     bar->SetRange(1, 10000);
     bar->SetPosition(1);
   }
-  CheckBox1.SetBounds(16, 78, 150, 18);
+  // Each box on a row of its own: translations run long.
+  CheckBox1.SetBounds(16, 76, 314, 18);
   CheckBox1.SetCaption("Keep image ratio ");
   CheckBox1.SetChecked(true);
-  CheckBox2.SetBounds(180, 78, 150, 18);
+  CheckBox2.SetBounds(16, 107, 192, 18);
   CheckBox2.SetCaption("Desktop size ");
-  Button1.SetBounds(168, 104, 75, 25);
+  Button1.SetBounds(212, 104, 50, 25);
   Button1.SetCaption("OK");
   Button1.SetCursor(crHandPoint);
-  Button2.SetBounds(256, 104, 75, 25);
+  Button2.SetBounds(266, 104, 72, 25);
   Button2.SetCaption("Cancel");
   Button2.SetCursor(crHandPoint);
   int tab = 0;

@@ -23,15 +23,16 @@ TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
   SetClientHeight(378);
   Label1.SetBounds(8, 8, 120, 16);
   Label1.SetCaption("Files to process");
-  ListBox1.SetBounds(8, 26, 378, 226);
+  ListBox1.SetBounds(8, 26, 378, 206);
   ListBox1.MultiSelect = true;
   ListBox1.OnKeyDown = [this](TKey& key, TShiftState shift) { ListBox1KeyDown(key, shift); };
   ListBox1.OnDropFiles = [this](const std::vector<std::string>& files) { FilesDrop(files); };
   ListBox1.SetAcceptFiles(true);
-  Button1.SetBounds(8, 258, 100, 25);
+  Button1.SetBounds(8, 238, 140, 25);
   Button1.SetCaption("Add files");
   Button1.OnClick = [this] { Button1Click(); };
-  CheckBox1.SetBounds(120, 262, 266, 18);
+  // A row of its own: some translations take most of the width.
+  CheckBox1.SetBounds(8, 268, 378, 18);
   CheckBox1.SetCaption("Overwrite existing files");
   Label2.SetBounds(8, 292, 120, 16);
   Label2.SetCaption("Output directory");
@@ -41,10 +42,10 @@ TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
   Button2.SetBounds(348, 309, 38, 24);
   Button2.SetCaption("...");
   Button2.OnClick = [this] { Button2Click(); };
-  Button4.SetBounds(206, 344, 86, 27);
+  Button4.SetBounds(194, 344, 92, 27);
   Button4.SetCaption("Cancel");
   Button4.OnClick = [this] { Button4Click(); };
-  Button5.SetBounds(300, 344, 86, 27);
+  Button5.SetBounds(294, 344, 92, 27);
   Button5.SetCaption("Process");
   TFont bold = Button5.Font();
   bold.Style |= fsBold;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -562,6 +563,40 @@ TEST_F(ProgramTest, EveryLanguagesRetouchCaptionsFitBesideTheirSliders) {
       scratch.Canvas().Font = label->Font();
       const int width = scratch.Canvas().TextWidth(label->Caption());
       EXPECT_LE(label->Left() + width, dialog.TrackBar1.Left()) << name << ": " << label->Caption();
+    }
+  }
+}
+
+// Buttons and boxes have fixed widths: in every language their captions
+// must fit, box and padding included, or the style cuts them off.
+TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
+  StartAndShow();
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    for (TForm* form : desk.App.Screen().Forms()) {
+      std::function<void(TWinControl&)> walk = [&](TWinControl& parent) {
+        for (TControl* c : parent.Controls()) {
+          if (auto* inner = dynamic_cast<TWinControl*>(c)) walk(*inner);
+          std::string text;
+          int padding = 20;  // the tick box and its gap
+          if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+            text = box->Caption();
+          } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
+            text = radio->Caption();
+          } else if (auto* button = dynamic_cast<TButton*>(c)) {
+            text = button->Caption();
+            padding = 8;
+          }
+          while (!text.empty() && text.back() == ' ') text.pop_back();
+          if (text.empty() || !c->Visible() || c->Left() < 0) continue;
+          TBitmap scratch(1, 1);
+          scratch.Canvas().Font = c->Font();
+          EXPECT_LE(scratch.Canvas().TextWidth(text) + padding, c->Width())
+              << name << " " << form->Name << "." << c->Name << ": " << text;
+        }
+      };
+      walk(*form);
     }
   }
 }
