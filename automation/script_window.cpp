@@ -197,10 +197,8 @@ void TForm14::Deleteline1Click() {
 
 void TForm14::Newscript1Click() {
   TApplication& app = program_.App;
-  const int answer = app.WithTopMostsLowered([&] {
-    return app.MessageBox(program_.Strings.NewScriptMsg, "",
-                          MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
-  });
+  const int answer = app.MessageBox(program_.Strings.NewScriptMsg, "",
+                                    MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   if (answer != IDOK) return;
   for (int r = 1; r < StringGrid1.RowCount(); ++r)
     for (int c = 0; c < ScriptColumns; ++c) StringGrid1.SetCell(c, r, "");
