@@ -55,9 +55,69 @@ struct Columns16 {
   int wide = 0;
 };
 
-bool narrowResample = false;
+ResampleForm requestedForm = ResampleForm::Fastest;
 
 #if AM_BYTE_LANES_X86
+// Sixteen columns a step for the AVX-512 form: each block of sixteen reads
+// its source pixels from one 64-byte load of each row, or two where the
+// step is longer (down to about 40 %).
+struct Blocks16 {
+  int count = 0;
+  int loadBytes = 0;
+  std::vector<int32_t> base;  // byte offset of the block's loads in a row
+  // Where each lane's source bytes sit in the loads, 64 bytes a block (one
+  // load) or 128 (two loads).
+  std::vector<uint8_t> index;
+  std::vector<uint16_t> fx;  // each column's fraction four times, 64 a block
+};
+
+// False where sixteen columns reach past two loads or a row is shorter than
+// the loads.
+bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& b) {
+  const int dw = static_cast<int>(columns.size());
+  b.count = (dw + 15) / 16;
+  int span = 0;
+  for (int i = 0; i < b.count; ++i)
+    span = std::max(span, columns[std::min(dw, 16 * i + 16) - 1].right + 3 - columns[16 * i].left);
+  b.loadBytes = span <= 64 ? 64 : span <= 128 ? 128 : 0;
+  if (b.loadBytes == 0 || rowBytes < b.loadBytes) return false;
+  const int indexBytes = b.loadBytes;
+  b.base.resize(b.count);
+  b.index.assign(static_cast<size_t>(b.count) * indexBytes, 0);
+  b.fx.resize(static_cast<size_t>(b.count) * 64);
+  for (int i = 0; i < b.count; ++i) {
+    // Near the row's end the loads move left so as not to pass it.
+    const int base = std::min(columns[16 * i].left, rowBytes - b.loadBytes);
+    b.base[i] = base;
+    uint8_t* index = b.index.data() + static_cast<size_t>(i) * indexBytes;
+    for (int j = 0; j < 16; ++j) {
+      // Lanes past the last column repeat it; their pixels are not stored.
+      const Column16& col = columns[std::min(16 * i + j, dw - 1)];
+      const auto l = static_cast<uint8_t>(col.left - base), r = static_cast<uint8_t>(col.right - base);
+      for (int t = 0; t < 4; ++t) b.fx[static_cast<size_t>(i) * 64 + 4 * j + t] = static_cast<uint16_t>(col.fx);
+      if (b.loadBytes == 64) {
+        // Lane j: left and right byte of the upper row (the first load),
+        // then of the lower row (the second); the channel is added later.
+        const uint8_t lane[4] = {l, r, static_cast<uint8_t>(64 + l), static_cast<uint8_t>(64 + r)};
+        std::memcpy(index + 4 * j, lane, 4);
+      } else {
+        // Pairs (left, right) of one row, laid out for the word interleave
+        // with the other row: in each 16-byte group, four pixels' blue pairs
+        // then their green pairs; the red pairs in the second 64 bytes.
+        uint8_t* group = index + 16 * (j / 4) + 2 * (j % 4);
+        for (int k = 0; k < 3; ++k) {
+          uint8_t* pair = group + (k == 1 ? 8 : k == 2 ? 64 : 0);
+          pair[0] = static_cast<uint8_t>(l + k);
+          pair[1] = static_cast<uint8_t>(r + k);
+        }
+        group[64 + 8] = static_cast<uint8_t>(l + 2);
+        group[64 + 9] = static_cast<uint8_t>(r + 2);
+      }
+    }
+  }
+  return true;
+}
+
 // Wide vectors pass only between functions built for AVX2.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -141,11 +201,127 @@ AM_AVX2 void Row16Gathered(const Columns16& cols, const GatheredRow& up, const G
             Load8(down.right.data() + c), Load8(cols.fx.data() + c), vUp, vDown, d + static_cast<size_t>(c) * 3);
   done = c;
 }
+
+#define AM_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,avx512vnni")))
+
+bool Avx512Available() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+}
+
+struct Bytes64 {
+  alignas(64) uint8_t b[64];
+};
+
+// The low (or high) bytes of the four weight words of pixel j (one 64-bit
+// group each in two registers) into lane j.
+constexpr Bytes64 WeightBytes(int high) {
+  Bytes64 t{};
+  for (int j = 0; j < 16; ++j)
+    for (int w = 0; w < 4; ++w) t.b[4 * j + w] = static_cast<uint8_t>(8 * j + 2 * w + high);
+  return t;
+}
+// Byte 2 of lane j of the blue and green sums into pixel j's place.
+constexpr Bytes64 OutBlueGreen() {
+  Bytes64 t{};
+  for (int m = 0; m < 48; ++m)
+    t.b[m] = static_cast<uint8_t>(m % 3 == 0 ? 4 * (m / 3) + 2 : m % 3 == 1 ? 64 + 4 * (m / 3) + 2 : 0);
+  return t;
+}
+constexpr Bytes64 OutRed() {
+  Bytes64 t{};
+  for (int m = 0; m < 48; ++m) t.b[m] = static_cast<uint8_t>(4 * (m / 3) + 2);
+  return t;
+}
+constexpr uint64_t RedBytes() {
+  uint64_t mask = 0;
+  for (int m = 2; m < 48; m += 3) mask |= uint64_t{1} << m;
+  return mask;
+}
+constexpr Bytes64 lowWeightBytes = WeightBytes(0), highWeightBytes = WeightBytes(1);
+constexpr Bytes64 outBlueGreen = OutBlueGreen(), outRed = OutRed();
+
+AM_AVX512 inline __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
+
+// Four weights of each of eight pixels as 16-bit words, upper left, upper
+// right, lower left, lower right: the right ones fx * row weight / 65536
+// rounded, as MulDiv does, the left ones the rest of the row's weight.
+AM_AVX512 inline __m512i Weights16(__m512i fx, __m512i rowWeights) {
+  const __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
+                                         _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
+  return _mm512_mask_sub_epi16(right, 0x55555555, rowWeights, right);
+}
+
+// Sixteen pixels a step of one destination row. Each lane holds one channel
+// of one pixel: its four source bytes less 128 (signed) beside the four
+// weights split into low and high bytes, so two byte dot products give the
+// weighted sum exactly: sum = 256 x high + low + 128 x 65537, the last term
+// giving back the 128 taken from each byte (the weights add up to 65537).
+// Both row weights must be below 65536 to fit the 16-bit words.
+template <int LoadBytes>
+AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
+                            uint8_t* d, int dw) {
+  const __m512i rowWeights = _mm512_set1_epi64(static_cast<long long>(
+      wUp | wUp << 16 | static_cast<uint64_t>(wDown) << 32 | static_cast<uint64_t>(wDown) << 48));
+  const __m512i lowIndex = Load64(lowWeightBytes.b), highIndex = Load64(highWeightBytes.b);
+  const __m512i blueGreen = Load64(outBlueGreen.b), red = Load64(outRed.b);
+  const __m512i flip = _mm512_set1_epi8(-128), one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
+  const __m512i highStart = _mm512_set1_epi32(32768), lowStart = _mm512_set1_epi32(128);
+  for (int i = 0; i < b.count; ++i) {
+    const uint16_t* fx = b.fx.data() + static_cast<size_t>(i) * 64;
+    const __m512i w0 = Weights16(Load64(fx), rowWeights), w1 = Weights16(Load64(fx + 32), rowWeights);
+    const __m512i low = _mm512_permutex2var_epi8(w0, lowIndex, w1);
+    const __m512i high = _mm512_permutex2var_epi8(w0, highIndex, w1);
+    const uint8_t* u = up + b.base[i];
+    const uint8_t* l = down + b.base[i];
+    const uint8_t* index = b.index.data() + static_cast<size_t>(i) * LoadBytes;
+    __m512i px[3];
+    if constexpr (LoadBytes == 64) {
+      const __m512i ru = _mm512_xor_si512(Load64(u), flip), rl = _mm512_xor_si512(Load64(l), flip);
+      const __m512i at = Load64(index);
+      px[0] = _mm512_permutex2var_epi8(ru, at, rl);
+      px[1] = _mm512_permutex2var_epi8(ru, _mm512_add_epi8(at, one), rl);
+      px[2] = _mm512_permutex2var_epi8(ru, _mm512_add_epi8(at, two), rl);
+    } else {
+      const __m512i u0 = Load64(u), u1 = Load64(u + 64), l0 = Load64(l), l1 = Load64(l + 64);
+      const __m512i at01 = Load64(index), at2 = Load64(index + 64);
+      const __m512i up01 = _mm512_permutex2var_epi8(u0, at01, u1), down01 = _mm512_permutex2var_epi8(l0, at01, l1);
+      const __m512i up2 = _mm512_permutex2var_epi8(u0, at2, u1), down2 = _mm512_permutex2var_epi8(l0, at2, l1);
+      px[0] = _mm512_xor_si512(_mm512_unpacklo_epi16(up01, down01), flip);
+      px[1] = _mm512_xor_si512(_mm512_unpackhi_epi16(up01, down01), flip);
+      px[2] = _mm512_xor_si512(_mm512_unpacklo_epi16(up2, down2), flip);
+    }
+    __m512i sum[3];
+    // (GCC 12 warns about the undefined source of the unmasked shift.)
+    for (int k = 0; k < 3; ++k)
+      sum[k] = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, _mm512_dpbusd_epi32(highStart, high, px[k]), 8),
+                                _mm512_dpbusd_epi32(lowStart, low, px[k]));
+    // The sums stay below 2^24, so byte 2 of each lane is the sum >> 16.
+    __m512i out = _mm512_permutex2var_epi8(sum[0], blueGreen, sum[1]);
+    out = _mm512_mask_permutexvar_epi8(out, RedBytes(), red, sum[2]);
+    const int n = std::min(16, dw - 16 * i);
+    _mm512_mask_storeu_epi8(d + static_cast<size_t>(i) * 48, (uint64_t{1} << (3 * n)) - 1, out);
+  }
+}
 #endif
 
 }  // namespace
 
-void ResampleNarrowLanes(bool narrow) { narrowResample = narrow; }
+void UseResampleForm(ResampleForm form) { requestedForm = form; }
+
+#if AM_BYTE_LANES_X86
+namespace {
+
+// The form asked for, or the widest the processor has.
+ResampleForm FormToRun() {
+  static const ResampleForm widest = Avx512Available()     ? ResampleForm::Avx512
+                                     : WideBytesAvailable() ? ResampleForm::Avx2
+                                                            : ResampleForm::Plain;
+  return requestedForm == ResampleForm::Fastest ? widest : std::min(requestedForm, widest);
+}
+
+}  // namespace
+#endif
 
 void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   src.SetPixelFormat(pf24bit);
@@ -184,12 +360,13 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     if (columns[c].right + 4 <= sw * 3) cols.wide = c + 1;
   }
 #if AM_BYTE_LANES_X86
-  const bool wide = !narrowResample && WideBytesAvailable();
-#endif
-#if AM_BYTE_LANES_X86
+  const ResampleForm form = FormToRun();
+  Blocks16 blocks;
+  const bool lanes16 = form == ResampleForm::Avx512 && PlanBlocks16(columns, sw * 3, blocks);
+  const bool wide = form >= ResampleForm::Avx2;
   // Below two source rows a step, neighbouring destination rows share source
   // rows, so each is gathered once and kept.
-  const bool reuseRows = wide && ystep < 2 * 65536;
+  const bool reuseRows = wide && !lanes16 && ystep < 2 * 65536;
 #endif
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
 #if AM_BYTE_LANES_X86
@@ -219,6 +396,15 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
       uint8_t* d = dst.ScanLine(r);
       int done = 0;
 #if AM_BYTE_LANES_X86
+      // A full weight of 65536 (a row right on a source row) does not fit
+      // the sixteen-pixel form's words; such rows take eight pixels a step.
+      if (lanes16 && wUp < 65536 && wDown < 65536) {
+        if (blocks.loadBytes == 64)
+          Row16Lanes16<64>(blocks, up, down, wUp, wDown, d, dw);
+        else
+          Row16Lanes16<128>(blocks, up, down, wUp, wDown, d, dw);
+        continue;
+      }
       if (reuseRows) {
         const GatheredRow& gUp = gathered(sy, syDown);
         const GatheredRow& gDown = gathered(syDown, sy);

@@ -9,10 +9,13 @@
 // gets one extra unit of weight (65537 in all), as the program always has.
 void ResampleBilinear16(TBitmap& src, TBitmap& dst);
 
-// Keeps the general resize to one pixel at a time even where the processor
-// has wide vector instructions; false puts them back. For tests, which check
-// both forms on the same processor.
-void ResampleNarrowLanes(bool narrow);
+// The general resize's forms: a pixel at a time, eight pixels a step (AVX2)
+// and sixteen (AVX-512 byte permutes and byte dot products). The fastest the
+// processor has runs unless a test asks for another, to check every form on
+// the same processor; a form the processor lacks gives way to the next
+// narrower one.
+enum class ResampleForm { Fastest, Plain, Avx2, Avx512 };
+void UseResampleForm(ResampleForm form);
 
 // The preview's lighter bilinear scaling in 17.15 fixed point, truncating
 // everything, weights adding up exactly. Both must already be pf24bit and

@@ -95,19 +95,23 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
   const auto check = [](const std::string& name, const TBitmap& src, int w, int h) {
     TBitmap expected(w, h);
     ReferenceResampleBilinear16(src, expected);
-    // Both forms at one thread, the vector form on many.
+    // Every form at one thread, the vector forms on many.
     const struct {
       int threads;
-      bool narrow;
-    } runs[] = {{1, false}, {1, true}, {TestThreadCounts().back(), false}};
+      ResampleForm form;
+    } runs[] = {{1, ResampleForm::Plain},
+                {1, ResampleForm::Avx2},
+                {1, ResampleForm::Avx512},
+                {TestThreadCounts().back(), ResampleForm::Avx2},
+                {TestThreadCounts().back(), ResampleForm::Avx512}};
     for (const auto& run : runs) {
       WorkerThreadsScope scope(run.threads);
-      ResampleNarrowLanes(run.narrow);
+      UseResampleForm(run.form);
       TBitmap copy = src, dst(w, h);
       ResampleBilinear16(copy, dst);
-      ResampleNarrowLanes(false);
-      EXPECT_TRUE(dst.SamePixels(expected))
-          << name << " to " << w << " x " << h << ", " << run.threads << " threads, narrow " << run.narrow;
+      UseResampleForm(ResampleForm::Fastest);
+      EXPECT_TRUE(dst.SamePixels(expected)) << name << " to " << w << " x " << h << ", " << run.threads
+                                            << " threads, form " << static_cast<int>(run.form);
     }
   };
   for (const std::string& name : SamplePhotoNames()) {
@@ -123,6 +127,14 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
     // Steps just below and above a whole source pixel, and a row of two.
     check(name, photo, photo.Width() - 1, photo.Height() + 1);
     check(name, corner, 2, 9);
+    // A full weight of 65536: destination row 3 lies at 65535, so its lower
+    // source row weighs 65536 at column 0; and every row and column right on
+    // a source pixel (steps of exactly two).
+    const auto part = [&](int w, int h) {
+      return MakeBitmap(w, h, [&](int x, int y) { return PixelAt(photo, x % photo.Width(), y % photo.Height()); });
+    };
+    check(name, part(40, 3), 50, 6);
+    check(name, part(41, 13), 20, 6);
   }
 }
 
