@@ -1,9 +1,13 @@
 // Reading and writing a 12-megapixel photograph: opening, saving and every
-// history snapshot (a JPEG in memory) go through these.
+// history snapshot (a JPEG in memory) go through these. Each runs on one
+// thread and on all (the argument: 1 or 0 for every core); the PNG reader's
+// rows also through libpng alone, the form the direct path replaced.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
+#include "imaging/parallel.h"
 #include "platform/graphics/codecs.h"
+#include "platform/graphics/codecs_internal.h"
 
 namespace {
 
@@ -22,12 +26,19 @@ const std::vector<uint8_t>& PhotoPNG() {
   return bytes;
 }
 
+// Sets the thread count for the run and puts it back after.
+struct Threads {
+  explicit Threads(const benchmark::State& state) { SetWorkerThreads(static_cast<int>(state.range(0))); }
+  ~Threads() { SetWorkerThreads(0); }
+};
+
 void Report(benchmark::State& state, size_t bytes) {
   state.SetItemsProcessed(state.iterations() * Photo().Width() * Photo().Height());
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 void BM_EncodeJPEG12MP(benchmark::State& state) {
+  const Threads threads(state);
   size_t size = 0;
   for (auto _ : state) size = EncodeJPEG(Photo()).size();
   Report(state, size);
@@ -35,11 +46,13 @@ void BM_EncodeJPEG12MP(benchmark::State& state) {
 
 void BM_DecodeJPEG12MP(benchmark::State& state) {
   const auto& bytes = PhotoJPEG();
+  const Threads threads(state);
   for (auto _ : state) benchmark::DoNotOptimize(DecodePicture(bytes.data(), bytes.size(), "bench.jpg").Width());
   Report(state, bytes.size());
 }
 
 void BM_EncodePNG12MP(benchmark::State& state) {
+  const Threads threads(state);
   size_t size = 0;
   for (auto _ : state) size = EncodePNG(Photo()).size();
   Report(state, size);
@@ -47,13 +60,26 @@ void BM_EncodePNG12MP(benchmark::State& state) {
 
 void BM_DecodePNG12MP(benchmark::State& state) {
   const auto& bytes = PhotoPNG();
+  const Threads threads(state);
   for (auto _ : state) benchmark::DoNotOptimize(DecodePicture(bytes.data(), bytes.size(), "bench.png").Width());
+  Report(state, bytes.size());
+}
+
+void BM_DecodePNG12MPLibpngRows(benchmark::State& state) {
+  const auto& bytes = PhotoPNG();
+  const Threads threads(state);
+  PictureInfo info;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(codecs_detail::DecodePNG(bytes.data(), bytes.size(), "bench.png", info, {},
+                                                      codecs_detail::PngRowReader::Libpng)
+                                 .Width());
   Report(state, bytes.size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_EncodeJPEG12MP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeJPEG12MP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodePNG12MP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodePNG12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeJPEG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJPEG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePNG12MPLibpngRows)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();

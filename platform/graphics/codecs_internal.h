@@ -2,6 +2,7 @@
 // Shared pieces of the format readers and writers (codecs*.cpp only).
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/graphics/codecs.h"
@@ -16,10 +17,27 @@ int DpiFromPerMetre(int64_t perMetre);
 int DpiFromPerCentimetre(int64_t perCentimetre);
 
 TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info);
+// Direct reads the usual layouts itself (the same pixels, in a pipeline);
+// Libpng leaves every row to libpng, as the reference.
+enum class PngRowReader { Direct, Libpng };
 TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info,
-                  LoadOptions options);
+                  LoadOptions options, PngRowReader reader = PngRowReader::Direct);
+// The rows of an 8-bit, non-interlaced grey, grey-and-alpha, RGB or RGBA
+// PNG without tRNS, from the IDAT chunk at `firstIdat` into `bitmap` (made
+// at the picture's size and format); EInvalidGraphic when they are damaged.
+void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channels, bool keepAlpha, TBitmap& bitmap,
+                 const std::string& name);
 TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info);
 TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info);
+
+// Straight alpha laid over white, rounded.
+inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
+// PNG's Paeth predictor: of the byte to the left (a), above (b) and above
+// left (c), the one nearest a + b - c, a before b before c on ties.
+inline int PaethPredictor(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
 
 // The C libraries report fatal errors through callbacks that must not
 // return; they longjmp to `jump`. Running each library call inside this

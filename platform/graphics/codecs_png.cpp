@@ -47,9 +47,6 @@ struct ReadGuard {
 };
 
 
-// Straight alpha over white, rounded.
-inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
-
 void BgraRowOverWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
   for (int x = 0; x < width; ++x, bgra += 4, bgr += 3) {
     const int a = bgra[3];
@@ -66,7 +63,7 @@ void BgraRowOverWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
 }  // namespace
 
 TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info,
-                  LoadOptions options) {
+                  LoadOptions options, PngRowReader reader) {
   PngState state;
   state.data = data;
   state.size = size;
@@ -101,6 +98,20 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
   const bool keepAlpha = options.KeepAlpha && hasAlpha;
   TBitmap bitmap(static_cast<int>(width), static_cast<int>(height), keepAlpha ? pf32bit : pf24bit);
   if (keepAlpha) bitmap.SetAlphaFormat(afDefined);
+  // libpng stops reading the header just inside the first IDAT chunk; from
+  // there the usual layouts take the direct path.
+  const bool direct = reader == PngRowReader::Direct && depth == 8 && interlace == PNG_INTERLACE_NONE &&
+                      colour != PNG_COLOR_TYPE_PALETTE && !png_get_valid(png, pinfo, PNG_INFO_tRNS) &&
+                      state.pos >= 8 && std::memcmp(data + state.pos - 4, "IDAT", 4) == 0;
+  if (direct) {
+    const int channels = png_get_channels(png, pinfo);
+    try {
+      ReadPngRows(data, size, state.pos - 8, channels, keepAlpha, bitmap, name);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(name + ": out of memory");
+    }
+    return bitmap;
+  }
   // With alpha but without keeping it, rows come as BGRA and are laid over
   // white; an interlaced file needs all of them at once.
   const bool composite = hasAlpha && !keepAlpha;
@@ -182,11 +193,6 @@ void RgbaRow(const TBitmap& bitmap, int y, bool ownAlpha, uint8_t* d) {
   }
 }
 
-int Paeth(int a, int b, int c) {
-  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
 // One filter over a row: out[i] = row[i] - predict(a, b, c) with a the byte
 // one pixel left, b the one above and c above-left (zeros beyond the
 // picture); returns the bytes' cost, read as signed, summed in magnitude.
@@ -213,7 +219,7 @@ void FilterRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, st
       FilterWith(row, up, n, trial.data() + n, [](int a, int, int) { return a; }),
       FilterWith(row, up, n, trial.data() + 2 * n, [](int, int b, int) { return b; }),
       FilterWith(row, up, n, trial.data() + 3 * n, [](int a, int b, int) { return (a + b) / 2; }),
-      FilterWith(row, up, n, trial.data() + 4 * n, Paeth),
+      FilterWith(row, up, n, trial.data() + 4 * n, PaethPredictor),
   };
   const int best = static_cast<int>(std::min_element(cost, cost + 5) - cost);
   out[0] = static_cast<uint8_t>(best);

@@ -19,6 +19,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
+#include "platform/graphics/codecs_internal.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -87,20 +88,27 @@ struct PngPixel {
   int r, g, b, a;
 };
 
-// Encodes `truth` (8-bit values) in the given colour type and depth; grey
-// files take r, palette files take the colour list in `palette`.
-Bytes WritePngWithLibpng(int w, int h, int colourType, int depth, bool interlaced, bool trns,
-                         const std::function<PngPixel(int, int)>& truth, const std::vector<PngPixel>& palette = {},
-                         const std::function<int(int, int)>& index = {}) {
-  Bytes out;
+// A libpng writer that appends the file to `out`.
+png_structp PngWriterInto(Bytes& out, png_infop& info) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
+  info = png_create_info_struct(png);
   png_set_write_fn(
       png, &out, [](png_structp p, png_bytep d, png_size_t n) {
         auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
         o->insert(o->end(), d, d + n);
       },
       nullptr);
+  return png;
+}
+
+// Encodes `truth` (8-bit values) in the given colour type and depth; grey
+// files take r, palette files take the colour list in `palette`.
+Bytes WritePngWithLibpng(int w, int h, int colourType, int depth, bool interlaced, bool trns,
+                         const std::function<PngPixel(int, int)>& truth, const std::vector<PngPixel>& palette = {},
+                         const std::function<int(int, int)>& index = {}) {
+  Bytes out;
+  png_infop info = nullptr;
+  png_structp png = PngWriterInto(out, info);
   png_set_IHDR(png, info, w, h, depth, colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -550,6 +558,159 @@ TEST(PNG, BandedEncoderRoundTripsAndGivesTheSameBytesOnAnyNumberOfThreads) {
       tbb::task_arena(1).execute([&] { alone = EncodePNG(picture, level); });
       EXPECT_EQ(alone, file) << name << " at level " << level;
     }
+}
+
+// A photograph in one PNG layout through libpng's writer with one filter
+// choice (PNG_ALL_FILTERS lets libpng pick per row); alpha varies across it.
+Bytes WritePhotoPng(const TBitmap& photo, int colourType, int filters) {
+  Bytes out;
+  png_infop info = nullptr;
+  png_structp png = PngWriterInto(out, info);
+  png_set_IHDR(png, info, photo.Width(), photo.Height(), 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(photo.Width()) * channels);
+  for (int y = 0; y < photo.Height(); ++y) {
+    png_byte* d = row.data();
+    for (int x = 0; x < photo.Width(); ++x) {
+      const uint8_t* s = photo.ScanLine(y) + 3 * x;
+      const png_byte alpha = x % 7 == 0 ? 255 : static_cast<png_byte>(x * 3 + y);
+      if (colourType & PNG_COLOR_MASK_COLOR) *d++ = s[2], *d++ = s[1], *d++ = s[0];
+      else *d++ = s[1];
+      if (colourType & PNG_COLOR_MASK_ALPHA) *d++ = alpha;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+TBitmap DecodeWith(codecs_detail::PngRowReader reader, const Bytes& file, LoadOptions options = {}) {
+  PictureInfo info;
+  return codecs_detail::DecodePNG(file.data(), file.size(), "pic.png", info, options, reader);
+}
+
+std::string DecodeErrorWith(codecs_detail::PngRowReader reader, const Bytes& file) {
+  try {
+    DecodeWith(reader, file);
+  } catch (const EInvalidGraphic& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(PNG, DirectRowsGiveLibpngsPixelsForEveryFilterAtOneAndAllThreads) {
+  using codecs_detail::PngRowReader;
+  const int G = PNG_COLOR_TYPE_GRAY, GA = PNG_COLOR_TYPE_GRAY_ALPHA, C = PNG_COLOR_TYPE_RGB, CA = PNG_COLOR_TYPE_RGBA;
+  const struct {
+    const char* name;
+    int filters;
+  } filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                 {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"adaptive", PNG_ALL_FILTERS}};
+  for (const std::string name : {"coffee.png", "astronaut.png", "camera.png"}) {
+    // A quarter of the photograph, from its middle.
+    const TBitmap whole = LoadPhoto(name);
+    TBitmap photo(whole.Width() / 2, whole.Height() / 2);
+    for (int y = 0; y < photo.Height(); ++y)
+      std::memcpy(photo.ScanLine(y), whole.ScanLine(y + whole.Height() / 4) + 3 * (whole.Width() / 4), photo.RowBytes());
+    for (const int colour : {G, GA, C, CA})
+      for (const auto& f : filters) {
+        SCOPED_TRACE(name + ", colour type " + std::to_string(colour) + ", filter " + f.name);
+        const Bytes file = WritePhotoPng(photo, colour, f.filters);
+        for (const bool keep : {false, true}) {
+          const TBitmap want = DecodeWith(PngRowReader::Libpng, file, {.KeepAlpha = keep});
+          EXPECT_TRUE(DecodeWith(PngRowReader::Direct, file, {.KeepAlpha = keep}).SamePixels(want)) << "keep " << keep;
+          TBitmap alone;
+          tbb::task_arena(1).execute([&] { alone = DecodeWith(PngRowReader::Direct, file, {.KeepAlpha = keep}); });
+          EXPECT_TRUE(alone.SamePixels(want)) << "keep " << keep << ", one thread";
+        }
+      }
+  }
+}
+
+struct RawPng {
+  int width, height;
+  std::vector<Bytes> rows;  // each a filter byte and its bytes
+  size_t chunk = 7;         // bytes of the zlib stream an IDAT chunk
+  bool wrongChecksum = false;
+  size_t cutStream = 0;  // bytes taken off the stream's end
+};
+
+// An RGB PNG of the given rows, laid out by hand.
+Bytes RgbPngOfRows(const RawPng& p) {
+  Bytes raw;
+  for (const Bytes& r : p.rows) raw.insert(raw.end(), r.begin(), r.end());
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  Bytes packed(packedSize);
+  compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(packedSize - p.cutStream);
+  if (p.wrongChecksum) packed.back() ^= 0x20;
+  const size_t chunk = p.chunk;
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  PutBE32(ihdr, static_cast<uint32_t>(p.width));
+  PutBE32(ihdr, static_cast<uint32_t>(p.height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  AppendPngChunk(png, "IHDR", ihdr);
+  for (size_t at = 0; at < packed.size(); at += chunk)
+    AppendPngChunk(png, "IDAT", Bytes(packed.begin() + at, packed.begin() + std::min(packed.size(), at + chunk)));
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+TEST(PNG, DirectRowsRefuseDamagedImageDataAsLibpngDoes) {
+  using codecs_detail::PngRowReader;
+  const int w = 6, h = 9;
+  RawPng plain{w, h, {}};
+  for (int y = 0; y < h; ++y) {
+    Bytes r = {static_cast<uint8_t>(y % 5)};
+    for (int i = 0; i < 3 * w; ++i) r.push_back(static_cast<uint8_t>(i * 41 + y * 7));
+    plain.rows.push_back(r);
+  }
+  auto with = [&](const std::function<void(RawPng&)>& change) {
+    RawPng p = plain;
+    change(p);
+    return RgbPngOfRows(p);
+  };
+  const Bytes good = RgbPngOfRows(plain);
+  // The IEND chunk cut off, and the image data cut mid-chunk.
+  const Bytes noEnd(good.begin(), good.end() - 12);
+  const Bytes cutMidway(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size()) - 30);
+  Bytes badCrc = good;
+  badCrc[good.size() - 12 - 1] ^= 0x01;  // the last IDAT chunk's checksum
+  Bytes otherChunkBetween = {good.begin(), good.begin() + 33 + 19};  // the signature, IHDR and the first IDAT chunk
+  AppendPngChunk(otherChunkBetween, "tEXt", {'a', 0, 'b'});
+  otherChunkBetween.insert(otherChunkBetween.end(), good.begin() + 33 + 19, good.end());
+
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* reason;  // "" when the file is fine
+  } cases[] = {
+      {"good, in chunks of 7 bytes", good, ""},
+      {"good, in one chunk", with([](RawPng& p) { p.chunk = 1 << 20; }), ""},
+      {"more rows than the header", with([](RawPng& p) { p.rows.push_back(p.rows[0]); }), ""},
+      {"no IEND chunk", noEnd, ""},
+      {"a filter type beyond 4", with([](RawPng& p) { p.rows[4][0] = 5; }), "bad adaptive filter value"},
+      {"a row short", with([](RawPng& p) { p.rows.pop_back(); }), "Not enough image data"},
+      {"a wrong stream checksum", with([](RawPng& p) { p.wrongChecksum = true; }), "incorrect data check"},
+      {"a wrong chunk checksum", badCrc, "CRC error"},
+      {"cut inside the image data", cutMidway, "cut short"},
+      {"the rows whole, the stream's checksum missing", with([](RawPng& p) { p.cutStream = 4; }),
+       "Not enough image data"},
+      {"another chunk amid the image data", otherChunkBetween, "Not enough image data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string direct = DecodeErrorWith(PngRowReader::Direct, c.file);
+    EXPECT_EQ(direct, DecodeErrorWith(PngRowReader::Libpng, c.file));
+    if (*c.reason) EXPECT_NE(direct.find(c.reason), std::string::npos) << direct;
+    else EXPECT_EQ(direct, "");
+  }
 }
 
 TEST(PNG, EncoderRefusesBadArguments) {

@@ -1,0 +1,262 @@
+// The usual PNG layouts (8-bit grey, grey with alpha, RGB, RGBA; not
+// interlaced; no tRNS) read without libpng's row machinery: one thread
+// inflates the image data while another undoes the row filters and lays the
+// rows into the bitmap. libpng reads the same files the same way, one stage
+// after the other; the pixels and the errors are the ones it gives.
+#include <tbb/parallel_pipeline.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/core/errors.h"
+#include "platform/graphics/codecs_internal.h"
+
+namespace codecs_detail {
+namespace {
+
+uint32_t Big32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The zlib stream of the IDAT chunks that follow one another from `chunk`,
+// each chunk's checksum verified before its bytes are inflated.
+class IdatStream {
+ public:
+  IdatStream(const uint8_t* data, size_t size, size_t chunk, const std::string& name)
+      : data_(data), size_(size), next_(chunk), name_(name) {
+    if (inflateInit(&z_) != Z_OK) throw EOutOfMemory(name + ": out of memory");
+  }
+  ~IdatStream() { inflateEnd(&z_); }
+  IdatStream(const IdatStream&) = delete;
+  IdatStream& operator=(const IdatStream&) = delete;
+
+  // The next n bytes of filtered rows.
+  void Read(uint8_t* out, size_t n) {
+    z_.next_out = out;
+    z_.avail_out = static_cast<uInt>(n);
+    while (z_.avail_out > 0) {
+      if (ended_) throw Bad("Not enough image data");
+      Inflate();
+    }
+  }
+
+  // Reads on to the end of the stream, whose checksum covers every row.
+  // Bytes beyond the rows are ignored, as libpng ignores them.
+  void Finish() {
+    uint8_t scratch[4096];
+    while (!ended_) {
+      z_.next_out = scratch;
+      z_.avail_out = sizeof scratch;
+      Inflate();
+    }
+  }
+
+ private:
+  void Inflate() {
+    if (z_.avail_in == 0) NextChunk();
+    const int result = inflate(&z_, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) ended_ = true;
+    else if (result == Z_MEM_ERROR) throw EOutOfMemory(name_ + ": out of memory");
+    else if (result != Z_OK && result != Z_BUF_ERROR)
+      throw Bad(std::string("IDAT: ") + (z_.msg ? z_.msg : "damaged compressed data"));
+  }
+
+  // Moves the input on to the next chunk, which must be an IDAT chunk.
+  void NextChunk() {
+    if (next_ > size_ || size_ - next_ < 8) throw Bad("the file is cut short");
+    const uint8_t* head = data_ + next_;
+    const uint32_t length = Big32(head);
+    if (std::memcmp(head + 4, "IDAT", 4) != 0) throw Bad("Not enough image data");
+    if (length > 0x7FFFFFFFu) throw Bad("PNG unsigned integer out of range");
+    if (size_ - next_ - 8 < static_cast<size_t>(length) + 4) throw Bad("the file is cut short");
+    if (crc32(0, head + 4, length + 4) != Big32(head + 8 + length)) throw Bad("IDAT: CRC error");
+    z_.next_in = const_cast<uint8_t*>(head + 8);
+    z_.avail_in = length;
+    next_ += 12 + static_cast<size_t>(length);
+  }
+
+  EInvalidGraphic Bad(const std::string& why) const { return EInvalidGraphic(name_ + ": " + why); }
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t next_;
+  const std::string& name_;
+  z_stream z_{};
+  bool ended_ = false;
+};
+
+// --- undoing the row filters ------------------------------------------------
+// Each takes the row (filtered, bytes [0, n)), the row above (unfiltered)
+// and bpp, the bytes of one pixel; both rows may be read (not written) a
+// few bytes past n.
+
+void UnfilterUp(uint8_t* row, const uint8_t* up, size_t n) {
+  for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+}
+
+// Sub, Average and Paeth one byte at a time.
+void UnfilterBytes(int type, uint8_t* row, const uint8_t* up, size_t n, int bpp) {
+  for (size_t i = 0; i < n; ++i) {
+    const int a = i >= static_cast<size_t>(bpp) ? row[i - bpp] : 0;
+    const int b = up[i];
+    const int c = i >= static_cast<size_t>(bpp) ? up[i - bpp] : 0;
+    const int p = type == 1 ? a : type == 3 ? (a + b) >> 1 : PaethPredictor(a, b, c);
+    row[i] = static_cast<uint8_t>(row[i] + p);
+  }
+}
+
+#if defined(__SSE2__)
+// Sub, Average and Paeth a pixel at a time for 3 and 4 bytes a pixel: the
+// pixel to the left stays in a register. With 3 bytes the fourth lane of
+// the prediction is zero, so the 4-byte store puts back the byte it read.
+template <int Type, int Bpp>
+void UnfilterPixels(uint8_t* row, const uint8_t* up, size_t n) {
+  auto load = [](const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+  };
+  const __m128i keep = _mm_cvtsi32_si128(Bpp == 4 ? -1 : 0x00FFFFFF);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;
+  for (size_t i = 0; i < n; i += Bpp) {
+    const __m128i x = load(row + i), b = load(up + i);
+    __m128i predict;
+    if constexpr (Type == 1) {
+      predict = a;
+    } else if constexpr (Type == 3) {
+      // (a + b) >> 1: the rounded-up mean less the odd bit.
+      predict = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+    } else {
+      const __m128i a16 = _mm_unpacklo_epi8(a, zero), b16 = _mm_unpacklo_epi8(b, zero), c16 = _mm_unpacklo_epi8(c, zero);
+      const __m128i da = _mm_sub_epi16(b16, c16), db = _mm_sub_epi16(a16, c16), dc = _mm_add_epi16(da, db);
+      auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+      const __m128i pa = abs16(da), pb = abs16(db), pc = abs16(dc);
+      const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+      auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+      };
+      __m128i nearest = pick(_mm_cmpeq_epi16(pb, least), b16, c16);
+      nearest = pick(_mm_cmpeq_epi16(pa, least), a16, nearest);
+      predict = _mm_packus_epi16(nearest, zero);
+      c = b;
+    }
+    a = _mm_add_epi8(x, _mm_and_si128(predict, keep));
+    const int32_t out = _mm_cvtsi128_si32(a);
+    std::memcpy(row + i, &out, 4);
+  }
+}
+#endif
+
+void Unfilter(int type, uint8_t* row, const uint8_t* up, size_t n, int bpp) {
+  switch (type) {
+    case 0: return;
+    case 2: return UnfilterUp(row, up, n);
+  }
+#if defined(__SSE2__)
+  if (bpp == 3 || bpp == 4) {
+    using Fn = void (*)(uint8_t*, const uint8_t*, size_t);
+    static constexpr Fn fns[2][3] = {
+        {UnfilterPixels<1, 3>, UnfilterPixels<3, 3>, UnfilterPixels<4, 3>},
+        {UnfilterPixels<1, 4>, UnfilterPixels<3, 4>, UnfilterPixels<4, 4>},
+    };
+    return fns[bpp - 3][type == 1 ? 0 : type == 3 ? 1 : 2](row, up, n);
+  }
+#endif
+  UnfilterBytes(type, row, up, n, bpp);
+}
+
+// --- laying rows into the bitmap -------------------------------------------
+
+// One unfiltered row of `channels` samples a pixel (grey, grey and alpha,
+// RGB or RGBA) to B,G,R or B,G,R,A; alpha laid over white unless kept.
+void StoreRow(const uint8_t* s, uint8_t* d, int width, int channels, bool keepAlpha) {
+  switch (channels) {
+    case 1:
+      for (int x = 0; x < width; ++x, d += 3) d[0] = d[1] = d[2] = s[x];
+      break;
+    case 2:
+      for (int x = 0; x < width; ++x, s += 2) {
+        if (keepAlpha) {
+          d[0] = d[1] = d[2] = s[0], d[3] = s[1], d += 4;
+        } else {
+          d[0] = d[1] = d[2] = OverWhite(s[0], s[1]), d += 3;
+        }
+      }
+      break;
+    case 3:
+      for (int x = 0; x < width; ++x, s += 3, d += 3) d[0] = s[2], d[1] = s[1], d[2] = s[0];
+      break;
+    default:
+      if (keepAlpha) {
+        for (int x = 0; x < width; ++x, s += 4, d += 4) d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
+        break;
+      }
+      for (int x = 0; x < width; ++x, s += 4, d += 3) {
+        const int a = s[3];
+        if (a == 255) {
+          d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        } else {
+          d[0] = OverWhite(s[2], a), d[1] = OverWhite(s[1], a), d[2] = OverWhite(s[0], a);
+        }
+      }
+  }
+}
+
+}  // namespace
+
+void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channels, bool keepAlpha, TBitmap& bitmap,
+                 const std::string& name) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const size_t n = static_cast<size_t>(width) * channels, stride = n + 1;
+  constexpr size_t Slack = 8;  // the pixel-wise filters read a few bytes past a row
+  // Rows go from the inflating stage to the unfiltering one in batches of
+  // about 128 KiB, a ring of batches in flight.
+  const int batchRows = static_cast<int>(std::clamp<size_t>((128 << 10) / stride, 1, height));
+  constexpr int InFlight = 4;
+  std::vector<std::vector<uint8_t>> ring(InFlight, std::vector<uint8_t>(stride * batchRows + Slack));
+  std::vector<uint8_t> above(n + Slack, 0);  // the row before the batch, unfiltered
+  IdatStream stream(data, size, firstIdat, name);
+
+  struct Batch {
+    uint8_t* rows;
+    int first, count;
+  };
+  int nextRow = 0, nextBatch = 0;
+  tbb::parallel_pipeline(
+      InFlight,
+      tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
+                                    [&](tbb::flow_control& flow) -> Batch {
+                                      if (nextRow >= height) {
+                                        stream.Finish();
+                                        flow.stop();
+                                        return {};
+                                      }
+                                      // The last stage is in order too: the batch
+                                      // InFlight back has left it.
+                                      Batch batch{ring[nextBatch++ % InFlight].data(), nextRow,
+                                                  std::min(batchRows, height - nextRow)};
+                                      stream.Read(batch.rows, stride * batch.count);
+                                      nextRow += batch.count;
+                                      return batch;
+                                    }) &
+          tbb::make_filter<Batch, void>(tbb::filter_mode::serial_in_order, [&](Batch batch) {
+            const uint8_t* up = above.data();
+            for (int i = 0; i < batch.count; ++i) {
+              uint8_t* line = batch.rows + stride * i;
+              if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
+              Unfilter(line[0], line + 1, up, n, channels);
+              StoreRow(line + 1, bitmap.ScanLine(batch.first + i), width, channels, keepAlpha);
+              up = line + 1;
+            }
+            std::memcpy(above.data(), up, n);
+          }));
+}
+
+}  // namespace codecs_detail
