@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QStyleOptionMenuItem>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -1247,6 +1249,58 @@ class ShapeView : public BaseView {
 
 void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items);
 
+// Qt's menus align their texts by the application's direction, whatever
+// their own: the menus of a right-to-left window put each item's text
+// against its key. Such a menu draws its items with a painter of its own
+// direction instead.
+class MenuPopup : public QMenu {
+ public:
+  explicit MenuPopup(const QString& title, QWidget* parent = nullptr) : QMenu(title, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (layoutDirection() == QGuiApplication::layoutDirection()) {
+      QMenu::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    p.setLayoutDirection(layoutDirection());
+    QStyleOptionMenuItem panel;
+    panel.initFrom(this);
+    panel.state = QStyle::State_None;
+    panel.checkType = QStyleOptionMenuItem::NotCheckable;
+    panel.maxIconWidth = 0;
+    panel.reservedShortcutWidth = 0;
+    style()->drawPrimitive(QStyle::PE_PanelMenu, &panel, &p, this);
+    for (QAction* action : actions()) {
+      const QRect r = actionGeometry(action);
+      if (!r.isValid() || !event->rect().intersects(r)) continue;
+      QStyleOptionMenuItem item;
+      initStyleOption(&item, action);
+      item.rect = r;
+      style()->drawControl(QStyle::CE_MenuItem, &item, &p, this);
+    }
+    if (const int width = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this)) {
+      QStyleOptionFrame frame;
+      frame.rect = rect();
+      frame.palette = palette();
+      frame.state = QStyle::State_None;
+      frame.lineWidth = width;
+      frame.midLineWidth = 0;
+      style()->drawPrimitive(QStyle::PE_FrameMenu, &frame, &p, this);
+    }
+  }
+};
+
+QMenu* AddSubmenu(QWidget* owner, const QString& title) {
+  auto* menu = new MenuPopup(title, owner);
+  if (auto* bar = qobject_cast<QMenuBar*>(owner))
+    bar->addMenu(menu);
+  else
+    static_cast<QMenu*>(owner)->addMenu(menu);
+  return menu;
+}
+
 QString MenuText(const TMenuItem& item) {
   QString text = Q(item.Caption());
   if (item.ShortCut()) text += "\t" + Q(ShortCutToText(item.ShortCut()));
@@ -1266,6 +1320,9 @@ QAction* AddItem(TApplication& app, QWidget* owner, TMenuItem& item, bool withKe
 
 // Built afresh each time the menu opens, so it shows the items' state now.
 void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items) {
+  // The submenus of the last opening are built afresh too.
+  for (QAction* action : menu->actions())
+    if (QMenu* sub = action->menu(); sub && sub->parent() == menu) sub->deleteLater();
   menu->clear();
   for (int i = 0; i < items.Count(); ++i) {
     TMenuItem& item = items.Item(i);
@@ -1273,7 +1330,7 @@ void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items) {
     if (item.IsSeparator()) {
       menu->addSeparator();
     } else if (item.Count() > 0) {
-      QMenu* sub = menu->addMenu(Q(item.Caption()));
+      QMenu* sub = AddSubmenu(menu, Q(item.Caption()));
       QObject::connect(sub, &QMenu::aboutToShow, [&app, sub, &item] { FillMenu(app, sub, item); });
     } else {
       AddItem(app, menu, item);
@@ -1304,7 +1361,7 @@ class MenuBarView : public BaseView {
     for (int i = 0; i < bar_.Items.Count(); ++i) {
       TMenuItem& item = bar_.Items.Item(i);
       if (item.Count() > 0) {
-        QMenu* menu = w->addMenu(Q(item.Caption()));
+        QMenu* menu = AddSubmenu(w, Q(item.Caption()));
         QObject::connect(menu, &QMenu::aboutToShow, [&app, menu, &item] { FillMenu(app, menu, item); });
         FillMenu(app, menu, item);
       } else {
@@ -1362,7 +1419,7 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
 }
 
 void QtViewFactory::Popup(TPopupMenu& menu, int x, int y) {
-  QMenu qmenu;
+  MenuPopup qmenu({});
   FillMenu(app_, &qmenu, menu.Items);
   qmenu.exec(QPoint(x, y));
 }

@@ -4,12 +4,16 @@
 // while the effect panel was on screen.
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "platform/qt/qt_style.h"
 #include "platform/qt/qt_views.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/controls.h"
@@ -323,4 +327,92 @@ TEST(FormView, AHiddenFormIsNotMadeActiveByALateActivation) {
   EXPECT_FALSE(dialog.Active());
   EXPECT_TRUE(main.Active());
   main.Hide();
+}
+
+namespace {
+
+// Columns of an item's row that differ from the row's own background,
+// from `from` on: the first and the last, or -1, -1.
+struct Ink {
+  int first = -1, last = -1;
+};
+
+Ink InkOf(const QImage& shot, const QRect& row, int from = 0) {
+  const QColor ground = shot.pixelColor(row.left() + 1, row.top());
+  Ink ink;
+  for (int x = std::max(row.left(), from); x <= row.right(); ++x)
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+              std::abs(c.blue() - ground.blue()) < 90)
+        continue;
+      if (ink.first < 0) ink.first = x;
+      ink.last = x;
+      break;
+    }
+  return ink;
+}
+
+// A window with one menu: an item with its key, then three radio items
+// with the same caption, the middle one ticked.
+struct MenuWindow {
+  TForm form{"window"};
+  TActionMainMenuBar bar{&form, "bar"};
+  explicit MenuWindow(TBiDiMode mode) {
+    form.SetBounds(100, 80, 400, 300);
+    form.SetBiDiMode(mode);
+    TMenuItem& file = bar.Items.Add("File1", "File");
+    file.Add("Open1", "Open").SetShortCut(ShortCut('O', ssCtrl));
+    for (const char* name : {"A1", "B1", "C1"}) file.Add(name, "Slate");
+    file.Item(2).SetChecked(true);
+    bar.ItemsChanged();
+    form.Show();
+  }
+  ~MenuWindow() { form.Hide(); }
+  // The menu as it opens on screen.
+  QMenu* Open(QtViewFactory& views, QImage& shot) {
+    auto* qbar = qobject_cast<QMenuBar*>(views.WidgetOf(&bar));
+    if (!qbar || qbar->actions().isEmpty()) return nullptr;
+    QMenu* menu = qbar->actions().first()->menu();
+    menu->popup(QPoint(150, 150));
+    QApplication::processEvents();
+    shot = menu->grab().toImage();
+    return menu;
+  }
+};
+
+}  // namespace
+
+// Each style draws menus through its own style sheet; in a right-to-left
+// window an item's text stands at the right, mirrored, clear of its key,
+// and a ticked radio item's text lines up with the others.
+TEST(MenuView, MenusOfBothDirectionsAlignTheirTextsInEveryStyle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtStyles styles(AM_RESOURCE_DIR "/styles");
+  for (const char* style : {"Charcoal Dark Slate", "Emerald Light Slate", "Obsidian"}) {
+    ASSERT_TRUE(styles.SetStyle(style)) << style;
+    MenuWindow ltr(bdLeftToRight), rtl(bdRightToLeft);
+    QImage left, right;
+    QMenu* l = ltr.Open(desk.Views, left);
+    QMenu* r = rtl.Open(desk.Views, right);
+    ASSERT_TRUE(l && r) << style;
+    ASSERT_EQ(left.width(), right.width()) << style;
+    const int w = left.width();
+    // The words are drawn alike in both directions, only their places mirror.
+    const QRect row = l->actionGeometry(l->actions().at(0));
+    const Ink ltrOpen = InkOf(left, row), rtlOpen = InkOf(right, r->actionGeometry(r->actions().at(0)));
+    ASSERT_GE(ltrOpen.first, 0) << style;
+    EXPECT_NEAR(rtlOpen.last, w - 1 - ltrOpen.first, 2) << style;
+    EXPECT_NEAR(rtlOpen.first, w - 1 - ltrOpen.last, 2) << style;
+
+    // Past the tick mark, the three captions begin in the same column.
+    std::vector<int> starts;
+    for (int i = 1; i <= 3; ++i) starts.push_back(InkOf(left, l->actionGeometry(l->actions().at(i)), 22).first);
+    EXPECT_EQ(starts[0], starts[1]) << style;
+    EXPECT_EQ(starts[2], starts[1]) << style;
+    l->hide();
+    r->hide();
+  }
+  qApp->setStyleSheet({});
 }
