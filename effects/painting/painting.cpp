@@ -79,16 +79,37 @@ class WalkPixels {
   uint8_t* memory_ = nullptr;
 };
 
+// best, stepX, stepY = d, dx, dy when bar <= best, without a branch.
+inline void TakeIfAtMost(int bar, int d, int dx, int dy, int& best, int& stepX, int& stepY) {
+#if defined(__x86_64__)
+  // Written out: the compiler turns the choice into branches, and they
+  // mispredict about half the time.
+  asm("cmp %[best], %[bar]\n\t"
+      "cmovle %[d], %[best]\n\t"
+      "cmovle %[dx], %[sx]\n\t"
+      "cmovle %[dy], %[sy]"
+      : [best] "+r"(best), [sx] "+r"(stepX), [sy] "+r"(stepY)
+      : [bar] "r"(bar), [d] "r"(d), [dx] "r"(dx), [dy] "r"(dy)
+      : "cc");
+#else
+  const bool take = bar <= best;
+  best = take ? d : best;
+  stepX = take ? dx : stepX;
+  stepY = take ? dy : stepY;
+#endif
+}
+
 class Walker {
  public:
   Walker(RenderContext& ctx, TBitmap& dst) : ctx_(ctx), dst_(dst), pixels_(dst), w_(dst.Width()), h_(dst.Height()) {
     // The generator's update is affine, so k updates are one: a k s + c k.
     uint32_t fromZero = 0, fromOne = 1;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8 * StrokeSteps; ++k) {
       fromZero = NextRandSeed(fromZero);
       fromOne = NextRandSeed(fromOne);
-      jump_[k] = {fromOne - fromZero, fromZero};
+      if (k < 8) jump_[k] = {fromOne - fromZero, fromZero};
     }
+    strokeJump_ = {fromOne - fromZero, fromZero};
   }
 
   // Returns false when a stop was seen.
@@ -127,6 +148,29 @@ class Walker {
 
  private:
   uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 3; }
+
+  // A new stroke's three rows around its start.
+  void FetchStart(uint32_t state) const {
+    state = NextRandSeed(state);
+    const int x = RandomValue(state, w_ - 2) + 1;
+    const int y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
+    const uint8_t* q = At(x, y);
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+    Prefetch(q - row);
+    Prefetch(q);
+    Prefetch(q + row);
+  }
+
+  // The rows a stroke's later steps mostly stay within, four pixels either
+  // side of its place.
+  void FetchStroke(int x, int y) const {
+    const uint8_t* q = At(x, y);
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+    for (int k = std::max(-StrokeReach, -y); k <= std::min(StrokeReach, h_ - 1 - y); ++k) {
+      Prefetch(q + k * row - 12);
+      Prefetch(q + k * row + 14);
+    }
+  }
 
   // A stroke that goes on steps to a neighbour, and the rows beyond its
   // next neighbours are asked for now, so that they arrive while the next
@@ -167,12 +211,22 @@ class Walker {
         k = 0;
         x = draw(w_ - 2) + 1;
         y = draw(h_ - 2) + 1;
+        // Strokes nearly always end after their first step or their last
+        // one, and either way where the next one starts is known now, from
+        // the draws in between: both places are asked for, so that the
+        // next start does not wait for memory on its own.
+        FetchStart(jump_[7].Apply(seed));
+        FetchStart(strokeJump_.Apply(seed));
+        FetchStart(jump_[7].Apply(jump_[1].Apply(jump_[7].Apply(seed))));
       }
       if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
         x = draw(w_ - 2) + 1;
         y = draw(h_ - 2) + 1;
       }
       FetchAhead(x, y);
+      // A stroke that takes its second step nearly always goes on to its
+      // last: the rows it can reach in them are asked for at once.
+      if (k == 1) FetchStroke(x, y);
       uint8_t* here = At(x, y);
       int cB = here[0], cG = here[1], cR = here[2];
       if (sinceBoost == 0) {
@@ -194,20 +248,21 @@ class Walker {
       int draws[8];
       for (int i = 0; i < 8; ++i) draws[i] = RandomValue(jump_[i].Apply(seed), 3);
       seed = jump_[7].Apply(seed);
+      // A neighbour replaces the best so far when d + r <= best and d > 3:
+      // each neighbour's side of that is known before the scan, so the scan
+      // itself is a compare and three moves a neighbour, its longest chain
+      // two instructions a neighbour. (The outcome is a coin toss, so it
+      // must not be a branch.)
+      constexpr int Never = 1 << 20;
       int next = 0;
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
           if (dx == 0 && dy == 0) continue;
           const uint8_t* n = here + dy * row + dx * 3;
           const int d = std::abs(n[0] - hB) + std::abs(n[1] - hG) + std::abs(n[2] - hR);
-          const int r = draws[next++];
-          // take = d <= best - r && d > 3, as a mask of all ones or none: the
-          // outcome is a coin toss, and branches on it mostly mispredict.
-          // (Every operand is small, so neither difference overflows.)
-          const int take = ~((best - r - d) >> 31) & ((3 - d) >> 31);
-          best ^= (best ^ d) & take;
-          stepX ^= (stepX ^ dx) & take;
-          stepY ^= (stepY ^ dy) & take;
+          const int bar = (d + draws[next]) | (((d - 4) >> 31) & Never);
+          ++next;
+          TakeIfAtMost(bar, d, dx, dy, best, stepX, stepY);
         }
       ++k;
       if (best <= blending + 15) {
@@ -263,6 +318,13 @@ class Walker {
     uint32_t Apply(uint32_t state) const { return a * state + c; }
   };
   Jump jump_[8];
+  // The longest stroke's steps, and the generator's state a whole such
+  // stroke on.
+  static constexpr int StrokeSteps = 11;
+  // The rows either side of a stroke's second place that its later steps
+  // mostly stay within.
+  static constexpr int StrokeReach = 6;
+  Jump strokeJump_;
   int best_ = 10000;
 };
 
