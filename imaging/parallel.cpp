@@ -99,10 +99,13 @@ int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::fu
 }
 
 int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& ahead) {
+  using Clock = std::chrono::steady_clock;
   grain = std::max(grain, 1);
-  // A few bands a thread each round: the event loop still runs every few
-  // milliseconds.
-  const int round = grain * WorkerThreads() * 2;
+  // A few bands a thread in the first round; later rounds grow while they
+  // are quick and shrink when slow, so the event loop still runs every few
+  // milliseconds while the threads meet less often.
+  const int least = grain * WorkerThreads() * 2;
+  int round = least;
   for (int y = 0; y < rows;) {
     const int end = std::min(rows, y + round);
     int stop = end;
@@ -111,9 +114,15 @@ int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::funct
         stop = r;
         break;
       }
+    const auto start = Clock::now();
     RunBands(y, stop, grain, band);
+    const auto took = Clock::now() - start;
     if (stop < end) return stop;
     y = end;
+    if (took < std::chrono::milliseconds(4))
+      round = std::min(round * 2, rows);
+    else if (took > std::chrono::milliseconds(16))
+      round = std::max(round / 2, least);
   }
   return rows;
 }

@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+// GCC 12's own vector headers leave the unused half of some conversions
+// undefined on purpose and then warn about it where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include "imaging/parallel.h"
@@ -59,6 +64,27 @@ inline int RoundToInt(double v) {
   return static_cast<int>(Round(static_cast<long double>(xs) * s + static_cast<long double>(ys) * c));
 }
 
+bool narrowTurns = false;
+
+#if defined(__x86_64__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define AM_ROTATE_WIDE 1
+#define AM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+// Whether the free-angle turns take sixteen pixels at a time.
+bool WideTurns() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+  return has && !narrowTurns;
+}
+
+// The lanes whose estimate lies further than the margin from its rounding.
+AM_AVX512 inline __mmask8 NearHalf(__m512d v, __m256i rounded, __mmask8 lanes, __m512d margin) {
+  return _mm512_mask_cmp_pd_mask(lanes, _mm512_abs_pd(_mm512_sub_pd(v, _mm512_cvtepi32_pd(rounded))), margin,
+                                 _CMP_GT_OQ);
+}
+#endif
+
 // The double estimate differs from the extended sum by far less than this
 // (coordinates stay below 2^18, so the error is near 1e-10): when the
 // estimate lies further than this from a half, both round alike.
@@ -87,23 +113,42 @@ class RotationMap {
     for (int y = 0; y < h_; ++y) rows_[y] = src.ScanLine(y);
   }
 
-  // Fills row y of `dst`. (Walking each row whole lets the processor's
-  // prefetch follow the steady stride through the source; strips of columns
-  // measured slower.)
-  void FillRow(TBitmap& dst, int y) const {
+  // Fills rows [y0, y1) of `dst`. Walking each row whole lets the
+  // processor's prefetch follow the steady stride through the source (strips
+  // of columns measured slower one pixel at a time); the gathers of the wide
+  // form instead want the source pixels of a few rows' short strips to stay
+  // in the nearest cache, so it goes strip by strip.
+  void FillRows(TBitmap& dst, int y0, int y1) const {
     const int sb = src_.BytesPerPixel(), db = dst.BytesPerPixel();
-    uint8_t* d = dst.ScanLine(y);
     const int n = static_cast<int>(xs_.size());
-    if (sb == 3 && db == 3) Fill<3, 3>(y, n, d);
-    else if (sb == 3) Fill<3, 4>(y, n, d);
-    else if (db == 3) Fill<4, 3>(y, n, d);
-    else Fill<4, 4>(y, n, d);
+#if AM_ROTATE_WIDE
+    if (db == 3 && WideTurns()) {
+      constexpr int Strip = 256;
+      for (int x0 = 0; x0 < n; x0 += Strip)
+        for (int y = y0; y < y1; ++y) {
+          const int ys = 2 * (y - offY_) + 1, x1 = std::min(n, x0 + Strip);
+          uint8_t* d = dst.ScanLine(y);
+          if (sb == 3) FillWide<3>(ys, x0, x1, d);
+          else FillWide<4>(ys, x0, x1, d);
+        }
+      return;
+    }
+#endif
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = dst.ScanLine(y);
+      const int ys = 2 * (y - offY_) + 1;
+      if (sb == 3 && db == 3) Fill<3, 3>(ys, 0, n, d);
+      else if (sb == 3) Fill<3, 4>(ys, 0, n, d);
+      else if (db == 3) Fill<4, 3>(ys, 0, n, d);
+      else Fill<4, 4>(ys, 0, n, d);
+    }
   }
 
  private:
+  // Columns [x0, x1) of the row at half-pixel coordinate ys; d points at
+  // column x0.
   template <int SB, int DB>
-  void Fill(int y, int n, uint8_t* d) const {
-    const int ys = 2 * (y - offY_) + 1;
+  void Fill(int ys, int x0, int x1, uint8_t* d) const {
     const double s = s_, c = c_, ysS = ys * s, ysC = ys * c;
     const int w = w_, h = h_, halfW = w / 2, halfH = h / 2;
     // Locals, so that the byte stores below cannot make the compiler fetch
@@ -112,7 +157,7 @@ class RotationMap {
     const double* xc = xc_.data();
     const double* xsn = xsn_.data();
     const uint8_t* const* rows = rows_.data();
-    for (int x = 0; x < n; ++x, d += DB) {
+    for (int x = x0; x < x1; ++x, d += DB) {
       const double av = xc[x] - ysS, bv = xsn[x] + ysC;
       int a = RoundToInt(av), b = RoundToInt(bv);
       if (std::fabs(av - a) > HalfMargin) a = ExactA(xs[x], ys, s, c);
@@ -131,6 +176,62 @@ class RotationMap {
     }
   }
 
+#if AM_ROTATE_WIDE
+  // Sixteen pixels at a time: the same double estimates and the same margin
+  // test as Fill, the source pixels fetched by one gather. A group in which
+  // any estimate lies near a half, or which reads the source's last pixel
+  // (the gather takes four bytes), goes to Fill instead.
+  template <int SB>
+  AM_AVX512 void FillWide(int ys, int x0, int n, uint8_t* d) const {
+    const __m512d ysS = _mm512_set1_pd(ys * s_), ysC = _mm512_set1_pd(ys * c_);
+    const __m512d margin = _mm512_set1_pd(HalfMargin);
+    const __m512i one = _mm512_set1_epi32(1), halfW = _mm512_set1_epi32(w_ / 2), halfH = _mm512_set1_epi32(h_ / 2);
+    const __m512i w = _mm512_set1_epi32(w_), h = _mm512_set1_epi32(h_);
+    const __m512i rowBytes = _mm512_set1_epi32(w_ * SB), pixelBytes = _mm512_set1_epi32(SB);
+    const __m512i lastSafe = _mm512_set1_epi32(w_ * h_ * SB - 4);
+    const __m512i white = _mm512_set1_epi32(-1);
+    // Bytes 0, 1, 2 of each 32-bit lane, end to end.
+    alignas(64) static constexpr uint8_t PackOrder[64] = {
+        0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30,
+        32, 33, 34, 36, 37, 38, 40, 41, 42, 44, 45, 46, 48, 49, 50, 52, 53, 54, 56, 57, 58, 60, 61, 62};
+    const __m512i pack = _mm512_load_si512(PackOrder);
+    const uint8_t* base = src_.Bits();
+    const double* xc = xc_.data();
+    const double* xsn = xsn_.data();
+    for (int x = x0; x < n; x += 16) {
+      const int count = std::min(16, n - x);
+      const __mmask16 lanes = static_cast<__mmask16>(0xFFFFu >> (16 - count));
+      const __mmask8 lo = static_cast<__mmask8>(lanes), hi = static_cast<__mmask8>(lanes >> 8);
+      const __m512d a0 = _mm512_sub_pd(_mm512_maskz_loadu_pd(lo, xc + x), ysS);
+      const __m512d a1 = _mm512_sub_pd(_mm512_maskz_loadu_pd(hi, xc + x + 8), ysS);
+      const __m512d b0 = _mm512_add_pd(_mm512_maskz_loadu_pd(lo, xsn + x), ysC);
+      const __m512d b1 = _mm512_add_pd(_mm512_maskz_loadu_pd(hi, xsn + x + 8), ysC);
+      const __m256i ia0 = _mm512_cvtpd_epi32(a0), ia1 = _mm512_cvtpd_epi32(a1);
+      const __m256i ib0 = _mm512_cvtpd_epi32(b0), ib1 = _mm512_cvtpd_epi32(b1);
+      if (NearHalf(a0, ia0, lo, margin) | NearHalf(a1, ia1, hi, margin) | NearHalf(b0, ib0, lo, margin) |
+          NearHalf(b1, ib1, hi, margin)) {
+        Fill<SB, 3>(ys, x, x + count, d + x * 3);
+        continue;
+      }
+      const __m512i a = _mm512_inserti64x4(_mm512_castsi256_si512(ia0), ia1, 1);
+      const __m512i b = _mm512_inserti64x4(_mm512_castsi256_si512(ib0), ib1, 1);
+      // (v - 1) / 2 truncating toward zero: add the sign bit before the shift.
+      const __m512i am = _mm512_sub_epi32(a, one), bm = _mm512_sub_epi32(b, one);
+      const __m512i sx = _mm512_add_epi32(_mm512_srai_epi32(_mm512_add_epi32(am, _mm512_srli_epi32(am, 31)), 1), halfW);
+      const __m512i sy = _mm512_add_epi32(_mm512_srai_epi32(_mm512_add_epi32(bm, _mm512_srli_epi32(bm, 31)), 1), halfH);
+      const __mmask16 inside = lanes & _mm512_cmplt_epu32_mask(sx, w) & _mm512_cmplt_epu32_mask(sy, h);
+      const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(sy, rowBytes), _mm512_mullo_epi32(sx, pixelBytes));
+      if (SB == 3 && _mm512_mask_cmpgt_epi32_mask(inside, offset, lastSafe)) {
+        Fill<SB, 3>(ys, x, x + count, d + x * 3);
+        continue;
+      }
+      const __m512i pixels = _mm512_mask_i32gather_epi32(white, inside, offset, base, 1);
+      const __mmask64 bytes = ~__mmask64{0} >> (64 - 3 * count);
+      _mm512_mask_storeu_epi8(d + x * 3, bytes, _mm512_permutexvar_epi8(pack, pixels));
+    }
+  }
+#endif
+
   const TBitmap& src_;
   int w_, h_;
   double s_, c_;
@@ -139,6 +240,9 @@ class RotationMap {
   std::vector<double> xc_, xsn_;
   std::vector<const uint8_t*> rows_;
 };
+#if AM_ROTATE_WIDE
+#pragma GCC diagnostic pop
+#endif
 
 // `to` (already H x W) becomes `from` turned a quarter clockwise (new
 // (x', y') = old (y', H - 1 - x')) or counter-clockwise (new (x', y') = old
@@ -187,10 +291,10 @@ void FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, B
   ParallelRowsAhead(
       rows, BandRows(dst.Width(), 8),
       [&](int first, int end) {
-        for (int k = first; k < end; ++k) {
-          const int y = rows - 1 - k - top;  // step k's row of dst, maybe outside it
-          if (y >= 0 && y < h) map.FillRow(dst, y);
-        }
+        // Steps [first, end) are dst's rows from rows - end - top up to
+        // rows - 1 - first - top, of which some may lie outside it.
+        const int y0 = std::max(rows - end - top, 0), y1 = std::min(rows - first - top, h);
+        if (y0 < y1) map.FillRows(dst, y0, y1);
       },
       [&](int k) { return before(rows - 1 - k); });
 }
@@ -316,6 +420,8 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     ShowProgress(ctx, 101, 100, 1, 1);
   }
 }
+
+void RotateNarrowLanes(bool narrow) { narrowTurns = narrow; }
 
 void Rotate90Copy(int direction, const TBitmap& src, TBitmap& dst) {
   CheckColumns("Rotate90Copy", src.Height(), src.Width());

@@ -35,6 +35,10 @@ void Rotate90Copy(int direction, const TBitmap& src, TBitmap& dst);
 // A quarter turn in place: 90 clockwise, any other value counter-clockwise.
 void Rotate90InPlace(TBitmap& bmp, int degrees);
 
+// Keeps the free-angle turns to one pixel at a time; false puts back the
+// widest lanes the processor has. For tests, which check both.
+void RotateNarrowLanes(bool narrow);
+
 // The memory notice of the keep-size turn.
 inline constexpr const char* NotEnoughMemoryNotice =
     "Sorry, not enough memory to proceed. Try decreasing the size of the source image.";

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/parallel.h"
 #include "imaging/work_bitmap.h"
@@ -16,29 +19,73 @@ namespace {
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
-// Applies a per-value table to every channel byte of a pf24bit picture.
+// Eight bytes a load and a store, the lookups independent of each other.
+void TableBytes(uint8_t* p, size_t n, const uint8_t* t) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    uint64_t out = 0;
+    for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(t[(v >> (8 * k)) & 0xFF]) << (8 * k);
+    std::memcpy(p + i, &out, 8);
+  }
+  for (; i < n; ++i) p[i] = t[p[i]];
+}
+
+#if defined(__x86_64__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Sixty-four bytes at a time: the table sits in four registers, two
+// two-register byte permutes look up the low and the high half, and each
+// byte's top bit picks between them.
+#define AM_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+AM_VBMI inline __m512i LookUp(__m512i v, __m512i t0, __m512i t1, __m512i t2, __m512i t3) {
+  const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+AM_VBMI void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) {
+  const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
+  const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64)
+    _mm512_storeu_si512(p + i, LookUp(_mm512_loadu_si512(p + i), t0, t1, t2, t3));
+  if (i < n) {
+    const __mmask64 m = ~__mmask64{0} >> (64 - (n - i));
+    _mm512_mask_storeu_epi8(p + i, m, LookUp(_mm512_maskz_loadu_epi8(m, p + i), t0, t1, t2, t3));
+  }
+}
+#pragma GCC diagnostic pop
+
+bool TableLanesAvailable() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+#else
+bool TableLanesAvailable() { return false; }
+void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) { TableBytes(p, n, t); }
+#endif
+
+bool narrowTables = false;
+
+// Applies a per-value table to every channel byte of a pf24bit picture. Its
+// rows lie end to end, so a band is one run of bytes.
 void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
   const size_t rowBytes = bmp.RowBytes();
+  const bool wide = !narrowTables && TableLanesAvailable();
+  uint8_t* const bits = bmp.Bits();
   ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
-    const uint8_t* t = table.data();
-    for (int y = first; y < end; ++y) {
-      uint8_t* p = bmp.ScanLine(y);
-      size_t i = 0;
-      // Eight bytes a load and a store, the lookups independent of each
-      // other.
-      for (; i + 8 <= rowBytes; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        uint64_t out = 0;
-        for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(t[(v >> (8 * k)) & 0xFF]) << (8 * k);
-        std::memcpy(p + i, &out, 8);
-      }
-      for (; i < rowBytes; ++i) p[i] = t[p[i]];
-    }
+    uint8_t* p = bits + first * rowBytes;
+    const size_t n = (end - first) * rowBytes;
+    if (wide) TableBytesVbmi(p, n, table.data());
+    else TableBytes(p, n, table.data());
   });
 }
 
 }  // namespace
+
+void ToneNarrowLanes(bool narrow) { narrowTables = narrow; }
 
 void InvertBitmap(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "InvertBitmap");

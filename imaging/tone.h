@@ -31,3 +31,7 @@ std::array<uint8_t, 256> ContrastAroundTable(int level, int percent);
 // becomes ((255 - L) div 28 + 100) * L div 100, both capped at 240; hue is
 // kept. `dst` must be at least as large as `src`; they may be one bitmap.
 void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst);
+
+// Keeps the brightness and contrast tables to eight bytes at a time; false
+// puts back the widest lanes the processor has. For tests, which check both.
+void ToneNarrowLanes(bool narrow);

@@ -235,18 +235,23 @@ TEST(RotateBitmapToBounds, ReportsPassOneForwardAndPassThreeBack) {
 TEST(FreeAngleTurns, AgreeWithThePlainFormOnPhotographs) {
   for (const std::string& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);
-    for (const int degrees : {40, -40, 90, 180, 45, 7, -123}) {
+    for (const int degrees : {40, -40, 90, 180, 45, 7, -123, 60}) {
       const TBitmap bounds = ReferenceRotateToBounds(photo, degrees), kept = ReferenceRotateKeepSize(photo, degrees);
-      for (const int threads : TestThreadCounts()) {
-        WorkerThreadsScope scope(threads);
-        BasicRenderContext ctx;
-        ctx.busy = false;
-        TBitmap fastBounds, fastKept;
-        RotateBitmapToBounds(ctx, photo, fastBounds, degrees);
-        EXPECT_TRUE(fastBounds.SamePixels(bounds)) << name << " by " << degrees << ", " << threads << " threads";
-        RotateBitmapKeepSize(ctx, photo, fastKept, degrees);
-        EXPECT_TRUE(fastKept.SamePixels(kept)) << name << " by " << degrees << ", " << threads << " threads";
+      for (const bool narrow : {false, true}) {
+        RotateNarrowLanes(narrow);
+        for (const int threads : TestThreadCounts()) {
+          WorkerThreadsScope scope(threads);
+          const std::string form = (narrow ? ", narrow, " : ", wide, ") + std::to_string(threads) + " threads";
+          BasicRenderContext ctx;
+          ctx.busy = false;
+          TBitmap fastBounds, fastKept;
+          RotateBitmapToBounds(ctx, photo, fastBounds, degrees);
+          EXPECT_TRUE(fastBounds.SamePixels(bounds)) << name << " by " << degrees << form;
+          RotateBitmapKeepSize(ctx, photo, fastKept, degrees);
+          EXPECT_TRUE(fastKept.SamePixels(kept)) << name << " by " << degrees << form;
+        }
       }
+      RotateNarrowLanes(false);
     }
   }
 }

@@ -221,17 +221,29 @@ TEST(BoostSaturationAndLight, AgreesWithThePlainFormOnColoursAndPhotographs) {
 }
 
 TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
-  for (const auto& name : SamplePhotoNames()) {
-    const TBitmap photo = LoadPhoto(name);
+  // Every byte value, on rows that end inside a run of sixty-four bytes.
+  std::vector<std::pair<std::string, TBitmap>> pictures{
+      {"byte sweep", MakeBitmap(29, 3, [](int x, int y) { return RGB((x * 3 + y * 87) & 255, (x * 3 + y * 87 + 1) & 255, (x * 3 + y * 87 + 2) & 255); })}};
+  for (const auto& name : SamplePhotoNames()) pictures.emplace_back(name, LoadPhoto(name));
+  for (const auto& [name, photo] : pictures) {
     for (const int percent : {-100, -37, 0, 45, 100, 250}) {
-      TBitmap fast(photo), expected(photo);
+      TBitmap fast(photo), expected(photo), contrast(photo);
       plain::ChangeBrightness(expected, percent);
-      for (const int threads : TestThreadCounts()) {
-        WorkerThreadsScope scope(threads);
-        fast = photo;
-        ChangeBrightness(fast, percent);
-        EXPECT_TRUE(fast.SamePixels(expected)) << "brightness " << percent << " " << name << ", " << threads << " threads";
+      plain::ChangeContrastAround(contrast, 127, percent);
+      for (const bool narrow : {false, true}) {
+        ToneNarrowLanes(narrow);
+        for (const int threads : TestThreadCounts()) {
+          WorkerThreadsScope scope(threads);
+          const std::string form = (narrow ? " narrow, " : " wide, ") + std::to_string(threads) + " threads";
+          fast = photo;
+          ChangeBrightness(fast, percent);
+          EXPECT_TRUE(fast.SamePixels(expected)) << "brightness " << percent << " " << name << form;
+          fast = photo;
+          ChangeContrastAround(fast, 127, percent);
+          EXPECT_TRUE(fast.SamePixels(contrast)) << "contrast " << percent << " " << name << form;
+        }
       }
+      ToneNarrowLanes(false);
 
       expected = photo;
       plain::ChangeSaturation(expected, percent);
@@ -243,12 +255,6 @@ TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
         EXPECT_TRUE(fast.SamePixels(expected)) << "saturation " << percent << " " << name << ", " << threads << " threads";
         EXPECT_EQ(ctx.processMessagesCalls, photo.Height());
       }
-
-      fast = photo;
-      expected = photo;
-      ChangeContrastAround(fast, 127, percent);
-      plain::ChangeContrastAround(expected, 127, percent);
-      EXPECT_TRUE(fast.SamePixels(expected)) << "contrast " << percent << " " << name;
     }
   }
 }
