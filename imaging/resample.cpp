@@ -241,6 +241,9 @@ constexpr uint64_t RedBytes() {
 constexpr Bytes64 lowWeightBytes = WeightBytes(0), highWeightBytes = WeightBytes(1);
 constexpr Bytes64 outBlueGreen = OutBlueGreen(), outRed = OutRed();
 
+// How far ahead in the source rows the sixteen-pixel form asks for memory.
+constexpr int PrefetchBytes = 4096;
+
 AM_AVX512 inline __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
 
 // Four weights of each of eight pixels as 16-bit words, upper left, upper
@@ -275,6 +278,11 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
     const uint8_t* u = up + b.base[i];
     const uint8_t* l = down + b.base[i];
     const uint8_t* index = b.index.data() + static_cast<size_t>(i) * LoadBytes;
+    // The processor's own prefetch falls behind on the two rows' streams.
+    for (int ahead = PrefetchBytes; ahead < PrefetchBytes + LoadBytes; ahead += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(u) + ahead, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(l) + ahead, _MM_HINT_T0);
+    }
     __m512i px[3];
     if constexpr (LoadBytes == 64) {
       const __m512i ru = _mm512_xor_si512(Load64(u), flip), rl = _mm512_xor_si512(Load64(l), flip);
@@ -299,8 +307,15 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
     // The sums stay below 2^24, so byte 2 of each lane is the sum >> 16.
     __m512i out = _mm512_permutex2var_epi8(sum[0], blueGreen, sum[1]);
     out = _mm512_mask_permutexvar_epi8(out, RedBytes(), red, sum[2]);
+    uint8_t* o = d + static_cast<size_t>(i) * 48;
+    // All 64 bytes where the row goes on (the next block writes over the
+    // last 16): masked stores are slower.
+    if (48 * i + 64 <= 3 * dw) {
+      _mm512_storeu_si512(o, out);
+      continue;
+    }
     const int n = std::min(16, dw - 16 * i);
-    _mm512_mask_storeu_epi8(d + static_cast<size_t>(i) * 48, (uint64_t{1} << (3 * n)) - 1, out);
+    _mm512_mask_storeu_epi8(o, (uint64_t{1} << (3 * n)) - 1, out);
   }
 }
 #endif
