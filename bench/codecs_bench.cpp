@@ -1,7 +1,7 @@
 // Reading and writing a 12-megapixel photograph: opening, saving and every
 // history snapshot (a JPEG in memory) go through these. Each runs on one
-// thread and on all (the argument: 1 or 0 for every core); the PNG reader's
-// rows also through libpng alone, the form the direct path replaced.
+// thread and on all (the argument: 1 or 0 for every core); beside them the
+// plain forms the banded and direct ones replaced.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_photos.h"
@@ -51,6 +51,23 @@ void BM_DecodeJPEG12MP(benchmark::State& state) {
   Report(state, bytes.size());
 }
 
+// The forms the banded ones replaced: one libjpeg pass without restart
+// markers, and one pass reading.
+void BM_EncodeJPEG12MPOnePass(benchmark::State& state) {
+  const Threads threads(state);
+  size_t size = 0;
+  for (auto _ : state) size = codecs_detail::EncodeJpegRows(Photo(), 0, Photo().Height(), 95, 0, false).size();
+  Report(state, size);
+}
+
+void BM_DecodeJPEG12MPOnePass(benchmark::State& state) {
+  const auto& bytes = PhotoJPEG();
+  const Threads threads(state);
+  PictureInfo info;
+  for (auto _ : state) benchmark::DoNotOptimize(codecs_detail::DecodeJPEG(bytes.data(), bytes.size(), "bench.jpg", info, 1).Width());
+  Report(state, bytes.size());
+}
+
 void BM_EncodePNG12MP(benchmark::State& state) {
   const Threads threads(state);
   size_t size = 0;
@@ -80,6 +97,8 @@ void BM_DecodePNG12MPLibpngRows(benchmark::State& state) {
 
 BENCHMARK(BM_EncodeJPEG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJPEG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeJPEG12MPOnePass)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeJPEG12MPOnePass)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePNG12MPLibpngRows)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();

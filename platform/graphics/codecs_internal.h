@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/codecs.h"
 
@@ -16,7 +17,12 @@ void CheckPictureSize(int64_t width, int64_t height, const std::string& name);
 int DpiFromPerMetre(int64_t perMetre);
 int DpiFromPerCentimetre(int64_t perCentimetre);
 
-TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info);
+// `bands` 1 reads the rows in one pass, the reference; 0 splits them over
+// the threads where the file's restart markers allow, n into n bands.
+TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info, int bands = 0);
+// Rows [first, end) as a JPEG of their own in one libjpeg pass, with a
+// restart marker after every row of blocks or none; no argument checks.
+std::vector<uint8_t> EncodeJpegRows(const TBitmap& bitmap, int first, int end, int quality, int dpi, bool restarts);
 // Direct reads the usual layouts itself (the same pixels, in a pipeline);
 // Libpng leaves every row to libpng, as the reference.
 enum class PngRowReader { Direct, Libpng };

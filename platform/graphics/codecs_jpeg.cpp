@@ -5,18 +5,25 @@
 #include <cstdlib>
 
 #include <jerror.h>
-#include <jpeglib.h>
 
 #include "platform/core/errors.h"
-#include "platform/graphics/codecs_internal.h"
+#include "platform/graphics/codecs_jpeg_internal.h"
 
 namespace codecs_detail {
 namespace {
 
-struct JpegErrors {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
+struct DecompressGuard {
+  jpeg_decompress_struct* cinfo;
+  ~DecompressGuard() { jpeg_destroy_decompress(cinfo); }
+};
+
+struct CompressGuard {
+  jpeg_compress_struct* cinfo;
+  unsigned char** buffer;
+  ~CompressGuard() {
+    jpeg_destroy_compress(cinfo);
+    std::free(*buffer);
+  }
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
@@ -40,17 +47,6 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
   }
 }
 
-void InstallErrors(JpegErrors& errors) {
-  jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = JpegErrorExit;
-  errors.pub.emit_message = JpegEmitMessage;
-  errors.message[0] = '\0';
-}
-
-struct DecompressGuard {
-  jpeg_decompress_struct* cinfo;
-  ~DecompressGuard() { jpeg_destroy_decompress(cinfo); }
-};
 
 // Adobe files store CMYK inverted (0 = full ink), which is how nearly all
 // CMYK JPEGs come; others store it plainly.
@@ -66,7 +62,14 @@ void CmykRowToBgr(const JSAMPLE* cmyk, uint8_t* bgr, int width, bool inverted) {
 
 }  // namespace
 
-TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info) {
+void InstallErrors(JpegErrors& errors) {
+  jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = JpegErrorExit;
+  errors.pub.emit_message = JpegEmitMessage;
+  errors.message[0] = '\0';
+}
+
+TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info, int bands) {
   jpeg_decompress_struct cinfo{};
   JpegErrors errors;
   InstallErrors(errors);
@@ -99,6 +102,11 @@ TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, Pi
   }
 
   TBitmap bitmap(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+  // Files with restart markers at row boundaries decode in bands on all
+  // cores; should a band fail, the plain reader below gives the error.
+  if (!cmyk && bands != 1)
+    if (const std::optional<JpegLayout> layout = ScanJpegLayout(data, size))
+      if (DecodeJpegBands(data, *layout, bands > 0 ? bands : JpegBandsForThreads(), bitmap)) return bitmap;
   std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<size_t>(cinfo.image_width) * 4 : 0);
   const bool inverted = cinfo.saw_Adobe_marker;
   if (!RunGuarded(errors.jump, [&] {
@@ -125,25 +133,9 @@ TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, Pi
 
 }  // namespace codecs_detail
 
-namespace {
-struct CompressGuard {
-  jpeg_compress_struct* cinfo;
-  unsigned char** buffer;
-  ~CompressGuard() {
-    jpeg_destroy_compress(cinfo);
-    std::free(*buffer);
-  }
-};
-}  // namespace
+namespace codecs_detail {
 
-std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, int quality, int dpi) {
-  using namespace codecs_detail;
-  if (bitmap.Empty()) throw EInvalidGraphic("EncodeJPEG: the picture is empty");
-  if (quality < 1 || quality > 100) throw ERangeError("EncodeJPEG: quality " + std::to_string(quality) + " is outside 1..100");
-  if (dpi < 0 || dpi > 65535) throw ERangeError("EncodeJPEG: resolution " + std::to_string(dpi) + " dpi is out of range");
-  if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
-    throw EInvalidGraphic("EncodeJPEG: the picture is too large for JPEG");
-
+std::vector<uint8_t> EncodeJpegRows(const TBitmap& bitmap, int first, int end, int quality, int dpi, bool restarts) {
   jpeg_compress_struct cinfo{};
   JpegErrors errors;
   InstallErrors(errors);
@@ -156,22 +148,35 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, int quality, int dpi) {
         jpeg_create_compress(&cinfo);
         jpeg_mem_dest(&cinfo, &buffer, &length);
         cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
-        cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+        cinfo.image_height = static_cast<JDIMENSION>(end - first);
         cinfo.input_components = four ? 4 : 3;
         cinfo.in_color_space = four ? JCS_EXT_BGRX : JCS_EXT_BGR;
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, quality, TRUE);
+        if (restarts) cinfo.restart_in_rows = 1;
         if (dpi > 0) {
           cinfo.density_unit = 1;
           cinfo.X_density = cinfo.Y_density = static_cast<UINT16>(dpi);
         }
         jpeg_start_compress(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
-          JSAMPROW row = const_cast<JSAMPROW>(bitmap.ScanLine(static_cast<int>(cinfo.next_scanline)));
+          JSAMPROW row = const_cast<JSAMPROW>(bitmap.ScanLine(first + static_cast<int>(cinfo.next_scanline)));
           jpeg_write_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_compress(&cinfo);
       }))
     throw EInvalidGraphic(std::string("EncodeJPEG: ") + errors.message);
   return std::vector<uint8_t>(buffer, buffer + length);
+}
+
+}  // namespace codecs_detail
+
+std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, int quality, int dpi) {
+  using namespace codecs_detail;
+  if (bitmap.Empty()) throw EInvalidGraphic("EncodeJPEG: the picture is empty");
+  if (quality < 1 || quality > 100) throw ERangeError("EncodeJPEG: quality " + std::to_string(quality) + " is outside 1..100");
+  if (dpi < 0 || dpi > 65535) throw ERangeError("EncodeJPEG: resolution " + std::to_string(dpi) + " dpi is out of range");
+  if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
+    throw EInvalidGraphic("EncodeJPEG: the picture is too large for JPEG");
+  return EncodeJpegBands(bitmap, quality, dpi);
 }

@@ -20,6 +20,7 @@
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/codecs_internal.h"
+#include "platform/graphics/codecs_jpeg_internal.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -164,7 +165,10 @@ uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (25
 
 // --- JPEG written with libjpeg directly (grey and CMYK sources) ----------
 
-Bytes WriteJpegWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components, const std::vector<uint8_t>& pixels) {
+// Rows row(y) of w x h pixels through libjpeg: the input's colour space
+// and components, then the defaults, then `settle` has its say.
+Bytes CompressWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components, const std::function<const uint8_t*(int)>& row,
+                          const std::function<void(jpeg_compress_struct&)>& settle) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -177,17 +181,23 @@ Bytes WriteJpegWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components, co
   c.input_components = components;
   c.in_color_space = space;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
+  settle(c);
   jpeg_start_compress(&c, TRUE);
   for (int y = 0; y < h; ++y) {
-    JSAMPROW row = const_cast<JSAMPROW>(&pixels[static_cast<size_t>(y) * w * components]);
-    jpeg_write_scanlines(&c, &row, 1);
+    JSAMPROW line = const_cast<JSAMPROW>(row(y));
+    jpeg_write_scanlines(&c, &line, 1);
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   Bytes out(buf, buf + len);
   std::free(buf);
   return out;
+}
+
+Bytes WriteJpegWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components, const std::vector<uint8_t>& pixels) {
+  return CompressWithLibjpeg(
+      w, h, space, components, [&](int y) { return &pixels[static_cast<size_t>(y) * w * components]; },
+      [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 95, TRUE); });
 }
 
 void PutBE32(Bytes& b, uint32_t v) {
@@ -789,6 +799,155 @@ TEST(JPEG, GreyAndCmykBecomeRgb) {
   EXPECT_NEAR(GetRValue(p), 255, 3);
   EXPECT_NEAR(GetGValue(p), 128, 3);
   EXPECT_NEAR(GetBValue(p), 0, 3);
+}
+
+struct JpegMaking {
+  int lumaH = 2, lumaV = 2;  // the luma's sampling factors, the colour's 1 x 1
+  int restartBlocks = 0;     // a marker every so many blocks,
+  int restartRows = 0;       // or every so many rows of blocks
+  bool grey = false;
+};
+
+// A photograph through libjpeg with the sampling and markers asked for.
+Bytes JpegOfPhoto(const TBitmap& photo, const JpegMaking& m) {
+  return CompressWithLibjpeg(
+      photo.Width(), photo.Height(), JCS_EXT_BGR, 3, [&](int y) { return photo.ScanLine(y); },
+      [&](jpeg_compress_struct& c) {
+        if (m.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+        jpeg_set_quality(&c, 90, TRUE);
+        c.comp_info[0].h_samp_factor = m.lumaH;
+        c.comp_info[0].v_samp_factor = m.lumaV;
+        c.restart_interval = static_cast<unsigned>(m.restartBlocks);
+        c.restart_in_rows = m.restartRows;
+      });
+}
+
+TBitmap DecodeJpegIn(int bands, const Bytes& file) {
+  PictureInfo info;
+  return codecs_detail::DecodeJPEG(file.data(), file.size(), "pic.jpg", info, bands);
+}
+
+std::string DecodeJpegErrorIn(int bands, const Bytes& file) {
+  try {
+    DecodeJpegIn(bands, file);
+  } catch (const EInvalidGraphic& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A photograph cut to w x h from its top left.
+TBitmap PhotoPart(const std::string& name, int w, int h) {
+  const TBitmap whole = LoadPhoto(name);
+  TBitmap part(w, h);
+  for (int y = 0; y < h; ++y) std::memcpy(part.ScanLine(y), whole.ScanLine(y), part.RowBytes());
+  return part;
+}
+
+TEST(JPEG, BandedEncoderWritesTheBytesOfOnePassWithRestartsAndThePixelsOfOneWithout) {
+  using codecs_detail::EncodeJpegRows;
+  // Heights about the 128-row bands; an odd width leaves the last block
+  // column partial.
+  std::vector<std::pair<std::string, TBitmap>> pictures;
+  for (const auto& name : {"coffee.png", "camera.png"}) pictures.emplace_back(name, LoadPhoto(name));
+  for (const int h : {128, 129, 255, 257}) pictures.emplace_back(std::to_string(h) + " rows", PhotoPart("coffee.png", 37, h));
+  TBitmap withAlpha = PhotoPart("astronaut.png", 64, 300);
+  withAlpha.SetPixelFormat(pf32bit);
+  pictures.emplace_back("pf32bit", withAlpha);
+  for (const auto& [name, picture] : pictures) {
+    SCOPED_TRACE(name);
+    const int h = picture.Height();
+    const Bytes file = EncodeJPEG(picture, 95, 300);
+    EXPECT_EQ(file, EncodeJpegRows(picture, 0, h, 95, 300, true));
+    Bytes alone;
+    tbb::task_arena(1).execute([&] { alone = EncodeJPEG(picture, 95, 300); });
+    EXPECT_EQ(alone, file);
+    EXPECT_TRUE(Decode(file).SamePixels(Decode(EncodeJpegRows(picture, 0, h, 95, 300, false))));
+    PictureInfo info;
+    Decode(file, &info);
+    EXPECT_EQ(info.DpiX, 300);
+  }
+}
+
+TEST(JPEG, BandedReaderGivesThePixelsOfOnePass) {
+  const TBitmap photo = LoadPhoto("coffee.png");   // 600 x 400
+  const TBitmap odd = PhotoPart("astronaut.png", 301, 203);
+  // coffee.png is 38 blocks of 16 x 16 wide, or 75 of 8 x 8.
+  const struct {
+    const char* what;
+    const TBitmap& picture;
+    JpegMaking making;
+    bool banded;
+  } cases[] = {
+      {"4:2:0, a marker every row of blocks", photo, {2, 2, 0, 1}, true},
+      {"4:2:0, every two rows, odd size", odd, {2, 2, 0, 2}, true},
+      {"4:2:0, two markers a row", photo, {2, 2, 19, 0}, true},
+      {"4:2:0, a row and a half: rows start together every third", photo, {2, 2, 57, 0}, true},
+      {"4:2:0, every 5 blocks: rows and markers start together too rarely", odd, {2, 2, 5, 0}, false},
+      {"4:2:2, every row", photo, {2, 1, 0, 1}, true},
+      {"4:4:0, every row", odd, {1, 2, 0, 1}, true},
+      {"4:4:4, every 75 blocks", photo, {1, 1, 75, 0}, true},
+      {"grey, every row", odd, {1, 1, 0, 1, true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = JpegOfPhoto(c.picture, c.making);
+    const auto layout = codecs_detail::ScanJpegLayout(file.data(), file.size());
+    ASSERT_TRUE(layout.has_value());
+    const TBitmap want = DecodeJpegIn(1, file);
+    for (const int bands : {2, 3, 7}) {
+      TBitmap banded(want.Width(), want.Height());
+      ASSERT_EQ(codecs_detail::DecodeJpegBands(file.data(), *layout, bands, banded), c.banded) << bands << " bands";
+      if (c.banded) {
+        EXPECT_TRUE(banded.SamePixels(want)) << bands << " bands";
+      }
+    }
+    EXPECT_TRUE(DecodeJpegIn(0, file).SamePixels(want));
+    TBitmap alone;
+    tbb::task_arena(1).execute([&] { alone = DecodeJpegIn(0, file); });
+    EXPECT_TRUE(alone.SamePixels(want)) << "one thread";
+  }
+  // Without markers, one pass.
+  const Bytes plain = JpegOfPhoto(photo, {});
+  EXPECT_FALSE(codecs_detail::ScanJpegLayout(plain.data(), plain.size()).has_value());
+}
+
+TEST(JPEG, BandedReaderRefusesDamagedFilesAsOnePassDoes) {
+  const Bytes good = JpegOfPhoto(LoadPhoto("coffee.png"), {2, 2, 0, 1});
+  std::vector<size_t> markers;
+  for (size_t i = 0; i + 1 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] >= 0xD0 && good[i + 1] <= 0xD7) markers.push_back(i);
+  ASSERT_GT(markers.size(), 10u);
+  Bytes misnumbered = good;
+  misnumbered[markers[6] + 1] = 0xD3;
+  Bytes garbled = good;
+  for (size_t i = markers[8] + 2; i < markers[8] + 40; ++i) garbled[i] = static_cast<uint8_t>(i * 77);
+  Bytes shortStretch = good;
+  shortStretch.erase(shortStretch.begin() + static_cast<std::ptrdiff_t>(markers[8]) + 12,
+                     shortStretch.begin() + static_cast<std::ptrdiff_t>(markers[9]) - 4);
+  Bytes markerLost = good;
+  markerLost.erase(markerLost.begin() + static_cast<std::ptrdiff_t>(markers[4]),
+                   markerLost.begin() + static_cast<std::ptrdiff_t>(markers[4]) + 2);
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+      {"cut before the end marker", Bytes(good.begin(), good.end() - 2)},
+      {"a marker numbered out of turn", misnumbered},
+      {"a stretch of garbage", garbled},
+      {"a stretch cut short", shortStretch},
+      {"a marker missing", markerLost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string alone = DecodeJpegErrorIn(1, c.file);
+    for (const int bands : {3, 0}) EXPECT_EQ(DecodeJpegErrorIn(bands, c.file), alone);
+    if (alone.empty()) {
+      EXPECT_TRUE(DecodeJpegIn(0, c.file).SamePixels(DecodeJpegIn(1, c.file)));
+    }
+  }
+  EXPECT_EQ(DecodeJpegErrorIn(0, good), "");
 }
 
 // --- BMP --------------------------------------------------------------------
