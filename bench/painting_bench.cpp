@@ -38,8 +38,9 @@ void BM_PaintingWalk(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * (state.range(1) + 1) * photo.Width() * photo.Height());
 }
-// Hundredths of a megapixel, and the passes less one: 12 megapixels, and
-// a picture whose pixels stay in the processor's caches.
-BENCHMARK(BM_PaintingWalk)->Args({1200, 1})->Args({1, 99})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// Hundredths of a megapixel, and the passes less one: 12 megapixels, one
+// that fits the processor's last cache, and a picture whose pixels stay in
+// its first caches.
+BENCHMARK(BM_PaintingWalk)->Args({1200, 1})->Args({100, 1})->Args({1, 99})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

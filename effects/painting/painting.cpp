@@ -149,16 +149,23 @@ class Walker {
  private:
   uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 3; }
 
+  // Where a stroke drawn from `state` on starts.
+  void StartOf(uint32_t state, int& x, int& y) const {
+    state = NextRandSeed(state);
+    x = RandomValue(state, w_ - 2) + 1;
+    y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
+  }
+
   // A new stroke's three rows around its start.
   void FetchStart(uint32_t state) const {
-    state = NextRandSeed(state);
-    const int x = RandomValue(state, w_ - 2) + 1;
-    const int y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
+    int x, y;
+    StartOf(state, x, y);
     const uint8_t* q = At(x, y);
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
-    Prefetch(q - row);
-    Prefetch(q);
-    Prefetch(q + row);
+    for (int k = -1; k <= 1; ++k) {
+      Prefetch(q + k * row - 3);
+      Prefetch(q + k * row + 5);
+    }
   }
 
   // The rows a stroke's later steps mostly stay within, four pixels either
@@ -188,6 +195,7 @@ class Walker {
   // that the picture's byte stores do not force it through memory.
   bool Pass() {
     int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
+    int afterX = 1, afterY = 1;
     // The generator's state in a local for the pass (the picture's byte
     // stores would otherwise send it through memory at every draw); it goes
     // back to RandSeed before anything else can draw.
@@ -216,6 +224,7 @@ class Walker {
         // the draws in between: both places are asked for, so that the
         // next start does not wait for memory on its own.
         FetchStart(jump_[7].Apply(seed));
+        StartOf(strokeJump_.Apply(seed), afterX, afterY);
         FetchStart(strokeJump_.Apply(seed));
         FetchStart(jump_[7].Apply(jump_[1].Apply(jump_[7].Apply(seed))));
       }
@@ -225,8 +234,12 @@ class Walker {
       }
       FetchAhead(x, y);
       // A stroke that takes its second step nearly always goes on to its
-      // last: the rows it can reach in them are asked for at once.
-      if (k == 1) FetchStroke(x, y);
+      // last: the rows it can reach in them are asked for at once, and so
+      // are those of the stroke after it, whose start is known already.
+      if (k == 1) {
+        FetchStroke(x, y);
+        FetchStroke(afterX, afterY);
+      }
       uint8_t* here = At(x, y);
       int cB = here[0], cG = here[1], cR = here[2];
       if (sinceBoost == 0) {
