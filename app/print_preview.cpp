@@ -57,8 +57,8 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
   BitBtn1.SetBounds(192, 26, 30, 21);
   BitBtn1.OnClick = [this] { PrinterSetup(); };
 
-  GroupBox2.SetCaption("Orientation");
-  GroupBox2.SetBounds(12, 56, 210, 48);
+  RadioGroup1.SetCaption("Orientation");
+  RadioGroup1.SetBounds(12, 56, 210, 48);
   RadioButton4.SetCaption("Vertical ");
   RadioButton4.SetBounds(10, 20, 100, 20);
   RadioButton4.OnClick = [this] { RadioButton4Click(); };

@@ -39,8 +39,8 @@ class TForm6 : public TForm {
   TLabel Label6{this, "Label6"};  // "Printer "
   TEdit Memo1{this, "Memo1"};     // the printer's name
   TButton BitBtn1{this, "BitBtn1"};
-  TGroupBox GroupBox2{this, "GroupBox2"};  // "Orientation"
-  TRadioButton RadioButton4{&GroupBox2, "RadioButton4"}, RadioButton5{&GroupBox2, "RadioButton5"};
+  TGroupBox RadioGroup1{this, "RadioGroup1"};  // "Orientation"
+  TRadioButton RadioButton4{&RadioGroup1, "RadioButton4"}, RadioButton5{&RadioGroup1, "RadioButton5"};
   TGroupBox GroupBox1{this, "GroupBox1"};  // "Position and size of image "
   TRadioButton RadioButton1{&GroupBox1, "RadioButton1"}, RadioButton2{&GroupBox1, "RadioButton2"},
       RadioButton3{&GroupBox1, "RadioButton3"};

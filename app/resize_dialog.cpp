@@ -46,24 +46,25 @@ TForm10::TForm10(Program& program) : TForm("Form10"), program_(program) {
   SetClientWidth(345);
   SetClientHeight(137);
   KeyPreview = true;
+  // The boxes leave the captions room for "Larghezza" and "Szerokość".
   Label1.SetBounds(16, 16, 40, 16);
   Label1.SetCaption("Width ");
-  Edit1.SetBounds(72, 12, 60, 22);
+  Edit1.SetBounds(76, 12, 60, 22);
   Edit1.SetText("0");
-  Edit3.SetBounds(140, 12, 40, 22);
+  Edit3.SetBounds(144, 12, 40, 22);
   Edit3.SetText("100");
-  Label3.SetBounds(184, 16, 12, 16);
+  Label3.SetBounds(188, 16, 12, 16);
   Label3.SetCaption("%");
-  ScrollBar1.SetBounds(200, 14, 130, 18);
+  ScrollBar1.SetBounds(204, 14, 130, 18);
   Label2.SetBounds(16, 48, 40, 16);
   Label2.SetCaption("Height ");
-  Edit2.SetBounds(72, 44, 60, 22);
+  Edit2.SetBounds(76, 44, 60, 22);
   Edit2.SetText("0");
-  Edit4.SetBounds(140, 44, 40, 22);
+  Edit4.SetBounds(144, 44, 40, 22);
   Edit4.SetText("100");
-  Label4.SetBounds(184, 48, 12, 16);
+  Label4.SetBounds(188, 48, 12, 16);
   Label4.SetCaption("%");
-  ScrollBar2.SetBounds(200, 46, 130, 18);
+  ScrollBar2.SetBounds(204, 46, 130, 18);
   for (TScrollBar* bar : {&ScrollBar1, &ScrollBar2}) {
     bar->SetRange(1, 10000);
     bar->SetPosition(1);

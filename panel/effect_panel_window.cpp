@@ -184,13 +184,13 @@ void TForm4::LayOut() {
   Label14.OnClick = [this] { CheckBox4.SetChecked(!CheckBox4.Checked()); };
   ComboBox2.SetItems({"Light", "Normal", "Strong"});
   ComboBox2.SetItemIndex(0);
-  // Wide enough for "Strong texture" and its arrow.
-  ComboBox2.SetBounds(kOptionControls, optionsTop + 28 - 3, 124, 22);
+  // Wide enough for the longest strength ("Нормална текстура") and its arrow.
+  ComboBox2.SetBounds(kOptionControls, optionsTop + 28 - 3, 144, 22);
   ComboBox2.SetEnabled(false);
   ComboBox2.OnChange = [this] { ComboBox2Change(); };
-  Edit2.SetBounds(kOptionControls + 128, optionsTop + 28 - 3, 26, 22);
+  Edit2.SetBounds(kOptionControls + 148, optionsTop + 28 - 3, 26, 22);
   Edit2.ReadOnly = true;
-  UpDown1.SetBounds(kOptionControls + 154, optionsTop + 28 - 3, 34, 22);
+  UpDown1.SetBounds(kOptionControls + 174, optionsTop + 28 - 3, 34, 22);
   UpDown1.Orientation = udHorizontal;
   UpDown1.SetRange(0, 9);
   UpDown1.SetAssociate(&Edit2);

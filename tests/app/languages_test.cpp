@@ -12,6 +12,7 @@
 #include "app/languages.h"
 #include "app/repository.h"
 #include "app/small_forms.h"
+#include "panel/frames_dialog.h"
 #include "panel/retouch_dialog.h"
 #include "tests/app/app_fixture.h"
 
@@ -348,6 +349,7 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form11", "Button2", TextProperty::Caption, 0, 165},
       {"Form6", "Label6", TextProperty::Caption, 0, 127},
       {"Form6", "Label1", TextProperty::Caption, 0, 128},
+      {"Form6", "RadioGroup1", TextProperty::Caption, 0, 190},
   };
   for (const auto& c : cases) {
     TextTarget t{c.form, c.path, c.property, c.index, ""};
@@ -587,6 +589,15 @@ TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
           } else if (auto* button = dynamic_cast<TButton*>(c)) {
             text = button->Caption();
             padding = 8;
+          } else if (auto* combo = dynamic_cast<TComboBox*>(c); combo && combo->Style == csDropDownList) {
+            // A closed list shows its chosen item beside the arrow.
+            TBitmap scratch(1, 1);
+            scratch.Canvas().Font = c->Font();
+            for (std::string item : combo->Items()) {
+              while (!item.empty() && item.back() == ' ') item.pop_back();
+              if (text.empty() || scratch.Canvas().TextWidth(item) > scratch.Canvas().TextWidth(text)) text = item;
+            }
+            padding = 28;
           }
           while (!text.empty() && text.back() == ' ') text.pop_back();
           if (text.empty() || !c->Visible() || c->Left() < 0) continue;
@@ -597,6 +608,49 @@ TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
         }
       };
       walk(*form);
+    }
+  }
+}
+
+// A caption stands beside the controls of its window, never under one: in
+// every language each label's text must end before any control it would
+// reach. Boxes that touch by a pixel or two of their height are no
+// overlap (a slider's box is taller than its handle).
+TEST_F(ProgramTest, EveryLanguagesLabelsStayClearOfTheControlsBesideThem) {
+  StartAndShow();
+  std::function<void(const std::string&, TWinControl&)> check = [&](const std::string& where, TWinControl& parent) {
+    for (TControl* c : parent.Controls()) {
+      if (!c->Visible()) continue;
+      if (auto* inner = dynamic_cast<TWinControl*>(c)) check(where, *inner);
+      auto* label = dynamic_cast<TLabel*>(c);
+      if (!label) continue;
+      std::string text = label->Caption();
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (text.empty()) continue;
+      TBitmap scratch(1, 1);
+      scratch.Canvas().Font = label->Font();
+      const int width = scratch.Canvas().TextWidth(text);
+      const int left = label->Alignment() == taRightJustify ? label->Left() + label->Width() - width : label->Left();
+      const TRect ink = Bounds(left, label->Top(), width, label->Height());
+      for (TControl* other : parent.Controls()) {
+        if (other == c || !other->Visible()) continue;
+        const TRect r = other->BoundsRect();
+        const bool meets = ink.Left < r.Right && r.Left < ink.Right && ink.Top + 2 < r.Bottom && r.Top + 2 < ink.Bottom;
+        EXPECT_FALSE(meets) << where << "." << label->Name << " runs under " << other->Name << ": " << text;
+      }
+    }
+  };
+  TForm5& frames = *program->Form5Ptr();
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    for (TForm* form : desk.App.Screen().Forms())
+      if (form != static_cast<TForm*>(&frames)) check(name + " " + form->Name, *form);
+    // Each frame type shows its own controls.
+    for (int type = 0; type < static_cast<int>(frames.ComboBox1.Items().size()); ++type) {
+      frames.ComboBox1.SetItemIndex(type);
+      frames.ComboBox1Change();
+      check(name + " " + frames.Name + " type " + std::to_string(type), frames);
     }
   }
 }
