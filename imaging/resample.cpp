@@ -59,19 +59,21 @@ ResampleForm requestedForm = ResampleForm::Fastest;
 
 #if AM_BYTE_LANES_X86
 // Sixteen columns a step for the AVX-512 form: each block of sixteen reads
-// its source pixels from one 64-byte load of each row, or two where the
-// step is longer (down to about 40 %).
+// its source pixels from one 64-byte load of each row, or two or four where
+// the step is longer (down to about 40 % and 19 %).
 struct Blocks16 {
   int count = 0;
   int loadBytes = 0;
   std::vector<int32_t> base;  // byte offset of the block's loads in a row
   // Where each lane's source bytes sit in the loads, 64 bytes a block (one
-  // load) or 128 (two loads).
+  // load) or 128 (more).
   std::vector<uint8_t> index;
   std::vector<uint16_t> fx;  // each column's fraction four times, 64 a block
 };
 
-// False where sixteen columns reach past two loads or a row is shorter than
+constexpr int IndexBytes(int loadBytes) { return loadBytes == 64 ? 64 : 128; }
+
+// False where sixteen columns reach past four loads or a row is shorter than
 // the loads.
 bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& b) {
   const int dw = static_cast<int>(columns.size());
@@ -79,9 +81,9 @@ bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& 
   int span = 0;
   for (int i = 0; i < b.count; ++i)
     span = std::max(span, columns[std::min(dw, 16 * i + 16) - 1].right + 3 - columns[16 * i].left);
-  b.loadBytes = span <= 64 ? 64 : span <= 128 ? 128 : 0;
+  b.loadBytes = span <= 64 ? 64 : span <= 128 ? 128 : span <= 256 ? 256 : 0;
   if (b.loadBytes == 0 || rowBytes < b.loadBytes) return false;
-  const int indexBytes = b.loadBytes;
+  const int indexBytes = IndexBytes(b.loadBytes);
   b.base.resize(b.count);
   b.index.assign(static_cast<size_t>(b.count) * indexBytes, 0);
   b.fx.resize(static_cast<size_t>(b.count) * 64);
@@ -255,6 +257,18 @@ AM_AVX512 inline __m512i Weights16(__m512i fx, __m512i rowWeights) {
   return _mm512_mask_sub_epi16(right, 0x55555555, rowWeights, right);
 }
 
+// The bytes of a row at `at` (below 128 or 256) from two or four loads.
+template <int LoadBytes>
+AM_AVX512 inline __m512i PickBytes(const uint8_t* row, __m512i at) {
+  const __m512i near = _mm512_permutex2var_epi8(Load64(row), at, Load64(row + 64));
+  if constexpr (LoadBytes == 128) {
+    return near;
+  } else {
+    const __m512i far = _mm512_permutex2var_epi8(Load64(row + 128), at, Load64(row + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(at), near, far);
+  }
+}
+
 // Sixteen pixels a step of one destination row. Each lane holds one channel
 // of one pixel: its four source bytes less 128 (signed) beside the four
 // weights split into low and high bytes, so two byte dot products give the
@@ -277,7 +291,7 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
     const __m512i high = _mm512_permutex2var_epi8(w0, highIndex, w1);
     const uint8_t* u = up + b.base[i];
     const uint8_t* l = down + b.base[i];
-    const uint8_t* index = b.index.data() + static_cast<size_t>(i) * LoadBytes;
+    const uint8_t* index = b.index.data() + static_cast<size_t>(i) * IndexBytes(LoadBytes);
     // The processor's own prefetch falls behind on the two rows' streams.
     for (int ahead = PrefetchBytes; ahead < PrefetchBytes + LoadBytes; ahead += 64) {
       _mm_prefetch(reinterpret_cast<const char*>(u) + ahead, _MM_HINT_T0);
@@ -291,10 +305,9 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
       px[1] = _mm512_permutex2var_epi8(ru, _mm512_add_epi8(at, one), rl);
       px[2] = _mm512_permutex2var_epi8(ru, _mm512_add_epi8(at, two), rl);
     } else {
-      const __m512i u0 = Load64(u), u1 = Load64(u + 64), l0 = Load64(l), l1 = Load64(l + 64);
       const __m512i at01 = Load64(index), at2 = Load64(index + 64);
-      const __m512i up01 = _mm512_permutex2var_epi8(u0, at01, u1), down01 = _mm512_permutex2var_epi8(l0, at01, l1);
-      const __m512i up2 = _mm512_permutex2var_epi8(u0, at2, u1), down2 = _mm512_permutex2var_epi8(l0, at2, l1);
+      const __m512i up01 = PickBytes<LoadBytes>(u, at01), down01 = PickBytes<LoadBytes>(l, at01);
+      const __m512i up2 = PickBytes<LoadBytes>(u, at2), down2 = PickBytes<LoadBytes>(l, at2);
       px[0] = _mm512_xor_si512(_mm512_unpacklo_epi16(up01, down01), flip);
       px[1] = _mm512_xor_si512(_mm512_unpackhi_epi16(up01, down01), flip);
       px[2] = _mm512_xor_si512(_mm512_unpacklo_epi16(up2, down2), flip);
@@ -416,8 +429,10 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
       if (lanes16 && wUp < 65536 && wDown < 65536) {
         if (blocks.loadBytes == 64)
           Row16Lanes16<64>(blocks, up, down, wUp, wDown, d, dw);
-        else
+        else if (blocks.loadBytes == 128)
           Row16Lanes16<128>(blocks, up, down, wUp, wDown, d, dw);
+        else
+          Row16Lanes16<256>(blocks, up, down, wUp, wDown, d, dw);
         continue;
       }
       if (reuseRows) {

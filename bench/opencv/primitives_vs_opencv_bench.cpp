@@ -175,8 +175,8 @@ BENCHMARK(Ours_MedianHistogram)->Apply([](auto* b) { Sizes(b, {3, 5, 6, 7, 8, 11
 BENCHMARK(OpenCV_MedianBlur)->Apply([](auto* b) { Sizes(b, {3, 5, 7, 11}); });
 BENCHMARK(Ours_HLSRoundTrip)->Apply([](auto* b) { Sizes(b, {0}); });
 BENCHMARK(OpenCV_HLSRoundTrip)->Apply([](auto* b) { Sizes(b, {0}); });
-BENCHMARK(Ours_Resample)->Apply([](auto* b) { Sizes(b, {50, 80, 125}); });
-BENCHMARK(OpenCV_Resize)->Apply([](auto* b) { Sizes(b, {50, 80, 125}); });
+BENCHMARK(Ours_Resample)->Apply([](auto* b) { Sizes(b, {25, 50, 80, 125}); });
+BENCHMARK(OpenCV_Resize)->Apply([](auto* b) { Sizes(b, {25, 50, 80, 125}); });
 BENCHMARK(Ours_Rotate)->Apply([](auto* b) { Sizes(b, {30, -45}); });
 BENCHMARK(OpenCV_Rotate)->Apply([](auto* b) { Sizes(b, {30, -45}); });
 BENCHMARK(Ours_BoxBlur3x3)->Apply([](auto* b) { Sizes(b, {3}); });

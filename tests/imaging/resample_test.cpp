@@ -117,6 +117,8 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
   for (const std::string& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);
     check(name, photo, photo.Width() / 3, photo.Height() / 3);
+    // Steps too long for sixteen columns a step.
+    check(name, photo, photo.Width() / 7, photo.Height() / 6);
     check(name, photo, photo.Width() * 2 / 3, photo.Height() / 5);
     // Between one and two source rows a step: a destination row shares a
     // source row with the one before it, or skips one.
