@@ -130,7 +130,9 @@ TBitmap FromQImage(const QImage& image) {
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
   TimersDuringDialog timers;
   QMessageBox box;
-  box.setWindowTitle(Q(caption));
+  // Qt gives a window with an empty title the application's name; a blank
+  // keeps the title bar empty, as the questions ask.
+  box.setWindowTitle(caption.empty() ? QStringLiteral(" ") : Q(caption));
   box.setText(Q(text));
   switch (flags & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

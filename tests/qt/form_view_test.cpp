@@ -7,12 +7,15 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "platform/qt/qt_services.h"
 #include "platform/qt/qt_style.h"
 #include "platform/qt/qt_views.h"
 #include "platform/ui/clock.h"
@@ -415,4 +418,27 @@ TEST(MenuView, MenusOfBothDirectionsAlignTheirTextsInEveryStyle) {
     r->hide();
   }
   qApp->setStyleSheet({});
+}
+
+// The questions ask for an empty title bar; Qt puts the application's name
+// in an empty title, so the box must not be left with one.
+TEST(MessageBoxView, AQuestionWithoutATitleShowsNoneAndOneWithATitleKeepsIt) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDialogs dialogs;
+  for (const std::string caption : {"", "Artimorphica"}) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->windowTitle();
+      box->reject();
+    });
+    EXPECT_EQ(dialogs.MessageBox("Go on?", caption, MB_OKCANCEL | MB_ICONQUESTION), IDCANCEL) << caption;
+    if (caption.empty()) {
+      EXPECT_FALSE(shown.isEmpty());
+      EXPECT_TRUE(shown.trimmed().isEmpty()) << shown.toStdString();
+    } else {
+      EXPECT_EQ(shown.toStdString(), caption);
+    }
+  }
 }
