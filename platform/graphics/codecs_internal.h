@@ -36,6 +36,14 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
 TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info);
 TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info);
 
+// Filters an RGBA row of n bytes (the row above `up`, zeros above the
+// first) into out[0] (the filter type) and out[1 ..]: of the five filters
+// the one whose bytes, read as signed, sum smallest in magnitude, the first
+// of equals, as libpng chooses. The plain form (`trial` its scratch space)
+// is the reference of the fast one.
+void FilterPngRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out);
+void FilterPngRowPlain(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, std::vector<uint8_t>& trial);
+
 // Straight alpha laid over white, rounded.
 inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
 // PNG's Paeth predictor: of the byte to the left (a), above (b) and above

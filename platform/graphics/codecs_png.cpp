@@ -5,6 +5,10 @@
 #include <tbb/parallel_for.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -209,10 +213,9 @@ uint64_t FilterWith(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* ou
   return cost;
 }
 
-// Filters `row` (previous row `up`, zeros above the first) into out[0] (the
-// filter type) and out[1 ..]: of the five filters the one whose bytes sum
-// smallest, as libpng chooses (the first of equals).
-void FilterRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, std::vector<uint8_t>& trial) {
+}  // namespace
+
+void FilterPngRowPlain(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, std::vector<uint8_t>& trial) {
   trial.resize(5 * n);
   const uint64_t cost[5] = {
       FilterWith(row, up, n, trial.data(), [](int, int, int) { return 0; }),
@@ -226,21 +229,115 @@ void FilterRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, st
   std::copy_n(trial.data() + best * n, n, out + 1);
 }
 
-// Filtered bytes of rows [first, end).
-std::vector<uint8_t> FilteredRows(const TBitmap& bitmap, bool ownAlpha, int first, int end) {
+
+#if defined(__SSE2__)
+namespace {
+
+// The magnitudes of 16 filtered bytes read as signed, summed into two lanes.
+inline __m128i Cost(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero);
+}
+
+inline __m128i Pick(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Paeth's prediction for 16 bytes in byte lanes: with pa = |b - c| and
+// pb = |a - c|, pc = |a + b - 2c| is pa + pb when b - c and a - c have one
+// sign and |pa - pb| otherwise; saturating at 255 leaves every comparison
+// as it was, since pa and pb never pass 255.
+inline __m128i PaethBytes(__m128i a, __m128i b, __m128i c) {
+  auto absDiff = [](__m128i x, __m128i y) { return _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x)); };
+  auto atMost = [](__m128i x, __m128i y) { return _mm_cmpeq_epi8(_mm_min_epu8(x, y), x); };  // x <= y
+  const __m128i pa = absDiff(b, c), pb = absDiff(a, c);
+  const __m128i sameSign = _mm_cmpeq_epi8(atMost(c, b), atMost(c, a));
+  const __m128i pc = Pick(sameSign, _mm_adds_epu8(pa, pb), absDiff(pa, pb));
+  const __m128i takeA = _mm_and_si128(atMost(pa, pb), atMost(pa, pc));
+  return Pick(takeA, a, Pick(atMost(pb, pc), b, c));
+}
+
+}  // namespace
+#endif
+
+// The five filters' costs at once, 16 bytes a step, then the chosen one
+// written; the bytes and the choice of FilterPngRowPlain.
+void FilterPngRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out) {
+  auto scalar = [&](size_t i, int k) {
+    const int a = i >= 4 ? row[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
+    const int predict = k == 0 ? 0 : k == 1 ? a : k == 2 ? b : k == 3 ? (a + b) / 2 : PaethPredictor(a, b, c);
+    return static_cast<uint8_t>(row[i] - predict);
+  };
+  uint64_t cost[5] = {};
+  size_t i = 0;
+#if defined(__SSE2__)
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  // Block i of filter k (k < 0: all five into v).
+  auto block = [&](size_t at, int k, __m128i* v) {
+    const __m128i x = load(row + at), b = load(up + at);
+    // The pixel to the left: zeros before the first.
+    const __m128i a = at == 0 ? _mm_slli_si128(x, 4) : load(row + at - 4);
+    const __m128i c = at == 0 ? _mm_slli_si128(b, 4) : load(up + at - 4);
+    auto mean = [&] {
+      return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+    };
+    if (k < 0 || k == 0) v[0] = x;
+    if (k < 0 || k == 1) v[1] = _mm_sub_epi8(x, a);
+    if (k < 0 || k == 2) v[2] = _mm_sub_epi8(x, b);
+    if (k < 0 || k == 3) v[3] = _mm_sub_epi8(x, mean());
+    if (k < 0 || k == 4) v[4] = _mm_sub_epi8(x, PaethBytes(a, b, c));
+  };
+  __m128i sums[5];
+  for (__m128i& v : sums) v = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    __m128i v[5];
+    block(i, -1, v);
+    for (int k = 0; k < 5; ++k) sums[k] = _mm_add_epi64(sums[k], Cost(v[k]));
+  }
+  for (int k = 0; k < 5; ++k) {
+    uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums[k]);
+    cost[k] = lanes[0] + lanes[1];
+  }
+#endif
+  const size_t tail = i;
+  for (; i < n; ++i)
+    for (int k = 0; k < 5; ++k) {
+      const uint8_t v = scalar(i, k);
+      cost[k] += v < 128 ? v : 256 - v;
+    }
+  const int best = static_cast<int>(std::min_element(cost, cost + 5) - cost);
+  out[0] = static_cast<uint8_t>(best);
+  i = 0;
+#if defined(__SSE2__)
+  for (; i < tail; i += 16) {
+    __m128i v[5];
+    block(i, best, v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i), v[best]);
+  }
+#endif
+  for (; i < n; ++i) out[1 + i] = scalar(i, best);
+}
+
+namespace {
+
+// Filtered bytes of rows [first, end). The buffers are left unfilled until
+// written (PixelStore), as the encoder writes every byte it reads.
+PixelStore FilteredRows(const TBitmap& bitmap, bool ownAlpha, int first, int end) {
   const size_t n = static_cast<size_t>(bitmap.Width()) * 4;
-  std::vector<uint8_t> out((n + 1) * (end - first)), up(n, 0), row(n), trial;
+  PixelStore out((n + 1) * (end - first));
+  std::vector<uint8_t> up(n, 0), row(n);
   if (first > 0) RgbaRow(bitmap, first - 1, ownAlpha, up.data());
   for (int y = first; y < end; ++y) {
     RgbaRow(bitmap, y, ownAlpha, row.data());
-    FilterRow(row.data(), up.data(), n, out.data() + (n + 1) * (y - first), trial);
+    FilterPngRow(row.data(), up.data(), n, out.data() + (n + 1) * (y - first));
     std::swap(up, row);
   }
   return out;
 }
 
 struct Band {
-  std::vector<uint8_t> packed;
+  PixelStore packed;
   uLong adler = 1;
   size_t size = 0;  // filtered bytes
   bool failed = false;
@@ -250,13 +347,13 @@ void DeflateBand(const TBitmap& bitmap, bool ownAlpha, int level, int b, int ban
   const int h = bitmap.Height();
   const size_t stride = static_cast<size_t>(bitmap.Width()) * 4 + 1;
   const int first = b * BandRows, end = std::min(h, first + BandRows);
-  std::vector<uint8_t> data = FilteredRows(bitmap, ownAlpha, first, end);
+  const PixelStore data = FilteredRows(bitmap, ownAlpha, first, end);
   band.size = data.size();
   band.adler = adler32(1, data.data(), static_cast<uInt>(data.size()));
   // The window the decoder holds when this band starts: the filtered bytes
   // of the rows just before it.
   const int before = std::min<int>(first, static_cast<int>((Window + stride - 1) / stride));
-  const std::vector<uint8_t> previous = FilteredRows(bitmap, ownAlpha, first - before, first);
+  const PixelStore previous = FilteredRows(bitmap, ownAlpha, first - before, first);
   const size_t dictionary = std::min(previous.size(), Window);
 
   z_stream z{};
@@ -267,7 +364,7 @@ void DeflateBand(const TBitmap& bitmap, bool ownAlpha, int level, int b, int ban
   if (dictionary > 0)
     deflateSetDictionary(&z, previous.data() + previous.size() - dictionary, static_cast<uInt>(dictionary));
   band.packed.resize(deflateBound(&z, data.size()) + 16);
-  z.next_in = data.data();
+  z.next_in = const_cast<uint8_t*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = band.packed.data();
   z.avail_out = static_cast<uInt>(band.packed.size());

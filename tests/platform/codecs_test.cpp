@@ -723,6 +723,32 @@ TEST(PNG, DirectRowsRefuseDamagedImageDataAsLibpngDoes) {
   }
 }
 
+TEST(PNG, FastRowFilterChoosesAndWritesAsThePlainOne) {
+  // Rows of photographs as RGBA, each filtered against the row above;
+  // widths whose byte counts leave every remainder of 16, and rows with
+  // alpha, where the filters' costs run close.
+  for (const std::string name : {"coffee.png", "astronaut.png", "camera.png", "hubble_deep_field.jpg"}) {
+    const TBitmap photo = LoadPhoto(name);
+    for (const int w : {photo.Width(), 1, 3, 4, 5, 6, 7, 33}) {
+      SCOPED_TRACE(name + ", " + std::to_string(w) + " pixels wide");
+      const size_t n = static_cast<size_t>(w) * 4;
+      std::vector<uint8_t> up(n, 0), row(n), fast(n + 1), plain(n + 1), trial;
+      int differ = 0;
+      for (int y = 0; y < photo.Height(); ++y) {
+        const uint8_t* s = photo.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+          row[4 * x] = s[3 * x + 2], row[4 * x + 1] = s[3 * x + 1], row[4 * x + 2] = s[3 * x],
+                  row[4 * x + 3] = static_cast<uint8_t>(y % 3 == 0 ? 255 : x * 7 + y);
+        codecs_detail::FilterPngRow(row.data(), up.data(), n, fast.data());
+        codecs_detail::FilterPngRowPlain(row.data(), up.data(), n, plain.data(), trial);
+        differ += fast != plain;
+        std::swap(up, row);
+      }
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
 TEST(PNG, EncoderRefusesBadArguments) {
   EXPECT_THROW(EncodePNG(TBitmap()), EInvalidGraphic);
   EXPECT_THROW(EncodePNG(Noise(2, 2), 10), ERangeError);
