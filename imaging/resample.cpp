@@ -68,7 +68,7 @@ struct Blocks16 {
   // Where each lane's source bytes sit in the loads, 64 bytes a block (one
   // load) or 128 (more).
   std::vector<uint8_t> index;
-  std::vector<uint16_t> fx;  // each column's fraction four times, 64 a block
+  std::vector<uint16_t> fx;  // each column's fraction twice, 32 a block
 };
 
 constexpr int IndexBytes(int loadBytes) { return loadBytes == 64 ? 64 : 128; }
@@ -86,7 +86,7 @@ bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& 
   const int indexBytes = IndexBytes(b.loadBytes);
   b.base.resize(b.count);
   b.index.assign(static_cast<size_t>(b.count) * indexBytes, 0);
-  b.fx.resize(static_cast<size_t>(b.count) * 64);
+  b.fx.resize(static_cast<size_t>(b.count) * 32);
   for (int i = 0; i < b.count; ++i) {
     // Near the row's end the loads move left so as not to pass it.
     const int base = std::min(columns[16 * i].left, rowBytes - b.loadBytes);
@@ -96,7 +96,7 @@ bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& 
       // Lanes past the last column repeat it; their pixels are not stored.
       const Column16& col = columns[std::min(16 * i + j, dw - 1)];
       const auto l = static_cast<uint8_t>(col.left - base), r = static_cast<uint8_t>(col.right - base);
-      for (int t = 0; t < 4; ++t) b.fx[static_cast<size_t>(i) * 64 + 4 * j + t] = static_cast<uint16_t>(col.fx);
+      for (int t = 0; t < 2; ++t) b.fx[static_cast<size_t>(i) * 32 + 2 * j + t] = static_cast<uint16_t>(col.fx);
       if (b.loadBytes == 64) {
         // Lane j: left and right byte of the upper row (the first load),
         // then of the lower row (the second); the channel is added later.
@@ -215,12 +215,17 @@ struct Bytes64 {
   alignas(64) uint8_t b[64];
 };
 
-// The low (or high) bytes of the four weight words of pixel j (one 64-bit
-// group each in two registers) into lane j.
+// The low (or high) bytes of pixel j's weights into lane j: upper left and
+// lower left from the left weights' lane j (upper word, lower word), upper
+// right and lower right from the right weights'.
 constexpr Bytes64 WeightBytes(int high) {
   Bytes64 t{};
-  for (int j = 0; j < 16; ++j)
-    for (int w = 0; w < 4; ++w) t.b[4 * j + w] = static_cast<uint8_t>(8 * j + 2 * w + high);
+  for (int j = 0; j < 16; ++j) {
+    t.b[4 * j] = static_cast<uint8_t>(4 * j + high);
+    t.b[4 * j + 1] = static_cast<uint8_t>(64 + 4 * j + high);
+    t.b[4 * j + 2] = static_cast<uint8_t>(4 * j + 2 + high);
+    t.b[4 * j + 3] = static_cast<uint8_t>(64 + 4 * j + 2 + high);
+  }
   return t;
 }
 // Byte 2 of lane j of the blue and green sums into pixel j's place.
@@ -248,14 +253,6 @@ constexpr int PrefetchBytes = 4096;
 
 AM_AVX512 inline __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
 
-// Four weights of each of eight pixels as 16-bit words, upper left, upper
-// right, lower left, lower right: the right ones fx * row weight / 65536
-// rounded, as MulDiv does, the left ones the rest of the row's weight.
-AM_AVX512 inline __m512i Weights16(__m512i fx, __m512i rowWeights) {
-  const __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
-                                         _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
-  return _mm512_mask_sub_epi16(right, 0x55555555, rowWeights, right);
-}
 
 // The bytes of a row at `at` (below 128 or 256) from two or four loads.
 template <int LoadBytes>
@@ -278,17 +275,21 @@ AM_AVX512 inline __m512i PickBytes(const uint8_t* row, __m512i at) {
 template <int LoadBytes>
 AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
                             uint8_t* d, int dw) {
-  const __m512i rowWeights = _mm512_set1_epi64(static_cast<long long>(
-      wUp | wUp << 16 | static_cast<uint64_t>(wDown) << 32 | static_cast<uint64_t>(wDown) << 48));
+  const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>(wUp | wDown << 16));
   const __m512i lowIndex = Load64(lowWeightBytes.b), highIndex = Load64(highWeightBytes.b);
   const __m512i blueGreen = Load64(outBlueGreen.b), red = Load64(outRed.b);
   const __m512i flip = _mm512_set1_epi8(-128), one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
   const __m512i highStart = _mm512_set1_epi32(32768), lowStart = _mm512_set1_epi32(128);
   for (int i = 0; i < b.count; ++i) {
-    const uint16_t* fx = b.fx.data() + static_cast<size_t>(i) * 64;
-    const __m512i w0 = Weights16(Load64(fx), rowWeights), w1 = Weights16(Load64(fx + 32), rowWeights);
-    const __m512i low = _mm512_permutex2var_epi8(w0, lowIndex, w1);
-    const __m512i high = _mm512_permutex2var_epi8(w0, highIndex, w1);
+    // The weights as 16-bit words, upper and lower of each pixel: the right
+    // ones fx * row weight / 65536 rounded, as MulDiv does, the left ones
+    // the rest of the row's weight.
+    const __m512i fx = Load64(b.fx.data() + static_cast<size_t>(i) * 32);
+    const __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
+                                           _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
+    const __m512i left = _mm512_sub_epi16(rowWeights, right);
+    const __m512i low = _mm512_permutex2var_epi8(left, lowIndex, right);
+    const __m512i high = _mm512_permutex2var_epi8(left, highIndex, right);
     const uint8_t* u = up + b.base[i];
     const uint8_t* l = down + b.base[i];
     const uint8_t* index = b.index.data() + static_cast<size_t>(i) * IndexBytes(LoadBytes);
