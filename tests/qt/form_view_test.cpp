@@ -4,11 +4,13 @@
 // while the effect panel was on screen.
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -441,4 +443,38 @@ TEST(MessageBoxView, AQuestionWithoutATitleShowsNoneAndOneWithATitleKeepsIt) {
       EXPECT_EQ(shown.toStdString(), caption);
     }
   }
+}
+
+// The file dialog's tool buttons (back, up, new folder, list and detail
+// view) hold only their icons; every style must leave the icons room.
+TEST(FileDialogView, TheToolButtonsShowTheirIconsInEveryStyle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDialogs dialogs;
+  QtStyles styles(AM_RESOURCE_DIR "/styles");
+  for (const char* style : {"Charcoal Dark Slate", "Emerald Light Slate", "Obsidian"}) {
+    ASSERT_TRUE(styles.SetStyle(style)) << style;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      for (const char* name : {"toParentButton", "newFolderButton", "listModeButton", "detailModeButton"}) {
+        auto* button = dialog->findChild<QToolButton*>(name);
+        if (!button) continue;
+        ++buttons;
+        const QImage with = button->grab().toImage();
+        const QIcon icon = button->icon();
+        button->setIcon(QIcon());
+        const QImage without = button->grab().toImage();
+        button->setIcon(icon);
+        EXPECT_NE(with, without) << style << " " << name;
+      }
+      dialog->reject();
+    });
+    FileDialogOptions options;
+    options.InitialDir = AM_RESOURCE_DIR;
+    options.Filter = "Pictures|*.png";
+    EXPECT_FALSE(dialogs.OpenFile(options)) << style;
+    EXPECT_EQ(buttons, 4) << style;
+  }
+  qApp->setStyleSheet({});
 }
