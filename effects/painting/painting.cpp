@@ -174,8 +174,8 @@ class Walker {
     const uint8_t* q = At(x, y);
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
     for (int k = std::max(-StrokeReach, -y); k <= std::min(StrokeReach, h_ - 1 - y); ++k) {
-      Prefetch(q + k * row - 12);
-      Prefetch(q + k * row + 14);
+      Prefetch(q + k * row - 21);
+      Prefetch(q + k * row + 23);
     }
   }
 
@@ -196,6 +196,7 @@ class Walker {
   bool Pass() {
     int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
     int afterX = 1, afterY = 1;
+    uint32_t afterShort = 0;
     // The generator's state in a local for the pass (the picture's byte
     // stores would otherwise send it through memory at every draw); it goes
     // back to RandSeed before anything else can draw.
@@ -225,6 +226,7 @@ class Walker {
         // next start does not wait for memory on its own.
         FetchStart(jump_[7].Apply(seed));
         StartOf(strokeJump_.Apply(seed), afterX, afterY);
+        afterShort = jump_[7].Apply(jump_[1].Apply(strokeJump_.Apply(seed)));
         FetchStart(strokeJump_.Apply(seed));
         FetchStart(jump_[7].Apply(jump_[1].Apply(jump_[7].Apply(seed))));
       }
@@ -239,6 +241,8 @@ class Walker {
       if (k == 1) {
         FetchStroke(x, y);
         FetchStroke(afterX, afterY);
+        FetchStart(afterShort);
+        FetchStart(jump_[7].Apply(jump_[1].Apply(afterShort)));
       }
       uint8_t* here = At(x, y);
       int cB = here[0], cG = here[1], cR = here[2];
