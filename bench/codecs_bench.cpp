@@ -3,6 +3,10 @@
 // thread and on all (the argument: 1 or 0 for every core); beside them the
 // plain forms the banded and direct ones replaced.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "bench/support/bench_photos.h"
 #include "imaging/parallel.h"
@@ -93,6 +97,46 @@ void BM_DecodePNG12MPLibpngRows(benchmark::State& state) {
   Report(state, bytes.size());
 }
 
+const std::vector<uint8_t>& PhotoBMP() {
+  static const std::vector<uint8_t> bytes = EncodeBMP(Photo());
+  return bytes;
+}
+
+void BM_EncodeBMP12MP(benchmark::State& state) {
+  const Threads threads(state);
+  size_t size = 0;
+  for (auto _ : state) size = EncodeBMP(Photo()).size();
+  Report(state, size);
+}
+
+void BM_DecodeBMP12MP(benchmark::State& state) {
+  const auto& bytes = PhotoBMP();
+  const Threads threads(state);
+  for (auto _ : state) benchmark::DoNotOptimize(DecodePicture(bytes.data(), bytes.size(), "bench.bmp").Width());
+  Report(state, bytes.size());
+}
+
+// Opening a file (held in the system's cache): reading it and decoding.
+// The files are written once and removed at exit.
+struct PhotoFiles {
+  std::string base = "/tmp/am_codecs_bench_" + std::to_string(::getpid());
+  PhotoFiles() {
+    WriteFileAtomically(base + ".jpg", PhotoJPEG());
+    WriteFileAtomically(base + ".png", PhotoPNG());
+    WriteFileAtomically(base + ".bmp", PhotoBMP());
+  }
+  ~PhotoFiles() {
+    for (const char* ext : {".jpg", ".png", ".bmp"}) std::remove((base + ext).c_str());
+  }
+};
+
+void BM_Load12MP(benchmark::State& state, const char* ext) {
+  static const PhotoFiles files;
+  const Threads threads(state);
+  for (auto _ : state) benchmark::DoNotOptimize(LoadPicture(files.base + ext).Width());
+  Report(state, 0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EncodeJPEG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -102,3 +146,8 @@ BENCHMARK(BM_DecodeJPEG12MPOnePass)->Arg(1)->ArgName("threads")->Unit(benchmark:
 BENCHMARK(BM_EncodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePNG12MPLibpngRows)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeBMP12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeBMP12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load12MP, jpeg, ".jpg")->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load12MP, png, ".png")->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load12MP, bmp, ".bmp")->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,10 +1,13 @@
 #include "platform/graphics/codecs.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,6 +26,17 @@ void CheckPictureSize(int64_t width, int64_t height, const std::string& name) {
                           std::to_string(MaxPictureColumns) + " x " + std::to_string(MaxPictureRows));
 }
 
+void ReserveInLargePages(std::vector<uint8_t>& bytes, size_t size) {
+  bytes.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (size < LargeBufferFrom) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(bytes.data());
+  const uintptr_t from = (start + LargePageBytes - 1) & ~(LargePageBytes - 1);
+  const uintptr_t to = (start + size) & ~(LargePageBytes - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 int DpiFromPerMetre(int64_t perMetre) { return perMetre > 0 ? static_cast<int>(Round(perMetre * 0.0254L)) : 0; }
 int DpiFromPerCentimetre(int64_t perCentimetre) {
   return perCentimetre > 0 ? static_cast<int>(Round(perCentimetre * 2.54L)) : 0;
@@ -31,6 +45,11 @@ int DpiFromPerCentimetre(int64_t perCentimetre) {
 }  // namespace codecs_detail
 
 using namespace codecs_detail;
+
+// Opens `path` and reads it into the memory room(file size) gives; returns
+// the bytes read. Throws EInOutError, or EOutOfMemory when room fails.
+template <class Room>
+size_t ReadFileInto(const std::string& path, Room room);
 
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -60,9 +79,41 @@ TBitmap DecodePicture(const uint8_t* data, size_t size, const std::string& name,
   return bitmap;
 }
 
+namespace {
+
+// A picture file's bytes: read into memory not cleared first, in large
+// pages for large files (see ReserveInLargePages).
+class FileBuffer {
+ public:
+  FileBuffer() = default;
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer() { std::free(data_); }
+  uint8_t* Allocate(size_t size) {
+    if (size >= LargeBufferFrom) {
+      const size_t rounded = (size + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
+      data_ = static_cast<uint8_t*>(std::aligned_alloc(LargePageBytes, rounded));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+      if (data_) ::madvise(data_, rounded, MADV_HUGEPAGE);
+#endif
+    } else {
+      data_ = static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
+    }
+    if (!data_) throw std::bad_alloc();
+    return data_;
+  }
+  const uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+};
+
+}  // namespace
+
 TBitmap LoadPicture(const std::string& path, PictureInfo* info, LoadOptions options) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
-  return DecodePicture(bytes.data(), bytes.size(), path, info, options);
+  FileBuffer buffer;
+  const size_t size = ReadFileInto(path, [&](size_t n) { return buffer.Allocate(n); });
+  return DecodePicture(buffer.data(), size, path, info, options);
 }
 
 void SaveJPEG(const TBitmap& bitmap, const std::string& path, int quality, int dpi) {
@@ -77,7 +128,8 @@ static std::string SystemError(const std::string& path, const char* what, int er
   return path + ": " + what + ": " + std::strerror(error);
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+template <class Room>
+size_t ReadFileInto(const std::string& path, Room room) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
   struct Closer {
@@ -87,21 +139,31 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
   if (!S_ISREG(st.st_mode)) throw EInOutError(path + ": not a regular file");
-  std::vector<uint8_t> bytes;
+  const size_t size = static_cast<size_t>(st.st_size);
+  uint8_t* bytes = nullptr;
   try {
-    bytes.resize(static_cast<size_t>(st.st_size));
+    bytes = room(size);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(path + ": out of memory reading the file");
   }
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
     if (n == 0) break;  // shrank while we read: keep what is there
     done += static_cast<size_t>(n);
   }
-  bytes.resize(done);
+  return done;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  bytes.resize(ReadFileInto(path, [&](size_t n) {
+    ReserveInLargePages(bytes, n);
+    bytes.resize(n);
+    return bytes.data();
+  }));
   return bytes;
 }
 

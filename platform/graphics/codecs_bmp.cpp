@@ -173,7 +173,7 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
     return bitmap;
   }
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-  for (int y = 0; y < h; ++y) {
+  EachRowBand(h, w, [&](int y) {
     const uint8_t* src = data + offBits + stride * (topDown ? y : h - 1 - y);
     uint8_t* dst = bitmap.ScanLine(y);
     switch (bpp) {
@@ -197,7 +197,7 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
         }
       }
     }
-  }
+  });
   return bitmap;
 }
 
@@ -217,7 +217,7 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, int dpi) {
 
   std::vector<uint8_t> out;
   try {
-    out.reserve(total);
+    codecs_detail::ReserveInLargePages(out, total);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("EncodeBMP: out of memory");
   }
@@ -238,7 +238,7 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, int dpi) {
   PutU32(out, 0);
   out.resize(total, 0);  // row padding stays zero
   const int bpp = bitmap.BytesPerPixel();
-  for (int y = 0; y < h; ++y) {
+  codecs_detail::EachRowBand(h, w, [&](int y) {
     const uint8_t* src = bitmap.ScanLine(y);
     uint8_t* dst = out.data() + 54 + stride * (h - 1 - y);
     if (bpp == 3) {
@@ -246,6 +246,6 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, int dpi) {
     } else {
       for (int x = 0; x < w; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
     }
-  }
+  });
   return out;
 }

@@ -1,5 +1,8 @@
 #pragma once
 // Shared pieces of the format readers and writers (codecs*.cpp only).
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +46,24 @@ TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, Pic
 // is the reference of the fast one.
 void FilterPngRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out);
 void FilterPngRowPlain(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out, std::vector<uint8_t>& trial);
+
+// Fresh memory costs a page fault when first written, and the buffers of
+// large pictures' files run to thousands of small pages: from 1 MiB they
+// are asked for in large pages (2 MiB), where the system gives them.
+constexpr size_t LargeBufferFrom = size_t{1} << 20;
+constexpr uintptr_t LargePageBytes = uintptr_t{2} << 20;
+// Reserves room for `size` bytes, backed by large pages where it can.
+void ReserveInLargePages(std::vector<uint8_t>& bytes, size_t size);
+
+// row(y) for every row of a picture `width` pixels wide, in bands on all
+// threads; rows of small pictures stay on the calling one.
+template <class Row>
+void EachRowBand(int height, int width, const Row& row) {
+  const int grain = std::max(1, (1 << 16) / std::max(width, 1));
+  tbb::parallel_for(tbb::blocked_range<int>(0, height, grain), [&](const tbb::blocked_range<int>& r) {
+    for (int y = r.begin(); y != r.end(); ++y) row(y);
+  });
+}
 
 // Straight alpha laid over white, rounded.
 inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }

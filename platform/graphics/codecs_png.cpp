@@ -392,26 +392,50 @@ std::vector<uint8_t> EncodePNG(const TBitmap& bitmap, int compressionLevel) {
     throw EOutOfMemory("EncodePNG: out of memory");
   }
 
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  // The zlib header names the level band the way zlib itself does.
+  const int flevel = compressionLevel < 2 ? 0 : compressionLevel < 6 ? 1 : compressionLevel == 6 ? 2 : 3;
+  const int cmf = 0x78, flg = flevel << 6;
+  const uint8_t zlibHeader[2] = {static_cast<uint8_t>(cmf), static_cast<uint8_t>(flg + (31 - (cmf * 256 + flg) % 31) % 31)};
+  uLong adler = 1;
+  size_t streamSize = sizeof zlibHeader + 4;
+  for (const Band& band : packed) {
+    if (band.failed) throw EInvalidGraphic("EncodePNG: the compressor failed");
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.size));
+    streamSize += band.packed.size();
+  }
+  uint8_t zlibTrailer[4];
+  for (int i = 0; i < 4; ++i) zlibTrailer[i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+
+  // The stream goes straight into IDAT chunks of 1 MiB, the last one the rest.
+  constexpr size_t IdatSize = 1 << 20;
+  const size_t chunks = (streamSize + IdatSize - 1) / IdatSize;
+  std::vector<uint8_t> out;
+  ReserveInLargePages(out, 8 + 25 + streamSize + 12 * chunks + 12);
+  out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> header;
   PutBig32(header, static_cast<uint32_t>(w));
   PutBig32(header, static_cast<uint32_t>(h));
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
   PutChunk(out, "IHDR", header.data(), header.size());
-  // The zlib header names the level band the way zlib itself does.
-  const int flevel = compressionLevel < 2 ? 0 : compressionLevel < 6 ? 1 : compressionLevel == 6 ? 2 : 3;
-  const int cmf = 0x78, flg = flevel << 6;
-  std::vector<uint8_t> stream = {static_cast<uint8_t>(cmf), static_cast<uint8_t>(flg + (31 - (cmf * 256 + flg) % 31) % 31)};
-  uLong adler = 1;
-  for (const Band& band : packed) {
-    if (band.failed) throw EInvalidGraphic("EncodePNG: the compressor failed");
-    stream.insert(stream.end(), band.packed.begin(), band.packed.end());
-    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.size));
-  }
-  PutBig32(stream, static_cast<uint32_t>(adler));
-  constexpr size_t IdatSize = 1 << 20;
-  for (size_t at = 0; at < stream.size(); at += IdatSize)
-    PutChunk(out, "IDAT", stream.data() + at, std::min(IdatSize, stream.size() - at));
+  size_t left = streamSize, room = 0, chunkStart = 0;
+  auto put = [&](const uint8_t* p, size_t n) {
+    while (n > 0) {
+      if (room == 0) {
+        room = std::min(IdatSize, left);
+        PutBig32(out, static_cast<uint32_t>(room));
+        chunkStart = out.size();
+        out.insert(out.end(), {'I', 'D', 'A', 'T'});
+      }
+      const size_t take = std::min(n, room);
+      out.insert(out.end(), p, p + take);
+      p += take, n -= take, room -= take, left -= take;
+      if (room == 0)
+        PutBig32(out, static_cast<uint32_t>(crc32(0, out.data() + chunkStart, static_cast<uInt>(out.size() - chunkStart))));
+    }
+  };
+  put(zlibHeader, sizeof zlibHeader);
+  for (const Band& band : packed) put(band.packed.data(), band.packed.size());
+  put(zlibTrailer, sizeof zlibTrailer);
   PutChunk(out, "IEND", nullptr, 0);
   return out;
 }
