@@ -271,11 +271,14 @@ AM_AVX512 inline __m512i PickBytes(const uint8_t* row, __m512i at) {
 // weights split into low and high bytes, so two byte dot products give the
 // weighted sum exactly: sum = 256 x high + low + 128 x 65537, the last term
 // giving back the 128 taken from each byte (the weights add up to 65537).
-// Both row weights must be below 65536 to fit the 16-bit words.
-template <int LoadBytes>
+// A row weight of 65536 (FullRow 1 for the upper row, 2 for the lower) does
+// not fit a word: its right weight is fx itself, and where fx is 0 its left
+// weight (65536) comes out 0, so that pixel's byte is added once more at the
+// sum's third byte.
+template <int LoadBytes, int FullRow>
 AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
                             uint8_t* d, int dw) {
-  const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>(wUp | wDown << 16));
+  const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>((wUp & 0xFFFF) | (wDown & 0xFFFF) << 16));
   const __m512i lowIndex = Load64(lowWeightBytes.b), highIndex = Load64(highWeightBytes.b);
   const __m512i blueGreen = Load64(outBlueGreen.b), red = Load64(outRed.b);
   const __m512i flip = _mm512_set1_epi8(-128), one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
@@ -285,8 +288,9 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
     // ones fx * row weight / 65536 rounded, as MulDiv does, the left ones
     // the rest of the row's weight.
     const __m512i fx = Load64(b.fx.data() + static_cast<size_t>(i) * 32);
-    const __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
-                                           _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
+    __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
+                                     _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
+    if constexpr (FullRow != 0) right = _mm512_mask_mov_epi16(right, FullRow == 1 ? 0x55555555 : 0xAAAAAAAA, fx);
     const __m512i left = _mm512_sub_epi16(rowWeights, right);
     const __m512i low = _mm512_permutex2var_epi8(left, lowIndex, right);
     const __m512i high = _mm512_permutex2var_epi8(left, highIndex, right);
@@ -318,7 +322,17 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
     for (int k = 0; k < 3; ++k)
       sum[k] = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, _mm512_dpbusd_epi32(highStart, high, px[k]), 8),
                                 _mm512_dpbusd_epi32(lowStart, low, px[k]));
-    // The sums stay below 2^24, so byte 2 of each lane is the sum >> 16.
+    if constexpr (FullRow != 0) {
+      // The left byte of the full row (byte 0 or 2 of each lane) at byte 2.
+      const __mmask16 at0 = _mm512_cmpeq_epi32_mask(fx, _mm512_setzero_si512());
+      for (int k = 0; k < 3; ++k)
+        sum[k] = _mm512_mask_add_epi32(sum[k], at0, sum[k],
+                                       FullRow == 1 ? _mm512_maskz_slli_epi32(0xFFFF, px[k], 16)
+                                                    : _mm512_and_si512(px[k], _mm512_set1_epi32(0xFF0000)));
+    }
+    // The sums stay below 2^24, so byte 2 of each lane is the sum >> 16
+    // (taken modulo 256 where a full weight was left out, which the
+    // correction then makes whole).
     __m512i out = _mm512_permutex2var_epi8(sum[0], blueGreen, sum[1]);
     out = _mm512_mask_permutexvar_epi8(out, RedBytes(), red, sum[2]);
     uint8_t* o = d + static_cast<size_t>(i) * 48;
@@ -331,6 +345,17 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
     const int n = std::min(16, dw - 16 * i);
     _mm512_mask_storeu_epi8(o, (uint64_t{1} << (3 * n)) - 1, out);
   }
+}
+
+template <int LoadBytes>
+void Row16Loads(int fullRow, const Blocks16& b, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
+                uint8_t* d, int dw) {
+  if (fullRow == 0)
+    Row16Lanes16<LoadBytes, 0>(b, up, down, wUp, wDown, d, dw);
+  else if (fullRow == 1)
+    Row16Lanes16<LoadBytes, 1>(b, up, down, wUp, wDown, d, dw);
+  else
+    Row16Lanes16<LoadBytes, 2>(b, up, down, wUp, wDown, d, dw);
 }
 #endif
 
@@ -374,28 +399,32 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     throw ERangeError("ResampleBilinear16: cannot scale " + SizeText(src) + " to " + SizeText(dst));
 
   std::vector<Column16> columns(dw);
-  Columns16 cols;
-  cols.left.resize(dw);
-  cols.right.resize(dw);
-  cols.fx.resize(dw);
   for (int c = 0; c < dw; ++c) {
     const uint32_t x = static_cast<uint32_t>(c) * static_cast<uint32_t>(xstep);
     const int sx = static_cast<int>(x >> 16);
     columns[c] = {sx * 3, (sx == sw - 1 ? sx : sx + 1) * 3, x & 0xFFFF};
-    cols.left[c] = columns[c].left;
-    cols.right[c] = columns[c].right;
-    cols.fx[c] = columns[c].fx;
-    // Four bytes from the right pixel stay inside the row.
-    if (columns[c].right + 4 <= sw * 3) cols.wide = c + 1;
   }
 #if AM_BYTE_LANES_X86
   const ResampleForm form = FormToRun();
   Blocks16 blocks;
   const bool lanes16 = form == ResampleForm::Avx512 && PlanBlocks16(columns, sw * 3, blocks);
-  const bool wide = form >= ResampleForm::Avx2;
+  const bool wide = !lanes16 && form >= ResampleForm::Avx2;
+  Columns16 cols;
+  if (wide) {
+    cols.left.resize(dw);
+    cols.right.resize(dw);
+    cols.fx.resize(dw);
+    for (int c = 0; c < dw; ++c) {
+      cols.left[c] = columns[c].left;
+      cols.right[c] = columns[c].right;
+      cols.fx[c] = columns[c].fx;
+      // Four bytes from the right pixel stay inside the row.
+      if (columns[c].right + 4 <= sw * 3) cols.wide = c + 1;
+    }
+  }
   // Below two source rows a step, neighbouring destination rows share source
   // rows, so each is gathered once and kept.
-  const bool reuseRows = wide && !lanes16 && ystep < 2 * 65536;
+  const bool reuseRows = wide && ystep < 2 * 65536;
 #endif
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
 #if AM_BYTE_LANES_X86
@@ -425,15 +454,14 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
       uint8_t* d = dst.ScanLine(r);
       int done = 0;
 #if AM_BYTE_LANES_X86
-      // A full weight of 65536 (a row right on a source row) does not fit
-      // the sixteen-pixel form's words; such rows take eight pixels a step.
-      if (lanes16 && wUp < 65536 && wDown < 65536) {
+      if (lanes16) {
+        const int full = wUp == 65536 ? 1 : wDown == 65536 ? 2 : 0;
         if (blocks.loadBytes == 64)
-          Row16Lanes16<64>(blocks, up, down, wUp, wDown, d, dw);
+          Row16Loads<64>(full, blocks, up, down, wUp, wDown, d, dw);
         else if (blocks.loadBytes == 128)
-          Row16Lanes16<128>(blocks, up, down, wUp, wDown, d, dw);
+          Row16Loads<128>(full, blocks, up, down, wUp, wDown, d, dw);
         else
-          Row16Lanes16<256>(blocks, up, down, wUp, wDown, d, dw);
+          Row16Loads<256>(full, blocks, up, down, wUp, wDown, d, dw);
         continue;
       }
       if (reuseRows) {
