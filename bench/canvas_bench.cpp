@@ -60,6 +60,25 @@ static void BM_Quadrilaterals(benchmark::State& state) {
 }
 BENCHMARK(BM_Quadrilaterals)->Unit(benchmark::kMillisecond);
 
+// The emergence mosaic's trial shapes in the preview: quadrilaterals a few
+// dozen pixels across on a small patch, so the fill's cost per shape and
+// per row counts more than its pixels.
+static void BM_SmallQuadrilaterals(benchmark::State& state) {
+  TBitmap b(60, 60);
+  TCanvas& c = b.Canvas();
+  RandSeed = 3;
+  std::vector<TPoint> p(4);
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      for (auto& q : p) q = {Random(60), Random(60)};
+      c.Pen.Color = c.Brush.Color = RGB(0, 0, Random(256));
+      c.Polygon(p);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SmallQuadrilaterals)->Unit(benchmark::kMicrosecond);
+
 static void BM_Blobs150(benchmark::State& state) {
   TBitmap b = Photo();
   TCanvas& c = b.Canvas();

@@ -5,14 +5,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#if defined(__x86_64__)
-// GCC 12's own vector headers leave the unused half of some conversions
-// undefined on purpose and then warn about it where they are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
 
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
@@ -20,6 +12,7 @@
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/pixel_lanes.h"
 
 namespace {
 
@@ -66,17 +59,12 @@ inline int RoundToInt(double v) {
 
 bool narrowTurns = false;
 
-#if defined(__x86_64__)
+#if AM_PIXEL_LANES
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define AM_ROTATE_WIDE 1
-#define AM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 // Whether the free-angle turns take sixteen pixels at a time.
-bool WideTurns() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-  return has && !narrowTurns;
-}
+bool WideTurns() { return PixelLanesAvailable() && !narrowTurns; }
 
 // The lanes whose estimate lies further than the margin from its rounding.
 AM_AVX512 inline __mmask8 NearHalf(__m512d v, __m256i rounded, __mmask8 lanes, __m512d margin) {
@@ -190,11 +178,6 @@ class RotationMap {
     const __m512i rowBytes = _mm512_set1_epi32(w_ * SB), pixelBytes = _mm512_set1_epi32(SB);
     const __m512i lastSafe = _mm512_set1_epi32(w_ * h_ * SB - 4);
     const __m512i white = _mm512_set1_epi32(-1);
-    // Bytes 0, 1, 2 of each 32-bit lane, end to end.
-    alignas(64) static constexpr uint8_t PackOrder[64] = {
-        0,  1,  2,  4,  5,  6,  8,  9,  10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30,
-        32, 33, 34, 36, 37, 38, 40, 41, 42, 44, 45, 46, 48, 49, 50, 52, 53, 54, 56, 57, 58, 60, 61, 62};
-    const __m512i pack = _mm512_load_si512(PackOrder);
     const uint8_t* base = src_.Bits();
     const double* xc = xc_.data();
     const double* xsn = xsn_.data();
@@ -226,8 +209,7 @@ class RotationMap {
         continue;
       }
       const __m512i pixels = _mm512_mask_i32gather_epi32(white, inside, offset, base, 1);
-      const __mmask64 bytes = ~__mmask64{0} >> (64 - 3 * count);
-      _mm512_mask_storeu_epi8(d + x * 3, bytes, _mm512_permutexvar_epi8(pack, pixels));
+      StorePixels24(d + x * 3, pixels, count);
     }
   }
 #endif

@@ -6,14 +6,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "imaging/parallel.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/hls.h"
+#include "platform/graphics/pixel_lanes.h"
 
 namespace {
 
@@ -32,19 +30,18 @@ void TableBytes(uint8_t* p, size_t n, const uint8_t* t) {
   for (; i < n; ++i) p[i] = t[p[i]];
 }
 
-#if defined(__x86_64__)
+#if AM_PIXEL_LANES
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 // Sixty-four bytes at a time: the table sits in four registers, two
 // two-register byte permutes look up the low and the high half, and each
 // byte's top bit picks between them.
-#define AM_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-AM_VBMI inline __m512i LookUp(__m512i v, __m512i t0, __m512i t1, __m512i t2, __m512i t3) {
+AM_AVX512 inline __m512i LookUp(__m512i v, __m512i t0, __m512i t1, __m512i t2, __m512i t3) {
   const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
 }
 
-AM_VBMI void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) {
+AM_AVX512 void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) {
   const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
   const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
   size_t i = 0;
@@ -57,11 +54,7 @@ AM_VBMI void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) {
 }
 #pragma GCC diagnostic pop
 
-bool TableLanesAvailable() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
+bool TableLanesAvailable() { return PixelLanesAvailable(); }
 #else
 bool TableLanesAvailable() { return false; }
 void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) { TableBytes(p, n, t); }

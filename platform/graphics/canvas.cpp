@@ -1,11 +1,14 @@
 #include "platform/graphics/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/graphics/canvas_raster.h"
+#include "platform/graphics/pixel_lanes.h"
 
 using namespace canvas_raster;
 
@@ -360,6 +363,26 @@ void CopyRow(const uint8_t* src, uint8_t* dst, int n, const int* map) {
 
 using CopyRowFn = void (*)(const uint8_t*, uint8_t*, int, const int*);
 
+bool narrowScale = false;
+
+#if AM_PIXEL_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// A scaled pf24bit row, sixteen pixels a gather. The gather takes four
+// bytes a pixel, so only the first `safe` pixels, whose fourth byte lies
+// inside the picture, go that way.
+AM_AVX512 void GatherRow24(const uint8_t* src, uint8_t* dst, int n, const int* map, int safe) {
+  const __m512i three = _mm512_set1_epi32(3);
+  int i = 0;
+  for (; i + 16 <= safe; i += 16) {
+    const __m512i at = _mm512_mullo_epi32(_mm512_loadu_si512(map + i), three);
+    StorePixels24(dst + 3 * i, _mm512_i32gather_epi32(at, src, 1), 16);
+  }
+  CopyRow<3, 3, false>(src, dst + 3 * i, n - i, map + i);
+}
+#pragma GCC diagnostic pop
+#endif
+
 CopyRowFn PickCopy(int sbpp, int dbpp, bool blend) {
   if (blend) return dbpp == 4 ? &CopyRow<4, 4, true> : &CopyRow<4, 3, true>;
   if (sbpp == 4) return dbpp == 4 ? &CopyRow<4, 4, false> : &CopyRow<4, 3, false>;
@@ -406,12 +429,27 @@ void Scale(TBitmap& target, const TRect& dest, const TBitmap& src, int64_t sx, i
   const int sx0 = map[0];
   const CopyRowFn row = PickCopy(from->BytesPerPixel(), target.BytesPerPixel(), blend);
   const int bpp = target.BytesPerPixel();
+#if AM_PIXEL_LANES
+  const bool gather =
+      !straight && !blend && bpp == 3 && from->BytesPerPixel() == 3 && !narrowScale && PixelLanesAvailable();
+  // The columns rise with the map, so only its tail can reach the last
+  // pixel of the picture's last row.
+  const int n = static_cast<int>(map.size());
+  const int safeOnLast =
+      static_cast<int>(std::lower_bound(map.begin(), map.end(), from->Width() - 1) - map.begin());
+#endif
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t s = sy + Sample(y - dest.Top, sh, dh);
     if (s < 0) continue;
     if (s >= from->Height()) break;
     const uint8_t* line = from->Bits() + static_cast<size_t>(s) * from->RowBytes();
     uint8_t* out = target.Bits() + static_cast<size_t>(y) * target.RowBytes() + static_cast<size_t>(x0) * bpp;
+#if AM_PIXEL_LANES
+    if (gather) {
+      GatherRow24(line, out, n, map.data(), s == from->Height() - 1 ? safeOnLast : n);
+      continue;
+    }
+#endif
     if (straight)
       row(line + static_cast<size_t>(sx0) * from->BytesPerPixel(), out, static_cast<int>(map.size()), nullptr);
     else
@@ -441,6 +479,8 @@ void TCanvas::Draw(int x, int y, const TBitmap& source) {
         target.Bits() + static_cast<size_t>(yy) * target.RowBytes() + static_cast<size_t>(x0) * target.BytesPerPixel(),
         static_cast<int>(x1 - x0), nullptr);
 }
+
+void CanvasNarrowLanes(bool narrow) { narrowScale = narrow; }
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& source) {
   Scale(*bitmap_, dest, source, 0, 0, source.Width(), source.Height(), Blends(source));

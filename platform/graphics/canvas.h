@@ -104,3 +104,8 @@ class TCanvas {
  private:
   TBitmap* bitmap_;
 };
+
+// Keeps the scaled copies (StretchDraw, CopyRect) to one pixel at a time;
+// false puts back the widest lanes the processor has. For tests, which
+// check both.
+void CanvasNarrowLanes(bool narrow);

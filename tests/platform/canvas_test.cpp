@@ -430,6 +430,31 @@ std::vector<TPoint> RandomPoints(int count, int lo, int hi) {
 
 }  // namespace
 
+TEST(CanvasStretchDraw, WideAndNarrowFormsAgree) {
+  // Shrinking, growing, clipped on every side, and reaching the source's last
+  // row and column, where a wide fetch would read past the picture.
+  const struct {
+    int sw, sh;
+    TRect dest;
+  } cases[] = {
+      {83, 61, Rect(1, 1, 39, 29)},   {17, 9, Rect(0, 0, 40, 30)},  {40, 30, Rect(-7, -5, 52, 41)},
+      {64, 1, Rect(0, 3, 40, 4)},     {1, 40, Rect(2, 0, 38, 30)}, {90, 70, Rect(3, 2, 37, 27)},
+  };
+  for (const auto& k : cases) {
+    TBitmap src = PhotoPatch(k.sw, k.sh);
+    TBitmap narrow = PhotoPatch(40, 30), wide = PhotoPatch(40, 30), part = PhotoPatch(40, 30);
+    CanvasNarrowLanes(true);
+    narrow.Canvas().StretchDraw(k.dest, src);
+    TBitmap narrowPart = part;
+    narrowPart.Canvas().CopyRect(k.dest, src.Canvas(), Rect(k.sw / 3, 0, k.sw + 5, k.sh));
+    CanvasNarrowLanes(false);
+    wide.Canvas().StretchDraw(k.dest, src);
+    part.Canvas().CopyRect(k.dest, src.Canvas(), Rect(k.sw / 3, 0, k.sw + 5, k.sh));
+    EXPECT_TRUE(wide.SamePixels(narrow)) << k.sw << " x " << k.sh;
+    EXPECT_TRUE(part.SamePixels(narrowPart)) << k.sw << " x " << k.sh << ", part";
+  }
+}
+
 TEST(CanvasEllipse, SmallEllipses) {
   const struct {
     int x1, y1, x2, y2;
