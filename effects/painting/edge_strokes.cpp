@@ -1,9 +1,14 @@
 #include "effects/painting/edge_strokes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "imaging/angle_table.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
 
@@ -14,8 +19,26 @@ void LuminanceRow(const uint8_t* row, int width, int* out) {
 }
 
 StrokePainter::StrokePainter(TBitmap& picture)
-    : rows_(picture.Height()), lastX_(picture.Width() - 2), lastY_(picture.Height() - 2) {
+    : rows_(picture.Height()), lastX_(picture.Width() - 2), lastY_(picture.Height() - 2), lastRow_(lastY_) {
   for (int y = 0; y < picture.Height(); ++y) rows_[y] = picture.ScanLine(y);
+}
+
+const DirectionTable& Directions() {
+  static DirectionTable table;
+  static std::once_flag filled;
+  std::call_once(filled, [] {
+    if (!AngleTable.Filled()) FillAngleTable();
+    static std::vector<Direction> cells(511 * 511);
+    ParallelRows(511, 8, [](int first, int end) {
+      for (int i = first; i < end; ++i)
+        for (int j = 0; j < 511; ++j) {
+          const long double a = AngleTable(i - 255, j - 255);
+          cells[i * 511 + j] = {std::cos(a), std::sin(a)};
+        }
+    });
+    table.cells_ = cells.data();
+  });
+  return table;
 }
 
 }  // namespace edge_strokes
@@ -29,42 +52,87 @@ void DrawEdgeStrokes(RenderContext& ctx, const TBitmap& source, TBitmap& destina
   // when the caller passes one picture as both.
   const TBitmap aliased = &source == &destination ? source : TBitmap();
   const TBitmap& src = &source == &destination ? aliased : source;
-  if (!AngleTable.Filled()) FillAngleTable();
+  const DirectionTable& directions = Directions();
 
   const int w = src.Width(), h = src.Height();
   destination.Assign(src);
   destination.Fill(clWhite);
   ctx.CenterImages();
-  StrokePainter painter(destination);
-
-  std::vector<int> lum[3];
-  for (auto& row : lum) row.resize(w);
-  if (h >= 3) {
-    LuminanceRow(src.ScanLine(0), w, lum[0].data());
-    LuminanceRow(src.ScanLine(1), w, lum[1].data());
+  if (h < 3) {
+    ApplyFinishOptions(ctx, destination, destination);
+    return;
   }
+
   const int toneShift = (150 - tone) / 4;
-  for (int y = 1; y <= h - 2; ++y) {
-    const int* up = lum[(y - 1) % 3].data();
-    const int* mid = lum[y % 3].data();
-    int* down = lum[(y + 1) % 3].data();
-    LuminanceRow(src.ScanLine(y + 1), w, down);
-    for (int x = 1; x <= w - 2; ++x) {
-      const Gradient g = SobelAt(up, mid, down, x);
-      if (g.m < threshold || NearlyDiagonal(g)) continue;
-      const long double a = AngleTable(g.gx, g.gy);
-      // The direction is fixed for the whole stroke: one cosine and sine.
-      painter.Stroke(x, y, std::cos(a), std::sin(a), ((g.m / 4) * length) / 50,
-                     ((g.m / 2) * length) / 50 - toneShift);
-    }
-    if (!ctx.PanelVisible()) {
-      ShowProgress(ctx, y * 100 / h, 99, 1, 2);
-      if (y % 20 == 0) {
-        ctx.ProcessMessages();
-        ctx.RefreshResultPane();
-        if (ctx.StopRequested()) return;
+  // The most rows a stroke reaches either side of its pixel: m is at most
+  // 255, and no step is longer than its number.
+  const int reach = std::max(0, ((255 / 4) * length) / 50);
+  // The strokes of pixel rows [first, end) that fall in picture rows
+  // [paintFirst, paintEnd).
+  auto strokeRows = [&](int first, int end, int paintFirst, int paintEnd) {
+    if (first >= end) return;
+    StrokePainter painter(destination);
+    painter.KeepToRows(paintFirst, paintEnd);
+    std::vector<int> lum[3];
+    for (auto& row : lum) row.resize(w);
+    LuminanceRow(src.ScanLine(first - 1), w, lum[(first - 1) % 3].data());
+    LuminanceRow(src.ScanLine(first), w, lum[first % 3].data());
+    for (int y = first; y < end; ++y) {
+      const int* up = lum[(y - 1) % 3].data();
+      const int* mid = lum[y % 3].data();
+      int* down = lum[(y + 1) % 3].data();
+      LuminanceRow(src.ScanLine(y + 1), w, down);
+      for (int x = 1; x <= w - 2; ++x) {
+        const Gradient g = SobelAt(up, mid, down, x);
+        if (g.m < threshold || NearlyDiagonal(g)) continue;
+        const Direction& a = directions(g.gx, g.gy);
+        painter.Stroke(x, y, a.cos, a.sin, ((g.m / 4) * length) / 50, ((g.m / 2) * length) / 50 - toneShift);
       }
     }
+  };
+  // What a one-thread loop does after pixel row y: progress, and every 20
+  // rows the event loop and the stop test. True when the run is to stop.
+  auto afterRow = [&](int y) {
+    if (ctx.PanelVisible()) return false;
+    ShowProgress(ctx, y * 100 / h, 99, 1, 2);
+    if (y % 20 != 0) return false;
+    ctx.ProcessMessages();
+    ctx.RefreshResultPane();
+    return ctx.StopRequested();
+  };
+
+  // Pixel rows 1 .. h - 2 in rounds, the event loop ahead of each: a round's
+  // rows are those before the row whose turn saw a stop, and its strokes go
+  // to bands of picture rows on all threads, each band laying every stroke
+  // of the round that reaches it. So the pixels are a one-thread loop's, a
+  // stop included; a stroke across two bands is only worked out twice.
+  using Clock = std::chrono::steady_clock;
+  const int band = std::max(4 * reach, BandRows(w, 16));
+  const int least = band * WorkerThreads();
+  int round = least;
+  for (int y = 1; y <= h - 2;) {
+    const int end = std::min(h - 1, y + round);
+    int stop = end;
+    for (int r = y; r < end; ++r)
+      if (r > 1 && afterRow(r - 1)) {
+        stop = r;
+        break;
+      }
+    const auto start = Clock::now();
+    const int paintFirst = std::max(0, y - reach), paintEnd = std::min(h, stop + reach);
+    ParallelRows(paintEnd - paintFirst, band, [&](int first, int last) {
+      first += paintFirst;
+      last += paintFirst;
+      strokeRows(std::max(y, first - reach), std::min(stop, last + reach), first, last);
+    });
+    if (stop < end) return;
+    const auto took = Clock::now() - start;
+    y = end;
+    if (took < std::chrono::milliseconds(4))
+      round = std::min(round * 2, h);
+    else if (took > std::chrono::milliseconds(16))
+      round = std::max(round / 2, least);
   }
+  if (afterRow(h - 2)) return;
   ApplyFinishOptions(ctx, destination, destination);
 }

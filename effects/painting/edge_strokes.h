@@ -1,6 +1,7 @@
 #pragma once
 // Pencil strokes along the luminance edges of a picture: the edge layer of
 // several paintings, and the stroke machinery of the Sobel pencil sketches.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,23 @@ inline bool NearlyDiagonal(const Gradient& g) {
   return d <= 1 && d >= -1;
 }
 
+// The cosine and sine of AngleTable's angles in extended precision, worked
+// out once for the process (about 8 MB): the library's extended sine and
+// cosine cost more than the rest of a stroke. Directions() fills the table
+// on its first call (the angle table too) and may be called from any thread.
+struct Direction {
+  long double cos, sin;
+};
+class DirectionTable {
+ public:
+  const Direction& operator()(int gx, int gy) const { return cells_[(gx + 255) * 511 + (gy + 255)]; }
+
+ private:
+  friend const DirectionTable& Directions();
+  Direction* cells_ = nullptr;
+};
+const DirectionTable& Directions();
+
 // Toward minus infinity, exactly, for |v| below 2^31. The direct
 // conversion of an extended value switches the x87 rounding mode twice and
 // costs more than the rest of a stroke step; this goes through the nearest
@@ -58,10 +76,18 @@ class StrokePainter {
  public:
   explicit StrokePainter(TBitmap& picture);
 
+  // Only rows [first, end) are painted from now on (clipped to the picture
+  // as before): darkening is the same in any order, so bands of rows can
+  // each lay every stroke that reaches them, on threads of their own.
+  void KeepToRows(int first, int end) {
+    firstY_ = std::max(first, 0);
+    lastY_ = std::min(end - 1, lastRow_);
+  }
+
   // Lowers red, green and blue of (px, py) by d (> 0), stopping at 0; the
   // last column and the last row are never touched.
   void Darken(int px, int py, int d) {
-    if (px < 0 || py < 0 || px > lastX_ || py > lastY_) return;
+    if (px < 0 || py < firstY_ || px > lastX_ || py > lastY_) return;
     uint8_t* p = rows_[py] + 3 * px;
     for (int c = 0; c < 3; ++c) p[c] = p[c] > d ? static_cast<uint8_t>(p[c] - d) : 0;
   }
@@ -94,7 +120,7 @@ class StrokePainter {
 
  private:
   std::vector<uint8_t*> rows_;
-  int lastX_, lastY_;
+  int lastX_, lastY_, lastRow_, firstY_ = 0;
 };
 
 }  // namespace edge_strokes

@@ -51,6 +51,8 @@ bool StrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination)
   const int w = source.Width(), h = source.Height();
   StrokePainter painter(destination);
   const HatchDirections& hatch = Hatch();
+  // The grey kind strokes along the angle table's directions.
+  const DirectionTable* directions = kind == Sketch::Grey ? &Directions() : nullptr;
   std::vector<int> lum[3];
   for (auto& row : lum) row.resize(w);
   if (h >= 3) {
@@ -70,16 +72,14 @@ bool StrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination)
       if (kind == Sketch::Colour && drawn[3 * x] + drawn[3 * x + 1] + drawn[3 * x + 2] == 0) continue;
       const Gradient g = SobelAt(up, mid, down, x);
       if (g.m >= p.threshold && !NearlyDiagonal(g)) {
-        long double a;
-        int base;
+        const int lastStep = ((g.m / 4) * p.length) / 50;
         if (kind == Sketch::Grey) {
-          a = AngleTable(g.gx, g.gy);
-          base = (p.length * g.m) / 100 - (150 - p.intensity) / 4;
+          const Direction& a = (*directions)(g.gx, g.gy);
+          painter.Stroke(x, y, a.cos, a.sin, lastStep, (p.length * g.m) / 100 - (150 - p.intensity) / 4);
         } else {
-          a = g.gx == 0 ? 3.14159L : std::atan(static_cast<long double>(g.gy) / g.gx) + 1.5707L;
-          base = ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4;
+          const long double a = g.gx == 0 ? 3.14159L : std::atan(static_cast<long double>(g.gy) / g.gx) + 1.5707L;
+          painter.Stroke(x, y, std::cos(a), std::sin(a), lastStep, ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4);
         }
-        painter.Stroke(x, y, std::cos(a), std::sin(a), ((g.m / 4) * p.length) / 50, base);
       } else {
         int k = 382 - p.lightness - 2 * mid[x];
         if (k < 0) k = 0;

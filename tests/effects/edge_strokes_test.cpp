@@ -7,8 +7,10 @@
 #include "imaging/angle_table.h"
 #include "imaging/basic_context.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "platform/core/errors.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/edge_strokes_reference.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -194,4 +196,40 @@ TEST(DrawEdgeStrokes, OffsetFloorIsExact) {
                               std::nextafter(-3.0L, 0.0L), std::nextafter(-3.0L, -4.0L), 0.5L, -0.5L, 1e-19L, -1e-19L}) {
     EXPECT_EQ(edge_strokes::FloorToInt(v), static_cast<int>(std::floor(v))) << static_cast<double>(v);
   }
+}
+
+// Bands of rows on all threads, each laying every stroke that reaches it,
+// against the one-thread loop: on photographs tall enough for several bands,
+// with short and long strokes, and stopped at the first, a middle and the
+// last turn of the event loop.
+TEST(DrawEdgeStrokes, ThePlainFormsPixelsOnOneThreadAndOnAll) {
+  struct Case {
+    const char* photo;
+    int threshold, tone, length, stopAtCall;
+  } cases[] = {
+      {"coffee.png", 4, 180, 20, 0},   {"coffee.png", 15, 185, 20, 0}, {"hubble_deep_field.jpg", 4, 180, 50, 0},
+      {"chelsea.png", 4, 180, 20, 1},  {"chelsea.png", 4, 180, 20, 7}, {"astronaut.png", 1, 150, 50, 25},
+      {"astronaut.png", 1, 150, 50, 10},
+  };
+  for (const Case& c : cases) {
+    const TBitmap src = LoadPhoto(c.photo);
+    auto stopAt = [&](BasicRenderContext& ctx) {
+      if (c.stopAtCall > 0) ctx.onProcessMessages = [&ctx, &c] { ctx.stopRequested = ctx.processMessagesCalls >= c.stopAtCall; };
+    };
+    BasicRenderContext plainCtx;
+    stopAt(plainCtx);
+    TBitmap expected;
+    plain::DrawEdgeStrokes(plainCtx, src, expected, c.threshold, c.tone, c.length);
+    for (const int threads : {1, 0}) {
+      SetWorkerThreads(threads);
+      BasicRenderContext ctx;
+      stopAt(ctx);
+      TBitmap got;
+      DrawEdgeStrokes(ctx, src, got, c.threshold, c.tone, c.length);
+      EXPECT_TRUE(got.SamePixels(expected)) << c.photo << " threads " << threads << " stop " << c.stopAtCall;
+      EXPECT_EQ(ctx.processMessagesCalls, plainCtx.processMessagesCalls) << c.photo;
+      EXPECT_EQ(ctx.lastPercent, plainCtx.lastPercent) << c.photo;
+    }
+  }
+  SetWorkerThreads(0);
 }
