@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/window_links.h"
 #include "effects/registry.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 
@@ -557,7 +558,10 @@ bool WriteTarget(TComponent& c, const TextTarget& target) {
       }
       return false;
     case P::Filter:
-      // No model of ours holds a dialog filter yet.
+      if (auto* dialog = dynamic_cast<TOpenDialog*>(&c)) {
+        dialog->Filter = target.Text;
+        return true;
+      }
       return false;
   }
   return false;
@@ -585,6 +589,9 @@ std::optional<std::string> ReadTarget(TComponent& c, const TextTarget& target) {
       return std::nullopt;
     case P::Cell:
       if (auto* grid = dynamic_cast<TStringGrid*>(&c)) return grid->Cell(0, 0);
+      return std::nullopt;
+    case P::Filter:
+      if (auto* dialog = dynamic_cast<TOpenDialog*>(&c)) return dialog->Filter;
       return std::nullopt;
     default:
       return std::nullopt;

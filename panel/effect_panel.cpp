@@ -35,8 +35,6 @@ const char* HeadingText(int row) {
   }
 }
 
-const char* const kParameterFilter = "Artimorphica parameter files (*.amk)|*.amk";
-
 }  // namespace
 
 bool IsHeadingRow(int row) {
@@ -324,7 +322,7 @@ void TForm4::Resetparameters1Click() {
 
 void TForm4::Saveparameters1Click() {
   FileDialogOptions options;
-  options.Filter = kParameterFilter;
+  options.Filter = SaveDialog1.Filter;
   options.FileName = "Params.amk";
   options.DefaultExt = "amk";
   TApplication& app = program_.App;
@@ -343,7 +341,7 @@ void TForm4::Saveparameters1Click() {
 
 void TForm4::Loadparameters1Click() {
   FileDialogOptions options;
-  options.Filter = kParameterFilter;
+  options.Filter = OpenDialog1.Filter;
   TApplication& app = program_.App;
   app.NormalizeTopMosts();
   const auto chosen = app.GetServices().Dialogs->OpenFile(options);

@@ -11,6 +11,7 @@
 #include "app/build_settings.h"
 #include "app/window_links.h"
 #include "imaging/render_context.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 
 class Program;
@@ -40,6 +41,8 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
 
   // --- controls ---
   TActionMainMenuBar MenuBar1{this, "MenuBar1"};  // Load, Save and Reset parameters
+  TOpenDialog OpenDialog1{"OpenDialog1"};         // parameter files
+  TSaveDialog SaveDialog1{"SaveDialog1"};
   TEdit Edit1{this, "Edit1"};                     // the chosen effect's name
   // The list's drop-down arrow, one picture per visual style at one place,
   // sharing one click.

@@ -72,6 +72,8 @@ TForm4::TForm4(Program& program) : TForm("Form4"), program_(program) {
   EffectParamCaptions.resize(pe::Count());
   LayOut();
   BuildMenu();
+  OpenDialog1.Filter = SaveDialog1.Filter = "Artimorphica parameter files (*.amk)|*.amk";
+  RegisterComponents({&OpenDialog1, &SaveDialog1});
 
   OnCreate = [this] { FormCreate(); };
   OnActivate = [this] { FormActivate(); };

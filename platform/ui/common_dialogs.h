@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's font and colour pickers as components of a form: each holds
-// its value between uses, as the form's controls do.
+// The desktop's font and colour pickers and the file dialogs' filters as
+// components of a form: each holds its value between uses, as the form's
+// controls do (a language translates a filter's descriptions).
 #include <string>
 
 #include "platform/graphics/canvas.h"
@@ -31,4 +32,16 @@ class TColorDialog : public TComponent {
     Color = *chosen;
     return true;
   }
+};
+
+// The "Description|*.ext" filter a form's open or save dialog offers.
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(std::string name) : TComponent(std::move(name)) {}
+  std::string Filter;
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  using TOpenDialog::TOpenDialog;
 };

@@ -350,6 +350,8 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
       {"Form6", "Label6", TextProperty::Caption, 0, 127},
       {"Form6", "Label1", TextProperty::Caption, 0, 128},
       {"Form6", "RadioGroup1", TextProperty::Caption, 0, 190},
+      {"Form4", "OpenDialog1", TextProperty::Filter, 0, 114},
+      {"Form4", "SaveDialog1", TextProperty::Filter, 0, 114},
   };
   for (const auto& c : cases) {
     TextTarget t{c.form, c.path, c.property, c.index, ""};
@@ -369,6 +371,12 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
     EXPECT_NE(skipped.rfind("Form9 ", 0), 0u) << skipped;
     EXPECT_NE(skipped.rfind("Form11 ", 0), 0u) << skipped;
   }
+  // The parameter files' dialogs offer the language's description.
+  User([&] { Panel().Loadparameters1Click(); });
+  User([&] { Panel().Saveparameters1Click(); });
+  ASSERT_GE(desk.Fakes.Dialogs.FileDialogs.size(), 2u);
+  for (size_t i = desk.Fakes.Dialogs.FileDialogs.size() - 2; i < desk.Fakes.Dialogs.FileDialogs.size(); ++i)
+    EXPECT_EQ(desk.Fakes.Dialogs.FileDialogs[i].Filter, list[114]);
   // A position that holds a separator takes no text.
   EXPECT_EQ(ResolveTarget({"Form1", "ActionMainMenuBar1/File1/2", TextProperty::Caption, 0, ""}), nullptr);
   EXPECT_TRUE(Main().ActionMainMenuBar1.Items.Find("File1")->Item(2).IsSeparator());
