@@ -283,20 +283,24 @@ AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t*
   const __m512i blueGreen = Load64(outBlueGreen.b), red = Load64(outRed.b);
   const __m512i flip = _mm512_set1_epi8(-128), one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
   const __m512i highStart = _mm512_set1_epi32(32768), lowStart = _mm512_set1_epi32(128);
-  for (int i = 0; i < b.count; ++i) {
+  // Held here: the stores through d might otherwise be taken to change them.
+  const int32_t* bases = b.base.data();
+  const uint8_t* indexes = b.index.data();
+  const uint16_t* fractions = b.fx.data();
+  for (int i = 0, count = b.count; i < count; ++i) {
     // The weights as 16-bit words, upper and lower of each pixel: the right
     // ones fx * row weight / 65536 rounded, as MulDiv does, the left ones
     // the rest of the row's weight.
-    const __m512i fx = Load64(b.fx.data() + static_cast<size_t>(i) * 32);
+    const __m512i fx = Load64(fractions + static_cast<size_t>(i) * 32);
     __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
                                      _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
     if constexpr (FullRow != 0) right = _mm512_mask_mov_epi16(right, FullRow == 1 ? 0x55555555 : 0xAAAAAAAA, fx);
     const __m512i left = _mm512_sub_epi16(rowWeights, right);
     const __m512i low = _mm512_permutex2var_epi8(left, lowIndex, right);
     const __m512i high = _mm512_permutex2var_epi8(left, highIndex, right);
-    const uint8_t* u = up + b.base[i];
-    const uint8_t* l = down + b.base[i];
-    const uint8_t* index = b.index.data() + static_cast<size_t>(i) * IndexBytes(LoadBytes);
+    const uint8_t* u = up + bases[i];
+    const uint8_t* l = down + bases[i];
+    const uint8_t* index = indexes + static_cast<size_t>(i) * IndexBytes(LoadBytes);
     // The processor's own prefetch falls behind on the two rows' streams.
     for (int ahead = PrefetchBytes; ahead < PrefetchBytes + LoadBytes; ahead += 64) {
       _mm_prefetch(reinterpret_cast<const char*>(u) + ahead, _MM_HINT_T0);
