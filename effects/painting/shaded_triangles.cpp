@@ -13,6 +13,7 @@
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "platform/core/arith.h"
+#include "platform/graphics/pixel_lanes.h"
 
 namespace {
 
@@ -148,6 +149,78 @@ void ShadeSpans(RowSpan* spans, size_t n, uint8_t* bytes) {
   }
 }
 
+#if AM_PIXEL_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Sixteen spans at a time, one a lane: each lane runs its own colour with
+// the same single-precision additions in the same order as Runner, so
+// rows of triangles shade side by side. The pixels of a step land in a
+// scratch table, step by lane, from which each span's bytes are then
+// gathered sixteen pixels at a time.
+AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
+  thread_local std::vector<uint32_t> table;
+  const __m512i byteMask = _mm512_set1_epi32(0xFF);
+  for (size_t first = 0; first < n; first += 16) {
+    const int lanes = static_cast<int>(std::min<size_t>(16, n - first));
+    alignas(64) float run[3][16] = {}, step[3][16] = {};
+    alignas(64) int count[16] = {};
+    int most = 0;
+    for (int l = 0; l < lanes; ++l) {
+      const RowSpan& sp = spans[first + l];
+      for (int c = 0; c < 3; ++c) run[c][l] = sp.run[c], step[c][l] = sp.d[c];
+      count[l] = sp.count;
+      most = std::max(most, sp.count);
+    }
+    if (table.size() < static_cast<size_t>(most) * 16) table.resize(static_cast<size_t>(most) * 16);
+    __m512 r = _mm512_load_ps(run[0]), g = _mm512_load_ps(run[1]), b = _mm512_load_ps(run[2]);
+    const __m512 dr = _mm512_load_ps(step[0]), dg = _mm512_load_ps(step[1]), db = _mm512_load_ps(step[2]);
+    const __m512i counts = _mm512_load_si512(count);
+    __m512i bad = _mm512_setzero_si512();
+    for (int k = 0; k < most; ++k) {
+      const __mmask16 live = _mm512_cmpgt_epi32_mask(counts, _mm512_set1_epi32(k));
+      const __m512i tb = _mm512_cvttps_epi32(b), tg = _mm512_cvttps_epi32(g), tr = _mm512_cvttps_epi32(r);
+      bad = _mm512_mask_or_epi32(bad, live, bad, _mm512_or_si512(tb, _mm512_or_si512(tg, tr)));
+      const __m512i pixel = _mm512_or_si512(
+          _mm512_and_si512(tb, byteMask),
+          _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(tg, byteMask), 8),
+                          _mm512_slli_epi32(_mm512_and_si512(tr, byteMask), 16)));
+      _mm512_storeu_si512(table.data() + static_cast<size_t>(k) * 16, pixel);
+      r = _mm512_add_ps(r, dr);
+      g = _mm512_add_ps(g, dg);
+      b = _mm512_add_ps(b, db);
+    }
+    alignas(64) unsigned bads[16];
+    _mm512_store_si512(bads, bad);
+    // Lane l's pixel k lies 64 k + 4 l bytes into the table.
+    const __m512i down = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                            _mm512_set1_epi32(64));
+    for (int l = 0; l < lanes; ++l) {
+      RowSpan& sp = spans[first + l];
+      sp.bad = bads[l];
+      uint8_t* o = bytes + sp.at;
+      const uint8_t* column = reinterpret_cast<const uint8_t*>(table.data()) + 4 * l;
+      for (int k = 0; k < sp.count; k += 16) {
+        const int m = std::min(16, sp.count - k);
+        const __mmask16 want = static_cast<__mmask16>(0xFFFFu >> (16 - m));
+        const __m512i pixels =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), want, down, column + static_cast<size_t>(k) * 64, 1);
+        StorePixels24(o + 3 * k, pixels, m);
+      }
+    }
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
+bool narrowShading = false;
+
+void Shade(RowSpan* spans, size_t n, uint8_t* bytes) {
+#if AM_PIXEL_LANES
+  if (!narrowShading && PixelLanesAvailable()) return ShadeSpansWide(spans, n, bytes);
+#endif
+  ShadeSpans(spans, n, bytes);
+}
+
 // Where a span with a channel out of range failed: whole pixels and the
 // channels written of the next one.
 void FailurePoint(const RowSpan& s, int& pixels, int& channels) {
@@ -227,7 +300,7 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
 
   thread_local std::vector<uint8_t> bytes;
   if (bytes.size() < total) bytes.resize(total);
-  ShadeSpans(spans.data(), spans.size(), bytes.data());
+  Shade(spans.data(), spans.size(), bytes.data());
   for (const RowSpan& span : spans) {
     if (span.bad > 255) {
       int pixels, channels;
@@ -324,6 +397,8 @@ class TrianglePlacer {
 };
 
 }  // namespace
+
+void ShadedTrianglesNarrowLanes(bool narrow) { narrowShading = narrow; }
 
 void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri) {
   RequireWorkBitmap(bmp, "FillShadedTriangle");

@@ -31,6 +31,10 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri);
 // neighbourhood by more than (slot 0 div 8) * Q.
 void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst);
 
+// Keeps the shading to a span at a time; false puts back the widest lanes
+// the processor has. For tests, which check both.
+void ShadedTrianglesNarrowLanes(bool narrow);
+
 inline constexpr const char* TriangleShadingErrorNotice = "Error in triangle shading procedure";
 
 extern const EffectDescriptor Emergence2Effect;

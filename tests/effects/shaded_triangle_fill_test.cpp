@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -96,4 +97,41 @@ TEST(FillShadedTriangle, ColourBeyondTheByteEndsTheFillWithTheNotice) {
   EXPECT_EQ(Painted(b).size(), 1u);
   ASSERT_EQ(ctx.messages.size(), 1u);
   EXPECT_EQ(ctx.messages[0], "Error in triangle shading procedure");
+}
+
+TEST(FillShadedTriangle, WideAndNarrowShadingAgree) {
+  // Random triangles over and around a small bitmap, with colours that may
+  // leave the byte part way along a row, and degenerate ones: one point, a
+  // line, a flat triangle, corners beyond 32 bits, a colour not a number.
+  std::vector<ShadedTriangle> triangles = {
+      {{V(5, 5, 10, 20, 30), V(5, 5, 10, 20, 30), V(5, 5, 10, 20, 30)}},
+      {{V(0, 0, 0, 0, 0), V(20, 20, 255, 255, 255), V(40, 40, 100, 100, 100)}},
+      {{V(0, 7, 9, 9, 9), V(39, 7, 200, 9, 9), V(20, 7, 9, 9, 9)}},
+      {{V(-2000000000, 0, 1, 2, 3), V(2000000000, 30, 4, 5, 6), V(0, 39, 7, 8, 9)}},
+      {{V(2, 1, std::nanf(""), 5, 5), V(30, 4, 5, 5, 5), V(9, 35, 5, 5, 5)}},
+  };
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int i = 0; i < 300; ++i) {
+    ShadedTriangle t;
+    for (ShadedVertex& v : t.V)
+      v = V(next(70) - 15, next(70) - 15, static_cast<float>(next(300) - 20) + 0.37f, static_cast<float>(next(256)),
+            static_cast<float>(next(256)) - 0.5f);
+    triangles.push_back(t);
+  }
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    BasicRenderContext narrowCtx, wideCtx;
+    TBitmap narrow(40, 40), wide(40, 40);
+    // The wide form first, so it cannot find the narrow one's bytes left
+    // in the shared scratch.
+    FillShadedTriangle(wideCtx, wide, triangles[i]);
+    ShadedTrianglesNarrowLanes(true);
+    FillShadedTriangle(narrowCtx, narrow, triangles[i]);
+    ShadedTrianglesNarrowLanes(false);
+    EXPECT_TRUE(wide.SamePixels(narrow)) << "triangle " << i;
+    EXPECT_EQ(wideCtx.messages, narrowCtx.messages) << "triangle " << i;
+  }
 }
