@@ -1,8 +1,8 @@
 // The usual PNG layouts (8-bit grey, grey with alpha, RGB, RGBA; not
 // interlaced; no tRNS) read without libpng's row machinery: one thread
-// inflates the image data while another undoes the row filters and lays the
-// rows into the bitmap. libpng reads the same files the same way, one stage
-// after the other; the pixels and the errors are the ones it gives.
+// inflates the image data while another sums it, undoes the row filters and
+// lays the rows into the bitmap. libpng reads the same files the same way,
+// one stage after the other; the pixels and the errors are the ones it gives.
 #include <tbb/parallel_pipeline.h>
 #include <zlib.h>
 
@@ -25,12 +25,14 @@ uint32_t Big32(const uint8_t* p) {
 }
 
 // The zlib stream of the IDAT chunks that follow one another from `chunk`,
-// each chunk's checksum verified before its bytes are inflated.
+// each chunk's checksum verified before its bytes are inflated. The stream's
+// own checksum (Adler-32) is left to the caller, which sums the rows off
+// the inflating thread and hands the sum to Finish.
 class IdatStream {
  public:
   IdatStream(const uint8_t* data, size_t size, size_t chunk, const std::string& name)
       : data_(data), size_(size), next_(chunk), name_(name) {
-    if (inflateInit(&z_) != Z_OK) throw EOutOfMemory(name + ": out of memory");
+    if (inflateInit2(&z_, -15) != Z_OK) throw EOutOfMemory(name + ": out of memory");
   }
   ~IdatStream() { inflateEnd(&z_); }
   IdatStream(const IdatStream&) = delete;
@@ -38,6 +40,7 @@ class IdatStream {
 
   // The next n bytes of filtered rows.
   void Read(uint8_t* out, size_t n) {
+    if (!started_) ReadHeader();
     z_.next_out = out;
     z_.avail_out = static_cast<uInt>(n);
     while (z_.avail_out > 0) {
@@ -46,18 +49,34 @@ class IdatStream {
     }
   }
 
-  // Reads on to the end of the stream, whose checksum covers every row.
-  // Bytes beyond the rows are ignored, as libpng ignores them.
-  void Finish() {
+  // Reads on to the end of the stream and checks its checksum against
+  // `adler`, the sum of every byte Read gave. Bytes beyond the rows count
+  // in the sum but are otherwise ignored, as libpng ignores them.
+  void Finish(uLong adler) {
     uint8_t scratch[4096];
     while (!ended_) {
       z_.next_out = scratch;
       z_.avail_out = sizeof scratch;
       Inflate();
+      adler = adler32(adler, scratch, static_cast<uInt>(sizeof scratch - z_.avail_out));
     }
+    uint8_t trailer[4];
+    Take(trailer, 4);
+    if (Big32(trailer) != adler) throw Bad("IDAT: incorrect data check");
   }
 
  private:
+  // The two bytes before the deflate data, checked as zlib checks them.
+  void ReadHeader() {
+    started_ = true;
+    uint8_t head[2];
+    Take(head, 2);
+    if ((head[0] * 256 + head[1]) % 31 != 0) throw Bad("IDAT: incorrect header check");
+    if ((head[0] & 15) != Z_DEFLATED) throw Bad("IDAT: unknown compression method");
+    if ((head[0] >> 4) + 8 > 15) throw Bad("IDAT: invalid window size (libpng)");  // its wording
+    if (head[1] & 0x20) throw Bad("IDAT: missing LZ dictionary");
+  }
+
   void Inflate() {
     if (z_.avail_in == 0) NextChunk();
     const int result = inflate(&z_, Z_NO_FLUSH);
@@ -65,6 +84,18 @@ class IdatStream {
     else if (result == Z_MEM_ERROR) throw EOutOfMemory(name_ + ": out of memory");
     else if (result != Z_OK && result != Z_BUF_ERROR)
       throw Bad(std::string("IDAT: ") + (z_.msg ? z_.msg : "damaged compressed data"));
+  }
+
+  // The next n bytes of the stream as they stand (header and trailer).
+  void Take(uint8_t* out, size_t n) {
+    while (n > 0) {
+      if (z_.avail_in == 0) NextChunk();
+      const size_t k = std::min<size_t>(n, z_.avail_in);
+      std::memcpy(out, z_.next_in, k);
+      out += k, n -= k;
+      z_.next_in += k;
+      z_.avail_in -= static_cast<uInt>(k);
+    }
   }
 
   // Moves the input on to the next chunk, which must be an IDAT chunk.
@@ -88,7 +119,7 @@ class IdatStream {
   size_t next_;
   const std::string& name_;
   z_stream z_{};
-  bool ended_ = false;
+  bool started_ = false, ended_ = false;
 };
 
 // --- undoing the row filters ------------------------------------------------
@@ -229,12 +260,12 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
     int first, count;
   };
   int nextRow = 0, nextBatch = 0;
+  uLong adler = adler32(0, nullptr, 0);
   tbb::parallel_pipeline(
       InFlight,
       tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
                                     [&](tbb::flow_control& flow) -> Batch {
                                       if (nextRow >= height) {
-                                        stream.Finish();
                                         flow.stop();
                                         return {};
                                       }
@@ -247,6 +278,7 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
                                       return batch;
                                     }) &
           tbb::make_filter<Batch, void>(tbb::filter_mode::serial_in_order, [&](Batch batch) {
+            adler = adler32(adler, batch.rows, static_cast<uInt>(stride * batch.count));
             const uint8_t* up = above.data();
             for (int i = 0; i < batch.count; ++i) {
               uint8_t* line = batch.rows + stride * i;
@@ -257,6 +289,7 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
             }
             std::memcpy(above.data(), up, n);
           }));
+  stream.Finish(adler);
 }
 
 }  // namespace codecs_detail

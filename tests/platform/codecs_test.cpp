@@ -648,6 +648,7 @@ struct RawPng {
   size_t chunk = 7;         // bytes of the zlib stream an IDAT chunk
   bool wrongChecksum = false;
   size_t cutStream = 0;  // bytes taken off the stream's end
+  int zlibHeader = -1;   // the stream's first two bytes instead of its own
 };
 
 // An RGB PNG of the given rows, laid out by hand.
@@ -658,6 +659,7 @@ Bytes RgbPngOfRows(const RawPng& p) {
   Bytes packed(packedSize);
   compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
   packed.resize(packedSize - p.cutStream);
+  if (p.zlibHeader >= 0) packed[0] = static_cast<uint8_t>(p.zlibHeader >> 8), packed[1] = static_cast<uint8_t>(p.zlibHeader);
   if (p.wrongChecksum) packed.back() ^= 0x20;
   const size_t chunk = p.chunk;
   Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -712,6 +714,10 @@ TEST(PNG, DirectRowsRefuseDamagedImageDataAsLibpngDoes) {
       {"cut inside the image data", cutMidway, "cut short"},
       {"the rows whole, the stream's checksum missing", with([](RawPng& p) { p.cutStream = 4; }),
        "Not enough image data"},
+      {"a stream header that fails its check", with([](RawPng& p) { p.zlibHeader = 0x789D; }), "header check"},
+      {"a stream of another method", with([](RawPng& p) { p.zlibHeader = 0x7918; }), "compression method"},
+      {"a stream with a window beyond 32 KiB", with([](RawPng& p) { p.zlibHeader = 0x881C; }), "window size"},
+      {"a stream that wants a dictionary", with([](RawPng& p) { p.zlibHeader = 0x7820; }), "dictionary"},
       {"another chunk amid the image data", otherChunkBetween, "Not enough image data"},
   };
   for (const auto& c : cases) {
