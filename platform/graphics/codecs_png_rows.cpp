@@ -1,13 +1,15 @@
 // The usual PNG layouts (8-bit grey, grey with alpha, RGB, RGBA; not
 // interlaced; no tRNS) read without libpng's row machinery: one thread
-// inflates the image data while another sums it, undoes the row filters and
-// lays the rows into the bitmap. libpng reads the same files the same way,
-// one stage after the other; the pixels and the errors are the ones it gives.
+// inflates the image data while another undoes the row filters, and the
+// rest sum it and lay the rows into the bitmap. libpng reads the same files
+// the same way, one stage after the other; the pixels and the errors are the
+// ones it gives.
 #include <tbb/parallel_pipeline.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -247,48 +249,71 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
   const int width = bitmap.Width(), height = bitmap.Height();
   const size_t n = static_cast<size_t>(width) * channels, stride = n + 1;
   constexpr size_t Slack = 8;  // the pixel-wise filters read a few bytes past a row
-  // Rows go from the inflating stage to the unfiltering one in batches of
-  // about 128 KiB, a ring of batches in flight.
+  // Rows go through in batches of about 128 KiB: inflated in order, summed
+  // in any order, unfiltered in order, laid into the bitmap in any order.
   const int batchRows = static_cast<int>(std::clamp<size_t>((128 << 10) / stride, 1, height));
-  constexpr int InFlight = 4;
-  std::vector<std::vector<uint8_t>> ring(InFlight, std::vector<uint8_t>(stride * batchRows + Slack));
+  const int batches = (height + batchRows - 1) / batchRows;
+  constexpr int InFlight = 8;
+  std::vector<std::vector<uint8_t>> buffers(InFlight, std::vector<uint8_t>(stride * batchRows + Slack));
+  // Buffers not in flight; there are as many as batches can be.
+  std::vector<uint8_t*> idle;
+  for (auto& b : buffers) idle.push_back(b.data());
+  std::mutex idleLock;
+  std::vector<uLong> sums(batches);
   std::vector<uint8_t> above(n + Slack, 0);  // the row before the batch, unfiltered
   IdatStream stream(data, size, firstIdat, name);
 
   struct Batch {
     uint8_t* rows;
-    int first, count;
+    int index, first, count;
   };
-  int nextRow = 0, nextBatch = 0;
-  uLong adler = adler32(0, nullptr, 0);
+  int nextBatch = 0;
   tbb::parallel_pipeline(
       InFlight,
       tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
                                     [&](tbb::flow_control& flow) -> Batch {
-                                      if (nextRow >= height) {
+                                      if (nextBatch == batches) {
                                         flow.stop();
                                         return {};
                                       }
-                                      // The last stage is in order too: the batch
-                                      // InFlight back has left it.
-                                      Batch batch{ring[nextBatch++ % InFlight].data(), nextRow,
-                                                  std::min(batchRows, height - nextRow)};
+                                      Batch batch{nullptr, nextBatch, nextBatch * batchRows,
+                                                  std::min(batchRows, height - nextBatch * batchRows)};
+                                      ++nextBatch;
+                                      {
+                                        std::lock_guard lock(idleLock);
+                                        batch.rows = idle.back();
+                                        idle.pop_back();
+                                      }
                                       stream.Read(batch.rows, stride * batch.count);
-                                      nextRow += batch.count;
                                       return batch;
                                     }) &
-          tbb::make_filter<Batch, void>(tbb::filter_mode::serial_in_order, [&](Batch batch) {
-            adler = adler32(adler, batch.rows, static_cast<uInt>(stride * batch.count));
-            const uint8_t* up = above.data();
-            for (int i = 0; i < batch.count; ++i) {
-              uint8_t* line = batch.rows + stride * i;
-              if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
-              Unfilter(line[0], line + 1, up, n, channels);
-              StoreRow(line + 1, bitmap.ScanLine(batch.first + i), width, channels, keepAlpha);
-              up = line + 1;
-            }
-            std::memcpy(above.data(), up, n);
+          tbb::make_filter<Batch, Batch>(tbb::filter_mode::parallel,
+                                         [&](Batch batch) {
+                                           sums[batch.index] = adler32(adler32(0, nullptr, 0), batch.rows,
+                                                                       static_cast<uInt>(stride * batch.count));
+                                           return batch;
+                                         }) &
+          tbb::make_filter<Batch, Batch>(tbb::filter_mode::serial_in_order,
+                                         [&](Batch batch) {
+                                           const uint8_t* up = above.data();
+                                           for (int i = 0; i < batch.count; ++i) {
+                                             uint8_t* line = batch.rows + stride * i;
+                                             if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
+                                             Unfilter(line[0], line + 1, up, n, channels);
+                                             up = line + 1;
+                                           }
+                                           std::memcpy(above.data(), up, n);
+                                           return batch;
+                                         }) &
+          tbb::make_filter<Batch, void>(tbb::filter_mode::parallel, [&](Batch batch) {
+            for (int i = 0; i < batch.count; ++i)
+              StoreRow(batch.rows + stride * i + 1, bitmap.ScanLine(batch.first + i), width, channels, keepAlpha);
+            std::lock_guard lock(idleLock);
+            idle.push_back(batch.rows);
           }));
+  uLong adler = adler32(0, nullptr, 0);
+  for (int b = 0; b < batches; ++b)
+    adler = adler32_combine(adler, sums[b], static_cast<z_off_t>(stride * std::min(batchRows, height - b * batchRows)));
   stream.Finish(adler);
 }
 
