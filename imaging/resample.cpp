@@ -112,8 +112,6 @@ bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& 
           pair[0] = static_cast<uint8_t>(l + k);
           pair[1] = static_cast<uint8_t>(r + k);
         }
-        group[64 + 8] = static_cast<uint8_t>(l + 2);
-        group[64 + 9] = static_cast<uint8_t>(r + 2);
       }
     }
   }
