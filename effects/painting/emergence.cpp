@@ -94,17 +94,10 @@ class QuadrilateralPlacer {
 #endif
     // Every byte of the box differs from the shape's colour, so each byte
     // tells by itself whether its pixel is the shape's.
-    const uint8_t otherB = static_cast<uint8_t>(b ^ 1), otherG = static_cast<uint8_t>(g ^ 1),
-                  otherR = static_cast<uint8_t>(r ^ 1);
-    for (int py = top; py <= boxBottom; ++py) {
-      uint8_t* p = patch_.ScanLine(py) + left * 3;
-      for (int px = left; px <= boxRight; ++px, p += 3) {
-        p[0] = otherB;
-        p[1] = otherG;
-        p[2] = otherR;
-      }
-    }
     TCanvas& pc = patch_.Canvas();
+    pc.Brush.Color = RGB(r ^ 1, g ^ 1, b ^ 1);
+    pc.Brush.Style = bsSolid;
+    pc.FillRect(Rect(left, top, boxRight + 1, boxBottom + 1));
     pc.Brush.Color = colour;
     pc.Brush.Style = bsSolid;
     pc.Pen.Color = colour;

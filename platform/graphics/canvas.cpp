@@ -364,6 +364,7 @@ void CopyRow(const uint8_t* src, uint8_t* dst, int n, const int* map) {
 using CopyRowFn = void (*)(const uint8_t*, uint8_t*, int, const int*);
 
 bool narrowScale = false;
+const bool wideRuns = PixelLanesAvailable();
 
 #if AM_PIXEL_LANES
 #pragma GCC diagnostic push
@@ -379,6 +380,32 @@ AM_AVX512 void GatherRow24(const uint8_t* src, uint8_t* dst, int n, const int* m
     StorePixels24(dst + 3 * i, _mm512_i32gather_epi32(at, src, 1), 16);
   }
   CopyRow<3, 3, false>(src, dst + 3 * i, n - i, map + i);
+}
+
+// A run of six pixels or more in whole stores: 48 bytes hold sixteen
+// pixels, so every 48-byte step starts at the colour's first byte, and the
+// rest is covered by stores that end with the run and overlap what went
+// before (a store starting 16 bytes before a pixel's end starts on its
+// third byte). Masked stores measured slower on shapes scattered over a
+// large picture.
+AM_AVX512 void PutRunLanes(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
+  alignas(64) static constexpr uint8_t Thirds[64] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0,
+                                                     1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1,
+                                                     2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+  const __m512i colour =
+      _mm512_permutexvar_epi8(_mm512_load_si512(Thirds), _mm512_set1_epi32(b | g << 8 | r << 16));
+  const __m256i first = _mm512_castsi512_si256(colour);  // from a pixel's first byte
+  const __m128i third = _mm512_extracti32x4_epi32(colour, 2);  // from its third byte
+  auto put16 = [](uint8_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
+  uint8_t* const end = p + 3 * n;
+  for (; end - p >= 48; p += 48) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
+    put16(p + 32, third);
+  }
+  const ptrdiff_t rest = end - p;
+  if (rest >= 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
+  else if (rest >= 16) put16(p, _mm256_castsi256_si128(first));
+  if (rest > 0) put16(end - 16, third);
 }
 #pragma GCC diagnostic pop
 #endif
@@ -481,6 +508,20 @@ void TCanvas::Draw(int x, int y, const TBitmap& source) {
 }
 
 void CanvasNarrowLanes(bool narrow) { narrowScale = narrow; }
+
+namespace canvas_raster {
+
+bool WideRuns() { return wideRuns && !narrowScale; }
+
+void PutRunWide(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
+#if AM_PIXEL_LANES
+  PutRunLanes(p, n, b, g, r);
+#else
+  for (int i = 0; i < n; ++i, p += 3) PutPixel<3, pmCopy>(p, b, g, r);
+#endif
+}
+
+}  // namespace canvas_raster
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& source) {
   Scale(*bitmap_, dest, source, 0, 0, source.Width(), source.Height(), Blends(source));

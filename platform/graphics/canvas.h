@@ -105,7 +105,7 @@ class TCanvas {
   TBitmap* bitmap_;
 };
 
-// Keeps the scaled copies (StretchDraw, CopyRect) to one pixel at a time;
-// false puts back the widest lanes the processor has. For tests, which
-// check both.
+// Keeps the scaled copies (StretchDraw, CopyRect) and the one-colour runs of
+// the fills to one pixel at a time; false puts back the widest lanes the
+// processor has. For tests, which check both.
 void CanvasNarrowLanes(bool narrow);

@@ -63,9 +63,17 @@ inline void PutPixel(uint8_t* p, const Ink& ink) {
   PutPixel<BPP, M>(p, ink.b, ink.g, ink.r);
 }
 
+// Whether runs of six 24-bit pixels or more go a few wide stores at a time,
+// and that writer: n (at least six) pixels of one colour from p.
+bool WideRuns();
+void PutRunWide(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r);
+
 template <int BPP, TPenMode M>
 inline void PutRun(uint8_t* p, int n, const Ink& ink) {
   const uint8_t b = ink.b, g = ink.g, r = ink.r;
+  if constexpr (BPP == 3 && M == pmCopy) {
+    if (n >= 6 && WideRuns()) return PutRunWide(p, n, b, g, r);
+  }
   if constexpr (M == pmCopy) {
     // Whole 12- or 16-byte groups of four pixels at a time.
     uint8_t group[4 * BPP];

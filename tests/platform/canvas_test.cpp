@@ -605,6 +605,30 @@ TEST(CanvasShapes, SamePixelsOnBothFormats) {
   EXPECT_TRUE(a.SamePixels(b));
 }
 
+TEST(CanvasShapes, WideAndNarrowRunsAgree) {
+  // Runs of every length from one pixel to the patch's width, clipped on
+  // both sides.
+  RandSeed = 21;
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<TPoint> p = RandomPoints(3 + Random(5), -20, 70);
+    const int x = Random(60) - 10, y = Random(40) - 10, w = Random(60), h = Random(30);
+    TBitmap shapes[2] = {PhotoPatch(50, 34), PhotoPatch(50, 34)};
+    for (int narrow = 0; narrow < 2; ++narrow) {
+      CanvasNarrowLanes(narrow == 1);
+      TCanvas& c = shapes[narrow].Canvas();
+      c.Brush.Color = RGB(i, 200, 30);
+      c.Pen.Color = RGB(250, 0, i);
+      c.Pen.Width = 1 + i % 4;
+      c.Polygon(p);
+      c.FillRect(Rect(x, y, x + w, y + h));
+      c.Ellipse(y, x, y + w, x + h);
+      c.Rectangle(x + 3, y - 2, x + h, y + w);
+    }
+    CanvasNarrowLanes(false);
+    ASSERT_TRUE(shapes[0].SamePixels(shapes[1])) << "shapes " << i;
+  }
+}
+
 // ---- Flood fill ---------------------------------------------------------------
 
 namespace {
