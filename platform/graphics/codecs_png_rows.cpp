@@ -148,18 +148,46 @@ void UnfilterBytes(int type, uint8_t* row, const uint8_t* up, size_t n, int bpp)
 // Sub, Average and Paeth a pixel at a time for 3 and 4 bytes a pixel: the
 // pixel to the left stays in a register. With 3 bytes the fourth lane of
 // the prediction is zero, so the 4-byte store puts back the byte it read.
+inline __m128i Load4(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
+}
+
+inline void Store4(uint8_t* p, __m128i v) {
+  const int32_t out = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &out, 4);
+}
+
+// Paeth's prediction for the four bytes in the low lanes.
+inline __m128i PaethPixel(__m128i a, __m128i b, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a16 = _mm_unpacklo_epi8(a, zero), b16 = _mm_unpacklo_epi8(b, zero), c16 = _mm_unpacklo_epi8(c, zero);
+  const __m128i da = _mm_sub_epi16(b16, c16), db = _mm_sub_epi16(a16, c16), dc = _mm_add_epi16(da, db);
+  auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  const __m128i pa = abs16(da), pb = abs16(db), pc = abs16(dc);
+  const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+  auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  __m128i nearest = pick(_mm_cmpeq_epi16(pb, least), b16, c16);
+  nearest = pick(_mm_cmpeq_epi16(pa, least), a16, nearest);
+  return _mm_packus_epi16(nearest, zero);
+}
+
+// With 3 bytes a pixel the fourth lane of a prediction is zero, so the
+// 4-byte store puts back the byte it read.
+template <int Bpp>
+__m128i PixelMask() {
+  return _mm_cvtsi32_si128(Bpp == 4 ? -1 : 0x00FFFFFF);
+}
+
 template <int Type, int Bpp>
 void UnfilterPixels(uint8_t* row, const uint8_t* up, size_t n) {
-  auto load = [](const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-  };
-  const __m128i keep = _mm_cvtsi32_si128(Bpp == 4 ? -1 : 0x00FFFFFF);
-  const __m128i zero = _mm_setzero_si128();
-  __m128i a = zero, c = zero;
+  const __m128i keep = PixelMask<Bpp>();
+  __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
   for (size_t i = 0; i < n; i += Bpp) {
-    const __m128i x = load(row + i), b = load(up + i);
+    const __m128i x = Load4(row + i), b = Load4(up + i);
     __m128i predict;
     if constexpr (Type == 1) {
       predict = a;
@@ -167,23 +195,37 @@ void UnfilterPixels(uint8_t* row, const uint8_t* up, size_t n) {
       // (a + b) >> 1: the rounded-up mean less the odd bit.
       predict = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
     } else {
-      const __m128i a16 = _mm_unpacklo_epi8(a, zero), b16 = _mm_unpacklo_epi8(b, zero), c16 = _mm_unpacklo_epi8(c, zero);
-      const __m128i da = _mm_sub_epi16(b16, c16), db = _mm_sub_epi16(a16, c16), dc = _mm_add_epi16(da, db);
-      auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
-      const __m128i pa = abs16(da), pb = abs16(db), pc = abs16(dc);
-      const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-      auto pick = [](__m128i mask, __m128i yes, __m128i no) {
-        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-      };
-      __m128i nearest = pick(_mm_cmpeq_epi16(pb, least), b16, c16);
-      nearest = pick(_mm_cmpeq_epi16(pa, least), a16, nearest);
-      predict = _mm_packus_epi16(nearest, zero);
+      predict = PaethPixel(a, b, c);
       c = b;
     }
     a = _mm_add_epi8(x, _mm_and_si128(predict, keep));
-    const int32_t out = _mm_cvtsi128_si32(a);
-    std::memcpy(row + i, &out, 4);
+    Store4(row + i, a);
   }
+}
+
+// Two Paeth rows at once, the second a pixel behind the first: its pixel
+// above and above-left are the first row's pixels just done, held in
+// registers, and the two chains of left pixels run side by side.
+template <int Bpp>
+void UnfilterPaethPair(uint8_t* first, uint8_t* second, const uint8_t* up, size_t n) {
+  const __m128i keep = PixelMask<Bpp>();
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a0 = zero, c0 = zero, a1 = zero, c1 = zero;
+  for (size_t i = 0; i < n; i += Bpp) {
+    const __m128i b0 = Load4(up + i);
+    const __m128i done = _mm_add_epi8(Load4(first + i), _mm_and_si128(PaethPixel(a0, b0, c0), keep));
+    if (i > 0) {
+      // Pixel i - Bpp of the second row: above it a0, above-left c1.
+      a1 = _mm_add_epi8(Load4(second + i - Bpp), _mm_and_si128(PaethPixel(a1, a0, c1), keep));
+      Store4(second + i - Bpp, a1);
+      c1 = a0;
+    }
+    Store4(first + i, done);
+    c0 = b0;
+    a0 = done;
+  }
+  a1 = _mm_add_epi8(Load4(second + n - Bpp), _mm_and_si128(PaethPixel(a1, a0, c1), keep));
+  Store4(second + n - Bpp, a1);
 }
 #endif
 
@@ -203,6 +245,19 @@ void Unfilter(int type, uint8_t* row, const uint8_t* up, size_t n, int bpp) {
   }
 #endif
   UnfilterBytes(type, row, up, n, bpp);
+}
+
+// Undoes two rows (each a filter byte and its bytes) where both are Paeth
+// rows of 3 or 4 bytes a pixel; false, touching nothing, otherwise.
+bool UnfilterPaethPair(uint8_t* first, uint8_t* second, const uint8_t* up, size_t n, int bpp) {
+#if defined(__SSE2__)
+  if (first[0] != 4 || second[0] != 4 || (bpp != 3 && bpp != 4)) return false;
+  if (bpp == 3) UnfilterPaethPair<3>(first + 1, second + 1, up, n);
+  else UnfilterPaethPair<4>(first + 1, second + 1, up, n);
+  return true;
+#else
+  return false;
+#endif
 }
 
 // --- laying rows into the bitmap -------------------------------------------
@@ -296,11 +351,17 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
           tbb::make_filter<Batch, Batch>(tbb::filter_mode::serial_in_order,
                                          [&](Batch batch) {
                                            const uint8_t* up = above.data();
-                                           for (int i = 0; i < batch.count; ++i) {
+                                           for (int i = 0; i < batch.count;) {
                                              uint8_t* line = batch.rows + stride * i;
                                              if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
+                                             if (i + 1 < batch.count && UnfilterPaethPair(line, line + stride, up, n, channels)) {
+                                               up = line + stride + 1;
+                                               i += 2;
+                                               continue;
+                                             }
                                              Unfilter(line[0], line + 1, up, n, channels);
                                              up = line + 1;
+                                             ++i;
                                            }
                                            std::memcpy(above.data(), up, n);
                                            return batch;

@@ -622,9 +622,9 @@ TEST(PNG, DirectRowsGiveLibpngsPixelsForEveryFilterAtOneAndAllThreads) {
   } filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
                  {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"adaptive", PNG_ALL_FILTERS}};
   for (const std::string name : {"coffee.png", "astronaut.png", "camera.png"}) {
-    // A quarter of the photograph, from its middle.
+    // A quarter of the photograph and a row (an odd count), from its middle.
     const TBitmap whole = LoadPhoto(name);
-    TBitmap photo(whole.Width() / 2, whole.Height() / 2);
+    TBitmap photo(whole.Width() / 2, whole.Height() / 2 + 1);
     for (int y = 0; y < photo.Height(); ++y)
       std::memcpy(photo.ScanLine(y), whole.ScanLine(y + whole.Height() / 4) + 3 * (whole.Width() / 4), photo.RowBytes());
     for (const int colour : {G, GA, C, CA})
