@@ -135,6 +135,22 @@ std::string LanguageFromEnvironment(const std::function<const char*(const char*)
   return LanguageForLcid(LcidForPosixLocale(MessagesLocale(getenv)));
 }
 
+std::vector<std::string> DialogLanguageCodes(const std::string& languageName) {
+  // The lists are written in Chinese of the mainland, Portuguese of
+  // Portugal and Serbian in Cyrillic; Brazil's Portuguese is closer to a
+  // Portuguese reader than English where Portugal's is not to be had.
+  static const std::map<std::string, std::vector<std::string>> codes = {
+      {"Polish", {"pl"}},      {"Czech", {"cs"}},     {"Italian", {"it"}},   {"German", {"de"}},
+      {"French", {"fr"}},      {"Dutch", {"nl"}},     {"Russian", {"ru"}},   {"Finnish", {"fi"}},
+      {"Romanian", {"ro"}},    {"Arab", {"ar"}},      {"Spanish", {"es"}},   {"Afrikaans", {"af"}},
+      {"Swedish", {"sv"}},     {"Greek", {"el"}},     {"Latvian", {"lv"}},   {"Hungarian", {"hu"}},
+      {"Turkish", {"tr"}},     {"Chinese", {"zh_CN"}}, {"Serbian", {"sr"}},  {"Japanese", {"ja"}},
+      {"Hangul", {"ko"}},      {"Portuguese", {"pt_PT", "pt", "pt_BR"}},
+  };
+  const auto it = codes.find(languageName);
+  return it == codes.end() ? std::vector<std::string>() : it->second;
+}
+
 std::string TranslatorCredit(const std::string& languageName) {
   // The label shows the site's host, which fits its line; a click opens
   // the whole address.
@@ -188,6 +204,8 @@ bool SetLanguage(Program& program, const std::string& name) {
   main.LanguageName = applied;
   TranslateUserInterface(program, list);
   main.LanguageChecked(applied);
+  if (DesktopService* desktop = program.App.GetServices().Desktop)
+    desktop->SetDialogLanguage(DialogLanguageCodes(applied));
   return true;
 }
 

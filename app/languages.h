@@ -49,6 +49,11 @@ std::string MessagesLocale(const std::function<const char*(const char*)>& getenv
 // The first start's choice: the stored name for the environment's locale.
 std::string LanguageFromEnvironment(const std::function<const char*(const char*)>& getenv);
 
+// The languages of the desktop's own dialog texts that suit the stored
+// language name, best first ("de"; "pt_PT", then "pt_BR"); none for
+// English and for a name no row has.
+std::vector<std::string> DialogLanguageCodes(const std::string& languageName);
+
 // The credit of a language's translator on the credits window (a setting
 // of the build, the same in every language), with the translator's web
 // page in parentheses where there is one.

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QFont>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include "platform/ui/forms.h"
@@ -332,6 +334,35 @@ std::string QtDesktop::DocumentsFolder() {
 }
 
 std::string QtDesktop::LocaleName() { return S(QLocale::system().name()); }
+
+QtDesktop::QtDesktop() = default;
+QtDesktop::~QtDesktop() {
+  if (translator_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(translator_.get());
+}
+
+void QtDesktop::SetDialogLanguage(const std::vector<std::string>& codes) {
+  // Qt's Arabic would turn every window right to left; the program's
+  // windows keep their own reading order (the main window's follows the
+  // language by itself).
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  if (translator_) QCoreApplication::removeTranslator(translator_.get());
+  translator_.reset();
+  dialogLanguage_.clear();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const std::string& code : codes) {
+    // The exact file only: QTranslator would otherwise shorten the name
+    // ("qtbase_pt_PT" to "qtbase_pt", then "qtbase") and take another
+    // language's or none.
+    const QString file = folder + "/qtbase_" + Q(code) + ".qm";
+    if (!QFileInfo::exists(file)) continue;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(file) || translator->isEmpty()) continue;
+    QCoreApplication::installTranslator(translator.get());
+    translator_ = std::move(translator);
+    dialogLanguage_ = code;
+    return;
+  }
+}
 
 std::string QtDesktop::ConfigFolder() {
   return S(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/artimorphica");

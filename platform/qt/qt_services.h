@@ -3,6 +3,8 @@
 // browser opening, the user's folders and locale, the wallpaper through the
 // desktop's settings tool, HTTP through libcurl. Linux taskbars show no
 // progress.
+#include <memory>
+
 #include "platform/ui/services.h"
 
 class TApplication;
@@ -56,12 +58,25 @@ class QtBrowser : public BrowserService {
   bool OpenUrl(const std::string& url) override;
 };
 
+class QTranslator;
+
 class QtDesktop : public DesktopService {
  public:
+  QtDesktop();
+  ~QtDesktop() override;
   std::string DocumentsFolder() override;
   std::string LocaleName() override;
   bool SetWallpaper(const std::string& path) override;
   std::string ConfigFolder() override;
+  // Qt's own translation of the first language installed with Qt, in place
+  // of the one loaded before; English where Qt has none.
+  void SetDialogLanguage(const std::vector<std::string>& codes) override;
+  // The language whose Qt translation is loaded; "" for none (English).
+  const std::string& DialogLanguage() const { return dialogLanguage_; }
+
+ private:
+  std::unique_ptr<QTranslator> translator_;
+  std::string dialogLanguage_;
 };
 
 class CurlHttp : public HttpService {

@@ -133,6 +133,9 @@ class FakeDesktop : public DesktopService {
     return WallpaperAnswer;
   }
   std::string ConfigFolder() override { return Config; }
+  // Every language list the program asked for, in order.
+  std::vector<std::vector<std::string>> DialogLanguages;
+  void SetDialogLanguage(const std::vector<std::string>& codes) override { DialogLanguages.push_back(codes); }
 };
 
 class RecordingTaskbar : public TaskbarService {

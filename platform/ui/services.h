@@ -131,6 +131,10 @@ class DesktopService {
   virtual bool SetWallpaper(const std::string& path) = 0;
   // Folder of the program's own settings; empty when there is none.
   virtual std::string ConfigFolder() = 0;
+  // The desktop's own texts in the program's dialogs (the buttons, the
+  // file, colour, font and print dialogs) in the first of these languages
+  // that the desktop has them for ("de", "pt_BR"); with none, English.
+  virtual void SetDialogLanguage(const std::vector<std::string>& codes) = 0;
 };
 
 // The look of every window, by the style's name.

@@ -481,6 +481,36 @@ TEST_F(ProgramTest, AListThatIsMissingShortOrNotUTF8LeavesEnglishWithANotice) {
   }
 }
 
+// The desktop's own dialogs (file, colour, font, print, the buttons) speak
+// the language that was applied, and English when a list falls back to it.
+TEST_F(ProgramTest, EveryLanguageAppliedTellsTheDesktopItsDialogLanguage) {
+  StartAndShow();
+  using Codes = std::vector<std::string>;
+  const struct {
+    const char* language;
+    Codes codes;
+  } cases[] = {
+      {"German", {"de"}},        {"Chinese", {"zh_CN"}}, {"Hangul", {"ko"}},
+      {"Portuguese", {"pt_PT", "pt", "pt_BR"}}, {"Arab", {"ar"}}, {"English", {}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SetLanguage(*program, c.language));
+    EXPECT_EQ(desk.Fakes.Desktop.DialogLanguages.back(), c.codes) << c.language;
+  }
+  // A name no row has changes nothing, the dialogs' language included.
+  const size_t asks = desk.Fakes.Desktop.DialogLanguages.size();
+  EXPECT_FALSE(SetLanguage(*program, "Klingon"));
+  EXPECT_EQ(desk.Fakes.Desktop.DialogLanguages.size(), asks);
+  // A list that cannot be used leaves the program, and its dialogs, in English.
+  SetLanguage(*program, "German");
+  ResourceFolder folder("dialogs");
+  folder.Write("English", Joined(ReadList("English")));
+  folder.Write("French", "Fichier\n");
+  ASSERT_TRUE(SetLanguage(*program, "French"));
+  EXPECT_EQ(Main().LanguageName, "English");
+  EXPECT_EQ(desk.Fakes.Desktop.DialogLanguages.back(), Codes{});
+}
+
 TEST_F(ProgramTest, TheStoredLanguageIsAppliedAtTheFirstIdleMoment) {
   Start();
   EXPECT_EQ(Main().LanguageName, "void");

@@ -25,6 +25,7 @@
 #include "platform/ui/fakes.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/testing.h"
+#include "tests/qt/widgets_application.h"
 
 namespace {
 
@@ -46,21 +47,6 @@ struct RaiseCounter : QObject {
     return event->type() == QEvent::ActivationChange && raises > 20;
   }
 };
-
-// One widgets application for the tests of this file, on the offscreen
-// platform; false where another kind of application runs already.
-bool WidgetsApplication() {
-  if (QCoreApplication::instance() && !qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "test_qt";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit Qt's own globals go first, and a widgets
-  // application torn down after them crashes.
-  static QApplication* qt = new QApplication(argc, argv);
-  (void)qt;
-  return true;
-}
 
 // The application on the virtual clock, its forms drawn by Qt's views.
 struct QtDesk {
