@@ -104,9 +104,10 @@ TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, Pi
   TBitmap bitmap(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
   // Files with restart markers at row boundaries decode in bands on all
   // cores; should a band fail, the plain reader below gives the error.
-  if (!cmyk && bands != 1)
+  const int threads = bands > 0 ? bands : JpegBandsForThreads();
+  if (!cmyk && threads > 1)
     if (const std::optional<JpegLayout> layout = ScanJpegLayout(data, size))
-      if (DecodeJpegBands(data, *layout, bands > 0 ? bands : JpegBandsForThreads(), bitmap)) return bitmap;
+      if (DecodeJpegBands(data, *layout, threads, bitmap)) return bitmap;
   std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<size_t>(cinfo.image_width) * 4 : 0);
   const bool inverted = cinfo.saw_Adobe_marker;
   if (!RunGuarded(errors.jump, [&] {
