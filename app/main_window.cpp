@@ -232,7 +232,8 @@ void TForm1::BuildMenus() {
   TMenuItem& help = ActionMainMenuBar1.Items.Add("About1", "Help");
   help.Add("Onlinehelp2", "", &Onlinehelp1);
   help.Add("Apropos2", "", &Apropos1);
-  BuildLanguageMenus(help);
+  TMenuItem& classicHelp = BuildClassicMenu();
+  BuildLanguageMenus(classicHelp, help);
   TMenuItem& style = help.Add("Changewindowstyle1", "Change window style");
   style.Add("Carbon2", "", &Carbon1);
   style.Add("Obsidian2", "", &Obsidian1);
@@ -275,6 +276,49 @@ void TForm1::BuildMenus() {
   RegisterComponents({&PopupMenu1, &PopupMenu2, &PopupActionBar1, &PopupActionBar2, &MainMenu1, &MainMenu2,
                       &Savecurrentimage1, &CancelProcess1, &Carbon1, &Slate1, &Obsidian1, &Apropos1, &Thx1,
                       &CropStart1});
+}
+
+// The classic menu is never shown, but it holds every command under the
+// item names the interface texts address; its items keep captions of their
+// own and run the commands' actions. Returns its Help menu, where the
+// language submenu goes.
+TMenuItem& TForm1::BuildClassicMenu() {
+  const auto item = [](TMenuItem& menu, const std::string& name, TAction& action) {
+    menu.Add(name, action.Caption).OnClick = [&action] { action.Execute(); };
+  };
+  TMenuItem& file = MainMenu1.Items.Add("File1", "File");
+  item(file, "Openpicture1", Open1);
+  item(file, "Savepicture1", Savedrawing1);
+  item(file, "EnregistrerenfonddcranWindows1", papierpeint1);
+  item(file, "Imprimer1", Impression1);
+  item(file, "Quit1", Quit1);
+  TMenuItem& edit = MainMenu1.Items.Add("Edit1", "Edit");
+  item(edit, "Annuler1", Undo1);
+  item(edit, "Rtablir1", Redo1);
+  item(edit, "Copierledessindanslepressepapier1", Copierpressepapier1);
+  item(edit, "Colleruneimagedepuislepressepapier1", Collerpressepapier1);
+  item(edit, "Rotateright1", RotRight1);
+  item(edit, "Rotateleft1", RotLeft1);
+  item(edit, "Redimensionnerlimagesource1", ResizeSource1);
+  item(edit, "ModifySourceImage1", ModifySource1);
+  item(edit, "Automaticcontrast1", AutoContrast1);
+  item(edit, "Swap1", Intervertir1);
+  item(MainMenu1.Items, "Sketchit1", Dessin1);
+  item(MainMenu1.Items, "Ajoutdetexte1", AjouterTexte1);
+  item(MainMenu1.Items, "Batchprocessing1", Batch1);
+  item(MainMenu1.Items, "Script1", Scripting1);
+  TMenuItem& help = MainMenu1.Items.Add("About1", "Help");
+  item(help, "Aideenligne1", Onlinehelp1);
+  item(help, "About2", Apropos1);
+  // The style items tick with their actions.
+  TMenuItem& style = help.Add("Changewindowstyle1", "Change window style");
+  style.Add("Carbon1Item", "", &Carbon1);
+  style.Add("Obsidian1Item", "", &Obsidian1);
+  style.Add("Slate1Item", "", &Slate1);
+  item(help, "Remerciements1", Thx1);
+  item(help, "Checkforupdate", Check4update1);
+  item(help, "Unpetitcaf1", Coffee1);
+  return help;
 }
 
 void TForm1::GreyUnconnectedCommands() {

@@ -427,7 +427,8 @@ class TForm1 : public TForm, public MainWindowLink {
   void RestoreShot(int kind, SnapshotPrefetch& prefetch);
   void TakeRestoredSizes();
   void PrefetchNeighbours();
-  void BuildLanguageMenus(TMenuItem& barHelp);
+  TMenuItem& BuildClassicMenu();
+  void BuildLanguageMenus(TMenuItem& classicHelp, TMenuItem& barHelp);
   void SetHourglass(bool on);
   void ReadPaneSizes();
   void TakeNewPicture(TBitmap&& picture);

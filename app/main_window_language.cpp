@@ -6,8 +6,8 @@
 #include "app/main_window.h"
 #include "app/program.h"
 
-void TForm1::BuildLanguageMenus(TMenuItem& barHelp) {
-  TMenuItem& classic = MainMenu1.Items.Add("Changelangage1", "Change language…");
+void TForm1::BuildLanguageMenus(TMenuItem& classicHelp, TMenuItem& barHelp) {
+  TMenuItem& classic = classicHelp.Add("Changelangage1", "Change language…");
   TMenuItem& bar = barHelp.Add("Changelangage1", "Change language…");
   for (const LanguageRow& row : LanguageTable()) {
     auto action = std::make_unique<TAction>(row.Action);

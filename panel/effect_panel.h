@@ -43,6 +43,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TActionMainMenuBar MenuBar1{this, "MenuBar1"};  // Load, Save and Reset parameters
   TOpenDialog OpenDialog1{"OpenDialog1"};         // parameter files
   TSaveDialog SaveDialog1{"SaveDialog1"};
+  TLabel Label10{this, "Label10"};                // "Drawing style", before the box
   TEdit Edit1{this, "Edit1"};                     // the chosen effect's name
   // The list's drop-down arrow, one picture per visual style at one place,
   // sharing one click.

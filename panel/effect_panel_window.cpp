@@ -99,6 +99,9 @@ void TForm4::BuildMenu() {
 }
 
 void TForm4::LayOut() {
+  Label10.SetCaption("Drawing style");
+  Label10.SetBounds(kPreviewLeft, kBar + 16, 178 - kPreviewLeft - 6, 15);
+  LightText(Label10);
   Edit1.SetBounds(178, kBar + 12, 253, 23);
   Edit1.ReadOnly = true;
   Edit1.OnClick = [this] { Edit1Click(); };

@@ -12,6 +12,7 @@
 #include "app/languages.h"
 #include "app/repository.h"
 #include "app/small_forms.h"
+#include "automation/script_window.h"
 #include "panel/frames_dialog.h"
 #include "panel/retouch_dialog.h"
 #include "tests/app/app_fixture.h"
@@ -382,6 +383,72 @@ TEST_F(ProgramTest, TheTableReachesTheBuiltControlsWithTheirEntries) {
   EXPECT_TRUE(Main().ActionMainMenuBar1.Items.Find("File1")->Item(2).IsSeparator());
   // The bar's padded item shows its action's caption.
   EXPECT_EQ(Main().Open1.Caption, list[1] + std::string(30, ' '));
+}
+
+// Every row of the table names a control that exists: a row that finds
+// none leaves its text in English in every language.
+TEST_F(ProgramTest, EveryRowOfTheTableFindsItsControl) {
+  StartAndShow();
+  Main().LanguageName = "English";
+  const TranslationReport report = TranslateUserInterface(*program, Marked());
+  EXPECT_TRUE(report.Skipped.empty()) << ::testing::PrintToString(report.Skipped);
+}
+
+// The controls that once had no home in the forms: the main window's classic
+// menu and the run's hidden one, the script window's pop-up menu and the
+// effect panel's label before its effect box.
+TEST_F(ProgramTest, TheClassicMenuThePopUpMenusAndTheEffectBoxLabelTakeTheirEntries) {
+  StartAndShow();
+  Main().LanguageName = "English";
+  const LanguageText list = Marked();
+  TranslateUserInterface(*program, list);
+  TForm14& script = *program->Form14Ptr();
+  const struct {
+    const char* what;
+    TMenuItem* item;
+    int entry;
+  } items[] = {
+      {"File", Main().MainMenu1.Items.Find("File1"), 0},
+      {"Open", Main().MainMenu1.Items.Find("Openpicture1"), 1},
+      {"Save", Main().MainMenu1.Items.Find("Savepicture1"), 2},
+      {"Quit", Main().MainMenu1.Items.Find("Quit1"), 5},
+      {"Edit", Main().MainMenu1.Items.Find("Edit1"), 7},
+      {"Undo", Main().MainMenu1.Items.Find("Annuler1"), 12},
+      {"Swap", Main().MainMenu1.Items.Find("Swap1"), 217},
+      {"Drawing parameters", Main().MainMenu1.Items.Find("Sketchit1"), 20},
+      {"Help", Main().MainMenu1.Items.Find("About1"), 22},
+      {"Online help", Main().MainMenu1.Items.Find("Aideenligne1"), 24},
+      {"Language", Main().MainMenu1.Items.Find("Changelangage1"), 6},
+      {"Style", Main().MainMenu1.Items.Find("Changewindowstyle1"), 8},
+      {"Coffee", Main().MainMenu1.Items.Find("Unpetitcaf1"), 29},
+      {"Update", Main().MainMenu1.Items.Find("Checkforupdate"), 180},
+      {"run: cancel", Main().MainMenu2.Items.Find("Canceloperation1"), 18},
+      {"run: save", Main().MainMenu2.Items.Find("Saveinprogress1"), 2},
+      {"script: add effect", script.PopupMenu1.Items.Find("Addcurrenteffect1"), 212},
+      {"script: retrieve to right", script.PopupMenu1.Items.Find("Retrievestoredimagetorightpanel1"), 216},
+      {"script: contrast", script.PopupMenu1.Items.Find("Automaticcontrast1"), 17},
+      {"script: insert line", script.PopupMenu1.Items.Find("Insertline1"), 224},
+  };
+  for (const auto& c : items) {
+    ASSERT_NE(c.item, nullptr) << c.what;
+    EXPECT_EQ(c.item->Caption(), list[c.entry]) << c.what;
+  }
+  EXPECT_EQ(Panel().Label10.Caption(), list[75]);
+  // The classic Help menu holds the language items, which tick as before.
+  SetLanguage(*program, "English");
+  TMenuItem* english = Main().MainMenu1.Items.Find("About1")->Find("English1");
+  ASSERT_NE(english, nullptr);
+  EXPECT_TRUE(english->Checked());
+}
+
+// A classic item runs its command as the bar's item does.
+TEST_F(ProgramTest, AClassicMenuItemRunsItsCommand) {
+  StartAndShow();
+  const size_t before = desk.Fakes.Dialogs.FileDialogs.size();
+  User([&] { Main().MainMenu1.Items.Find("Openpicture1")->Click(); });
+  EXPECT_EQ(desk.Fakes.Dialogs.FileDialogs.size(), before + 1) << "the Open dialog";
+  User([&] { Main().MainMenu1.Items.Find("Sketchit1")->Click(); });
+  EXPECT_TRUE(Panel().Visible());
 }
 
 TEST_F(ProgramTest, WithARowSelectedTheEffectBoxAndTheSlidersTakeTheNewTexts) {
