@@ -1,7 +1,7 @@
 #pragma once
 // Unsigned bytes side by side in one register: a byte at a time, sixteen
-// (SSE2, every x86-64 processor) or thirty-two (AVX2, where the processor
-// has it). Kernels are templates over these, so one source serves all
+// (SSE2, every x86-64 processor), thirty-two (AVX2) or sixty-four (AVX-512,
+// where the processor has them). Kernels are templates over these, so one source serves all
 // widths; the wide ones exist only inside functions built for AVX2, which
 // take the whole kernel in so no wide vector crosses a call.
 #include <cstdint>
@@ -40,7 +40,20 @@ struct Avx2Bytes {
   AM_AVX2 static V Min(V a, V b) { return _mm256_min_epu8(a, b); }
   AM_AVX2 static V Max(V a, V b) { return _mm256_max_epu8(a, b); }
 };
+#define AM_AVX512BW __attribute__((target("avx512f,avx512bw")))
+struct Avx512Bytes {
+  using V = __m512i;
+  static constexpr int N = 64;
+  AM_AVX512BW static V Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+  AM_AVX512BW static void Store(uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+  AM_AVX512BW static V Min(V a, V b) { return _mm512_min_epu8(a, b); }
+  AM_AVX512BW static V Max(V a, V b) { return _mm512_max_epu8(a, b); }
+};
 #pragma GCC diagnostic pop
 
 inline bool WideBytesAvailable() { return __builtin_cpu_supports("avx2"); }
+inline bool WidestBytesAvailable() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
 #endif

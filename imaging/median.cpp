@@ -318,23 +318,36 @@ AM_AVX2 [[gnu::flatten]] void SortedBandWide(const TBitmap& bmp, int r, int x0, 
 AM_AVX2 [[gnu::flatten]] void RankRowWide(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
   RankRowOfSize<Avx2Bytes>(size, rows, offset, bytes, d);
 }
+AM_AVX512BW [[gnu::flatten]] void SortedBandWidest(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out,
+                                                   size_t stride) {
+  SortedBand<Avx512Bytes>(bmp, r, x0, x1, out, stride);
+}
+AM_AVX512BW [[gnu::flatten]] void RankRowWidest(int size, const uint8_t* const* rows, int offset, int bytes,
+                                                uint8_t* d) {
+  RankRowOfSize<Avx512Bytes>(size, rows, offset, bytes, d);
+}
 #endif
 
 
-// Lanes as wide as the processor has; `widest` false keeps to sixteen (or
-// single bytes where there are no vector instructions), so tests can check
-// each width on the same processor.
-bool useWideLanes = true;
+// Lanes as wide as the processor has, unless a test asks for narrower ones
+// so that it can check each width on the same processor.
+MedianLanes lanesInUse = MedianLanes::Widest;
+
+#if AM_BYTE_LANES_X86
+bool UseWidest() { return lanesInUse == MedianLanes::Widest && WidestBytesAvailable(); }
+bool UseWide() { return lanesInUse != MedianLanes::Sixteen && WideBytesAvailable(); }
+#endif
 
 }  // namespace
 
-void MedianNarrowLanes(bool narrow) { useWideLanes = !narrow; }
+void UseMedianLanes(MedianLanes lanes) { lanesInUse = lanes; }
 
 namespace {
 
 void SortedMedianBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
 #if AM_BYTE_LANES_X86
-  if (useWideLanes && WideBytesAvailable()) SortedBandWide(bmp, r, x0, x1, out, stride);
+  if (UseWidest()) SortedBandWidest(bmp, r, x0, x1, out, stride);
+  else if (UseWide()) SortedBandWide(bmp, r, x0, x1, out, stride);
   else SortedBandNarrow(bmp, r, x0, x1, out, stride);
 #else
   SortedBand<ByteLane>(bmp, r, x0, x1, out, stride);
@@ -343,7 +356,8 @@ void SortedMedianBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, s
 
 void HistogramRankRow(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
 #if AM_BYTE_LANES_X86
-  if (useWideLanes && WideBytesAvailable()) RankRowWide(size, rows, offset, bytes, d);
+  if (UseWidest()) RankRowWidest(size, rows, offset, bytes, d);
+  else if (UseWide()) RankRowWide(size, rows, offset, bytes, d);
   else RankRowNarrow(size, rows, offset, bytes, d);
 #else
   RankRowOfSize<ByteLane>(size, rows, offset, bytes, d);
@@ -483,9 +497,11 @@ TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   // Columns outermost, as a stop leaves the columns not yet done white: the
   // event loop runs and the stop is tested before each column. Bands of
   // columns are worked out together; a stop seen before column x whitens
-  // what the bands made from x on.
+  // what the bands made from x on. A band is at least 256 columns: each of
+  // its rows is then a dozen vectors rather than three, so the per-row
+  // set-up does not weigh on the small windows.
   const int done = ParallelRowsReported(
-      w, 64,
+      w, 256,
       [&](int x0, int x1) {
         if (h == 0) return;
         uint8_t* strip = result.ScanLine(0) + static_cast<size_t>(x0) * 3;

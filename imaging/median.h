@@ -36,7 +36,8 @@ void SortBytes(std::vector<uint8_t>& a, int ascending);
 // per column; on StopRequested returns with the remaining columns white.
 TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size);
 
-// Keeps the two filters' small windows to sixteen-byte lanes (or single
-// bytes where the processor has no vector instructions); false puts back
-// the widest lanes the processor has. For tests, which check every width.
-void MedianNarrowLanes(bool narrow);
+// The lanes the two filters' small windows take: the widest the processor
+// has, at most thirty-two bytes, or sixteen (single bytes where the
+// processor has no vector instructions). For tests, which check every width.
+enum class MedianLanes { Widest, UpTo32, Sixteen };
+void UseMedianLanes(MedianLanes lanes);

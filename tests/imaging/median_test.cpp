@@ -274,30 +274,33 @@ TEST_F(MedianTest, FastFormsAgreeWithThePlainFormsOnPhotographs) {
     // Every lane width at one thread, the widest at many.
     const struct {
       int threads;
-      bool narrow;
-    } runs[] = {{1, false}, {1, true}, {TestThreadCounts().back(), false}};
+      MedianLanes lanes;
+    } runs[] = {{1, MedianLanes::Widest},
+                {1, MedianLanes::UpTo32},
+                {1, MedianLanes::Sixteen},
+                {TestThreadCounts().back(), MedianLanes::Widest}};
     for (const int size : small ? std::vector{2, 3, 4, 5, 6, 7, 8, 9, 10, 11} : std::vector{3, 5, 6}) {
       TBitmap expected(photo.Width(), photo.Height());
       plain::MedianFilterHistogram(photo, expected, size);
       for (const auto& run : runs) {
         WorkerThreadsScope scope(run.threads);
-        MedianNarrowLanes(run.narrow);
+        UseMedianLanes(run.lanes);
         TBitmap fast(photo.Width(), photo.Height());
         MedianFilterHistogram(ctx, photo, fast, size, 1, 1);
         EXPECT_TRUE(fast.SamePixels(expected))
-            << "MedianFilterHistogram " << size << " " << name << ", " << run.threads << " threads, narrow " << run.narrow;
+            << "MedianFilterHistogram " << size << " " << name << ", " << run.threads << " threads, lanes " << static_cast<int>(run.lanes);
       }
     }
     for (const int size : small ? std::vector{0, 3, 4, 5, 9} : std::vector{3, 4, 5}) {
       const TBitmap expected = plain::MedianFilterSorted(photo, size);
       for (const auto& run : runs) {
         WorkerThreadsScope scope(run.threads);
-        MedianNarrowLanes(run.narrow);
+        UseMedianLanes(run.lanes);
         EXPECT_TRUE(MedianFilterSorted(ctx, photo, size).SamePixels(expected))
-            << "MedianFilterSorted " << size << " " << name << ", " << run.threads << " threads, narrow " << run.narrow;
+            << "MedianFilterSorted " << size << " " << name << ", " << run.threads << " threads, lanes " << static_cast<int>(run.lanes);
       }
     }
-    MedianNarrowLanes(false);
+    UseMedianLanes(MedianLanes::Widest);
   }
 }
 
