@@ -207,13 +207,14 @@ void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
   if (dst.Width() < src.Width() || dst.Height() < src.Height())
     throw ERangeError("BoostSaturationAndLight: the destination is smaller than the source");
   const BoostTables& t = GetBoostTables();
-  // Photographs repeat colours nearby: a small cache of recent colours
-  // (key: colour + 1, 0 = empty) spares most conversions. Each thread keeps
-  // its own across bands and calls (a colour's boost never changes); a
-  // pixel's result never depends on it.
-  constexpr int CacheBits = 16;
+  // Photographs repeat colours nearby: a cache of recent colours (key:
+  // colour + 1 in the high half, 0 = empty; the boosted colour in the low
+  // half, so a hit reads one entry) spares most conversions. Each thread
+  // keeps its own 2 MB across bands and calls (a colour's boost never
+  // changes); a pixel's result never depends on it.
+  constexpr int CacheBits = 18;
   ParallelRows(src.Height(), BandRows(src.Width(), 64), [&](int first, int end) {
-    thread_local std::vector<uint32_t> keys(size_t{1} << CacheBits, 0), values(size_t{1} << CacheBits);
+    thread_local std::vector<uint64_t> cache(size_t{1} << CacheBits, 0);
     for (int y = first; y < end; ++y) {
       const uint8_t* s = src.ScanLine(y);
       uint8_t* d = dst.ScanLine(y);
@@ -221,12 +222,12 @@ void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
         const uint32_t colour = s[0] | s[1] << 8 | s[2] << 16;
         const uint32_t slot = (colour * 2654435761u) >> (32 - CacheBits);
         uint32_t boosted;
-        if (keys[slot] == colour + 1) {
-          boosted = values[slot];
+        const uint64_t entry = cache[slot];
+        if (entry >> 32 == colour + 1) {
+          boosted = static_cast<uint32_t>(entry);
         } else {
           boosted = BoostedColour(t, s[2], s[1], s[0]);
-          keys[slot] = colour + 1;
-          values[slot] = boosted;
+          cache[slot] = uint64_t{colour + 1} << 32 | boosted;
         }
         d[0] = static_cast<uint8_t>(GetBValue(boosted));
         d[1] = static_cast<uint8_t>(GetGValue(boosted));
