@@ -156,10 +156,17 @@ class Walker {
     y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
   }
 
+  // The generator's state one short stroke on from `state`: its start's
+  // two draws and its one step's eight.
+  uint32_t AfterShortStroke(uint32_t state) const { return jump_[7].Apply(jump_[1].Apply(state)); }
+
   // A new stroke's three rows around its start.
   void FetchStart(uint32_t state) const {
     int x, y;
     StartOf(state, x, y);
+    FetchStart(x, y);
+  }
+  void FetchStart(int x, int y) const {
     const uint8_t* q = At(x, y);
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
     for (int k = -1; k <= 1; ++k) {
@@ -224,11 +231,12 @@ class Walker {
         // one, and either way where the next one starts is known now, from
         // the draws in between: both places are asked for, so that the
         // next start does not wait for memory on its own.
-        FetchStart(jump_[7].Apply(seed));
-        StartOf(strokeJump_.Apply(seed), afterX, afterY);
-        afterShort = jump_[7].Apply(jump_[1].Apply(strokeJump_.Apply(seed)));
-        FetchStart(strokeJump_.Apply(seed));
-        FetchStart(jump_[7].Apply(jump_[1].Apply(jump_[7].Apply(seed))));
+        const uint32_t afterOneStep = jump_[7].Apply(seed), afterFull = strokeJump_.Apply(seed);
+        FetchStart(afterOneStep);
+        FetchStart(AfterShortStroke(afterOneStep));
+        StartOf(afterFull, afterX, afterY);
+        FetchStart(afterX, afterY);
+        afterShort = AfterShortStroke(afterFull);
       }
       if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
         x = draw(w_ - 2) + 1;
@@ -242,7 +250,7 @@ class Walker {
         FetchStroke(x, y);
         FetchStroke(afterX, afterY);
         FetchStart(afterShort);
-        FetchStart(jump_[7].Apply(jump_[1].Apply(afterShort)));
+        FetchStart(AfterShortStroke(afterShort));
       }
       uint8_t* here = At(x, y);
       int cB = here[0], cG = here[1], cR = here[2];
