@@ -54,16 +54,19 @@ PixelStore CopyOf(const PixelStore& from) {
 
 }  // namespace
 
+uint8_t* AllocateInLargePages(size_t n) {
+  const size_t rounded = (n + LargePage - 1) / LargePage * LargePage;
+  void* p = std::aligned_alloc(LargePage, rounded);
+  if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return static_cast<uint8_t*>(p);
+}
+
 template <>
 uint8_t* PixelAllocator<uint8_t>::allocate(size_t n) {
-  if (n >= LargeFrom) {
-    void* p = std::aligned_alloc(LargePage, (n + LargePage - 1) / LargePage * LargePage);
-    if (!p) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(p, (n + LargePage - 1) / LargePage * LargePage, MADV_HUGEPAGE);
-#endif
-    return static_cast<uint8_t*>(p);
-  }
+  if (n >= LargeFrom) return AllocateInLargePages(n);
   return static_cast<uint8_t*>(::operator new(n));
 }
 

@@ -36,6 +36,11 @@ struct PixelAllocator {
 };
 using PixelStore = std::vector<uint8_t, PixelAllocator<uint8_t>>;
 
+// `n` bytes (n > 0), not cleared, 2 MiB aligned and on Linux backed by
+// large pages where the system gives them; freed with std::free. Throws
+// std::bad_alloc.
+uint8_t* AllocateInLargePages(size_t n);
+
 class TBitmap {
  public:
   TBitmap();

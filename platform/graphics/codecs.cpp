@@ -90,15 +90,8 @@ class FileBuffer {
   FileBuffer& operator=(const FileBuffer&) = delete;
   ~FileBuffer() { std::free(data_); }
   uint8_t* Allocate(size_t size) {
-    if (size >= LargeBufferFrom) {
-      const size_t rounded = (size + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
-      data_ = static_cast<uint8_t*>(std::aligned_alloc(LargePageBytes, rounded));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-      if (data_) ::madvise(data_, rounded, MADV_HUGEPAGE);
-#endif
-    } else {
-      data_ = static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
-    }
+    if (size >= LargeBufferFrom) return data_ = AllocateInLargePages(size);
+    data_ = static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
     if (!data_) throw std::bad_alloc();
     return data_;
   }
