@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/byte_lanes.h"
 #include "imaging/parallel.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
@@ -52,33 +53,64 @@ AM_AVX512 void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) {
     _mm512_mask_storeu_epi8(p + i, m, LookUp(_mm512_maskz_loadu_epi8(m, p + i), t0, t1, t2, t3));
   }
 }
+
+// Thirty-two bytes at a time: sixteen in-lane byte shuffles look up the low
+// nibble in each sixteen-byte slice of the table, then a tree of blends
+// picks the slice by the high nibble, one bit a level (a blend reads each
+// byte's top bit, so each level shifts the next bit up there).
+AM_AVX2 void TableBytesAvx2(uint8_t* p, size_t n, const uint8_t* t) {
+  __m256i slice[16];
+  for (int k = 0; k < 16; ++k)
+    slice[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * k)));
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i* at = reinterpret_cast<__m256i*>(p + i);
+    const __m256i v = _mm256_loadu_si256(at), index = _mm256_and_si256(v, lowNibble);
+    __m256i level[16];
+    for (int k = 0; k < 16; ++k) level[k] = _mm256_shuffle_epi8(slice[k], index);
+    for (int bit = 4, count = 16; bit < 8; ++bit, count /= 2) {
+      // Bit `bit` to the top of its byte; the bits shifted in from the
+      // neighbouring byte fall below the top.
+      const __m256i pick = _mm256_slli_epi16(v, 7 - bit);
+      for (int k = 0; k < count / 2; ++k) level[k] = _mm256_blendv_epi8(level[2 * k], level[2 * k + 1], pick);
+    }
+    _mm256_storeu_si256(at, level[0]);
+  }
+  TableBytes(p + i, n - i, t);
+}
 #pragma GCC diagnostic pop
 
-bool TableLanesAvailable() { return PixelLanesAvailable(); }
+bool WidestTablesAvailable() { return PixelLanesAvailable(); }
+bool WideTablesAvailable() { return __builtin_cpu_supports("avx2"); }
 #else
-bool TableLanesAvailable() { return false; }
+bool WidestTablesAvailable() { return false; }
+bool WideTablesAvailable() { return false; }
 void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) { TableBytes(p, n, t); }
+void TableBytesAvx2(uint8_t* p, size_t n, const uint8_t* t) { TableBytes(p, n, t); }
 #endif
 
-bool narrowTables = false;
+TableLanes tableLanes = TableLanes::Widest;
 
 // Applies a per-value table to every channel byte of a pf24bit picture. Its
 // rows lie end to end, so a band is one run of bytes.
 void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
   const size_t rowBytes = bmp.RowBytes();
-  const bool wide = !narrowTables && TableLanesAvailable();
+  const bool widest = tableLanes == TableLanes::Widest && WidestTablesAvailable();
+  const bool wide = tableLanes != TableLanes::Eight && WideTablesAvailable();
   uint8_t* const bits = bmp.Bits();
   ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
     uint8_t* p = bits + first * rowBytes;
     const size_t n = (end - first) * rowBytes;
-    if (wide) TableBytesVbmi(p, n, table.data());
+    if (widest) TableBytesVbmi(p, n, table.data());
+    else if (wide) TableBytesAvx2(p, n, table.data());
     else TableBytes(p, n, table.data());
   });
 }
 
 }  // namespace
 
-void ToneNarrowLanes(bool narrow) { narrowTables = narrow; }
+void UseTableLanes(TableLanes lanes) { tableLanes = lanes; }
 
 void InvertBitmap(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "InvertBitmap");

@@ -32,6 +32,8 @@ std::array<uint8_t, 256> ContrastAroundTable(int level, int percent);
 // kept. `dst` must be at least as large as `src`; they may be one bitmap.
 void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst);
 
-// Keeps the brightness and contrast tables to eight bytes at a time; false
-// puts back the widest lanes the processor has. For tests, which check both.
-void ToneNarrowLanes(bool narrow);
+// The lanes the brightness and contrast tables take: the widest the
+// processor has, at most thirty-two bytes, or eight bytes a load. For tests,
+// which check every width.
+enum class TableLanes { Widest, UpTo32, Eight };
+void UseTableLanes(TableLanes lanes);

@@ -230,11 +230,11 @@ TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
       TBitmap fast(photo), expected(photo), contrast(photo);
       plain::ChangeBrightness(expected, percent);
       plain::ChangeContrastAround(contrast, 127, percent);
-      for (const bool narrow : {false, true}) {
-        ToneNarrowLanes(narrow);
+      for (const auto& [lanes, lanesName] : {std::pair{TableLanes::Widest, " widest, "}, {TableLanes::UpTo32, " 32 bytes, "}, {TableLanes::Eight, " 8 bytes, "}}) {
+        UseTableLanes(lanes);
         for (const int threads : TestThreadCounts()) {
           WorkerThreadsScope scope(threads);
-          const std::string form = (narrow ? " narrow, " : " wide, ") + std::to_string(threads) + " threads";
+          const std::string form = lanesName + std::to_string(threads) + " threads";
           fast = photo;
           ChangeBrightness(fast, percent);
           EXPECT_TRUE(fast.SamePixels(expected)) << "brightness " << percent << " " << name << form;
@@ -243,7 +243,7 @@ TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
           EXPECT_TRUE(fast.SamePixels(contrast)) << "contrast " << percent << " " << name << form;
         }
       }
-      ToneNarrowLanes(false);
+      UseTableLanes(TableLanes::Widest);
 
       expected = photo;
       plain::ChangeSaturation(expected, percent);
