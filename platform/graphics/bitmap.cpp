@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/core/errors.h"
 #include "platform/graphics/canvas.h"
@@ -23,6 +25,8 @@ namespace {
 // Whole pictures: 2 MiB aligned so the system can back them with large pages.
 constexpr size_t LargePage = size_t{2} << 20;
 constexpr size_t LargeFrom = 4 * LargePage;
+
+size_t InLargePages(size_t n) { return (n + LargePage - 1) / LargePage * LargePage; }
 
 // Large copies and fills go over all cores in slices of a few large pages.
 template <class Fn>
@@ -55,7 +59,7 @@ PixelStore CopyOf(const PixelStore& from) {
 }  // namespace
 
 uint8_t* AllocateInLargePages(size_t n) {
-  const size_t rounded = (n + LargePage - 1) / LargePage * LargePage;
+  const size_t rounded = InLargePages(n);
   void* p = std::aligned_alloc(LargePage, rounded);
   if (!p) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -64,16 +68,75 @@ uint8_t* AllocateInLargePages(size_t n) {
   return static_cast<uint8_t*>(p);
 }
 
+namespace {
+
+// Whole-picture blocks freed, kept for the next picture of the same size:
+// effect chains make and drop working copies of one size over and over, and
+// a block fresh from the system costs the zeroing of every page on its first
+// touch, as much as a pass over the picture. A request the blocks kept do
+// not fit hands them all back first, so what is held when memory is asked
+// for never exceeds the live pictures plus the new one.
+class FreedBlocks {
+ public:
+  static FreedBlocks& Instance() {
+    static FreedBlocks* blocks = new FreedBlocks;  // never destroyed: pictures may outlive static destruction
+    return *blocks;
+  }
+
+  // A kept block of exactly `rounded` bytes, or null (the others then freed).
+  uint8_t* Take(size_t rounded) {
+    std::vector<std::pair<uint8_t*, size_t>> release;
+    {
+      std::lock_guard lock(mutex_);
+      for (size_t i = 0; i < blocks_.size(); ++i)
+        if (blocks_[i].second == rounded) {
+          uint8_t* p = blocks_[i].first;
+          held_ -= rounded;
+          blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+          return p;
+        }
+      release.swap(blocks_);
+      held_ = 0;
+    }
+    for (auto& [p, size] : release) std::free(p);
+    return nullptr;
+  }
+
+  void Keep(uint8_t* p, size_t rounded) {
+    {
+      std::lock_guard lock(mutex_);
+      if (blocks_.size() < MaxBlocks && held_ + rounded <= MaxHeld) {
+        blocks_.emplace_back(p, rounded);
+        held_ += rounded;
+        return;
+      }
+    }
+    std::free(p);
+  }
+
+ private:
+  static constexpr size_t MaxBlocks = 4;
+  static constexpr size_t MaxHeld = size_t{512} << 20;
+  std::mutex mutex_;
+  std::vector<std::pair<uint8_t*, size_t>> blocks_;
+  size_t held_ = 0;
+};
+
+}  // namespace
+
 template <>
 uint8_t* PixelAllocator<uint8_t>::allocate(size_t n) {
-  if (n >= LargeFrom) return AllocateInLargePages(n);
+  if (n >= LargeFrom) {
+    if (uint8_t* kept = FreedBlocks::Instance().Take(InLargePages(n))) return kept;
+    return AllocateInLargePages(n);
+  }
   return static_cast<uint8_t*>(::operator new(n));
 }
 
 template <>
 void PixelAllocator<uint8_t>::deallocate(uint8_t* p, size_t n) {
   if (n >= LargeFrom)
-    std::free(p);
+    FreedBlocks::Instance().Keep(p, InLargePages(n));
   else
     ::operator delete(p);
 }
@@ -85,6 +148,21 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {
   width_ = width;
   height_ = height;
   data_ = AllocateWhite(RowBytes() * static_cast<size_t>(height));
+}
+
+TBitmap TBitmap::Uncleared(int width, int height, TPixelFormat format) {
+  return TBitmap(width, height, format, UnclearedTag{});
+}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format, UnclearedTag) : format_(format) {
+  CheckSize(width, height);
+  width_ = width;
+  height_ = height;
+  try {
+    data_ = PixelStore(RowBytes() * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
 }
 
 TBitmap::TBitmap(const TBitmap& other)

@@ -17,7 +17,9 @@ class TCanvas;
 
 // Pixel memory: not cleared when made (every constructor fills or copies
 // it), and for whole pictures in large pages on Linux where the system gives
-// them, so a new picture costs a few page faults instead of thousands.
+// them, so a new picture costs a few page faults instead of thousands. Whole
+// pictures freed are kept for the next one of the same size (see
+// bitmap.cpp).
 template <class T>
 struct PixelAllocator {
   using value_type = T;
@@ -45,6 +47,9 @@ class TBitmap {
  public:
   TBitmap();
   TBitmap(int width, int height, TPixelFormat format = pf24bit);
+  // For routines that write every byte themselves: the pixels are whatever
+  // the memory held, which saves a whole pass over a large picture.
+  static TBitmap Uncleared(int width, int height, TPixelFormat format = pf24bit);
   TBitmap(const TBitmap& other);
   TBitmap(TBitmap&& other) noexcept;
   TBitmap& operator=(const TBitmap& other);
@@ -89,4 +94,7 @@ class TBitmap {
   TAlphaFormat alpha_ = afIgnored;
   PixelStore data_;
   std::unique_ptr<TCanvas> canvas_;
+
+  struct UnclearedTag {};
+  TBitmap(int width, int height, TPixelFormat format, UnclearedTag);
 };

@@ -47,3 +47,36 @@ TEST(TBitmapMemory, NewFilledCopiedAndResizedAlikeAtAnySize) {
     EXPECT_EQ(PixelAt(b, c.w, c.h + 1), RGB(255, 255, 255));
   }
 }
+
+// Whole pictures freed are kept for the next of their size: what the next
+// one shows must not depend on what the last one held.
+TEST(TBitmapMemory, APictureInTheMemoryOfAFreedOneStartsAsANewOne) {
+  const struct {
+    int w, h;
+    TPixelFormat format;
+  } cases[] = {{2901, 2899, pf24bit}, {2003, 2001, pf32bit}};
+  for (const auto& c : cases) {
+    const uint8_t* freed;
+    {
+      TBitmap old(c.w, c.h, c.format);
+      old.Fill(RGB(1, 2, 3));
+      freed = old.Bits();
+    }
+    TBitmap b(c.w, c.h, c.format);
+    EXPECT_EQ(b.Bits(), freed) << "the freed memory is taken again";
+    EXPECT_TRUE(AllBytes(b, 255)) << c.w << " x " << c.h;
+
+    b.Fill(RGB(4, 5, 6));
+    const TBitmap source(b);
+    b = TBitmap();  // freed again, then taken by a copy
+    const TBitmap copy(source);
+    EXPECT_TRUE(copy.SamePixels(source));
+
+    TBitmap other(c.w + 7, c.h, c.format);  // another size while one is kept
+    EXPECT_TRUE(AllBytes(other, 255));
+    const TBitmap uncleared = TBitmap::Uncleared(c.w, c.h, c.format);
+    EXPECT_EQ(uncleared.Width(), c.w);
+    EXPECT_EQ(uncleared.Height(), c.h);
+    EXPECT_EQ(uncleared.PixelFormat(), c.format);
+  }
+}
