@@ -56,6 +56,7 @@ struct Columns16 {
 };
 
 ResampleForm requestedForm = ResampleForm::Fastest;
+constexpr int DirectStep = 104858;
 
 #if AM_BYTE_LANES_X86
 // Sixteen columns a step for the AVX-512 form: each block of sixteen reads
@@ -157,67 +158,119 @@ inline __m128i LoadPair(const uint8_t* a, const uint8_t* b) {
   return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
 }
 
+// Eight wide columns' source bytes of one row: 8 bytes from each left pixel.
+struct Loads8 {
+  __m256i a, b;
+};
+
+AM_AVX2 inline Loads8 LoadColumns(const uint8_t* line, const int32_t* left) {
+  // Some way ahead of the loads: the processor's own prefetch falls behind.
+  _mm_prefetch(reinterpret_cast<const char*>(line + left[0]) + 4096, _MM_HINT_T0);
+  return {_mm256_set_m128i(LoadPair(line + left[4], line + left[5]), LoadPair(line + left[0], line + left[1])),
+          _mm256_set_m128i(LoadPair(line + left[6], line + left[7]), LoadPair(line + left[2], line + left[3]))};
+}
+
+// Byte `at` (channel, plus 3 for the right pixel) of the eight columns as
+// floats.
+AM_AVX2 inline __m256 PickFloats(const Loads8& p, int at) {
+  return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_shuffle_epi8(p.a, Load8(pickIndex[at][0].b)),
+                                            _mm256_shuffle_epi8(p.b, Load8(pickIndex[at][1].b))));
+}
+
 // One source row's pixels for the eight-column form: for each block of
 // eight wide columns, six vectors of eight floats (blue, green, red of the
 // left pixels, then of the right ones), picked once for every destination
 // row that reads this source row. Loads and byte shuffles: gathers are slow.
 AM_AVX2 void PickRow(const Columns16& cols, const uint8_t* line, float* out) {
-  const int32_t* left = cols.left.data();
   for (int c = 0; c < cols.wide; c += 8, out += 48) {
-    const __m256i a = _mm256_set_m128i(LoadPair(line + left[c + 4], line + left[c + 5]),
-                                       LoadPair(line + left[c], line + left[c + 1]));
-    const __m256i b = _mm256_set_m128i(LoadPair(line + left[c + 6], line + left[c + 7]),
-                                       LoadPair(line + left[c + 2], line + left[c + 3]));
-    for (int k = 0; k < 6; ++k) {
-      const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(a, Load8(pickIndex[k][0].b)),
-                                        _mm256_shuffle_epi8(b, Load8(pickIndex[k][1].b)));
-      _mm256_storeu_ps(out + 8 * k, _mm256_cvtepi32_ps(v));
-    }
+    const Loads8 p = LoadColumns(line, cols.left.data() + c);
+    for (int at = 0; at < 6; ++at) _mm256_storeu_ps(out + 8 * at, PickFloats(p, at));
   }
 }
 
-// Eight destination pixels a step from two picked rows. The sums are those
-// of Row16 taken in floats and scaled by 2^-16 through the weights: every
-// product and partial sum is a whole multiple of 2^-16 below 256, which a
-// float holds exactly, so truncating gives the plain form's sum >> 16.
-AM_AVX2_FMA void Row16Picked(const Columns16& cols, const float* up, const float* down, uint32_t wUp, uint32_t wDown,
-                         uint8_t* d) {
-  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
-  const __m256i half = _mm256_set1_epi32(32768);
+// The four weights of eight pixels, scaled by 2^-16. The sums are those of
+// Row16 taken in floats: every product and partial sum is then a whole
+// multiple of 2^-16 below 256, which a float holds exactly, so truncating
+// gives the plain form's sum >> 16.
+struct Weights8 {
+  __m256 ul, ur, dl, dr;
+};
+
+struct RowWeights {
+  __m256i up, down;
+  __m256 upScaled, downScaled;
+};
+
+AM_AVX2 inline RowWeights WeighRow(uint32_t wUp, uint32_t wDown) {
+  return {_mm256_set1_epi32(static_cast<int>(wUp)), _mm256_set1_epi32(static_cast<int>(wDown)),
+          _mm256_set1_ps(static_cast<float>(wUp) / 65536), _mm256_set1_ps(static_cast<float>(wDown) / 65536)};
+}
+
+AM_AVX2 inline Weights8 Weigh(const RowWeights& row, const uint32_t* fractions) {
+  // The right weights fx * row weight / 65536 rounded, as MulDiv does.
+  const __m256i fx = Load8(fractions), half = _mm256_set1_epi32(32768);
   const __m256 unit = _mm256_set1_ps(1.0f / 65536);
-  const __m256 fUp = _mm256_set1_ps(static_cast<float>(wUp) / 65536), fDown = _mm256_set1_ps(static_cast<float>(wDown) / 65536);
+  const __m256i rUp = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, row.up), half), 16);
+  const __m256i rDown = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, row.down), half), 16);
+  const __m256 ur = _mm256_mul_ps(_mm256_cvtepi32_ps(rUp), unit), dr = _mm256_mul_ps(_mm256_cvtepi32_ps(rDown), unit);
+  return {_mm256_sub_ps(row.upScaled, ur), ur, _mm256_sub_ps(row.downScaled, dr), dr};
+}
+
+// One channel of eight pixels, shifted to its byte.
+AM_AVX2_FMA inline __m256i Sum8(const Weights8& w, __m256 ul, __m256 ur, __m256 dl, __m256 dr, int k) {
+  __m256 sum = _mm256_mul_ps(ul, w.ul);
+  sum = _mm256_fmadd_ps(ur, w.ur, sum);
+  sum = _mm256_fmadd_ps(dl, w.dl, sum);
+  sum = _mm256_fmadd_ps(dr, w.dr, sum);
+  return _mm256_slli_epi32(_mm256_cvttps_epi32(sum), 8 * k);
+}
+
+// Eight pixels (blue, green, red in each dword) to o. The second half's four
+// spare bytes land on the next pixels, written after; only the last block
+// keeps inside its 24 bytes.
+AM_AVX2 inline void Store8(__m256i pixels, uint8_t* o, bool last) {
   // Each half: its four pixels' three low bytes to the front.
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
                                         10, 12, 13, 14, -1, -1, -1, -1);
-  const uint32_t* fractions = cols.fx.data();
+  const __m256i out = _mm256_shuffle_epi8(pixels, pack);
+  const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+  if (!last) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), hi);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
+    const uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
+    std::memcpy(o + 20, &tail, 4);
+  }
+}
+
+// Eight destination pixels a step from two picked rows.
+AM_AVX2_FMA void Row16Picked(const Columns16& cols, const float* up, const float* down, uint32_t wUp, uint32_t wDown,
+                             uint8_t* d) {
+  const RowWeights row = WeighRow(wUp, wDown);
   for (int c = 0, wide = cols.wide; c < wide; c += 8, up += 48, down += 48) {
-    // The right weights fx * row weight / 65536 rounded, as MulDiv does.
-    const __m256i fx = Load8(fractions + c);
-    const __m256i rUp = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vUp), half), 16);
-    const __m256i rDown = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vDown), half), 16);
-    const __m256 wUR = _mm256_mul_ps(_mm256_cvtepi32_ps(rUp), unit), wUL = _mm256_sub_ps(fUp, wUR);
-    const __m256 wDR = _mm256_mul_ps(_mm256_cvtepi32_ps(rDown), unit), wDL = _mm256_sub_ps(fDown, wDR);
+    const Weights8 w = Weigh(row, cols.fx.data() + c);
     __m256i out = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k) {
-      __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(up + 8 * k), wUL);
-      sum = _mm256_fmadd_ps(_mm256_loadu_ps(up + 24 + 8 * k), wUR, sum);
-      sum = _mm256_fmadd_ps(_mm256_loadu_ps(down + 8 * k), wDL, sum);
-      sum = _mm256_fmadd_ps(_mm256_loadu_ps(down + 24 + 8 * k), wDR, sum);
-      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(sum), 8 * k));
-    }
-    out = _mm256_shuffle_epi8(out, pack);
-    uint8_t* o = d + static_cast<size_t>(c) * 3;
-    const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
-    // The second half's four spare bytes land on the next pixels, written
-    // after; only the last block keeps inside its 24 bytes.
-    if (c + 8 < wide) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), hi);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
-      const uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
-      std::memcpy(o + 20, &tail, 4);
-    }
+    for (int k = 0; k < 3; ++k)
+      out = _mm256_or_si256(out, Sum8(w, _mm256_loadu_ps(up + 8 * k), _mm256_loadu_ps(up + 24 + 8 * k),
+                                      _mm256_loadu_ps(down + 8 * k), _mm256_loadu_ps(down + 24 + 8 * k), k));
+    Store8(out, d + static_cast<size_t>(c) * 3, c + 8 >= wide);
+  }
+}
+
+// The same straight from the source rows, where neighbouring destination
+// rows share no source row: picking in registers saves storing and reading
+// back the picked rows.
+AM_AVX2_FMA void Row16Direct(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp,
+                             uint32_t wDown, uint8_t* d) {
+  const RowWeights row = WeighRow(wUp, wDown);
+  for (int c = 0, wide = cols.wide; c < wide; c += 8) {
+    const Loads8 u = LoadColumns(up, cols.left.data() + c), l = LoadColumns(down, cols.left.data() + c);
+    const Weights8 w = Weigh(row, cols.fx.data() + c);
+    __m256i out = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k)
+      out = _mm256_or_si256(out, Sum8(w, PickFloats(u, k), PickFloats(u, k + 3), PickFloats(l, k), PickFloats(l, k + 3), k));
+    Store8(out, d + static_cast<size_t>(c) * 3, c + 8 >= wide);
   }
 }
 
@@ -440,6 +493,8 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     }
     cols.wide &= ~7;
   }
+  // From about 1.6 source rows a step few destination rows share one.
+  const bool direct = cols.wide > 0 && ystep >= DirectStep;
 #endif
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
 #if AM_BYTE_LANES_X86
@@ -447,7 +502,7 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
     // them too (steps below two source rows); one buffer a thread, as the
     // brush tips call this thousands of times.
     thread_local std::vector<float> pickedRows;
-    const size_t rowFloats = static_cast<size_t>(cols.wide) * 6;
+    const size_t rowFloats = direct ? 0 : static_cast<size_t>(cols.wide) * 6;
     if (pickedRows.size() < 2 * rowFloats) pickedRows.resize(2 * rowFloats);
     int keptRow[2] = {-1, -1};
     const auto picked = [&](int row, int other) -> const float* {
@@ -479,7 +534,9 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
           Row16Loads<256>(full, blocks, up, down, wUp, wDown, d, dw);
         continue;
       }
-      if (cols.wide > 0) {
+      if (direct) {
+        Row16Direct(cols, up, down, wUp, wDown, d);
+      } else if (cols.wide > 0) {
         const float* pUp = picked(sy, syDown);
         Row16Picked(cols, pUp, picked(syDown, sy), wUp, wDown, d);
       }
