@@ -214,26 +214,73 @@ inline void ForLanes(int from, int to, At at, One one) {
   if (i < to) at(to - O::N);
 }
 
-// The median of nine inside the picture: once each column of three is
-// sorted, the median of the columns' highest minimum, middle median and
-// lowest maximum.
-template <class O>
-inline typename O::V Median9(const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
-  using V = typename O::V;
-  auto med3 = [](V p, V q, V r) { return O::Max(O::Min(p, q), O::Min(O::Max(p, q), r)); };
-  V lo[3], mid[3], hi[3];
-  for (int k = 0; k < 3; ++k) {
-    V p = O::Load(a + i + (k - 1) * 3), q = O::Load(m + i + (k - 1) * 3), r = O::Load(b + i + (k - 1) * 3);
-    rank_network::Exchange<O>(p, q);
-    rank_network::Exchange<O>(q, r);
-    rank_network::Exchange<O>(p, q);
-    lo[k] = p;
-    mid[k] = q;
-    hi[k] = r;
+// The 3 x 3 windows of rows a, m, b centred on bytes [from, to) into
+// out[0 .. to - from). Windows a pixel apart share two of their three
+// columns, so each column of three is sorted once, a stretch of the row at
+// a time into buffers that stay in the first-level cache, and Pick takes
+// the window's rank from its three sorted columns (pointers to the centre
+// column; the others 3 bytes either side).
+template <class O, class Pick>
+inline void Windows3x3(const uint8_t* a, const uint8_t* m, const uint8_t* b, int from, int to, uint8_t* out) {
+  constexpr int Stretch = 2048;
+  uint8_t lo[Stretch + 6], mid[Stretch + 6], hi[Stretch + 6];
+  for (int s0 = from; s0 < to; s0 += Stretch) {
+    const int s1 = std::min(to, s0 + Stretch), base = s0 - 3;
+    auto sortColumns = [&]<class L>(L, int j) {
+      typename L::V p = L::Load(a + j), q = L::Load(m + j), r = L::Load(b + j);
+      rank_network::Exchange<L>(p, q);
+      rank_network::Exchange<L>(q, r);
+      rank_network::Exchange<L>(p, q);
+      L::Store(lo + j - base, p);
+      L::Store(mid + j - base, q);
+      L::Store(hi + j - base, r);
+    };
+    ForLanes<O>(base, s1 + 3, [&](int j) { sortColumns(O{}, j); }, [&](int j) { sortColumns(ByteLane{}, j); });
+    auto pick = [&]<class L>(L, int i) {
+      L::Store(out + i - from, Pick::template From<L>(lo + i - base, mid + i - base, hi + i - base));
+    };
+    ForLanes<O>(s0, s1, [&](int i) { pick(O{}, i); }, [&](int i) { pick(ByteLane{}, i); });
   }
-  return med3(O::Max(O::Max(lo[0], lo[1]), lo[2]), med3(mid[0], mid[1], mid[2]),
-              O::Min(O::Min(hi[0], hi[1]), hi[2]));
 }
+
+// The median of nine from sorted columns: the median of the columns'
+// highest minimum, middle median and lowest maximum.
+struct MedianOf9 {
+  template <class L>
+  static typename L::V From(const uint8_t* lo, const uint8_t* mid, const uint8_t* hi) {
+    using V = typename L::V;
+    auto med3 = [](V p, V q, V r) { return L::Max(L::Min(p, q), L::Min(L::Max(p, q), r)); };
+    const V maxLow = L::Max(L::Max(L::Load(lo - 3), L::Load(lo)), L::Load(lo + 3));
+    const V minHigh = L::Min(L::Min(L::Load(hi - 3), L::Load(hi)), L::Load(hi + 3));
+    return med3(maxLow, med3(L::Load(mid - 3), L::Load(mid), L::Load(mid + 3)), minHigh);
+  }
+};
+
+// The 4th smallest of nine from sorted columns. With the lows sorted
+// (L0 <= L1 <= L2), the middles (M0 <= M1 <= M2) and the highs (H0 <= ...),
+// every row and column of that 3 x 3 is in order: L0 lies below the answer,
+// M2, H1 and H2 each have five values below them and lie above it, so the
+// answer is the median of L1, L2, M0, M1 and H0. The smaller of L1 and M0
+// lies below three of those five and is dropped; the answer is then the
+// second smallest of four: the larger one, v, and L2, M1 and H0. As v lies
+// below M1 and below L2 or H0, that is min(max(v, min(L2, H0)), M1).
+struct FourthOf9 {
+  template <class L>
+  static typename L::V From(const uint8_t* lo, const uint8_t* mid, const uint8_t* hi) {
+    using V = typename L::V;
+    V p = L::Load(lo - 3), q = L::Load(lo);
+    rank_network::Exchange<L>(p, q);
+    const V r = L::Load(lo + 3);
+    const V low2 = L::Max(q, r), low1 = L::Max(p, L::Min(q, r));
+    V s = L::Load(mid - 3), t = L::Load(mid);
+    rank_network::Exchange<L>(s, t);
+    const V u = L::Load(mid + 3);
+    const V mid0 = L::Min(s, u), mid1 = L::Max(s, L::Min(t, u));
+    const V high0 = L::Min(L::Min(L::Load(hi - 3), L::Load(hi)), L::Load(hi + 3));
+    const V v = L::Max(low1, mid0);
+    return L::Min(L::Max(v, L::Min(low2, high0)), mid1);
+  }
+};
 
 // The median of 25 inside the picture.
 template <class O>
@@ -247,20 +294,29 @@ inline typename O::V Median25(const uint8_t* const* rows, int i) {
 // Columns [x0, x1) of the median of radius r (1 or 2) into `out`, rows of
 // `stride` bytes: windows inside the picture through the lanes, the clipped
 // ones along the border value by value.
+constexpr int PrefetchRows = 4;
+
 template <class O>
 inline void SortedBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
   const int w = bmp.Width(), h = bmp.Height();
   const int first = std::max(x0, r), last = std::min(x1, w - r);  // inside columns [first, last)
   for (int y = 0; y < h; ++y) {
+    // A band's rows are short stretches a whole row apart, which the
+    // processor does not fetch ahead by itself: ask for the row that enters
+    // the window a few rows on.
+    if (y + r + PrefetchRows < h) {
+      const uint8_t* ahead = bmp.ScanLine(y + r + PrefetchRows);
+      for (int i = std::max(0, x0 - r) * 3; i < std::min(w, x1 + r) * 3; i += 64) __builtin_prefetch(ahead + i);
+      uint8_t* written = out + (y + PrefetchRows) * stride;
+      for (int i = 0; i < (x1 - x0) * 3; i += 64) __builtin_prefetch(written + i, 1);
+    }
     uint8_t* d = out + y * stride - static_cast<size_t>(x0) * 3;
     const bool inside = y >= r && y < h - r && first < last;
     if (inside) {
       const uint8_t* rows[5];
       for (int j = -r; j <= r; ++j) rows[j + r] = bmp.ScanLine(y + j);
       if (r == 1)
-        ForLanes<O>(
-            first * 3, last * 3, [&](int i) { O::Store(d + i, Median9<O>(rows[0], rows[1], rows[2], i)); },
-            [&](int i) { d[i] = Median9<ByteLane>(rows[0], rows[1], rows[2], i); });
+        Windows3x3<O, MedianOf9>(rows[0], rows[1], rows[2], first * 3, last * 3, d + first * 3);
       else
         ForLanes<O>(
             first * 3, last * 3, [&](int i) { O::Store(d + i, Median25<O>(rows, i)); },
@@ -297,7 +353,7 @@ template <class O>
 inline void RankRowOfSize(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
   switch (size) {
     case 2: RankRow<O, 2>(rows, offset, bytes, d); break;
-    case 3: RankRow<O, 3>(rows, offset, bytes, d); break;
+    case 3: Windows3x3<O, FourthOf9>(rows[0], rows[1], rows[2], offset + 3, offset + 3 + bytes, d); break;
     case 4: RankRow<O, 4>(rows, offset, bytes, d); break;
     case 5: RankRow<O, 5>(rows, offset, bytes, d); break;
     case 6: RankRow<O, 6>(rows, offset, bytes, d); break;
@@ -382,7 +438,9 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
   // row are made as they enter it.
   const int shift = size - size / 2;
   const int pw = (sw + 2 * size) * 3;
-  TBitmap result(dw, dh);
+  // Every pixel of the result is written: by a window, or whitened below
+  // where no window reaches.
+  TBitmap result = TBitmap::Uncleared(dw, dh);
   // Each band of window rows keeps its own ring of `size` padded rows,
   // made as they enter its windows.
   auto band = [&](int first, int end) {
@@ -425,7 +483,13 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
     return ctx.StopRequested();
   });
   if (done < rows) return;
-  dst.Assign(result);
+  const int reachedW = std::min(dw, sw + size - shift), reachedH = std::min(dh, sh + size - shift);
+  for (int y = 0; y < dh; ++y) {
+    uint8_t* row = result.ScanLine(y);
+    std::fill(row + (y < reachedH ? reachedW : 0) * 3, row + dw * 3, uint8_t{255});
+  }
+  // The result's pixels become dst's (of the same size), with no copy.
+  dst = std::move(result);
   ShowProgress(ctx, rows, rows, pass, passes);
 }
 
@@ -492,7 +556,8 @@ void MedianStrip(const TBitmap& bmp, int r, int x0, int count, uint8_t* strip, s
 TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   RequireSortedInput(bmp, size);
   const int w = bmp.Width(), h = bmp.Height();
-  TBitmap result(w, h);
+  // Every pixel is written, the columns not done on a stop whitened.
+  TBitmap result = TBitmap::Uncleared(w, h);
   const int r = size / 2;
   // Columns outermost, as a stop leaves the columns not yet done white: the
   // event loop runs and the stop is tested before each column. Bands of

@@ -196,11 +196,15 @@ TEST_F(MedianTest, HistogramFilterOnALargerDestinationWhitensWhatNoWindowReaches
   const TBitmap src = RankFixture();
   BasicRenderContext ctx;
   TBitmap dst(14, 12), expected(14, 12);
-  dst.Fill(clRed);
-  MedianFilterHistogram(ctx, src, dst, 3, 1, 1);
   plain::MedianFilterHistogram(src, expected, 3);
-  EXPECT_TRUE(dst.SamePixels(expected));
-  EXPECT_EQ(PixelAt(dst, 13, 11), clWhite);
+  // Twice: the second run's result may take the memory of the first's red
+  // destination, which the filter must whiten where no window reaches.
+  for (int run = 0; run < 2; ++run) {
+    dst.Fill(clRed);
+    MedianFilterHistogram(ctx, src, dst, 3, 1, 1);
+    EXPECT_TRUE(dst.SamePixels(expected));
+    EXPECT_EQ(PixelAt(dst, 13, 11), clWhite);
+  }
 }
 
 TEST(MedianFilterSorted, WorkedValues) {
@@ -308,7 +312,7 @@ TEST_F(MedianTest, FastFormsAgreeOnPicturesThinnerThanTheWindow) {
   BasicRenderContext ctx;
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 7}, std::pair{6, 2}, std::pair{3, 12}}) {
     const TBitmap b = MakeBitmap(w, h, [](int x, int y) { return RGB((x * 71 + y * 13) % 256, y * 40, x * 90); });
-    for (const int size : {2, 5, 11}) {
+    for (const int size : {2, 3, 5, 11}) {
       TBitmap fast(w, h), expected(w, h);
       MedianFilterHistogram(ctx, b, fast, size, 1, 1);
       plain::MedianFilterHistogram(b, expected, size);
