@@ -48,14 +48,15 @@ inline void Row16(const Column16* columns, int from, int to, const uint8_t* up, 
 
 // The columns again, one array a field, for eight at a time.
 struct Columns16 {
-  std::vector<int32_t> left, right;
+  std::vector<int32_t> left;
   std::vector<uint32_t> fx;
-  // Columns [0, wide) read four bytes from both source pixels without
-  // passing the row's end.
+  // Columns [0, wide), whole blocks of eight, read eight bytes from their
+  // left pixel (so the right one is the next) without passing the row's end.
   int wide = 0;
 };
 
 ResampleForm requestedForm = ResampleForm::Fastest;
+constexpr int DirectStep = 104858;
 
 #if AM_BYTE_LANES_X86
 // Sixteen columns a step for the AVX-512 form: each block of sixteen reads
@@ -121,85 +122,156 @@ bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& 
 // Wide vectors pass only between functions built for AVX2.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// One channel (the byte at `shift`) of eight pixels: the weighted sum >> 16.
-AM_AVX2 inline __m256i Channel16(__m256i ul, __m256i ur, __m256i dl, __m256i dr, __m256i wUL, __m256i wUR,
-                                 __m256i wDL, __m256i wDR, __m256i byte, int shift) {
-  __m256i sum = _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(ul, shift), byte), wUL);
-  sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(ur, shift), byte), wUR));
-  sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dl, shift), byte), wDL));
-  sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(dr, shift), byte), wDR));
-  return _mm256_srli_epi32(sum, 16);
-}
+// Every processor with AVX2 has FMA too, but it is asked for apart.
+#define AM_AVX2_FMA __attribute__((target("avx2,fma")))
 
-// Eight pixels of the result from the eight left and right source pixels of
-// both rows (four bytes each): the weighted sums >> 16, exactly the
-// arithmetic of Row16.
-AM_AVX2 inline void Blend16(__m256i pUL, __m256i pUR, __m256i pDL, __m256i pDR, __m256i fx, __m256i vUp,
-                            __m256i vDown, uint8_t* o) {
-  const __m256i half = _mm256_set1_epi32(32768), byte = _mm256_set1_epi32(0xFF);
-  // Each 128-bit half: its four pixels' three low bytes to the front.
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                        10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i wUR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vUp), half), 16);
-  const __m256i wDR = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, vDown), half), 16);
-  const __m256i wUL = _mm256_sub_epi32(vUp, wUR), wDL = _mm256_sub_epi32(vDown, wDR);
-  __m256i out = Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 0);
-  out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 8), 8));
-  out = _mm256_or_si256(out, _mm256_slli_epi32(Channel16(pUL, pUR, pDL, pDR, wUL, wUR, wDL, wDR, byte, 16), 16));
-  out = _mm256_shuffle_epi8(out, pack);
-  const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), lo);
-  const uint32_t loTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lo, 8)));
-  std::memcpy(o + 8, &loTail, 4);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
-  const uint32_t hiTail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
-  std::memcpy(o + 20, &hiTail, 4);
+bool Avx2FmaAvailable() { return WideBytesAvailable() && __builtin_cpu_supports("fma"); }
+
+struct Bytes32 {
+  alignas(32) uint8_t b[32];
+};
+
+// Eight columns' source pixels come as four pairs of 8-byte loads (left
+// pixel, right pixel, two bytes more) in two vectors: columns 0, 1 | 4, 5
+// and 2, 3 | 6, 7. PickIndex gives the byte `at` (channel, plus 3 for the
+// right pixel) of the vector's two columns of each half, zero-extended, in
+// the dwords those columns take in order (0, 1 or 2, 3), the others zero.
+constexpr Bytes32 PickIndex(int at, int second) {
+  Bytes32 t{};
+  for (int half = 0; half < 2; ++half)
+    for (int j = 0; j < 4; ++j)
+      for (int m = 0; m < 4; ++m) {
+        const bool mine = m == 0 && (j / 2) == second;
+        t.b[16 * half + 4 * j + m] = mine ? static_cast<uint8_t>(8 * (j % 2) + at) : 0x80;
+      }
+  return t;
 }
+constexpr Bytes32 pickIndex[6][2] = {
+    {PickIndex(0, 0), PickIndex(0, 1)}, {PickIndex(1, 0), PickIndex(1, 1)}, {PickIndex(2, 0), PickIndex(2, 1)},
+    {PickIndex(3, 0), PickIndex(3, 1)}, {PickIndex(4, 0), PickIndex(4, 1)}, {PickIndex(5, 0), PickIndex(5, 1)}};
 
 AM_AVX2 inline __m256i Load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
-// Eight destination pixels a step, the source pixels gathered as four bytes
-// each from both rows.
-AM_AVX2 void Row16Wide(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
-                       uint8_t* d, int& done) {
-  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
-  const int* ul = reinterpret_cast<const int*>(up);
-  const int* dl = reinterpret_cast<const int*>(down);
-  int c = 0;
-  for (; c + 8 <= cols.wide; c += 8) {
-    const __m256i left = Load8(cols.left.data() + c), right = Load8(cols.right.data() + c);
-    Blend16(_mm256_i32gather_epi32(ul, left, 1), _mm256_i32gather_epi32(ul, right, 1),
-            _mm256_i32gather_epi32(dl, left, 1), _mm256_i32gather_epi32(dl, right, 1), Load8(cols.fx.data() + c), vUp,
-            vDown, d + static_cast<size_t>(c) * 3);
-  }
-  done = c;
+// The 8 bytes at a and at b side by side.
+inline __m128i LoadPair(const uint8_t* a, const uint8_t* b) {
+  const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
 }
 
-// A source row's left and right pixels of every wide column, gathered once
-// for all the destination rows that read it.
-struct GatheredRow {
-  int row = -1;
-  std::vector<int32_t> left, right;
+// Eight wide columns' source bytes of one row: 8 bytes from each left pixel.
+struct Loads8 {
+  __m256i a, b;
 };
 
-AM_AVX2 void GatherRow(const Columns16& cols, const uint8_t* line, GatheredRow& g) {
-  const int* p = reinterpret_cast<const int*>(line);
-  for (int c = 0; c + 8 <= cols.wide; c += 8) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g.left.data() + c),
-                        _mm256_i32gather_epi32(p, Load8(cols.left.data() + c), 1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(g.right.data() + c),
-                        _mm256_i32gather_epi32(p, Load8(cols.right.data() + c), 1));
+AM_AVX2 inline Loads8 LoadColumns(const uint8_t* line, const int32_t* left) {
+  // Some way ahead of the loads: the processor's own prefetch falls behind.
+  _mm_prefetch(reinterpret_cast<const char*>(line + left[0]) + 4096, _MM_HINT_T0);
+  return {_mm256_set_m128i(LoadPair(line + left[4], line + left[5]), LoadPair(line + left[0], line + left[1])),
+          _mm256_set_m128i(LoadPair(line + left[6], line + left[7]), LoadPair(line + left[2], line + left[3]))};
+}
+
+// Byte `at` (channel, plus 3 for the right pixel) of the eight columns as
+// floats.
+AM_AVX2 inline __m256 PickFloats(const Loads8& p, int at) {
+  return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_shuffle_epi8(p.a, Load8(pickIndex[at][0].b)),
+                                            _mm256_shuffle_epi8(p.b, Load8(pickIndex[at][1].b))));
+}
+
+// One source row's pixels for the eight-column form: for each block of
+// eight wide columns, six vectors of eight floats (blue, green, red of the
+// left pixels, then of the right ones), picked once for every destination
+// row that reads this source row. Loads and byte shuffles: gathers are slow.
+AM_AVX2 void PickRow(const Columns16& cols, const uint8_t* line, float* out) {
+  for (int c = 0; c < cols.wide; c += 8, out += 48) {
+    const Loads8 p = LoadColumns(line, cols.left.data() + c);
+    for (int at = 0; at < 6; ++at) _mm256_storeu_ps(out + 8 * at, PickFloats(p, at));
   }
 }
 
-AM_AVX2 void Row16Gathered(const Columns16& cols, const GatheredRow& up, const GatheredRow& down, uint32_t wUp,
-                           uint32_t wDown, uint8_t* d, int& done) {
-  const __m256i vUp = _mm256_set1_epi32(static_cast<int>(wUp)), vDown = _mm256_set1_epi32(static_cast<int>(wDown));
-  int c = 0;
-  for (; c + 8 <= cols.wide; c += 8)
-    Blend16(Load8(up.left.data() + c), Load8(up.right.data() + c), Load8(down.left.data() + c),
-            Load8(down.right.data() + c), Load8(cols.fx.data() + c), vUp, vDown, d + static_cast<size_t>(c) * 3);
-  done = c;
+// The four weights of eight pixels, scaled by 2^-16. The sums are those of
+// Row16 taken in floats: every product and partial sum is then a whole
+// multiple of 2^-16 below 256, which a float holds exactly, so truncating
+// gives the plain form's sum >> 16.
+struct Weights8 {
+  __m256 ul, ur, dl, dr;
+};
+
+struct RowWeights {
+  __m256i up, down;
+  __m256 upScaled, downScaled;
+};
+
+AM_AVX2 inline RowWeights WeighRow(uint32_t wUp, uint32_t wDown) {
+  return {_mm256_set1_epi32(static_cast<int>(wUp)), _mm256_set1_epi32(static_cast<int>(wDown)),
+          _mm256_set1_ps(static_cast<float>(wUp) / 65536), _mm256_set1_ps(static_cast<float>(wDown) / 65536)};
+}
+
+AM_AVX2 inline Weights8 Weigh(const RowWeights& row, const uint32_t* fractions) {
+  // The right weights fx * row weight / 65536 rounded, as MulDiv does.
+  const __m256i fx = Load8(fractions), half = _mm256_set1_epi32(32768);
+  const __m256 unit = _mm256_set1_ps(1.0f / 65536);
+  const __m256i rUp = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, row.up), half), 16);
+  const __m256i rDown = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, row.down), half), 16);
+  const __m256 ur = _mm256_mul_ps(_mm256_cvtepi32_ps(rUp), unit), dr = _mm256_mul_ps(_mm256_cvtepi32_ps(rDown), unit);
+  return {_mm256_sub_ps(row.upScaled, ur), ur, _mm256_sub_ps(row.downScaled, dr), dr};
+}
+
+// One channel of eight pixels, shifted to its byte.
+AM_AVX2_FMA inline __m256i Sum8(const Weights8& w, __m256 ul, __m256 ur, __m256 dl, __m256 dr, int k) {
+  __m256 sum = _mm256_mul_ps(ul, w.ul);
+  sum = _mm256_fmadd_ps(ur, w.ur, sum);
+  sum = _mm256_fmadd_ps(dl, w.dl, sum);
+  sum = _mm256_fmadd_ps(dr, w.dr, sum);
+  return _mm256_slli_epi32(_mm256_cvttps_epi32(sum), 8 * k);
+}
+
+// Eight pixels (blue, green, red in each dword) to o. The second half's four
+// spare bytes land on the next pixels, written after; only the last block
+// keeps inside its 24 bytes.
+AM_AVX2 inline void Store8(__m256i pixels, uint8_t* o, bool last) {
+  // Each half: its four pixels' three low bytes to the front.
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i out = _mm256_shuffle_epi8(pixels, pack);
+  const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+  if (!last) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), hi);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
+    const uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
+    std::memcpy(o + 20, &tail, 4);
+  }
+}
+
+// Eight destination pixels a step from two picked rows.
+AM_AVX2_FMA void Row16Picked(const Columns16& cols, const float* up, const float* down, uint32_t wUp, uint32_t wDown,
+                             uint8_t* d) {
+  const RowWeights row = WeighRow(wUp, wDown);
+  for (int c = 0, wide = cols.wide; c < wide; c += 8, up += 48, down += 48) {
+    const Weights8 w = Weigh(row, cols.fx.data() + c);
+    __m256i out = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k)
+      out = _mm256_or_si256(out, Sum8(w, _mm256_loadu_ps(up + 8 * k), _mm256_loadu_ps(up + 24 + 8 * k),
+                                      _mm256_loadu_ps(down + 8 * k), _mm256_loadu_ps(down + 24 + 8 * k), k));
+    Store8(out, d + static_cast<size_t>(c) * 3, c + 8 >= wide);
+  }
+}
+
+// The same straight from the source rows, where neighbouring destination
+// rows share no source row: picking in registers saves storing and reading
+// back the picked rows.
+AM_AVX2_FMA void Row16Direct(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp,
+                             uint32_t wDown, uint8_t* d) {
+  const RowWeights row = WeighRow(wUp, wDown);
+  for (int c = 0, wide = cols.wide; c < wide; c += 8) {
+    const Loads8 u = LoadColumns(up, cols.left.data() + c), l = LoadColumns(down, cols.left.data() + c);
+    const Weights8 w = Weigh(row, cols.fx.data() + c);
+    __m256i out = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k)
+      out = _mm256_or_si256(out, Sum8(w, PickFloats(u, k), PickFloats(u, k + 3), PickFloats(l, k), PickFloats(l, k + 3), k));
+    Store8(out, d + static_cast<size_t>(c) * 3, c + 8 >= wide);
+  }
 }
 
 #define AM_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,avx512vnni")))
@@ -371,7 +443,7 @@ namespace {
 // The form asked for, or the widest the processor has.
 ResampleForm FormToRun() {
   static const ResampleForm widest = Avx512Available()     ? ResampleForm::Avx512
-                                     : WideBytesAvailable() ? ResampleForm::Avx2
+                                     : Avx2FmaAvailable()   ? ResampleForm::Avx2
                                                             : ResampleForm::Plain;
   return requestedForm == ResampleForm::Fastest ? widest : std::min(requestedForm, widest);
 }
@@ -410,39 +482,36 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   const ResampleForm form = FormToRun();
   Blocks16 blocks;
   const bool lanes16 = form == ResampleForm::Avx512 && PlanBlocks16(columns, sw * 3, blocks);
-  const bool wide = !lanes16 && form >= ResampleForm::Avx2;
   Columns16 cols;
-  if (wide) {
+  if (!lanes16 && form >= ResampleForm::Avx2) {
     cols.left.resize(dw);
-    cols.right.resize(dw);
     cols.fx.resize(dw);
     for (int c = 0; c < dw; ++c) {
       cols.left[c] = columns[c].left;
-      cols.right[c] = columns[c].right;
       cols.fx[c] = columns[c].fx;
-      // Four bytes from the right pixel stay inside the row.
-      if (columns[c].right + 4 <= sw * 3) cols.wide = c + 1;
+      if (columns[c].left + 8 <= sw * 3) cols.wide = c + 1;
     }
+    cols.wide &= ~7;
   }
-  // Below two source rows a step, neighbouring destination rows share source
-  // rows, so each is gathered once and kept.
-  const bool reuseRows = wide && ystep < 2 * 65536;
+  // From about 1.6 source rows a step few destination rows share one.
+  const bool direct = cols.wide > 0 && ystep >= DirectStep;
 #endif
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
 #if AM_BYTE_LANES_X86
-    GatheredRow kept[2];
-    if (reuseRows)
-      for (GatheredRow& g : kept) {
-        g.left.resize(dw);
-        g.right.resize(dw);
-      }
-    const auto gathered = [&](int row, int other) -> const GatheredRow& {
-      for (const GatheredRow& g : kept)
-        if (g.row == row) return g;
-      GatheredRow& g = kept[0].row == other ? kept[1] : kept[0];
-      GatherRow(cols, src.ScanLine(row), g);
-      g.row = row;
-      return g;
+    // Two picked source rows, kept while the next destination rows read
+    // them too (steps below two source rows); one buffer a thread, as the
+    // brush tips call this thousands of times.
+    thread_local std::vector<float> pickedRows;
+    const size_t rowFloats = direct ? 0 : static_cast<size_t>(cols.wide) * 6;
+    if (pickedRows.size() < 2 * rowFloats) pickedRows.resize(2 * rowFloats);
+    int keptRow[2] = {-1, -1};
+    const auto picked = [&](int row, int other) -> const float* {
+      for (int i = 0; i < 2; ++i)
+        if (keptRow[i] == row) return pickedRows.data() + i * rowFloats;
+      const int i = keptRow[0] == other ? 1 : 0;
+      PickRow(cols, src.ScanLine(row), pickedRows.data() + i * rowFloats);
+      keptRow[i] = row;
+      return pickedRows.data() + i * rowFloats;
     };
 #endif
     for (int r = first; r < end; ++r) {
@@ -454,7 +523,6 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
       // Together 65537: the lower row gets one unit more than the full weight.
       const uint32_t wUp = 65536 - fy, wDown = fy + 1;
       uint8_t* d = dst.ScanLine(r);
-      int done = 0;
 #if AM_BYTE_LANES_X86
       if (lanes16) {
         const int full = wUp == 65536 ? 1 : wDown == 65536 ? 2 : 0;
@@ -466,13 +534,15 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
           Row16Loads<256>(full, blocks, up, down, wUp, wDown, d, dw);
         continue;
       }
-      if (reuseRows) {
-        const GatheredRow& gUp = gathered(sy, syDown);
-        const GatheredRow& gDown = gathered(syDown, sy);
-        Row16Gathered(cols, gUp, gDown, wUp, wDown, d, done);
-      } else if (wide) {
-        Row16Wide(cols, up, down, wUp, wDown, d, done);
+      if (direct) {
+        Row16Direct(cols, up, down, wUp, wDown, d);
+      } else if (cols.wide > 0) {
+        const float* pUp = picked(sy, syDown);
+        Row16Picked(cols, pUp, picked(syDown, sy), wUp, wDown, d);
       }
+      const int done = cols.wide;
+#else
+      const int done = 0;
 #endif
       Row16(columns.data(), done, dw, up, down, wUp, wDown, d);
     }

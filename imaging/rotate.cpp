@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,19 +58,25 @@ inline int RoundToInt(double v) {
   return static_cast<int>(Round(static_cast<long double>(xs) * s + static_cast<long double>(ys) * c));
 }
 
-bool narrowTurns = false;
+TurnLanes turnLanes = TurnLanes::Widest;
 
 #if AM_PIXEL_LANES
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define AM_ROTATE_WIDE 1
-// Whether the free-angle turns take sixteen pixels at a time.
-bool WideTurns() { return PixelLanesAvailable() && !narrowTurns; }
+#define AM_ROTATE_AVX2 __attribute__((target("avx2")))
+// Whether the free-angle turns take sixteen pixels at a time, or eight.
+bool WidestTurns() { return turnLanes == TurnLanes::Widest && PixelLanesAvailable(); }
+bool WideTurns() { return turnLanes != TurnLanes::One && __builtin_cpu_supports("avx2"); }
 
 // The lanes whose estimate lies further than the margin from its rounding.
 AM_AVX512 inline __mmask8 NearHalf(__m512d v, __m256i rounded, __mmask8 lanes, __m512d margin) {
   return _mm512_mask_cmp_pd_mask(lanes, _mm512_abs_pd(_mm512_sub_pd(v, _mm512_cvtepi32_pd(rounded))), margin,
                                  _CMP_GT_OQ);
+}
+AM_ROTATE_AVX2 inline __m256d NearHalf(__m256d v, __m128i rounded, __m256d margin) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  return _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(rounded)), magnitude), margin, _CMP_GT_OQ);
 }
 #endif
 
@@ -103,21 +110,28 @@ class RotationMap {
 
   // Fills rows [y0, y1) of `dst`. Walking each row whole lets the
   // processor's prefetch follow the steady stride through the source (strips
-  // of columns measured slower one pixel at a time); the gathers of the wide
-  // form instead want the source pixels of a few rows' short strips to stay
-  // in the nearest cache, so it goes strip by strip.
+  // of columns measured slower one pixel at a time); the wide forms instead
+  // want the source pixels of a few rows' short strips to stay in the
+  // nearer caches, so they go strip by strip (on Zen 3 a 512-column strip
+  // halved the eight-lane form's time at 45 degrees against whole rows).
   void FillRows(TBitmap& dst, int y0, int y1) const {
     const int sb = src_.BytesPerPixel(), db = dst.BytesPerPixel();
     const int n = static_cast<int>(xs_.size());
 #if AM_ROTATE_WIDE
     if (db == 3 && WideTurns()) {
-      constexpr int Strip = 256;
+      const bool widest = WidestTurns();
+      const int Strip = widest ? 256 : 512;
       for (int x0 = 0; x0 < n; x0 += Strip)
         for (int y = y0; y < y1; ++y) {
           const int ys = 2 * (y - offY_) + 1, x1 = std::min(n, x0 + Strip);
           uint8_t* d = dst.ScanLine(y);
-          if (sb == 3) FillWide<3>(ys, x0, x1, d);
-          else FillWide<4>(ys, x0, x1, d);
+          if (widest) {
+            if (sb == 3) FillWide<3>(ys, x0, x1, d);
+            else FillWide<4>(ys, x0, x1, d);
+          } else {
+            if (sb == 3) FillAvx2<3>(ys, x0, x1, d);
+            else FillAvx2<4>(ys, x0, x1, d);
+          }
         }
       return;
     }
@@ -211,6 +225,63 @@ class RotationMap {
       const __m512i pixels = _mm512_mask_i32gather_epi32(white, inside, offset, base, 1);
       StorePixels24(d + x * 3, pixels, count);
     }
+  }
+
+  // Eight pixels at a time on AVX2: the same estimates, margin test and
+  // fall-backs as FillWide; the last few columns go to Fill.
+  template <int SB>
+  AM_ROTATE_AVX2 void FillAvx2(int ys, int x0, int n, uint8_t* d) const {
+    const __m256d ysS = _mm256_set1_pd(ys * s_), ysC = _mm256_set1_pd(ys * c_);
+    const __m256d margin = _mm256_set1_pd(HalfMargin);
+    const __m256i one = _mm256_set1_epi32(1), halfW = _mm256_set1_epi32(w_ / 2), halfH = _mm256_set1_epi32(h_ / 2);
+    const __m256i lastColumn = _mm256_set1_epi32(w_ - 1), lastRow = _mm256_set1_epi32(h_ - 1);
+    const __m256i rowBytes = _mm256_set1_epi32(w_ * SB), pixelBytes = _mm256_set1_epi32(SB);
+    const __m256i lastSafe = _mm256_set1_epi32(w_ * h_ * SB - 4);
+    const __m256i all = _mm256_set1_epi32(-1);
+    const uint8_t* bytes = src_.Bits();
+    const double* xc = xc_.data();
+    const double* xsn = xsn_.data();
+    int x = x0;
+    for (; x + 8 <= n; x += 8) {
+      const __m256d a0 = _mm256_sub_pd(_mm256_loadu_pd(xc + x), ysS);
+      const __m256d a1 = _mm256_sub_pd(_mm256_loadu_pd(xc + x + 4), ysS);
+      const __m256d b0 = _mm256_add_pd(_mm256_loadu_pd(xsn + x), ysC);
+      const __m256d b1 = _mm256_add_pd(_mm256_loadu_pd(xsn + x + 4), ysC);
+      const __m128i ia0 = _mm256_cvtpd_epi32(a0), ia1 = _mm256_cvtpd_epi32(a1);
+      const __m128i ib0 = _mm256_cvtpd_epi32(b0), ib1 = _mm256_cvtpd_epi32(b1);
+      const __m256d anyNear =
+          _mm256_or_pd(_mm256_or_pd(NearHalf(a0, ia0, margin), NearHalf(a1, ia1, margin)),
+                       _mm256_or_pd(NearHalf(b0, ib0, margin), NearHalf(b1, ib1, margin)));
+      if (_mm256_movemask_pd(anyNear)) {
+        Fill<SB, 3>(ys, x, x + 8, d + x * 3);
+        continue;
+      }
+      const __m256i a = _mm256_set_m128i(ia1, ia0), b = _mm256_set_m128i(ib1, ib0);
+      // (v - 1) / 2 truncating toward zero: add the sign bit before the shift.
+      const __m256i am = _mm256_sub_epi32(a, one), bm = _mm256_sub_epi32(b, one);
+      const __m256i sx = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(am, _mm256_srli_epi32(am, 31)), 1), halfW);
+      const __m256i sy = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(bm, _mm256_srli_epi32(bm, 31)), 1), halfH);
+      // Unsigned v <= last: the smaller of the two is v.
+      const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(sx, lastColumn), sx),
+                                              _mm256_cmpeq_epi32(_mm256_min_epu32(sy, lastRow), sy));
+      const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(sy, rowBytes), _mm256_mullo_epi32(sx, pixelBytes));
+      if (SB == 3 && !_mm256_testz_si256(inside, _mm256_cmpgt_epi32(offset, lastSafe))) {
+        Fill<SB, 3>(ys, x, x + 8, d + x * 3);
+        continue;
+      }
+      // Outside lanes become -1: white.
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_or_si256(offset, _mm256_xor_si256(inside, all)));
+      // Four bytes a pixel, each store's last byte overwritten by the next
+      // pixel's, the last pixel three.
+      uint8_t* o = d + x * 3;
+      for (int k = 0; k < 8; ++k, o += 3) {
+        uint32_t v = 0xFFFFFFFFu;
+        if (at[k] >= 0) std::memcpy(&v, bytes + at[k], 4);
+        std::memcpy(o, &v, k < 7 ? 4 : 3);
+      }
+    }
+    if (x < n) Fill<SB, 3>(ys, x, n, d + x * 3);
   }
 #endif
 
@@ -403,7 +474,7 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   }
 }
 
-void RotateNarrowLanes(bool narrow) { narrowTurns = narrow; }
+void UseTurnLanes(TurnLanes lanes) { turnLanes = lanes; }
 
 void Rotate90Copy(int direction, const TBitmap& src, TBitmap& dst) {
   CheckColumns("Rotate90Copy", src.Height(), src.Width());

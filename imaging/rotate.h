@@ -35,9 +35,11 @@ void Rotate90Copy(int direction, const TBitmap& src, TBitmap& dst);
 // A quarter turn in place: 90 clockwise, any other value counter-clockwise.
 void Rotate90InPlace(TBitmap& bmp, int degrees);
 
-// Keeps the free-angle turns to one pixel at a time; false puts back the
-// widest lanes the processor has. For tests, which check both.
-void RotateNarrowLanes(bool narrow);
+// The lanes the free-angle turns take: the widest the processor has, at
+// most eight pixels, or one pixel at a time. For tests, which check every
+// width.
+enum class TurnLanes { Widest, UpTo8, One };
+void UseTurnLanes(TurnLanes lanes);
 
 // The memory notice of the keep-size turn.
 inline constexpr const char* NotEnoughMemoryNotice =

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
-#include <sys/mman.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "effects/captions.h"
 #include "effects/painting/brush_strokes.h"
@@ -49,21 +52,29 @@ void Underpaint(RenderContext& ctx, const TBitmap& src, TBitmap& under) {
 // The walker: strokes that start at random places and step to the
 // neighbour of least colour difference, carrying and blending the colour.
 // State carries over from pass to pass as the walk defines it.
-// A copy of a picture's pixels in memory backed by large pages where the
-// system offers them: the walk reads at random places all over the
-// picture, and with small pages nearly every new stroke would miss the
-// address cache.
+//
+// The walk works on a copy of the picture with four bytes a pixel (B, G, R
+// and a zero), in large pages where the system offers them: the walk reads
+// at random places all over the picture, and with small pages nearly every
+// new stroke would miss the address cache. A pixel is then one 32-bit load
+// or store: a step reads the pixels the step before it has just written,
+// and a load the processor can take whole from one pending store does not
+// wait for it to reach the cache.
 class WalkPixels {
  public:
-  explicit WalkPixels(TBitmap& picture) : picture_(picture), bytes_(picture.RowBytes() * picture.Height()) {
-    constexpr size_t Large = size_t{2} << 20;
-    capacity_ = (bytes_ + Large - 1) / Large * Large;
-    memory_ = static_cast<uint8_t*>(std::aligned_alloc(Large, std::max(capacity_, Large)));
-    if (!memory_) throw EOutOfMemory("RenderPainting: no memory for the walk's copy of the picture");
-#if defined(MADV_HUGEPAGE)
-    madvise(memory_, capacity_, MADV_HUGEPAGE);
-#endif
-    std::memcpy(memory_, picture.Bits(), bytes_);
+  explicit WalkPixels(TBitmap& picture) : picture_(picture), w_(picture.Width()), h_(picture.Height()) {
+    try {
+      memory_ = AllocateInLargePages(static_cast<size_t>(w_) * h_ * 4);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory("RenderPainting: no memory for the walk's copy of the picture");
+    }
+    ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        const uint8_t* p = picture_.ScanLine(y);
+        uint32_t* q = Row(y);
+        for (int x = 0; x < w_; ++x, p += 3) q[x] = p[0] | p[1] << 8 | p[2] << 16;
+      }
+    });
   }
   ~WalkPixels() { std::free(memory_); }
   WalkPixels(const WalkPixels&) = delete;
@@ -71,31 +82,140 @@ class WalkPixels {
 
   uint8_t* Bits() const { return memory_; }
   // Back into the picture, which others show.
-  void Store() const { std::memcpy(picture_.Bits(), memory_, bytes_); }
+  void Store() const {
+    ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        uint8_t* p = picture_.ScanLine(y);
+        const uint32_t* q = Row(y);
+        for (int x = 0; x < w_; ++x, p += 3) {
+          p[0] = static_cast<uint8_t>(q[x]);
+          p[1] = static_cast<uint8_t>(q[x] >> 8);
+          p[2] = static_cast<uint8_t>(q[x] >> 16);
+        }
+      }
+    });
+  }
 
  private:
+  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(memory_) + static_cast<size_t>(y) * w_; }
   TBitmap& picture_;
-  size_t bytes_, capacity_ = 0;
+  const int w_, h_;
   uint8_t* memory_ = nullptr;
 };
 
-// best, stepX, stepY = d, dx, dy when bar <= best, without a branch.
-inline void TakeIfAtMost(int bar, int d, int dx, int dy, int& best, int& stepX, int& stepY) {
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// A step's eight neighbours in the order of their draws: (dx, dy) =
+// (-1, -1), (-1, 0), (-1, 1), (0, -1), (0, 1), (1, -1), (1, 0), (1, 1).
+constexpr int StepXOf[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+constexpr int StepYOf[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+
+// A step's neighbour search as two numbers a neighbour, so that the search
+// itself is a compare and a move each. With e = d - 4 (d the colour
+// difference) and r its draw, neighbour i's bar is (e + r) x 8, all ones
+// where d <= 3 (never taken), and its key e x 8 + i; the search's key starts
+// at (500 - 4) x 8 and takes a neighbour's key when the bar is at most it:
+// that is d + r <= best, and the key then holds best - 4 and the neighbour.
+// Both stand in the high halves of 64-bit numbers, and the key's low half
+// holds the neighbour's address offset plus `bias`, so that the step after
+// it finds its place without a table.
+struct StepKeys {
+  alignas(16) uint64_t bar[8];
+  alignas(16) uint64_t key[8];
+};
+
+// A step's eight neighbours: their address offsets plus the bias, and the
+// generator's eight states of their draws as multipliers and addends of the
+// step's starting state.
+struct StepTables {
+  alignas(16) uint32_t place[8];
+  alignas(16) uint32_t a[8];
+  alignas(16) uint32_t c[8];
+};
+
+// The keys one neighbour at a time: the plain form.
+struct PlainSteps {
+  static void Keys(const uint8_t* here, const ptrdiff_t offset[8], uint32_t seed, const StepTables& tables,
+                   StepKeys& out) {
+    const uint32_t h = Load32(here);
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t n = Load32(here + offset[i]);
+      int d = 0;
+      for (int c = 0; c < 24; c += 8) d += std::abs(static_cast<int>((n >> c) & 255) - static_cast<int>((h >> c) & 255));
+      const int r = RandomValue(tables.a[i] * seed + tables.c[i], 3);
+      const int e = d - 4;
+      const uint32_t bar = e < 0 ? ~0u : static_cast<uint32_t>(e + r) << 3;
+      const uint32_t key = static_cast<uint32_t>(e) << 3 | static_cast<uint32_t>(i);
+      out.bar[i] = static_cast<uint64_t>(bar) << 32;
+      out.key[i] = static_cast<uint64_t>(key) << 32 | tables.place[i];
+    }
+  }
+};
+
+#if defined(__x86_64__)
+#define AM_SSE41 __attribute__((target("sse4.1")))
+// The keys four neighbours at a time (SSE4.1): each pixel one 32-bit load
+// into its own 64-bit lane, where the sum of absolute byte differences to
+// the step's pixel is its colour difference; the draws made as
+// multiply-adds and two compares (Random(3) is 1 from 2^32 / 3 up and 2
+// from 2^33 / 3 up).
+struct WideSteps {
+  AM_SSE41 static __m128i Pair(const uint8_t* here, ptrdiff_t first, ptrdiff_t second) {
+    return _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(Load32(here + first))),
+                              _mm_cvtsi32_si128(static_cast<int>(Load32(here + second))));
+  }
+  AM_SSE41 static void Keys(const uint8_t* here, const ptrdiff_t offset[8], uint32_t seed, const StepTables& tables,
+                            StepKeys& out) {
+    const __m128i h = _mm_set1_epi64x(Load32(here));
+    const __m128i four = _mm_set1_epi32(4), zero = _mm_setzero_si128();
+    const __m128i sign = _mm_set1_epi32(INT32_MIN), state = _mm_set1_epi32(static_cast<int>(seed));
+    const __m128i one = _mm_set1_epi32(static_cast<int>(0x55555556u ^ 0x80000000u) - 1);
+    const __m128i two = _mm_set1_epi32(static_cast<int>(0xAAAAAAABu ^ 0x80000000u) - 1);
+    for (int half = 0; half < 2; ++half) {
+      const ptrdiff_t* o = offset + 4 * half;
+      const __m128 d01 = _mm_castsi128_ps(_mm_sad_epu8(Pair(here, o[0], o[1]), h));
+      const __m128 d23 = _mm_castsi128_ps(_mm_sad_epu8(Pair(here, o[2], o[3]), h));
+      const __m128i e = _mm_sub_epi32(_mm_castps_si128(_mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0))), four);
+      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.a + 4 * half));
+      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.c + 4 * half));
+      const __m128i s = _mm_xor_si128(_mm_add_epi32(_mm_mullo_epi32(a, state), c), sign);
+      // e + r: each compare that holds is -1.
+      const __m128i er = _mm_sub_epi32(_mm_sub_epi32(e, _mm_cmpgt_epi32(s, one)), _mm_cmpgt_epi32(s, two));
+      const __m128i bar = _mm_or_si128(_mm_slli_epi32(er, 3), _mm_srai_epi32(e, 31));
+      const __m128i key =
+          _mm_or_si128(_mm_slli_epi32(e, 3), _mm_setr_epi32(4 * half, 4 * half + 1, 4 * half + 2, 4 * half + 3));
+      const __m128i place = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.place + 4 * half));
+      __m128i* bars = reinterpret_cast<__m128i*>(out.bar + 4 * half);
+      __m128i* keys = reinterpret_cast<__m128i*>(out.key + 4 * half);
+      _mm_store_si128(bars, _mm_unpacklo_epi32(zero, bar));
+      _mm_store_si128(bars + 1, _mm_unpackhi_epi32(zero, bar));
+      _mm_store_si128(keys, _mm_unpacklo_epi32(place, key));
+      _mm_store_si128(keys + 1, _mm_unpackhi_epi32(place, key));
+    }
+  }
+};
+#endif
+
+// Tests set it to check the wide search against the plain one.
+bool forcePlainSteps = false;
+
+// key = k when bar <= key (unsigned), without a branch.
+inline void TakeIfAtMost(uint64_t bar, uint64_t k, uint64_t& key) {
 #if defined(__x86_64__)
   // Written out: the compiler turns the choice into branches, and they
   // mispredict about half the time.
-  asm("cmp %[best], %[bar]\n\t"
-      "cmovle %[d], %[best]\n\t"
-      "cmovle %[dx], %[sx]\n\t"
-      "cmovle %[dy], %[sy]"
-      : [best] "+r"(best), [sx] "+r"(stepX), [sy] "+r"(stepY)
-      : [bar] "r"(bar), [d] "r"(d), [dx] "r"(dx), [dy] "r"(dy)
+  asm("cmp %[bar], %[key]\n\t"
+      "cmovae %[k], %[key]"
+      : [key] "+r"(key)
+      : [bar] "rm"(bar), [k] "rm"(k)
       : "cc");
 #else
-  const bool take = bar <= best;
-  best = take ? d : best;
-  stepX = take ? dx : stepX;
-  stepY = take ? dy : stepY;
+  key = bar <= key ? k : key;
 #endif
 }
 
@@ -107,7 +227,11 @@ class Walker {
     for (int k = 0; k < 8 * StrokeSteps; ++k) {
       fromZero = NextRandSeed(fromZero);
       fromOne = NextRandSeed(fromOne);
-      if (k < 8) jump_[k] = {fromOne - fromZero, fromZero};
+      if (k < 8) {
+        jump_[k] = {fromOne - fromZero, fromZero};
+        tables_.a[k] = fromOne - fromZero;
+        tables_.c[k] = fromZero;
+      }
     }
     strokeJump_ = {fromOne - fromZero, fromZero};
   }
@@ -146,8 +270,14 @@ class Walker {
     return true;
   }
 
+  // W x H + 1 steps, the neighbour search in the form `Steps` gives.
+  template <class Steps>
+  bool PassWith();
+
  private:
-  uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 3; }
+  bool Pass();
+
+  uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 4; }
 
   // Where a stroke drawn from `state` on starts.
   void StartOf(uint32_t state, int& x, int& y) const {
@@ -168,168 +298,32 @@ class Walker {
   }
   void FetchStart(int x, int y) const {
     const uint8_t* q = At(x, y);
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
     for (int k = -1; k <= 1; ++k) {
-      Prefetch(q + k * row - 3);
-      Prefetch(q + k * row + 5);
+      Prefetch(q + k * row - 4);
+      Prefetch(q + k * row + 7);
     }
   }
 
-  // The rows a stroke's later steps mostly stay within, four pixels either
-  // side of its place.
-  void FetchStroke(int x, int y) const {
-    const uint8_t* q = At(x, y);
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+  // The rows a stroke's later steps mostly stay within, seven pixels
+  // either side of its place `q` on row y.
+  void FetchStroke(const uint8_t* q, int y) const {
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
     for (int k = std::max(-StrokeReach, -y); k <= std::min(StrokeReach, h_ - 1 - y); ++k) {
-      Prefetch(q + k * row - 21);
-      Prefetch(q + k * row + 23);
+      Prefetch(q + k * row - 28);
+      Prefetch(q + k * row + 31);
     }
   }
 
   // A stroke that goes on steps to a neighbour, and the rows beyond its
-  // next neighbours are asked for now, so that they arrive while the next
+  // next neighbours (of `q` on row y) are asked for now, so that they arrive while the next
   // steps run rather than when a step needs them.
-  void FetchAhead(int x, int y) const {
-    const uint8_t* q = At(x, y);
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
+  void FetchAhead(const uint8_t* q, int y) const {
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
     for (int k = 2; k <= 3; ++k) {
       if (y >= k) Prefetch(q - k * row);
       if (y + k < h_) Prefetch(q + k * row);
     }
-  }
-
-  // W x H + 1 steps. The walker's state lives in locals for the pass, so
-  // that the picture's byte stores do not force it through memory.
-  bool Pass() {
-    int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
-    int afterX = 1, afterY = 1;
-    uint32_t afterShort = 0;
-    // The generator's state in a local for the pass (the picture's byte
-    // stores would otherwise send it through memory at every draw); it goes
-    // back to RandSeed before anything else can draw.
-    uint32_t seed = RandSeed;
-    auto draw = [&seed](int n) {
-      seed = NextRandSeed(seed);
-      return RandomValue(seed, n);
-    };
-    const int64_t steps = static_cast<int64_t>(w_) * h_;
-    int blending = Slider(ctx_, Painting1Slot::ColorBlending), strength = Slider(ctx_, Painting1Slot::Strength);
-    // j mod the boost's period, and j mod 100, kept by counting.
-    int period = (strength / 2 + 210) - blending / 2;
-    int sinceBoost = 0, sinceEvents = 0;
-    bool stop = ctx_.StopRequested();
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 3;
-    for (int64_t j = 0; j <= steps; ++j) {
-      if (blending > best && best > 3 && k <= 10) {
-        x += stepX;
-        y += stepY;
-      } else {
-        k = 0;
-        x = draw(w_ - 2) + 1;
-        y = draw(h_ - 2) + 1;
-        // Strokes nearly always end after their first step or their last
-        // one, and either way where the next one starts is known now, from
-        // the draws in between: both places are asked for, so that the
-        // next start does not wait for memory on its own.
-        const uint32_t afterOneStep = jump_[7].Apply(seed), afterFull = strokeJump_.Apply(seed);
-        FetchStart(afterOneStep);
-        FetchStart(AfterShortStroke(afterOneStep));
-        StartOf(afterFull, afterX, afterY);
-        FetchStart(afterX, afterY);
-        afterShort = AfterShortStroke(afterFull);
-      }
-      if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
-        x = draw(w_ - 2) + 1;
-        y = draw(h_ - 2) + 1;
-      }
-      FetchAhead(x, y);
-      // A stroke that takes its second step nearly always goes on to its
-      // last: the rows it can reach in them are asked for at once, and so
-      // are those of the stroke after it, whose start is known already.
-      if (k == 1) {
-        FetchStroke(x, y);
-        FetchStroke(afterX, afterY);
-        FetchStart(afterShort);
-        FetchStart(AfterShortStroke(afterShort));
-      }
-      uint8_t* here = At(x, y);
-      int cB = here[0], cG = here[1], cR = here[2];
-      if (sinceBoost == 0) {
-        int hue, light, sat;
-        ColorRGBToHLS(RGB(cR, cG, cB), hue, light, sat);
-        sat = std::min(sat * 102 / 100, 240);
-        const TColor c = ColorHLSToRGB(hue, light, sat);
-        cR = GetRValue(c);
-        cG = GetGValue(c);
-        cB = GetBValue(c);
-      }
-      best = 500;
-      stepX = -100;
-      // The eight neighbours column by column, each with its draw; a later
-      // one replaces an earlier when it is at most best minus the draw.
-      const int hB = here[0], hG = here[1], hR = here[2];
-      // The eight states of the draws come each straight from the step's
-      // state rather than one from another, so they need not wait in turn.
-      int draws[8];
-      for (int i = 0; i < 8; ++i) draws[i] = RandomValue(jump_[i].Apply(seed), 3);
-      seed = jump_[7].Apply(seed);
-      // A neighbour replaces the best so far when d + r <= best and d > 3:
-      // each neighbour's side of that is known before the scan, so the scan
-      // itself is a compare and three moves a neighbour, its longest chain
-      // two instructions a neighbour. (The outcome is a coin toss, so it
-      // must not be a branch.)
-      constexpr int Never = 1 << 20;
-      int next = 0;
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) {
-          if (dx == 0 && dy == 0) continue;
-          const uint8_t* n = here + dy * row + dx * 3;
-          const int d = std::abs(n[0] - hB) + std::abs(n[1] - hG) + std::abs(n[2] - hR);
-          const int bar = (d + draws[next]) | (((d - 4) >> 31) & Never);
-          ++next;
-          TakeIfAtMost(bar, d, dx, dy, best, stepX, stepY);
-        }
-      ++k;
-      if (best <= blending + 15) {
-        uint8_t* n = here + stepY * row + stepX * 3;
-        if (best <= blending / 5 + 5) {
-          n[0] = static_cast<uint8_t>(cB);
-          n[1] = static_cast<uint8_t>(cG);
-          n[2] = static_cast<uint8_t>(cR);
-        } else {
-          const int lift = static_cast<int>(j % 8) / 5;
-          const uint8_t b = static_cast<uint8_t>(std::min(lift + (n[0] + cB) / 2, 255));
-          const uint8_t g = static_cast<uint8_t>(std::min(lift + (n[1] + cG) / 2, 255));
-          const uint8_t r = static_cast<uint8_t>(std::min(lift + (n[2] + cR) / 2, 255));
-          here[0] = n[0] = b;
-          here[1] = n[1] = g;
-          here[2] = n[2] = r;
-        }
-      }
-      // The flag changes only while the event loop runs.
-      if (stop) break;
-      if (++sinceBoost == period) sinceBoost = 0;
-      if (++sinceEvents == 100) {
-        sinceEvents = 0;
-        RandSeed = seed;
-        ctx_.ProcessMessages();
-        seed = RandSeed;
-        stop = ctx_.StopRequested();
-        blending = Slider(ctx_, Painting1Slot::ColorBlending);
-        strength = Slider(ctx_, Painting1Slot::Strength);
-        const int now = (strength / 2 + 210) - blending / 2;
-        if (now != period) {
-          period = now;
-          sinceBoost = static_cast<int>((j + 1) % period);
-        }
-      }
-    }
-    RandSeed = seed;
-    x_ = x;
-    y_ = y;
-    best_ = best;
-    stepY_ = stepY;
-    return !stop;
   }
 
   RenderContext& ctx_;
@@ -343,6 +337,7 @@ class Walker {
     uint32_t Apply(uint32_t state) const { return a * state + c; }
   };
   Jump jump_[8];
+  StepTables tables_;
   // The longest stroke's steps, and the generator's state a whole such
   // stroke on.
   static constexpr int StrokeSteps = 11;
@@ -352,6 +347,155 @@ class Walker {
   Jump strokeJump_;
   int best_ = 10000;
 };
+
+// The walker's state lives in locals for the pass, so that the picture's
+// stores do not force it through memory.
+template <class Steps>
+bool Walker::PassWith() {
+  int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
+  int afterX = 1, afterY = 1;
+  uint32_t afterShort = 0;
+  // The generator's state in a local for the pass (the picture's stores
+  // would otherwise send it through memory at every draw); it goes back to
+  // RandSeed before anything else can draw.
+  uint32_t seed = RandSeed;
+  auto draw = [&seed](int n) {
+    seed = NextRandSeed(seed);
+    return RandomValue(seed, n);
+  };
+  const int64_t steps = static_cast<int64_t>(w_) * h_;
+  int blending = Slider(ctx_, Painting1Slot::ColorBlending), strength = Slider(ctx_, Painting1Slot::Strength);
+  // j mod the boost's period, and j mod 100, kept by counting.
+  int period = (strength / 2 + 210) - blending / 2;
+  int sinceBoost = 0, sinceEvents = 0;
+  bool stop = ctx_.StopRequested();
+  const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4, bias = row + 4;
+  ptrdiff_t offset[8];
+  for (int i = 0; i < 8; ++i) {
+    offset[i] = StepYOf[i] * row + StepXOf[i] * 4;
+    tables_.place[i] = static_cast<uint32_t>(offset[i] + bias);
+  }
+  StepKeys keys;
+  uint8_t* here = nullptr;
+  // The place a move goes to, set by each step for the next; the first
+  // step of a pass may go on from the last pass with its direction of -100
+  // columns.
+  const int firstX = x + stepX, firstY = y + stepY;
+  uint8_t* next = firstX >= 1 && firstX <= w_ - 2 && firstY >= 1 && firstY <= h_ - 2 ? At(firstX, firstY) : nullptr;
+  for (int64_t j = 0; j <= steps; ++j) {
+    bool placed = false;
+    if (blending > best && best > 3 && k <= 10) {
+      x += stepX;
+      y += stepY;
+      here = next;
+      placed = true;
+    } else {
+      k = 0;
+      x = draw(w_ - 2) + 1;
+      y = draw(h_ - 2) + 1;
+      // Strokes nearly always end after their first step or their last
+      // one, and either way where the next one starts is known now, from
+      // the draws in between: both places are asked for, so that the
+      // next start does not wait for memory on its own.
+      const uint32_t afterOneStep = jump_[7].Apply(seed), afterFull = strokeJump_.Apply(seed);
+      FetchStart(afterOneStep);
+      FetchStart(AfterShortStroke(afterOneStep));
+      StartOf(afterFull, afterX, afterY);
+      FetchStart(afterX, afterY);
+      afterShort = AfterShortStroke(afterFull);
+    }
+    if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
+      x = draw(w_ - 2) + 1;
+      y = draw(h_ - 2) + 1;
+      placed = false;
+    }
+    // A move finds its place from the step before it, without waiting on
+    // the multiplication.
+    if (!placed) here = At(x, y);
+    FetchAhead(here, y);
+    // A stroke that takes its second step nearly always goes on to its
+    // last: the rows it can reach in them are asked for at once, and so
+    // are those of the stroke after it, whose start is known already.
+    if (k == 1) {
+      FetchStroke(here, y);
+      FetchStroke(At(afterX, afterY), afterY);
+      FetchStart(afterShort);
+      FetchStart(AfterShortStroke(afterShort));
+    }
+    uint32_t colour = Load32(here);
+    if (sinceBoost == 0) {
+      int hue, light, sat;
+      ColorRGBToHLS(RGB(colour >> 16 & 255, colour >> 8 & 255, colour & 255), hue, light, sat);
+      sat = std::min(sat * 102 / 100, 240);
+      const TColor c = ColorHLSToRGB(hue, light, sat);
+      colour = GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16;
+    }
+    // The eight states of the draws come each straight from the step's
+    // state rather than one from another, so they need not wait in turn.
+    Steps::Keys(here, offset, seed, tables_, keys);
+    seed = jump_[7].Apply(seed);
+    // The outcome is a coin toss, so it must not be a branch.
+    uint64_t key = uint64_t{(500 - 4) << 3} << 32;
+    for (int i = 0; i < 8; ++i) TakeIfAtMost(keys.bar[i], keys.key[i], key);
+    best = static_cast<int>(key >> 35) + 4;
+    const int chosen = static_cast<int>(key >> 32 & 7);
+    // With no neighbour taken (best 500) the step neither paints nor
+    // moves, so the direction does not matter.
+    stepX = StepXOf[chosen];
+    stepY = StepYOf[chosen];
+    next = here + (static_cast<ptrdiff_t>(static_cast<uint32_t>(key)) - bias);
+    ++k;
+    if (best <= blending + 15) {
+      if (best <= blending / 5 + 5) {
+        Store32(next, colour);
+      } else {
+        const uint32_t to = Load32(next);
+        const int lift = static_cast<int>(j % 8) / 5;
+        uint32_t mixed = 0;
+        for (int c = 0; c < 24; c += 8)
+          mixed |= static_cast<uint32_t>(std::min(lift + static_cast<int>(((to >> c) & 255) + ((colour >> c) & 255)) / 2, 255))
+                   << c;
+        Store32(here, mixed);
+        Store32(next, mixed);
+      }
+    }
+    // The flag changes only while the event loop runs.
+    if (stop) break;
+    if (++sinceBoost == period) sinceBoost = 0;
+    if (++sinceEvents == 100) {
+      sinceEvents = 0;
+      RandSeed = seed;
+      ctx_.ProcessMessages();
+      seed = RandSeed;
+      stop = ctx_.StopRequested();
+      blending = Slider(ctx_, Painting1Slot::ColorBlending);
+      strength = Slider(ctx_, Painting1Slot::Strength);
+      const int now = (strength / 2 + 210) - blending / 2;
+      if (now != period) {
+        period = now;
+        sinceBoost = static_cast<int>((j + 1) % period);
+      }
+    }
+  }
+  RandSeed = seed;
+  x_ = x;
+  y_ = y;
+  best_ = best;
+  stepY_ = stepY;
+  return !stop;
+}
+
+#if defined(__x86_64__)
+AM_SSE41 [[gnu::flatten]] bool WidePass(Walker& walker) { return walker.PassWith<WideSteps>(); }
+#endif
+
+bool Walker::Pass() {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("sse4.1");
+  if (wide && !forcePlainSteps) return WidePass(*this);
+#endif
+  return PassWith<PlainSteps>();
+}
 
 // Each channel pushed 12 % away from the pixel's grey; each pixel on its
 // own, so the rows go to all threads.
@@ -411,6 +555,8 @@ void PressPaper(TBitmap& dst, int strength) {
 }  // namespace
 
 bool painting1::Walk(RenderContext& ctx, TBitmap& dst) { return Walker(ctx, dst).Run(); }
+
+void painting1::ForcePlainSteps(bool plain) { forcePlainSteps = plain; }
 
 void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   static const char* const routine = "RenderPainting";

@@ -23,6 +23,11 @@ namespace painting1 {
 // 3 x 3): passes 0..slot 2, reading slots 0 and 2; false when it saw a stop.
 bool Walk(RenderContext& ctx, TBitmap& dst);
 
+// A step's neighbour search takes four neighbours at a time where the
+// processor has SSE4.1; with `plain` it takes one at a time everywhere, so
+// tests can check both give the same pixels.
+void ForcePlainSteps(bool plain);
+
 }  // namespace painting1
 
 extern const EffectDescriptor Painting1Effect;

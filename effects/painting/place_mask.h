@@ -18,6 +18,8 @@ class PlaceMask {
   void Build(const TBitmap& src, const TBitmap& dst, int threshold);
 
   bool Differs(int x, int y) const { return (words_[Word(x, y)] >> (x & 63)) & 1; }
+  // The word that holds the bit, to be asked for ahead.
+  const uint64_t* Line(int x, int y) const { return words_.data() + Word(x, y); }
 
   // Again for columns [x0, x1] of rows [y0, y1] after `dst` changed there
   // (the ranges within the picture).

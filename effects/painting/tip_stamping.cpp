@@ -165,7 +165,11 @@ class TipShape {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
-    ForSpans(corner, w, [&](const Span& r, ptrdiff_t at) {
+    const auto listed = [&](int j) {
+      BeforeRow(src, dst, corner, j, w, f);
+      return true;
+    };
+    ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
         const __m128i fm = StampMask(b, w);
@@ -184,7 +188,6 @@ class TipShape {
     f.sum[1] += Total(green);
     f.sum[2] += Total(all) - Total(blue) - Total(green);
     f.count += static_cast<int>(Total(count) / 3);
-    for (int j : listed_) BeforeRow(src, dst, corner, j, w, f);
 #else
     for (int j = w.jLow; j <= w.jHigh; ++j) BeforeRow(src, dst, corner, j, w, f);
 #endif
@@ -197,7 +200,11 @@ class TipShape {
     int64_t after = 0;
 #if defined(__SSE2__)
     const Mixer mixer(m);
-    ForSpans(corner, w, [&](const Span& r, ptrdiff_t at) {
+    const auto listed = [&](int j) {
+      after += AfterRow(src, dst, corner, j, w, m);
+      return after < limit;
+    };
+    ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
       __m128i sum = _mm_setzero_si128();
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
@@ -209,7 +216,6 @@ class TipShape {
       after += Total(sum);
       return after < limit;
     });
-    for (size_t n = 0; n < listed_.size() && after < limit; ++n) after += AfterRow(src, dst, corner, listed_[n], w, m);
 #else
     for (int j = w.jLow; j <= w.jHigh && after < limit; ++j) after += AfterRow(src, dst, corner, j, w, m);
 #endif
@@ -220,7 +226,11 @@ class TipShape {
   void Paint(uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3]) const {
 #if defined(__SSE2__)
     const Mixer mixer(m);
-    ForSpans(corner, w, [&](const Span& r, ptrdiff_t at) {
+    const auto listed = [&](int j) {
+      PaintRow(dst, corner, j, w, m);
+      return true;
+    };
+    ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
         __m128i painted = Load(paints_.data() + b);
@@ -230,7 +240,6 @@ class TipShape {
       }
       return true;
     });
-    for (int j : listed_) PaintRow(dst, corner, j, w, m);
 #else
     for (int j = w.jLow; j <= w.jHigh; ++j) PaintRow(dst, corner, j, w, m);
 #endif
@@ -290,18 +299,13 @@ class TipShape {
   };
 
   // Calls fn(span, its byte offset in the picture) for the spans of the
-  // window's rows in order, until it returns false; the rows whose chunks
-  // would leave the picture's memory go to listed_ instead.
-  template <class Fn>
-  void ForSpans(ptrdiff_t corner, const Window& w, Fn fn) const {
-    listed_.clear();
+  // window's rows in order, or listed(row) for the rows whose chunks would
+  // leave the picture's memory, until one returns false.
+  template <class Listed, class Fn>
+  void ForSpans(ptrdiff_t corner, const Window& w, Listed listed, Fn fn) const {
     for (const Span& r : spans_) {
       if (r.j < w.jLow || r.j > w.jHigh) continue;
-      if (!Safe(corner, r)) {
-        listed_.push_back(r.j);
-        continue;
-      }
-      if (!fn(r, corner + r.offset)) return;
+      if (!(Safe(corner, r) ? fn(r, corner + r.offset) : listed(r.j))) return;
     }
   }
 
@@ -346,8 +350,6 @@ class TipShape {
   }
 
   std::vector<Span> spans_;
-  // Rows of the current pass whose chunks would leave the picture.
-  mutable std::vector<int> listed_;
   std::vector<uint8_t> byteWeight_, inF_, paints_;
   std::vector<int16_t> byteCol_;
   // The same a byte a pixel, for the error map.
@@ -357,6 +359,21 @@ class TipShape {
 };
 
 enum class Place { Found, Stopped, GaveUp };
+
+// What a trial decides.
+struct Verdict {
+  bool lays = false;       // the stamp stays
+  bool unlimited = false;  // refused for an error before under 1024
+  int m[3] = {0, 0, 0};    // the paint
+};
+
+// Inclusive picture columns and rows.
+struct Area {
+  int x0, x1, y0, y1;
+  bool Meets(const Area& a) const { return x0 <= a.x1 && a.x0 <= x1 && y0 <= a.y1 && a.y0 <= y1; }
+};
+
+tip_stamping::JudgeAhead judgeAhead = tip_stamping::JudgeAhead::BySize;
 
 class TipStamper {
  public:
@@ -368,7 +385,9 @@ class TipStamper {
         w_(src.Width()),
         h_(src.Height()),
         searchLimit_(tip_stamping::SearchLimit(w_, h_)),
-        foresees_(2 * src.RowBytes() * static_cast<size_t>(h_) > ForeseenFrom) {
+        foresees_(2 * src.RowBytes() * static_cast<size_t>(h_) > ForeseenFrom),
+        judgesAhead_(judgeAhead == tip_stamping::JudgeAhead::Always ||
+                     (static_cast<int64_t>(w_) * h_ >= JudgedAheadFrom && WorkerThreads() > 1)) {
     mask_.Build(src, dst, rules.Threshold);
   }
 
@@ -386,6 +405,7 @@ class TipStamper {
     int64_t c = pastel ? 0 : 1;
 
     while (MinSize() + 5 <= s) {
+      const uint32_t from = RandSeed;
       if (opening) {
         if (Random(100) < 16) ++c;
       } else {
@@ -393,7 +413,7 @@ class TipStamper {
       }
       if (ctx_.StopRequested()) return Stop();
       int cx = 0, cy = 0;
-      const Place place = FindPlace(cx, cy);
+      const Place place = KnownPlace(from, cx, cy) ? Place::Found : FindPlace(cx, cy);
       if (place == Place::Stopped) return Stop();
       if (place == Place::GaveUp) break;
       if (c >= level.Quota) {
@@ -411,8 +431,9 @@ class TipStamper {
         opening = false;
         ChangeTip(s0, s);
       }
-      if (foresees_) Foresee(opening, s);
-      Stamp(cx, cy, opening ? 300000 : rules_.Margin ? -(255 - rules_.Precision) * half_ : 0);
+      if (foresees_ && !judgesAhead_) Foresee(opening, s);
+      const int margin = opening ? 300000 : rules_.Margin ? -(255 - rules_.Precision) * half_ : 0;
+      Stamp({from, cx, cy}, margin, judgesAhead_ ? Coming{c, level.Quota, opening} : Coming{});
       Upkeep(c, s);
     }
     KeepBrushImage();
@@ -604,6 +625,17 @@ class TipStamper {
     }
   }
 
+  // The next forecast attempt's place when nothing was laid since it was
+  // found, the generator moved past its draws.
+  bool KnownPlace(uint32_t from, int& cx, int& cy) {
+    if (!laid_.empty() || next_ >= judged_.size() || judged_[next_].place.from != from) return false;
+    const Judged& j = judged_[next_];
+    cx = j.place.x;
+    cy = j.place.y;
+    RandSeed = j.to;
+    return true;
+  }
+
   // Random places until one differs from the canvas in red by Threshold or
   // more. On a picture that the canvas already matches everywhere no place
   // exists, so the search lets the event loop run and tests the stop
@@ -621,38 +653,152 @@ class TipStamper {
     }
   }
 
+  // An attempt's place, and the generator's state as the attempt starts.
+  struct Attempt {
+    uint32_t from;
+    int x, y;
+  };
+  // What the coming attempts share with this one until the tip changes:
+  // its counter, the level's quota, the opening phase.
+  struct Coming {
+    int64_t c = 0, quota = 0;
+    bool opening = false;
+  };
+
+  // The attempt's trial, and its stamp when it stays. With `coming` given
+  // (a quota above 0), the verdict may come from those judged ahead.
+  void Stamp(const Attempt& a, int margin, const Coming& coming) {
+    ++trials_;
+    const Verdict v = coming.quota > 0 ? Foreseen(a, margin, coming) : Judge(a.x, a.y, margin);
+    if (v.unlimited) ++unlimited_;
+    if (v.lays) Lay(a.x, a.y, v.m);
+  }
+
   // The trial stamp at (cx, cy): the footprint F is the tip's stamp pixels
   // over the picture's interior (all but the outer ring). E, the error
   // there before, and N, after painting the tip off its own outer ring in
-  // F's mean source colour; kept when N < (E shr 10) * Factor. The paint
-  // reaches the outer ring too.
-  void Stamp(int cx, int cy, int margin) {
+  // F's mean source colour; kept when N < (E shr 10) * Factor. It only
+  // reads the pictures and maps, so trials run on any thread.
+  Verdict Judge(int cx, int cy, int margin) const {
     const int s = tip_.Width();
     const int x0 = cx - half_, y0 = cy - half_;
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
     const Window f = Clip(x0, y0, s, 1);
-    ++trials_;
+    Verdict v;
     // No limit for an error before under 1024.
     if (useMap_ && margin < 1024 && f.whole &&
         shape_.ErrorBelow(errors_.Bits(), static_cast<ptrdiff_t>(y0) * w_ + x0, 1024 - margin)) {
-      ++unlimited_;
-      return;
+      v.unlimited = true;
+      return v;
     }
     Footprint fp;
     shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp);
-    int m[3] = {0, 0, 0};
     if (fp.count > 0)
-      for (int c = 0; c < 3; ++c) m[c] = static_cast<int>(fp.sum[c] / fp.count);
+      for (int c = 0; c < 3; ++c) v.m[c] = static_cast<int>(fp.sum[c] / fp.count);
     const int64_t e = std::max<int64_t>(margin + fp.before, 0);
     const int64_t limit = (e >> 10) * rules_.Factor;
-    if (limit == 0) ++unlimited_;
+    v.unlimited = limit == 0;
     // The error after only grows as it is summed: at the limit the stamp is
     // refused without summing further.
-    if (limit == 0 || !shape_.Closer(src_.Bits(), dst_.Bits(), corner, f, m, limit)) return;
+    v.lays = limit > 0 && shape_.Closer(src_.Bits(), dst_.Bits(), corner, f, v.m, limit);
+    return v;
+  }
+
+  // The stamp at (cx, cy) in `m`; the paint reaches the outer ring too.
+  void Lay(int cx, int cy, const int m[3]) {
+    const int s = tip_.Width();
+    const int x0 = cx - half_, y0 = cy - half_;
+    const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
     const Window p = Clip(x0, y0, s, 0);
     shape_.Paint(dst_.Bits(), corner, p, m);
-    mask_.Update(src_, dst_, x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh);
-    if (errors_.Ready()) errors_.Update(src_, dst_, x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh);
+    const Area laid{x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh};
+    mask_.Update(src_, dst_, laid.x0, laid.x1, laid.y0, laid.y1);
+    if (errors_.Ready()) errors_.Update(src_, dst_, laid.x0, laid.x1, laid.y0, laid.y1);
+    if (judgesAhead_) laid_.push_back(laid);
+  }
+
+  // Most trials are refused and leave the canvas as it is, and those that
+  // stay change only their square. So the attempts to come with this tip
+  // are found ahead on the canvas as it stands (the generator's draws are
+  // known) and judged on all threads. A verdict holds when the attempt
+  // starts from the same state and place as guessed, which the real search
+  // confirms, and no stamp laid since the judging touches its square;
+  // otherwise the trial is judged again on the canvas as it is, so the
+  // pixels are those of one trial after the other.
+  Verdict Foreseen(const Attempt& a, int margin, const Coming& coming) {
+    if (!Holds(a)) {
+      // How much of the last forecast held says how far to look next.
+      ahead_ = std::clamp(next_ >= judged_.size() ? 2 * ahead_ : 2 * next_, LeastAhead, MostAhead);
+      Forecast(a, margin, coming);
+    }
+    return judged_[next_++].verdict;
+  }
+
+  bool Holds(const Attempt& a) const {
+    if (next_ >= judged_.size()) return false;
+    const Attempt& p = judged_[next_].place;
+    if (p.from != a.from || p.x != a.x || p.y != a.y) return false;
+    const int s = tip_.Width();
+    const Area square{a.x - half_, a.x - half_ + s - 1, a.y - half_, a.y - half_ + s - 1};
+    for (const Area& laid : laid_)
+      if (laid.Meets(square)) return false;
+    return true;
+  }
+
+  // The attempts from `a` on with the current tip, up to ahead_ of them,
+  // their verdicts on the canvas as it is.
+  void Forecast(const Attempt& a, int margin, Coming coming) {
+    judged_.clear();
+    laid_.clear();
+    next_ = 0;
+    judged_.push_back({a, RandSeed, {}});
+    uint32_t state = RandSeed;
+    // The draws to come are known whatever the canvas: their mask words
+    // are asked for some pairs ahead.
+    uint32_t lead = state;
+    for (int k = 0; k < 2 * PairsAhead; ++k) lead = NextRandSeed(lead);
+    while (judged_.size() < ahead_) {
+      const uint32_t from = state;
+      if (coming.opening) {
+        state = NextRandSeed(state);
+        if (RandomValue(state, 100) < 16) ++coming.c;
+      } else {
+        ++coming.c;
+      }
+      // That attempt takes a new tip.
+      if (coming.c >= coming.quota || coming.c % 500 == 0) break;
+      Attempt next{from, 0, 0};
+      if (!PlaceAhead(state, lead, next)) break;
+      judged_.push_back({next, state, {}});
+    }
+    const int s = tip_.Width();
+    const int n = static_cast<int>(judged_.size());
+    ParallelRows(n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
+      // The squares are asked for a few trials ahead, more of the small
+      // ones, whose memory takes longer to come than they to judge.
+      const int lead = std::clamp(4096 / (s * s), 1, 16);
+      for (int k = first; k < std::min(first + lead, end); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
+      for (int k = first; k < end; ++k) {
+        if (k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
+        judged_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin);
+      }
+    });
+  }
+
+  // The place the search would find from `state` on the canvas as it is,
+  // when a few draws find it; `state` moves past them, and `lead` as far.
+  bool PlaceAhead(uint32_t& state, uint32_t& lead, Attempt& a) const {
+    for (int tries = 0; tries < 64; ++tries) {
+      const uint32_t lx = NextRandSeed(lead), ly = NextRandSeed(lx);
+      lead = ly;
+      Prefetch(mask_.Line(RandomValue(lx, w_), RandomValue(ly, h_)));
+      const uint32_t sx = NextRandSeed(state), sy = NextRandSeed(sx);
+      state = sy;
+      a.x = RandomValue(sx, w_);
+      a.y = RandomValue(sy, h_);
+      if (mask_.Differs(a.x, a.y)) return true;
+    }
+    return false;
   }
 
   // The tip rows and columns over the picture less `ring` pixels each side.
@@ -704,6 +850,24 @@ class TipStamper {
   // The level's trials, and those refused for an error before under 1024.
   int64_t trials_ = 0, unlimited_ = 0;
   static constexpr int Ahead = 2;
+  // Pictures from this size on judge trials ahead when there are threads.
+  static constexpr int64_t JudgedAheadFrom = int64_t{1} << 20;
+  const bool judgesAhead_;
+  struct Judged {
+    Attempt place;
+    uint32_t to;  // the generator's state after the place's draws
+    Verdict verdict;
+  };
+  std::vector<Judged> judged_;
+  size_t next_ = 0;
+  // What was laid since the verdicts were reached.
+  std::vector<Area> laid_;
+  // How many attempts a forecast covers.
+  static constexpr size_t LeastAhead = 16, MostAhead = 500;
+  static constexpr int PairsAhead = 32;
+  size_t ahead_ = 64;
+  // Tip pixels of trials that a thread takes at once, at least one trial.
+  static constexpr int TrialsPixels = 1 << 13;
   Guess guess_[Ahead];
   int guesses_ = 0;
   uint32_t aheadSeed_ = 0;
@@ -728,6 +892,8 @@ StampLevel NextStampLevel(const StampingRules& rules, const StampLevel& level) {
 namespace tip_stamping {
 
 int64_t SearchLimit(int width, int height) { return 4 * static_cast<int64_t>(width) * height + SearchStep; }
+
+void UseJudgeAhead(JudgeAhead mode) { judgeAhead = mode; }
 
 }  // namespace tip_stamping
 

@@ -59,4 +59,10 @@ namespace tip_stamping {
 // Fruitless draws after which the search for a place gives up.
 int64_t SearchLimit(int width, int height);
 
+// Whether the coming attempts' trials are judged ahead on all threads: on
+// large pictures when there are threads (the default), or always, so that
+// tests reach it on small pictures and one thread.
+enum class JudgeAhead { BySize, Always };
+void UseJudgeAhead(JudgeAhead mode);
+
 }  // namespace tip_stamping

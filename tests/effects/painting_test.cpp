@@ -31,28 +31,36 @@ TEST(Painting, TheUnderpaintingSeedsTheWalk) {
 TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
   struct Case {
     const char* photo;
-    int blending, strength;
+    int blending, strength, width;
   };
   // The defaults; strokes that always go on and run into the border; no
-  // blending at all; one pass, and several that carry the walker over.
+  // blending at all; one pass, and several that carry the walker over; a
+  // picture wide enough that a pass can go on from the last one 100
+  // columns to the left.
   const Case cases[] = {
-      {"coffee.png", 90, 25}, {"astronaut.png", 255, 6}, {"hubble_deep_field.jpg", 0, 3}, {"chelsea.png", 140, 0},
-      {"camera.png", 90, 9},
+      {"coffee.png", 90, 25, 90},  {"astronaut.png", 255, 6, 90}, {"hubble_deep_field.jpg", 0, 3, 90},
+      {"chelsea.png", 140, 0, 90}, {"camera.png", 90, 9, 90},     {"chelsea.png", 255, 12, 160},
   };
-  for (const Case& c : cases)
-    for (const int threads : {1, 0}) {
-      SCOPED_TRACE(std::string(c.photo) + " at " + std::to_string(threads) + " threads");
-      SetWorkerThreads(threads);
-      BasicRenderContext ctx = EffectContext(4, {c.blending, 110, c.strength, 140, 50});
-      TBitmap fast = PhotoCrop(c.photo, 60, 40, 90, 70), slow(fast);
-      RandSeed = 1969;
-      EXPECT_TRUE(painting1::Walk(ctx, fast));
-      const uint32_t fastSeed = RandSeed;
-      RandSeed = 1969;
-      plain::WalkPainting1(slow, c.blending, c.strength);
-      EXPECT_EQ(fastSeed, RandSeed);
-      EXPECT_TRUE(fast.SamePixels(slow));
-    }
+  // Both forms of the neighbour search (the wide one where the processor
+  // has it), on one thread and on all.
+  for (const bool plainSteps : {false, true})
+    for (const Case& c : cases)
+      for (const int threads : {1, 0}) {
+        SCOPED_TRACE(std::string(c.photo) + " at " + std::to_string(threads) + " threads" +
+                     (plainSteps ? ", plain steps" : ""));
+        SetWorkerThreads(threads);
+        painting1::ForcePlainSteps(plainSteps);
+        BasicRenderContext ctx = EffectContext(4, {c.blending, 110, c.strength, 140, 50});
+        TBitmap fast = PhotoCrop(c.photo, 60, 40, c.width, 70), slow(fast);
+        RandSeed = 1969;
+        EXPECT_TRUE(painting1::Walk(ctx, fast));
+        const uint32_t fastSeed = RandSeed;
+        RandSeed = 1969;
+        plain::WalkPainting1(slow, c.blending, c.strength);
+        EXPECT_EQ(fastSeed, RandSeed);
+        EXPECT_TRUE(fast.SamePixels(slow));
+      }
+  painting1::ForcePlainSteps(false);
   SetWorkerThreads(0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/tip_stamping_reference.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -21,6 +22,24 @@ std::vector<StampLevel> Levels(const StampingRules& rules, int minSize) {
 }
 
 }  // namespace
+
+// The fast form's runs: each trial in turn, and trials judged ahead on one
+// thread and on all.
+struct FastRun {
+  tip_stamping::JudgeAhead judge;
+  int threads;
+};
+std::vector<FastRun> FastRuns() {
+  std::vector<FastRun> runs = {{tip_stamping::JudgeAhead::BySize, 1}};
+  for (int threads : TestThreadCounts()) runs.push_back({tip_stamping::JudgeAhead::Always, threads});
+  return runs;
+}
+
+class JudgeAheadScope {
+ public:
+  explicit JudgeAheadScope(tip_stamping::JudgeAhead mode) { tip_stamping::UseJudgeAhead(mode); }
+  ~JudgeAheadScope() { tip_stamping::UseJudgeAhead(tip_stamping::JudgeAhead::BySize); }
+};
 
 TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
   struct Case {
@@ -56,18 +75,50 @@ TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
       rules = random_strokes::Rules(fast, 100, 70, c.minSize, c.maxSize, c.strokes, c.precision, c.opening);
     else
       rules = pencil_strokes::Rules(fast, 100, 70);
-    TBitmap got(100, 70), want(100, 70);
-    got.Fill(c.tips == StampTips::BrushStrip ? 0xFBFFFF : 0xF0FFFF);
-    want.Assign(got);
-    RandSeed = c.seed;
-    EXPECT_EQ(RunTipStamping(fast, src, got, rules), StampingEnd::Finished);
-    const uint32_t fastSeed = RandSeed;
+    TBitmap want(100, 70);
+    want.Fill(c.tips == StampTips::BrushStrip ? 0xFBFFFF : 0xF0FFFF);
+    const TBitmap paper = want;
     RandSeed = c.seed;
     EXPECT_EQ(plain::RunTipStamping(plainCtx, src, want, rules), StampingEnd::Finished);
-    EXPECT_EQ(fastSeed, RandSeed);
-    EXPECT_TRUE(got.SamePixels(want));
-    EXPECT_TRUE(fast.Picture(Artwork::BrushImage).SamePixels(plainCtx.Picture(Artwork::BrushImage)));
+    const uint32_t plainSeed = RandSeed;
+    for (const FastRun& run : FastRuns()) {
+      SCOPED_TRACE(testing::Message() << (run.judge == tip_stamping::JudgeAhead::Always ? "judged ahead" : "in turn")
+                                      << " on " << run.threads << " threads");
+      WorkerThreadsScope threads(run.threads);
+      JudgeAheadScope judge(run.judge);
+      TBitmap got = paper;
+      RandSeed = c.seed;
+      EXPECT_EQ(RunTipStamping(fast, src, got, rules), StampingEnd::Finished);
+      EXPECT_EQ(RandSeed, plainSeed);
+      EXPECT_TRUE(got.SamePixels(want));
+      EXPECT_TRUE(fast.Picture(Artwork::BrushImage).SamePixels(plainCtx.Picture(Artwork::BrushImage)));
+    }
   }
+}
+
+TEST(TipStamping, AStopLeavesThePaintingAsTrialsInTurnLeaveIt) {
+  // Stopped at the tip change of the third pass of the event loop, with
+  // stamps judged ahead and laid: the same picture as trials in turn.
+  const TBitmap src = PhotoCrop("astronaut.png", 150, 150, 120, 90);
+  TBitmap want;
+  for (const FastRun& run : FastRuns()) {
+    SCOPED_TRACE(testing::Message() << run.threads << " threads");
+    WorkerThreadsScope threads(run.threads);
+    JudgeAheadScope judge(run.judge);
+    BasicRenderContext ctx = EffectContext(16, EffectByNumber(16).Defaults);
+    ctx.onProcessMessages = [&] {
+      if (ctx.processMessagesCalls == 3) ctx.stopRequested = true;
+    };
+    const StampingRules rules = pencil_strokes::Rules(ctx, 120, 90);
+    TBitmap got = Uniform(120, 90, 0xF0FFFF);
+    RandSeed = 7;
+    EXPECT_EQ(RunTipStamping(ctx, src, got, rules), StampingEnd::Stopped);
+    if (want.Empty())
+      want = got;
+    else
+      EXPECT_TRUE(got.SamePixels(want));
+  }
+  EXPECT_FALSE(want.SamePixels(Uniform(120, 90, 0xF0FFFF)));
 }
 
 TEST(RandomStrokes, WorkedValuesOfThePreview) {

@@ -237,11 +237,11 @@ TEST(FreeAngleTurns, AgreeWithThePlainFormOnPhotographs) {
     const TBitmap photo = LoadPhoto(name);
     for (const int degrees : {40, -40, 90, 180, 45, 7, -123, 60}) {
       const TBitmap bounds = ReferenceRotateToBounds(photo, degrees), kept = ReferenceRotateKeepSize(photo, degrees);
-      for (const bool narrow : {false, true}) {
-        RotateNarrowLanes(narrow);
+      for (const auto& [lanes, lanesName] : {std::pair{TurnLanes::Widest, ", widest, "}, {TurnLanes::UpTo8, ", 8 pixels, "}, {TurnLanes::One, ", 1 pixel, "}}) {
+        UseTurnLanes(lanes);
         for (const int threads : TestThreadCounts()) {
           WorkerThreadsScope scope(threads);
-          const std::string form = (narrow ? ", narrow, " : ", wide, ") + std::to_string(threads) + " threads";
+          const std::string form = lanesName + std::to_string(threads) + " threads";
           BasicRenderContext ctx;
           ctx.busy = false;
           TBitmap fastBounds, fastKept;
@@ -251,7 +251,7 @@ TEST(FreeAngleTurns, AgreeWithThePlainFormOnPhotographs) {
           EXPECT_TRUE(fastKept.SamePixels(kept)) << name << " by " << degrees << form;
         }
       }
-      RotateNarrowLanes(false);
+      UseTurnLanes(TurnLanes::Widest);
     }
   }
 }
