@@ -52,6 +52,6 @@ class ErrorMap {
   void Update(const TBitmap& src, const TBitmap& dst, int x0, int x1, int y0, int y1);
 
  private:
-  std::vector<uint8_t> bytes_;
+  PixelStore bytes_;  // in large pages: trials read it far apart
   int w_ = 0;
 };

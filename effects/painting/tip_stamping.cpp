@@ -371,6 +371,11 @@ struct Verdict {
 struct Area {
   int x0, x1, y0, y1;
   bool Meets(const Area& a) const { return x0 <= a.x1 && a.x0 <= x1 && y0 <= a.y1 && a.y0 <= y1; }
+  bool Holds(int x, int y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
+};
+
+struct Point {
+  int x, y;
 };
 
 tip_stamping::JudgeAhead judgeAhead = tip_stamping::JudgeAhead::BySize;
@@ -416,6 +421,7 @@ class TipStamper {
       const Place place = KnownPlace(from, cx, cy) ? Place::Found : FindPlace(cx, cy);
       if (place == Place::Stopped) return Stop();
       if (place == Place::GaveUp) break;
+      if (c >= level.Quota || c % 500 == 0) Settle();
       if (c >= level.Quota) {
         opening = false;
         level = NextStampLevel(rules_, level);
@@ -436,6 +442,7 @@ class TipStamper {
       Stamp({from, cx, cy}, margin, judgesAhead_ ? Coming{c, level.Quota, opening} : Coming{});
       Upkeep(c, s);
     }
+    Settle();
     KeepBrushImage();
     return StampingEnd::Finished;
   }
@@ -446,6 +453,7 @@ class TipStamper {
   }
 
   StampingEnd Stop() {
+    Settle();
     KeepBrushImage();
     ShowProgress(ctx_, 101, 100, 1, 1);
     return StampingEnd::Stopped;
@@ -625,11 +633,14 @@ class TipStamper {
     }
   }
 
-  // The next forecast attempt's place when nothing was laid since it was
-  // found, the generator moved past its draws.
+  // The next forecast attempt's place when none of its draws fell where a
+  // stamp was laid since it was found, the generator moved past its draws.
   bool KnownPlace(uint32_t from, int& cx, int& cy) {
-    if (!laid_.empty() || next_ >= judged_.size() || judged_[next_].place.from != from) return false;
+    if (next_ >= judged_.size() || judged_[next_].place.from != from) return false;
     const Judged& j = judged_[next_];
+    for (int k = j.drawn; k < j.drawnEnd; ++k)
+      for (const Area& laid : laid_)
+        if (laid.Holds(drawn_[k].x, drawn_[k].y)) return false;
     cx = j.place.x;
     cy = j.place.y;
     RandSeed = j.to;
@@ -641,6 +652,7 @@ class TipStamper {
   // exists, so the search lets the event loop run and tests the stop
   // request now and then, and gives up after SearchLimit fruitless draws.
   Place FindPlace(int& cx, int& cy) {
+    Settle();
     for (int64_t fruitless = 1;; ++fruitless) {
       cx = Random(w_);
       cy = Random(h_);
@@ -671,7 +683,34 @@ class TipStamper {
     ++trials_;
     const Verdict v = coming.quota > 0 ? Foreseen(a, margin, coming) : Judge(a.x, a.y, margin);
     if (v.unlimited) ++unlimited_;
-    if (v.lays) Lay(a.x, a.y, v.m);
+    if (!v.lays) return;
+    if (!judgesAhead_) return Lay({a.x, a.y, {v.m[0], v.m[1], v.m[2]}});
+    // Laid with the stamps before it that share no mask word and no byte
+    // read with it: the paint's chunks and the mask's sixteen pixels at a
+    // time reach up to 15 pixels past the end of a row.
+    const Area laid = Laid(a.x, a.y);
+    const Area words{laid.x0 & ~63, (laid.x1 + 15) | 63, laid.y0, laid.y1};
+    for (const Area& w : pendingWords_)
+      if (w.Meets(words)) {
+        Settle();
+        break;
+      }
+    pending_.push_back({a.x, a.y, {v.m[0], v.m[1], v.m[2]}});
+    pendingWords_.push_back(words);
+    laid_.push_back(laid);
+  }
+
+  // The stamps kept since the canvas was last brought up to date, all in
+  // one go: they share no pixel, so on all threads where there are enough.
+  void Settle() {
+    if (pending_.empty()) return;
+    const int s = tip_.Width();
+    const int n = static_cast<int>(pending_.size());
+    ParallelRows(n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
+      for (int k = first; k < end; ++k) Lay(pending_[k]);
+    });
+    pending_.clear();
+    pendingWords_.clear();
   }
 
   // The trial stamp at (cx, cy): the footprint F is the tip's stamp pixels
@@ -704,27 +743,37 @@ class TipStamper {
     return v;
   }
 
-  // The stamp at (cx, cy) in `m`; the paint reaches the outer ring too.
-  void Lay(int cx, int cy, const int m[3]) {
-    const int s = tip_.Width();
-    const int x0 = cx - half_, y0 = cy - half_;
+  struct Kept {
+    int x, y;
+    int m[3];
+  };
+  // The stamp at (x, y) in `m`; the paint reaches the outer ring too.
+  void Lay(const Kept& k) {
+    const int x0 = k.x - half_, y0 = k.y - half_;
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
-    const Window p = Clip(x0, y0, s, 0);
-    shape_.Paint(dst_.Bits(), corner, p, m);
-    const Area laid{x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh};
+    const Window p = Clip(x0, y0, tip_.Width(), 0);
+    shape_.Paint(dst_.Bits(), corner, p, k.m);
+    const Area laid = Laid(k.x, k.y);
     mask_.Update(src_, dst_, laid.x0, laid.x1, laid.y0, laid.y1);
     if (errors_.Ready()) errors_.Update(src_, dst_, laid.x0, laid.x1, laid.y0, laid.y1);
-    if (judgesAhead_) laid_.push_back(laid);
+  }
+
+  // The pixels the stamp at (x, y) may change.
+  Area Laid(int x, int y) const {
+    const int x0 = x - half_, y0 = y - half_;
+    const Window p = Clip(x0, y0, tip_.Width(), 0);
+    return {x0 + p.iLow, x0 + p.iHigh, y0 + p.jLow, y0 + p.jHigh};
   }
 
   // Most trials are refused and leave the canvas as it is, and those that
   // stay change only their square. So the attempts to come with this tip
   // are found ahead on the canvas as it stands (the generator's draws are
-  // known) and judged on all threads. A verdict holds when the attempt
-  // starts from the same state and place as guessed, which the real search
-  // confirms, and no stamp laid since the judging touches its square;
-  // otherwise the trial is judged again on the canvas as it is, so the
-  // pixels are those of one trial after the other.
+  // known) and judged on all threads. A place holds while none of its
+  // attempt's draws fell where a stamp was laid since (else the real
+  // search finds it again), and a verdict while no stamp laid since touches
+  // its square; otherwise the attempts from there are found and judged
+  // again on the canvas as it is, so the pixels are those of one trial
+  // after the other. The stamps kept wait to be laid together.
   Verdict Foreseen(const Attempt& a, int margin, const Coming& coming) {
     if (!Holds(a)) {
       // How much of the last forecast held says how far to look next.
@@ -748,10 +797,12 @@ class TipStamper {
   // The attempts from `a` on with the current tip, up to ahead_ of them,
   // their verdicts on the canvas as it is.
   void Forecast(const Attempt& a, int margin, Coming coming) {
+    Settle();
     judged_.clear();
     laid_.clear();
+    drawn_.clear();
     next_ = 0;
-    judged_.push_back({a, RandSeed, {}});
+    judged_.push_back({a, RandSeed, 0, 0, {}});
     uint32_t state = RandSeed;
     // The draws to come are known whatever the canvas: their mask words
     // are asked for some pairs ahead.
@@ -768,8 +819,9 @@ class TipStamper {
       // That attempt takes a new tip.
       if (coming.c >= coming.quota || coming.c % 500 == 0) break;
       Attempt next{from, 0, 0};
+      const int drawn = static_cast<int>(drawn_.size());
       if (!PlaceAhead(state, lead, next)) break;
-      judged_.push_back({next, state, {}});
+      judged_.push_back({next, state, drawn, static_cast<int>(drawn_.size()), {}});
     }
     const int s = tip_.Width();
     const int n = static_cast<int>(judged_.size());
@@ -787,7 +839,7 @@ class TipStamper {
 
   // The place the search would find from `state` on the canvas as it is,
   // when a few draws find it; `state` moves past them, and `lead` as far.
-  bool PlaceAhead(uint32_t& state, uint32_t& lead, Attempt& a) const {
+  bool PlaceAhead(uint32_t& state, uint32_t& lead, Attempt& a) {
     for (int tries = 0; tries < 64; ++tries) {
       const uint32_t lx = NextRandSeed(lead), ly = NextRandSeed(lx);
       lead = ly;
@@ -796,6 +848,7 @@ class TipStamper {
       state = sy;
       a.x = RandomValue(sx, w_);
       a.y = RandomValue(sy, h_);
+      drawn_.push_back({a.x, a.y});
       if (mask_.Differs(a.x, a.y)) return true;
     }
     return false;
@@ -817,6 +870,7 @@ class TipStamper {
   void Upkeep(int64_t c, int s) {
     const bool pastel = rules_.Tips == StampTips::PencilPicture;
     if (c % (pastel ? 10000 : 2000) != 0) return;
+    Settle();
     if (!pastel) ctx_.ProcessMessages();
     if (ctx_.PanelVisible() && c % 25000 == 0) {
       ShowEffectPreview(ctx_, dst_);
@@ -856,8 +910,14 @@ class TipStamper {
   struct Judged {
     Attempt place;
     uint32_t to;  // the generator's state after the place's draws
+    int drawn, drawnEnd;  // its draws in drawn_
     Verdict verdict;
   };
+  std::vector<Point> drawn_;
+  // Stamps kept and not yet laid, and the mask words and byte chunks each
+  // may touch.
+  std::vector<Kept> pending_;
+  std::vector<Area> pendingWords_;
   std::vector<Judged> judged_;
   size_t next_ = 0;
   // What was laid since the verdicts were reached.
