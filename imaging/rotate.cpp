@@ -74,10 +74,6 @@ AM_AVX512 inline __mmask8 NearHalf(__m512d v, __m256i rounded, __mmask8 lanes, _
   return _mm512_mask_cmp_pd_mask(lanes, _mm512_abs_pd(_mm512_sub_pd(v, _mm512_cvtepi32_pd(rounded))), margin,
                                  _CMP_GT_OQ);
 }
-AM_ROTATE_AVX2 inline __m256d NearHalf(__m256d v, __m128i rounded, __m256d margin) {
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  return _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(rounded)), magnitude), margin, _CMP_GT_OQ);
-}
 #endif
 
 // The double estimate differs from the extended sum by far less than this
@@ -106,6 +102,22 @@ class RotationMap {
     }
     rows_.resize(h_);
     for (int y = 0; y < h_; ++y) rows_[y] = src.ScanLine(y);
+    // The eight-lane form's estimates in fixed point, `fraction_` bits below
+    // the half-pixel unit, so the sums stay below 2^29 for every column and
+    // for the rows of the box (at least 10 bits within the size limits).
+    if (dw > 0) {
+      const int64_t most = std::max(std::abs(xs_[0]), std::abs(xs_[dw - 1])) +
+                           std::max(std::abs(2 * (0 - offY_) + 1), std::abs(2 * (bh - 1 - offY_) + 1));
+      fraction_ = 29;
+      while (fraction_ > 0 && (most << fraction_) >= (int64_t{1} << 29)) --fraction_;
+      fraction_ = std::min(fraction_, 20);
+      xcFixed_.resize(dw);
+      xsnFixed_.resize(dw);
+      for (int x = 0; x < dw; ++x) {
+        xcFixed_[x] = Fixed(xc_[x]);
+        xsnFixed_[x] = Fixed(xsn_[x]);
+      }
+    }
   }
 
   // Fills rows [y0, y1) of `dst`. Walking each row whole lets the
@@ -227,36 +239,39 @@ class RotationMap {
     }
   }
 
-  // Eight pixels at a time on AVX2: the same estimates, margin test and
-  // fall-backs as FillWide; the last few columns go to Fill.
+  // Eight pixels at a time on AVX2: the estimates in fixed point, eight to
+  // a register (twice the doubles' count), with their own margin test, and
+  // the same fall-backs as FillWide; the last few columns go to Fill.
   template <int SB>
   AM_ROTATE_AVX2 void FillAvx2(int ys, int x0, int n, uint8_t* d) const {
-    const __m256d ysS = _mm256_set1_pd(ys * s_), ysC = _mm256_set1_pd(ys * c_);
-    const __m256d margin = _mm256_set1_pd(HalfMargin);
+    const int f = fraction_;
+    if (f < 8) return Fill<SB, 3>(ys, x0, n, d + x0 * 3);
+    const __m256i ysS = _mm256_set1_epi32(Fixed(ys * s_)), ysC = _mm256_set1_epi32(Fixed(ys * c_));
+    // Each fixed term is off by at most half a unit plus the double's error
+    // (below 2^-24 units here), so a sum further than two units from a half
+    // rounds as the exact one. Adding a half and two more puts those two
+    // units either side of a whole number at 0..4 below it.
+    const __m256i half = _mm256_set1_epi32(1 << (f - 1)), two = _mm256_set1_epi32(2);
+    const __m256i fractionMask = _mm256_set1_epi32((1 << f) - 1), nearLimit = _mm256_set1_epi32(5);
     const __m256i one = _mm256_set1_epi32(1), halfW = _mm256_set1_epi32(w_ / 2), halfH = _mm256_set1_epi32(h_ / 2);
     const __m256i lastColumn = _mm256_set1_epi32(w_ - 1), lastRow = _mm256_set1_epi32(h_ - 1);
     const __m256i rowBytes = _mm256_set1_epi32(w_ * SB), pixelBytes = _mm256_set1_epi32(SB);
     const __m256i lastSafe = _mm256_set1_epi32(w_ * h_ * SB - 4);
     const __m256i all = _mm256_set1_epi32(-1);
     const uint8_t* bytes = src_.Bits();
-    const double* xc = xc_.data();
-    const double* xsn = xsn_.data();
+    const int32_t* xc = xcFixed_.data();
+    const int32_t* xsn = xsnFixed_.data();
     int x = x0;
     for (; x + 8 <= n; x += 8) {
-      const __m256d a0 = _mm256_sub_pd(_mm256_loadu_pd(xc + x), ysS);
-      const __m256d a1 = _mm256_sub_pd(_mm256_loadu_pd(xc + x + 4), ysS);
-      const __m256d b0 = _mm256_add_pd(_mm256_loadu_pd(xsn + x), ysC);
-      const __m256d b1 = _mm256_add_pd(_mm256_loadu_pd(xsn + x + 4), ysC);
-      const __m128i ia0 = _mm256_cvtpd_epi32(a0), ia1 = _mm256_cvtpd_epi32(a1);
-      const __m128i ib0 = _mm256_cvtpd_epi32(b0), ib1 = _mm256_cvtpd_epi32(b1);
-      const __m256d anyNear =
-          _mm256_or_pd(_mm256_or_pd(NearHalf(a0, ia0, margin), NearHalf(a1, ia1, margin)),
-                       _mm256_or_pd(NearHalf(b0, ib0, margin), NearHalf(b1, ib1, margin)));
-      if (_mm256_movemask_pd(anyNear)) {
+      const __m256i ah = _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xc + x)), ysS), half);
+      const __m256i bh = _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xsn + x)), ysC), half);
+      const __m256i nearA = _mm256_cmpgt_epi32(nearLimit, _mm256_and_si256(_mm256_add_epi32(ah, two), fractionMask));
+      const __m256i nearB = _mm256_cmpgt_epi32(nearLimit, _mm256_and_si256(_mm256_add_epi32(bh, two), fractionMask));
+      if (!_mm256_testz_si256(_mm256_or_si256(nearA, nearB), all)) {
         Fill<SB, 3>(ys, x, x + 8, d + x * 3);
         continue;
       }
-      const __m256i a = _mm256_set_m128i(ia1, ia0), b = _mm256_set_m128i(ib1, ib0);
+      const __m256i a = _mm256_srai_epi32(ah, f), b = _mm256_srai_epi32(bh, f);
       // (v - 1) / 2 truncating toward zero: add the sign bit before the shift.
       const __m256i am = _mm256_sub_epi32(a, one), bm = _mm256_sub_epi32(b, one);
       const __m256i sx = _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(am, _mm256_srli_epi32(am, 31)), 1), halfW);
@@ -292,6 +307,10 @@ class RotationMap {
   std::vector<int> xs_;
   std::vector<double> xc_, xsn_;
   std::vector<const uint8_t*> rows_;
+  int fraction_ = 0;
+  std::vector<int32_t> xcFixed_, xsnFixed_;
+
+  int32_t Fixed(double v) const { return static_cast<int32_t>(std::llround(std::ldexp(v, fraction_))); }
 };
 #if AM_ROTATE_WIDE
 #pragma GCC diagnostic pop
