@@ -46,3 +46,16 @@ static void BM_ResampleBilinear15Half(benchmark::State& state) {
   for (auto _ : state) ResampleBilinear15(Photo(), dst);
 }
 BENCHMARK(BM_ResampleBilinear15Half)->Unit(benchmark::kMillisecond);
+
+// Brush tips: the stamping paintings scale small tips thousands of times a
+// run, so the set-up of each call counts.
+static void ResampleTip(benchmark::State& state, int from, int to) {
+  TBitmap tip(from, from);
+  ResampleBilinear16(Photo(), tip);
+  TBitmap dst(to, to);
+  for (auto _ : state) ResampleBilinear16(tip, dst);
+}
+static void BM_ResampleBilinear16TipDown(benchmark::State& state) { ResampleTip(state, 64, 26); }
+BENCHMARK(BM_ResampleBilinear16TipDown)->Unit(benchmark::kMicrosecond);
+static void BM_ResampleBilinear16TipUp(benchmark::State& state) { ResampleTip(state, 32, 50); }
+BENCHMARK(BM_ResampleBilinear16TipUp)->Unit(benchmark::kMicrosecond);
