@@ -150,6 +150,18 @@ constexpr Bytes32 pickIndex[6][2] = {
     {PickIndex(0, 0), PickIndex(0, 1)}, {PickIndex(1, 0), PickIndex(1, 1)}, {PickIndex(2, 0), PickIndex(2, 1)},
     {PickIndex(3, 0), PickIndex(3, 1)}, {PickIndex(4, 0), PickIndex(4, 1)}, {PickIndex(5, 0), PickIndex(5, 1)}};
 
+// For the direct form: channel k of both pixels of each load in a half, in
+// the dwords (left, right) of its two columns.
+constexpr Bytes32 PairIndex(int k) {
+  Bytes32 t{};
+  for (int half = 0; half < 2; ++half)
+    for (int j = 0; j < 4; ++j)
+      for (int m = 0; m < 4; ++m)
+        t.b[16 * half + 4 * j + m] = m == 0 ? static_cast<uint8_t>(8 * (j / 2) + 3 * (j % 2) + k) : 0x80;
+  return t;
+}
+constexpr Bytes32 pairIndex[3] = {PairIndex(0), PairIndex(1), PairIndex(2)};
+
 AM_AVX2 inline __m256i Load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
 // The 8 bytes at a and at b side by side.
@@ -260,16 +272,33 @@ AM_AVX2_FMA void Row16Picked(const Columns16& cols, const float* up, const float
 
 // The same straight from the source rows, where neighbouring destination
 // rows share no source row: picking in registers saves storing and reading
-// back the picked rows.
+// back the picked rows. Each vector holds one channel of the left and right
+// pixels of four columns side by side (columns 0, 1 | 4, 5 of the loads'
+// first vector, 2, 3 | 6, 7 of the second), so one shuffle picks what two
+// did; the left and right products are added once the rows are weighed.
+AM_AVX2 inline __m256 PickPairs(__m256i loads, __m256i at) {
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(loads, at));
+}
+
 AM_AVX2_FMA void Row16Direct(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp,
                              uint32_t wDown, uint8_t* d) {
   const RowWeights row = WeighRow(wUp, wDown);
   for (int c = 0, wide = cols.wide; c < wide; c += 8) {
     const Loads8 u = LoadColumns(up, cols.left.data() + c), l = LoadColumns(down, cols.left.data() + c);
     const Weights8 w = Weigh(row, cols.fx.data() + c);
+    // The weights in the same (left, right) pairs.
+    const __m256 upA = _mm256_unpacklo_ps(w.ul, w.ur), upB = _mm256_unpackhi_ps(w.ul, w.ur);
+    const __m256 downA = _mm256_unpacklo_ps(w.dl, w.dr), downB = _mm256_unpackhi_ps(w.dl, w.dr);
     __m256i out = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k)
-      out = _mm256_or_si256(out, Sum8(w, PickFloats(u, k), PickFloats(u, k + 3), PickFloats(l, k), PickFloats(l, k + 3), k));
+    for (int k = 0; k < 3; ++k) {
+      const __m256i at = Load8(pairIndex[k].b);
+      const __m256 a = _mm256_fmadd_ps(PickPairs(l.a, at), downA, _mm256_mul_ps(PickPairs(u.a, at), upA));
+      const __m256 b = _mm256_fmadd_ps(PickPairs(l.b, at), downB, _mm256_mul_ps(PickPairs(u.b, at), upB));
+      // Left and right halves of columns 0 to 3 | 4 to 7.
+      const __m256 sum = _mm256_add_ps(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(sum), 8 * k));
+    }
     Store8(out, d + static_cast<size_t>(c) * 3, c + 8 >= wide);
   }
 }
@@ -496,7 +525,9 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   // From about 1.6 source rows a step few destination rows share one.
   const bool direct = cols.wide > 0 && ystep >= DirectStep;
 #endif
-  ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
+  // A quarter of the usual grain: the rows cost little and alike, and a
+  // job of a fraction of a millisecond splits evenly only in many bands.
+  ParallelRows(dh, std::max(8, BandRows(dw, 32) / 4), [&](int first, int end) {
 #if AM_BYTE_LANES_X86
     // Two picked source rows, kept while the next destination rows read
     // them too (steps below two source rows); one buffer a thread, as the
