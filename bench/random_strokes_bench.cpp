@@ -11,6 +11,7 @@
 #include "effects/painting/random_strokes.h"
 #include "imaging/basic_context.h"
 #include "imaging/local_contrast.h"
+#include "imaging/parallel.h"
 #include "platform/core/random.h"
 #include "tests/effects/reference/tip_stamping_reference.h"
 
@@ -66,6 +67,55 @@ void BM_TipStamping(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * src.Width() * src.Height());
 }
+// The last levels, from start size range(1) on, over a 12-megapixel canvas
+// that a whole run of effect range(0) has painted, as the small tips find
+// it; range(2) threads (0 for all); range(3) 1 to judge trials ahead even
+// on one thread, which shows the work that judging ahead costs.
+void BM_TipStampingLastLevels(benchmark::State& state) {
+  const int effect = static_cast<int>(state.range(0));
+  BasicRenderContext ctx;
+  LoadDefaults(ctx, effect);
+  static TBitmap src;
+  static TBitmap painted[2];
+  if (src.Empty()) {
+    src = LargePhoto();
+    EnhanceLocalContrast(ctx, src, 10);
+  }
+  const int* p = EffectByNumber(effect).Defaults.data();
+  StampingRules rules = effect == 15
+                            ? random_strokes::Rules(ctx, src.Width(), src.Height(), p[0], p[1], p[2], p[4], false)
+                            : pencil_strokes::Rules(ctx, src.Width(), src.Height());
+  TBitmap& canvas = painted[effect == 15 ? 0 : 1];
+  if (canvas.Empty()) {
+    canvas = TBitmap(src.Width(), src.Height());
+    canvas.Fill(effect == 15 ? 0xFBFFFF : 0xF0FFFF);
+    RandSeed = 1969;
+    RunTipStamping(ctx, src, canvas, rules);
+  }
+  rules.StartSize = static_cast<int>(state.range(1));
+  SetWorkerThreads(static_cast<int>(state.range(2)));
+  tip_stamping::UseJudgeAhead(state.range(3) ? tip_stamping::JudgeAhead::Always : tip_stamping::JudgeAhead::BySize);
+  TBitmap dst;
+  for (auto _ : state) {
+    state.PauseTiming();
+    dst = canvas;
+    RandSeed = 1969;
+    state.ResumeTiming();
+    RunTipStamping(ctx, src, dst, rules);
+  }
+  SetWorkerThreads(0);
+  tip_stamping::UseJudgeAhead(tip_stamping::JudgeAhead::BySize);
+}
+BENCHMARK(BM_TipStampingLastLevels)
+    ->ArgsProduct({{15, 16}, {45}, {0, 1}, {0}})
+    ->Args({15, 45, 1, 1})
+    ->Args({16, 45, 1, 1})
+    ->ArgNames({"effect", "size", "threads", "ahead"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
+
 BENCHMARK_TEMPLATE(BM_TipStamping, false)->Args({15, 10})->Args({16, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_TEMPLATE(BM_TipStamping, true)->Args({15, 10})->Args({16, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
 

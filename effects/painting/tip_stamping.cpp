@@ -391,8 +391,7 @@ class TipStamper {
         h_(src.Height()),
         searchLimit_(tip_stamping::SearchLimit(w_, h_)),
         foresees_(2 * src.RowBytes() * static_cast<size_t>(h_) > ForeseenFrom),
-        judgesAhead_(judgeAhead == tip_stamping::JudgeAhead::Always ||
-                     (static_cast<int64_t>(w_) * h_ >= JudgedAheadFrom && WorkerThreads() > 1)) {
+        judgesAhead_(judgeAhead == tip_stamping::JudgeAhead::Always || static_cast<int64_t>(w_) * h_ >= JudgedAheadFrom) {
     mask_.Build(src, dst, rules.Threshold);
   }
 
@@ -775,18 +774,25 @@ class TipStamper {
   // again on the canvas as it is, so the pixels are those of one trial
   // after the other. The stamps kept wait to be laid together.
   Verdict Foreseen(const Attempt& a, int margin, const Coming& coming) {
-    if (!Holds(a)) {
-      // How much of the last forecast held says how far to look next.
-      ahead_ = std::clamp(next_ >= judged_.size() ? 2 * ahead_ : 2 * next_, LeastAhead, MostAhead);
-      Forecast(a, margin, coming);
+    const bool placed = next_ < judged_.size() && judged_[next_].place.from == a.from &&
+                        judged_[next_].place.x == a.x && judged_[next_].place.y == a.y;
+    if (placed && Untouched(a)) return judged_[next_++].verdict;
+    // A small trial under a stamp is judged again alone, the forecast after
+    // it kept; large ones, which stamps often cover, are forecast anew.
+    const int s = tip_.Width();
+    if (placed && s * s <= AloneUpTo) {
+      ++next_;
+      Settle();
+      return Judge(a.x, a.y, margin);
     }
+    // How much of the last forecast held says how far to look next.
+    ahead_ = std::clamp(next_ >= judged_.size() ? 2 * ahead_ : 2 * next_, LeastAhead, MostAhead);
+    Forecast(a, margin, coming);
     return judged_[next_++].verdict;
   }
 
-  bool Holds(const Attempt& a) const {
-    if (next_ >= judged_.size()) return false;
-    const Attempt& p = judged_[next_].place;
-    if (p.from != a.from || p.x != a.x || p.y != a.y) return false;
+  // No stamp laid since the forecast touches the attempt's square.
+  bool Untouched(const Attempt& a) const {
     const int s = tip_.Width();
     const Area square{a.x - half_, a.x - half_ + s - 1, a.y - half_, a.y - half_ + s - 1};
     for (const Area& laid : laid_)
@@ -904,7 +910,9 @@ class TipStamper {
   // The level's trials, and those refused for an error before under 1024.
   int64_t trials_ = 0, unlimited_ = 0;
   static constexpr int Ahead = 2;
-  // Pictures from this size on judge trials ahead when there are threads.
+  // Pictures from this size on judge trials ahead: even on one thread the
+  // stamps laid together and the places found in one go pay for the
+  // forecasts that fail.
   static constexpr int64_t JudgedAheadFrom = int64_t{1} << 20;
   const bool judgesAhead_;
   struct Judged {
@@ -925,6 +933,7 @@ class TipStamper {
   // How many attempts a forecast covers.
   static constexpr size_t LeastAhead = 16, MostAhead = 500;
   static constexpr int PairsAhead = 32;
+  static constexpr int AloneUpTo = 64 * 64;
   size_t ahead_ = 64;
   // Tip pixels of trials that a thread takes at once, at least one trial.
   static constexpr int TrialsPixels = 1 << 13;

@@ -60,8 +60,8 @@ namespace tip_stamping {
 int64_t SearchLimit(int width, int height);
 
 // Whether the coming attempts' trials are judged ahead on all threads: on
-// large pictures when there are threads (the default), or always, so that
-// tests reach it on small pictures and one thread.
+// large pictures (the default), or always, so that tests reach it on small
+// pictures.
 enum class JudgeAhead { BySize, Always };
 void UseJudgeAhead(JudgeAhead mode);
 
