@@ -564,9 +564,13 @@ TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   // columns are worked out together; a stop seen before column x whitens
   // what the bands made from x on. A band is at least 256 columns: each of
   // its rows is then a dozen vectors rather than three, so the per-row
-  // set-up does not weigh on the small windows.
+  // set-up does not weigh on the small windows. With few threads the bands
+  // are wider still, up to half of each thread's share, as long rows keep
+  // the memory busy; but at most about four megapixels, so the first round
+  // still reports within a few milliseconds.
+  const int grain = std::clamp(w / (2 * WorkerThreads()), 256, std::max(256, (1 << 22) / std::max(h, 1)));
   const int done = ParallelRowsReported(
-      w, 256,
+      w, grain,
       [&](int x0, int x1) {
         if (h == 0) return;
         uint8_t* strip = result.ScanLine(0) + static_cast<size_t>(x0) * 3;
