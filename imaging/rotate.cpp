@@ -356,12 +356,16 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
 // rows, of which dst holds rows top .. top + dst height - 1. before(y) runs
 // on the calling thread ahead of the turn's row y as a one-row-at-a-time
 // loop would run it, and returning true ends the turn there with the rows
-// above as they were.
+// above as they were. Bands are at least 128 rows tall: a source cache
+// line serves some thirty turned rows, and a band fetches again the lines
+// it shares with the bands beside it, so short bands read the source several
+// times over (13-row bands about three times); fewer rounds also mean fewer
+// waits for the slowest band.
 template <class Before>
 void FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, Before before) {
   const int h = dst.Height();
   ParallelRowsAhead(
-      rows, BandRows(dst.Width(), 8),
+      rows, BandRows(dst.Width(), 128),
       [&](int first, int end) {
         // Steps [first, end) are dst's rows from rows - end - top up to
         // rows - 1 - first - top, of which some may lie outside it.
