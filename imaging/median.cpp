@@ -421,6 +421,35 @@ void HistogramRankRow(int size, const uint8_t* const* rows, int offset, int byte
 }
 }  // namespace
 
+namespace {
+
+// The two ends of a padded row (see PaddedRow) for windows up to 7 x 7 on
+// a picture at least two windows wide: columns 0 .. 2 pad - 1 and sw + 1 ..
+// sw + 2 pad - 1, and where its columns pad .. pad + sw - 1 lie (a picture
+// row, or `white`).
+struct PaddedEnds {
+  const uint8_t* middle;
+  uint8_t left[14 * 3], right[13 * 3];
+};
+
+void MakePaddedEnds(const TBitmap& src, int pad, int y, const uint8_t* white, PaddedEnds& ends) {
+  const int sw = src.Width();
+  const int sy = y >= pad ? y - pad : y;
+  const uint8_t* s = sy < src.Height() ? src.ScanLine(sy) : nullptr;
+  ends.middle = s ? s : white;
+  auto pixel = [&](int x, uint8_t* out) {
+    const int sx = x >= pad ? x - pad : x;
+    if (s && sx < sw)
+      std::memcpy(out, s + sx * 3, 3);
+    else
+      std::memset(out, 255, 3);
+  };
+  for (int x = 0; x < 2 * pad; ++x) pixel(x, ends.left + x * 3);
+  for (int x = 0; x < 2 * pad - 1; ++x) pixel(sw + 1 + x, ends.right + x * 3);
+}
+
+}  // namespace
+
 void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int pass, int passes) {
   RequireWorkBitmap(src, "MedianFilterHistogram");
   RequireWorkBitmap(dst, "MedianFilterHistogram");
@@ -473,11 +502,39 @@ void MedianFilterHistogram(RenderContext& ctx, const TBitmap& src, TBitmap& dst,
       for (int c = 0; c < 3; ++c) counts->Ranks(c, firstC, lastC, rank, d + (firstC - shift) * 3 + c);
     }
   };
+  // Windows up to 7 x 7 on a picture at least two windows wide read the
+  // picture's rows where they lie wholly inside them; of each padded row
+  // only the two ends are made, a few pixels each, instead of copying the
+  // whole row. The windows of a row then go in three runs: those reaching
+  // into the left end, those inside the picture, those reaching the right.
+  const bool inPlace = size <= 7 && sw >= 2 * size;
+  const std::vector<uint8_t> white(inPlace ? static_cast<size_t>(sw) * 3 : 0, 255);
+  auto inPlaceBand = [&](int first, int end) {
+    std::vector<PaddedEnds> ends(size);
+    auto slot = [&](int y) -> PaddedEnds& { return ends[y % size]; };
+    for (int j = 0; j < size - 1; ++j) MakePaddedEnds(src, size, first + j, white.data(), slot(first + j));
+    const int lastC = std::min(sw + size - 1, dw - 1 + shift);  // at least sw
+    for (int r = first; r < end; ++r) {
+      MakePaddedEnds(src, size, r + size - 1, white.data(), slot(r + size - 1));
+      const int y = r - shift;
+      if (y < 0 || y >= dh) continue;
+      const uint8_t *left[7], *middle[7], *right[7];
+      for (int j = 0; j < size; ++j) {
+        left[j] = slot(r + j).left;
+        middle[j] = slot(r + j).middle;
+        right[j] = slot(r + j).right;
+      }
+      uint8_t* d = result.ScanLine(y);
+      HistogramRankRow(size, left, shift * 3, (size - shift) * 3, d);
+      HistogramRankRow(size, middle, 0, (sw - size + 1) * 3, d + (size - shift) * 3);
+      HistogramRankRow(size, right, 0, (lastC - sw) * 3, d + (sw + 1 - shift) * 3);
+    }
+  };
   // Progress counts the window rows actually done, so a picture hardly
   // taller than its window has a total to measure against and the display
   // closes only once the last row is done.
   const int rows = sh + size;
-  const int done = ParallelRowsReported(rows, 8, band, [&](int r) {
+  const int done = ParallelRowsReported(rows, 8, inPlace ? RowBand(inPlaceBand) : RowBand(band), [&](int r) {
     ShowProgress(ctx, r, rows, pass, passes);
     if (!ctx.PanelVisible()) ctx.ProcessMessages();
     return ctx.StopRequested();
