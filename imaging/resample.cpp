@@ -549,7 +549,7 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   ParallelRows(dh, std::max(8, BandRows(dw, 32) / 4), [&](int first, int end) {
 #if AM_BYTE_LANES_X86
     // Two picked source rows, kept while the next destination rows read
-    // them too (steps below two source rows); one buffer a thread, as the
+    // them too (steps below the direct form's); one buffer a thread, as the
     // brush tips call this thousands of times.
     thread_local std::vector<float> pickedRows;
     const size_t rowFloats = direct ? 0 : static_cast<size_t>(cols.wide) * 6;
