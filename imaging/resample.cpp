@@ -53,8 +53,9 @@ struct Columns16 {
   // Columns [0, wide), whole blocks of eight, read eight bytes from their
   // left pixel (so the right one is the next) without passing the row's end.
   int wide = 0;
-  // Columns [0, narrow), whole blocks of eight, each half of which reads 16
-  // bytes from its first left pixel that hold all its pixels.
+  // Columns [0, narrow), whole blocks of eight, each half of which finds its
+  // left pixels in the 16 bytes from its first left pixel and its right ones
+  // three bytes on, inside the row.
   int narrow = 0;
 };
 
@@ -198,18 +199,22 @@ AM_AVX2 inline __m256 PickFloats(const Loads8& p, int at) {
 // row that reads this source row. Loads and byte shuffles: gathers are slow.
 AM_AVX2 void PickRow(const Columns16& cols, const uint8_t* line, float* out) {
   int c = 0;
-  // Enlarging, four columns read at most five neighbouring pixels: one
-  // 16-byte load a half, the shuffles found from the columns' offsets.
+  // Enlarging or shrinking a little, four columns' left pixels lie within
+  // 15 bytes: one 16-byte load a half for the left pixels and one three
+  // bytes on for the right ones, the shuffles found from the columns'
+  // offsets.
   const __m256i spare = _mm256_set1_epi32(static_cast<int>(0x80808000u));
   for (; c < cols.narrow; c += 8, out += 48) {
     const int32_t* left = cols.left.data() + c;
     const __m256i offsets = Load8(left);
     const __m256i at = _mm256_or_si256(_mm256_sub_epi32(offsets, _mm256_shuffle_epi32(offsets, 0)), spare);
-    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(line + left[4]),
-                                              reinterpret_cast<const __m128i*>(line + left[0]));
+    const uint8_t *low = line + left[0], *high = line + left[4];
+    const __m256i lefts = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+    const __m256i rights =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high + 3), reinterpret_cast<const __m128i*>(low + 3));
     for (int k = 0; k < 6; ++k)
-      _mm256_storeu_ps(out + 8 * k,
-                       _mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, _mm256_add_epi32(at, _mm256_set1_epi32(k)))));
+      _mm256_storeu_ps(out + 8 * k, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(
+                                        k < 3 ? lefts : rights, _mm256_add_epi32(at, _mm256_set1_epi32(k % 3)))));
   }
   for (; c < cols.wide; c += 8, out += 48) {
     const Loads8 p = LoadColumns(line, cols.left.data() + c);
@@ -538,8 +543,10 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
       if (columns[c].left + 8 <= sw * 3) cols.wide = c + 1;
     }
     cols.wide &= ~7;
-    if (xstep <= 65536)
-      while (cols.narrow < cols.wide && columns[cols.narrow + 4].left + 16 <= sw * 3) cols.narrow += 8;
+    for (int c = cols.narrow; c < cols.wide && columns[c + 3].left - columns[c].left <= 12 &&
+                              columns[c + 7].left - columns[c + 4].left <= 12 && columns[c + 4].left + 19 <= sw * 3;
+         c += 8)
+      cols.narrow = c + 8;
   }
   // From about 1.6 source rows a step few destination rows share one.
   const bool direct = cols.wide > 0 && ystep >= DirectStep;

@@ -123,6 +123,9 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
     // Between one and two source rows a step: a destination row shares a
     // source row with the one before it, or skips one.
     check(name, photo, photo.Width() * 4 / 5, photo.Height() * 4 / 7);
+    // Shrinking a little both ways: rows shared, and four columns' pixels
+    // close enough for one load each side.
+    check(name, photo, photo.Width() * 4 / 5, photo.Height() * 4 / 5);
     const TBitmap corner = MakeBitmap(std::min(40, photo.Width()), std::min(30, photo.Height()),
                                       [&](int x, int y) { return PixelAt(photo, x, y); });
     check(name, corner, 301, 199);
