@@ -98,6 +98,13 @@ class TipShape {
     size_ = s;
     pictureBytes_ = static_cast<ptrdiff_t>(pictureBytes);
     tip_.List(tip, Outside, 0, width);
+    paintedLow_.assign(s, s);
+    paintedHigh_.assign(s, -1);
+    for (int k = 0; k < tip_.Count(); ++k)
+      if (Painted(tip_.col[k], tip_.row[k])) {
+        paintedLow_[tip_.row[k]] = std::min<int>(paintedLow_[tip_.row[k]], tip_.col[k]);
+        paintedHigh_[tip_.row[k]] = std::max<int>(paintedHigh_[tip_.row[k]], tip_.col[k]);
+      }
     spans_.clear();
     byteWeight_.clear();
     inF_.clear();
@@ -159,6 +166,10 @@ class TipShape {
   }
 
   int Count() const { return tip_.Count(); }
+  // The first and last column that row j paints (the first above the last
+  // where it paints none).
+  int PaintedLow(int j) const { return paintedLow_[j]; }
+  int PaintedHigh(int j) const { return paintedHigh_[j]; }
 
   // Source sums and |source - canvas| over the stamp pixels in `w`.
   void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f) const {
@@ -287,6 +298,7 @@ class TipShape {
   }
 
   TipPixels tip_;  // offsets from the square's top-left pixel
+  std::vector<int> paintedLow_, paintedHigh_;
   int size_ = 0;
   ptrdiff_t pictureBytes_ = 0;
 
@@ -752,9 +764,13 @@ class TipStamper {
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
     const Window p = Clip(x0, y0, tip_.Width(), 0);
     shape_.Paint(dst_.Bits(), corner, p, k.m);
-    const Area laid = Laid(k.x, k.y);
-    mask_.Update(src_, dst_, laid.x0, laid.x1, laid.y0, laid.y1);
-    if (errors_.Ready()) errors_.Update(src_, dst_, laid.x0, laid.x1, laid.y0, laid.y1);
+    // The maps change only where the paint went.
+    for (int j = p.jLow; j <= p.jHigh; ++j) {
+      const int low = x0 + std::max(shape_.PaintedLow(j), p.iLow), high = x0 + std::min(shape_.PaintedHigh(j), p.iHigh);
+      if (low > high) continue;
+      mask_.Update(src_, dst_, low, high, y0 + j, y0 + j);
+      if (errors_.Ready()) errors_.Update(src_, dst_, low, high, y0 + j, y0 + j);
+    }
   }
 
   // The pixels the stamp at (x, y) may change.
