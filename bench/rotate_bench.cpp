@@ -33,6 +33,16 @@ static void BM_RotateBitmapToBounds(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateBitmapToBounds)->Arg(30)->Arg(-45)->Unit(benchmark::kMillisecond);
 
+// Into a new picture each time, as the halftone effect turns.
+static void BM_RotateBitmapToBoundsNew(benchmark::State& state) {
+  BasicRenderContext ctx;
+  for (auto _ : state) {
+    TBitmap dst;
+    RotateBitmapToBounds(ctx, Photo(), dst, static_cast<int>(state.range(0)));
+  }
+}
+BENCHMARK(BM_RotateBitmapToBoundsNew)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 static void BM_RotateBitmapToBoundsPlain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReferenceRotateToBounds(Photo(), static_cast<int>(state.range(0))));
 }

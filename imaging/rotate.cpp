@@ -361,10 +361,11 @@ void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
 // it shares with the bands beside it, so short bands read the source several
 // times over (13-row bands about three times); fewer rounds also mean fewer
 // waits for the slowest band.
+// Returns the step at which before stopped the turn, or `rows`.
 template <class Before>
-void FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, Before before) {
+int FillRowsReported(const RotationMap& map, TBitmap& dst, int rows, int top, Before before) {
   const int h = dst.Height();
-  ParallelRowsAhead(
+  return ParallelRowsAhead(
       rows, BandRows(dst.Width(), 128),
       [&](int first, int end) {
         // Steps [first, end) are dst's rows from rows - end - top up to
@@ -409,6 +410,7 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
   CheckColumns("RotateBitmapToBounds", dw, dh);
   CheckRows("RotateBitmapToBounds", dw, dh);
   int left = 0, top = 0;
+  bool unfilledWhite = false;
   if (centre) {
     if (width > dw || height > dh)
       throw ERangeError("RotateBitmapToBoundsCentre: the " + SizeText(width, height) +
@@ -417,16 +419,30 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
     top = (dh - height) / 2;
     // The part of the old picture that the whole turn's resize would have
     // kept under the centre, the rest white.
-    TBitmap part(width, height);
+    // Each byte is written once, old or white.
+    TBitmap part = TBitmap::Uncleared(width, height);
     const int oldW = std::clamp(std::min(dst.Width(), dw) - left, 0, width);
     const int oldH = std::clamp(std::min(dst.Height(), dh) - top, 0, height);
     const int bpp = dst.BytesPerPixel();
-    for (int y = 0; y < oldH; ++y) {
-      const uint8_t* o = dst.ScanLine(y + top) + static_cast<size_t>(left) * bpp;
+    for (int y = 0; y < height; ++y) {
       uint8_t* d = part.ScanLine(y);
-      for (int x = 0; x < oldW; ++x) std::copy_n(o + x * bpp, 3, d + x * 3);
+      const int kept = y < oldH ? oldW : 0;
+      if (kept > 0) {
+        const uint8_t* o = dst.ScanLine(y + top) + static_cast<size_t>(left) * bpp;
+        if (bpp == 3) std::memcpy(d, o, static_cast<size_t>(kept) * 3);
+        else
+          for (int x = 0; x < kept; ++x) std::copy_n(o + x * bpp, 3, d + x * 3);
+      }
+      std::memset(d + kept * 3, 255, static_cast<size_t>(width - kept) * 3);
     }
     dst = std::move(part);
+  } else if (dst.Empty() && dw > 0 && dh > 0) {
+    // Nothing old to keep: the turn writes every row it reaches and a stop
+    // whitens the rest, as a resize would have left them.
+    const TAlphaFormat alpha = dst.PixelFormat() == pf24bit ? dst.AlphaFormat() : afIgnored;
+    dst = TBitmap::Uncleared(dw, dh);
+    dst.SetAlphaFormat(alpha);
+    unfilledWhite = true;
   } else {
     dst.SetSize(dw, dh);
     dst.SetPixelFormat(pf24bit);
@@ -438,7 +454,7 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
   // back the second.
   const int lineEnd = degrees > 0 ? 100 : 200;
   // Rows go from the bottom up, step k on row dh - 1 - k.
-  FillRowsReported(map, dst, dh, top, [&](int y) {
+  const int done = FillRowsReported(map, dst, dh, top, [&](int y) {
     if (y % 10 == 0) ctx.ProcessMessages();
     if (ctx.StopRequested()) return true;
     // A one-row picture has a total of 0, which ShowProgress passes over.
@@ -453,6 +469,7 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
     }
     return false;
   });
+  if (unfilledWhite) std::memset(dst.Bits(), 255, static_cast<size_t>(dh - done) * dst.RowBytes());
 }
 
 }  // namespace

@@ -208,6 +208,27 @@ TEST(RotateBitmapToBounds, StopAlreadySetReturnsAfterTheResize) {
   }
 }
 
+TEST(RotateBitmapToBounds, StopLeavesTheRowsNotReachedWhiteInANewPicture) {
+  // A picture made for the turn and one already of the turned size and white
+  // end alike, turned rows below and white above.
+  const TBitmap src = MakeBitmap(40, 200, Pattern);
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    BasicRenderContext whole;
+    TBitmap made, sized;
+    RotateBitmapToBounds(whole, src, sized, 10);
+    sized.Fill(White);
+    for (TBitmap* dst : {&made, &sized}) {
+      BasicRenderContext ctx;
+      ctx.onProcessMessages = [&ctx] { ctx.stopRequested = ctx.processMessagesCalls == 8; };
+      RotateBitmapToBounds(ctx, src, *dst, 10);
+    }
+    EXPECT_TRUE(made.SamePixels(sized)) << threads << " threads";
+    EXPECT_EQ(PixelAt(made, 20, 0), White);
+    EXPECT_NE(PixelAt(made, 20, made.Height() - 20), White);
+  }
+}
+
 TEST(RotateBitmapToBounds, ReportsPassOneForwardAndPassThreeBack) {
   const TBitmap src = MakeBitmap(20, 32, Pattern);
   for (const auto& [degrees, first, last] : {std::tuple{30, Step::Open, Step::Report}, {-30, Step::Report, Step::Close}}) {
