@@ -172,7 +172,10 @@ class TipShape {
   int PaintedHigh(int j) const { return paintedHigh_[j]; }
 
   // Source sums and |source - canvas| over the stamp pixels in `w`.
-  void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f) const {
+  // With `next` (the corner of the next trial, or -1), each row asks for
+  // the same row there, so that its memory comes while this one is summed.
+  void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f,
+              ptrdiff_t next) const {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
@@ -181,6 +184,13 @@ class TipShape {
       return true;
     };
     ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
+      if (next >= 0) {
+        const uintptr_t s0 = reinterpret_cast<uintptr_t>(src) + next + r.offset, d0 = s0 - reinterpret_cast<uintptr_t>(src) + reinterpret_cast<uintptr_t>(dst);
+        for (uintptr_t line = 0; line < static_cast<uintptr_t>(16 * r.chunks); line += 64) {
+          Prefetch(reinterpret_cast<const void*>(s0 + line));
+          Prefetch(reinterpret_cast<const void*>(d0 + line));
+        }
+      }
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
         const __m128i fm = StampMask(b, w);
@@ -729,7 +739,7 @@ class TipStamper {
   // there before, and N, after painting the tip off its own outer ring in
   // F's mean source colour; kept when N < (E shr 10) * Factor. It only
   // reads the pictures and maps, so trials run on any thread.
-  Verdict Judge(int cx, int cy, int margin) const {
+  Verdict Judge(int cx, int cy, int margin, const Attempt* next = nullptr) const {
     const int s = tip_.Width();
     const int x0 = cx - half_, y0 = cy - half_;
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
@@ -742,7 +752,8 @@ class TipStamper {
       return v;
     }
     Footprint fp;
-    shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp);
+    const ptrdiff_t ahead = next ? (static_cast<ptrdiff_t>(next->y - half_) * w_ + next->x - half_) * 3 : -1;
+    shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp, ahead);
     if (fp.count > 0)
       for (int c = 0; c < 3; ++c) v.m[c] = static_cast<int>(fp.sum[c] / fp.count);
     const int64_t e = std::max<int64_t>(margin + fp.before, 0);
@@ -850,11 +861,13 @@ class TipStamper {
     ParallelRows(n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
       // The squares are asked for a few trials ahead, more of the small
       // ones, whose memory takes longer to come than they to judge.
-      const int lead = std::clamp(4096 / (s * s), 1, 16);
+      // Larger ones ask for the next trial's rows as they go.
+      const int lead = s <= FetchedUpTo ? std::clamp(4096 / (s * s), 1, 16) : 0;
       for (int k = first; k < std::min(first + lead, end); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
       for (int k = first; k < end; ++k) {
-        if (k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
-        judged_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin);
+        if (lead > 0 && k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
+        const Attempt* next = lead == 0 && k + 1 < end ? &judged_[k + 1].place : nullptr;
+        judged_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin, next);
       }
     });
   }
@@ -950,6 +963,7 @@ class TipStamper {
   static constexpr size_t LeastAhead = 16, MostAhead = 500;
   static constexpr int PairsAhead = 32;
   static constexpr int AloneUpTo = 64 * 64;
+  static constexpr int FetchedUpTo = 24;
   size_t ahead_ = 64;
   // Tip pixels of trials that a thread takes at once, at least one trial.
   static constexpr int TrialsPixels = 1 << 13;
