@@ -12,6 +12,7 @@
 #include "effects/painting/prefetch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -24,6 +25,110 @@ namespace {
 // The result pane shows the work of a full-size run; the preview and the
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
+
+// When each 8 x 8 cell of the drawing was last painted over, on a clock that
+// ticks once per painted shape: a verdict judged at time t still holds when
+// no cell under its window is newer than t.
+class PaintStamps {
+ public:
+  PaintStamps(int w, int h) : cw_((w + 7) >> 3), cells_(static_cast<size_t>(cw_) * ((h + 7) >> 3), 0), w_(w), h_(h) {}
+  uint32_t Now() const { return now_; }
+  // Pixels [x0, x1] x [y0, y1], clipped to the picture.
+  void Paint(int x0, int y0, int x1, int y1) {
+    ++now_;
+    Visit(x0, y0, x1, y1, [this](uint32_t& cell) { cell = now_; });
+  }
+  bool PaintedSince(uint32_t t, int x0, int y0, int x1, int y1) const {
+    bool newer = false;
+    const_cast<PaintStamps*>(this)->Visit(x0, y0, x1, y1, [&](uint32_t& cell) { newer |= cell > t; });
+    return newer;
+  }
+
+ private:
+  template <class F>
+  void Visit(int x0, int y0, int x1, int y1, F f) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w_ - 1), y1 = std::min(y1, h_ - 1);
+    for (int cy = y0 >> 3; cy <= y1 >> 3 && x0 <= x1; ++cy)
+      for (int cx = x0 >> 3; cx <= x1 >> 3; ++cx) f(cells_[static_cast<size_t>(cy) * cw_ + cx]);
+  }
+  int cw_;
+  std::vector<uint32_t> cells_;
+  int w_, h_;
+  uint32_t now_ = 0;
+};
+
+struct Judged {
+  int x, y;
+  ShapeDecision d;
+};
+
+// The `count` shapes of size s in the generator's order, as the plain loop
+// takes them (stop test, draws, event loop, verdict, paint), but the verdicts
+// are judged ahead for a batch of coming places on all threads against the
+// drawing as it stands. A verdict is kept only when the place is the one
+// drawn, the level is the same and no shape painted since covers its window;
+// otherwise it is judged again on the spot. So the pixels and the generator
+// are those of the plain loop. Returns false on a stop.
+template <class Paint>
+bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t count, ShapeDecider decide,
+                       PaintStamps& stamps, const Paint& paint) {
+  const int w = rows.w, h = rows.h, half = s / 2;
+  // Batches small enough that few of their windows are painted over before
+  // their turn: about one shape per 64 shape areas of the picture.
+  const int64_t batch = std::clamp<int64_t>(static_cast<int64_t>(w) * h / (64 * s * s), 64, 4096);
+  std::vector<Judged> judged(static_cast<size_t>(std::min(batch, count)));
+  const auto window = [&](int x, int y, auto f) {
+    return f(std::max(1, x - half), std::max(1, y - half), std::min(w - 1, x + half), std::min(h - 1, y + half));
+  };
+  for (int64_t done = 0; done < count;) {
+    const int m = static_cast<int>(std::min(batch, count - done));
+    uint32_t state = RandSeed;
+    for (int k = 0; k < m; ++k) {
+      state = NextRandSeed(state);
+      judged[k].x = RandomValue(state, w - 1);
+      state = NextRandSeed(state);
+      judged[k].y = RandomValue(state, h - 1);
+    }
+    const int level = Slider(ctx, PixelationSlot::Abstraction);
+    const uint32_t since = stamps.Now();
+    ParallelRows(m, std::max(8, (1 << 14) / (s * s)), [&](int first, int end) {
+      // The windows a few shapes ahead are fetched while this one is judged.
+      const auto fetch = [&](int k) {
+        window(judged[k].x, judged[k].y, [&](int x0, int y0, int x1, int y1) {
+          for (int yy = y0; yy <= y1; ++yy)
+            for (int b = x0 * 3; b < x1 * 3 + 3; b += 64) {
+              Prefetch(rows.src[yy] + b);
+              Prefetch(rows.dst[yy] + b);
+            }
+          return 0;
+        });
+      };
+      constexpr int Ahead = 8;
+      for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(k);
+      for (int k = first; k < end; ++k) {
+        if (k + Ahead < end) fetch(k + Ahead);
+        judged[k].d = decide(rows, judged[k].x, judged[k].y, s, level);
+      }
+    });
+    for (int k = 0; k < m; ++k) {
+      if (ctx.StopRequested()) return false;
+      const int x = Random(w - 1);
+      const int y = Random(h - 1);
+      if (ctx.Busy()) ctx.ProcessMessages();
+      const int now = Slider(ctx, PixelationSlot::Abstraction);
+      ShapeDecision d = judged[k].d;
+      if (x != judged[k].x || y != judged[k].y || now != level ||
+          window(x, y, [&](int x0, int y0, int x1, int y1) { return stamps.PaintedSince(since, x0, y0, x1, y1); }))
+        d = decide(rows, x, y, s, now);
+      if (!d.paint) continue;
+      paint(d, x, y, s);
+      // The outline may reach one pixel past the shape's box.
+      stamps.Paint(x - s - 1, y - s - 1, x + s + 1, y + s + 1);
+    }
+    done += m;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -90,7 +195,7 @@ ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level)
 }
 
 void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, ShapeKind kind, const char* routine,
-                          ShapeDecider decide) {
+                          ShapeDecider decide, ShapeOrder order) {
   RequireWorkBitmap(src, routine);
   if (&src == &dst) throw EInvalidGraphic(std::string(routine) + ": source and destination must be two bitmaps");
   const int w = src.Width(), h = src.Height();
@@ -118,6 +223,19 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   const int smin = Slider(ctx, PixelationSlot::MinimumSize) / 5 + 2;
   const int smax = Slider(ctx, PixelationSlot::MaximumSize) / 5 + 3;
 
+  const auto paint = [&](const ShapeDecision& d, int x, int y, int s) {
+    canvas.Pen.Color = RGB(std::max(d.r - 10, 0), std::max(d.g - 10, 0), std::max(d.b - 10, 0));
+    canvas.Brush.Color = RGB(d.r, d.g, d.b);
+    if (kind == ShapeKind::Square)
+      canvas.FillRect(Rect(x - s, y - s, x + s, y + s));
+    else
+      canvas.Ellipse(x - s, y - s, x + s, y + s);
+  };
+  const auto stop = [&] {
+    if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) ctx.ResultPane().Assign(dst);
+  };
+  PaintStamps stamps(w, h);
+
   for (int s = smax; s >= smin; --s) {
     ProgressPoint(ctx, dst, smax - s, smax - smin);
 
@@ -128,38 +246,17 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!ctx.Busy() && n < 5000) n *= 3;
     n = std::min<int64_t>(n, 100000);
 
-    // The shapes' positions are the generator's next draws: the windows a
-    // few shapes ahead are fetched while this one is judged, which is most
-    // of the time a window test takes on a large picture.
-    const int half = s / 2;
-    const auto fetchWindow = [&rows, half](int px, int py) {
-      const int x0 = std::max(1, px - half), x1 = std::min(rows.w - 1, px + half);
-      const int y0 = std::max(1, py - half), y1 = std::min(rows.h - 1, py + half);
-      for (int yy = y0; yy <= y1; ++yy)
-        for (int b = x0 * 3; b < x1 * 3 + 3; b += 64) {
-          Prefetch(rows.src[yy] + b);
-          Prefetch(rows.dst[yy] + b);
-        }
-    };
-    PlacesAhead<8, decltype(fetchWindow)> prefetch(w - 1, h - 1, fetchWindow);
-    prefetch.Start();
-    for (int64_t i = 0; i <= n; ++i) {
-      if (ctx.StopRequested()) {
-        if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) ctx.ResultPane().Assign(dst);
-        return;
+    if (order == ShapeOrder::JudgedAhead) {
+      if (!ShapesJudgedAhead(ctx, rows, s, n + 1, decide, stamps, paint)) return stop();
+    } else {
+      for (int64_t i = 0; i <= n; ++i) {
+        if (ctx.StopRequested()) return stop();
+        const int x = Random(w - 1);
+        const int y = Random(h - 1);
+        if (ctx.Busy()) ctx.ProcessMessages();
+        const ShapeDecision d = decide(rows, x, y, s, Slider(ctx, PixelationSlot::Abstraction));
+        if (d.paint) paint(d, x, y, s);
       }
-      const int x = Random(w - 1);
-      const int y = Random(h - 1);
-      prefetch.Next();
-      if (ctx.Busy()) ctx.ProcessMessages();
-      const ShapeDecision d = decide(rows, x, y, s, Slider(ctx, PixelationSlot::Abstraction));
-      if (!d.paint) continue;
-      canvas.Pen.Color = RGB(std::max(d.r - 10, 0), std::max(d.g - 10, 0), std::max(d.b - 10, 0));
-      canvas.Brush.Color = RGB(d.r, d.g, d.b);
-      if (kind == ShapeKind::Square)
-        canvas.FillRect(Rect(x - s, y - s, x + s, y + s));
-      else
-        canvas.Ellipse(x - s, y - s, x + s, y + s);
     }
 
     if (ResultShown(ctx) && !ctx.PanelVisible()) {

@@ -25,5 +25,10 @@ ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level)
 
 enum class ShapeKind { Square, Dot };
 
+// Plain: each shape judged in turn on the calling thread (the reference).
+// JudgedAhead: batches of coming shapes judged on all threads, each verdict
+// checked against what was painted since; the same pixels.
+enum class ShapeOrder { Plain, JudgedAhead };
+
 void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, ShapeKind kind, const char* routine,
-                          ShapeDecider decide = DecideShape);
+                          ShapeDecider decide = DecideShape, ShapeOrder order = ShapeOrder::JudgedAhead);

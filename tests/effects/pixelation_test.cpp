@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <string>
 #include <set>
 
 #include "effects/painting/pixelation.h"
 #include "effects/painting/pixelation_internal.h"
 #include "imaging/basic_context.h"
+#include "imaging/parallel.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
 #include "tests/support/photos.h"
@@ -149,4 +152,48 @@ TEST(RenderColouredShapes, FastWindowTestGivesThePlainFormsPixels) {
     RenderColouredShapes(b, src, plain, ShapeKind::Square, "plain", PlainDecision);
     EXPECT_TRUE(fast.SamePixels(plain)) << p[0];
   }
+}
+
+// Small crops with many shapes, so that batches judged ahead are often
+// painted over before their turn; a stop lands in the middle of a batch.
+TEST(RenderColouredShapes, JudgingAheadGivesThePlainLoopsPixelsAndDrawsAtOneAndAllThreads) {
+  const struct {
+    const char* photo;
+    int x0, y0, w, h;
+    ShapeKind kind;
+    std::array<int, 5> sliders;
+    int stopAfter;  // event-loop calls before a stop; 0: none
+  } cases[] = {
+      {"coffee.png", 120, 80, 160, 120, ShapeKind::Square, {65, 255, 55, 0, 60}, 0},
+      {"astronaut.png", 200, 40, 150, 130, ShapeKind::Dot, {20, 255, 55, 15, 180}, 0},
+      {"chelsea.png", 60, 30, 140, 110, ShapeKind::Dot, {0, 200, 55, 0, 100}, 1500},
+      {"camera.png", 100, 100, 130, 150, ShapeKind::Square, {40, 255, 55, 0, 255}, 777},
+  };
+  for (const auto& c : cases)
+    for (const int threads : {1, 0}) {
+      SetWorkerThreads(threads);
+      const TBitmap crop = PhotoCrop(c.photo, c.x0, c.y0, c.w, c.h);
+      TBitmap out[2];
+      uint32_t seed[2];
+      BasicRenderContext ctx[2] = {EffectContext(10, c.sliders), EffectContext(10, c.sliders)};
+      for (int k = 0; k < 2; ++k) {
+        ctx[k].busy = true;
+        ctx[k].source = crop;
+        if (c.stopAfter)
+          ctx[k].onProcessMessages = [&ctx, k, &c] {
+            if (ctx[k].processMessagesCalls == c.stopAfter) ctx[k].stopRequested = true;
+          };
+        RandSeed = 9;
+        RenderColouredShapes(ctx[k], crop, out[k], c.kind, "shapes", DecideShape,
+                             k ? ShapeOrder::JudgedAhead : ShapeOrder::Plain);
+        seed[k] = RandSeed;
+      }
+      const std::string what = std::string(c.photo) + " threads " + std::to_string(threads);
+      EXPECT_TRUE(out[1].SamePixels(out[0])) << what;
+      EXPECT_EQ(seed[1], seed[0]) << what;
+      EXPECT_EQ(ctx[1].processMessagesCalls, ctx[0].processMessagesCalls) << what;
+      EXPECT_EQ(ctx[1].stopRequested, c.stopAfter != 0) << what;
+      EXPECT_TRUE(ctx[1].result.SamePixels(ctx[0].result)) << what;
+    }
+  SetWorkerThreads(0);
 }
