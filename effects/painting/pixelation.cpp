@@ -37,7 +37,11 @@ class PaintStamps {
   void Paint(int x0, int y0, int x1, int y1) {
     ++now_;
     Visit(x0, y0, x1, y1, [this](uint32_t& cell) { cell = now_; });
+    painted_ += static_cast<int64_t>(std::max(0, std::min(x1, w_ - 1) - std::max(x0, 0) + 1)) *
+                std::max(0, std::min(y1, h_ - 1) - std::max(y0, 0) + 1);
   }
+  // The area painted so far, counted once per shape.
+  int64_t Painted() const { return painted_; }
   bool PaintedSince(uint32_t t, int x0, int y0, int x1, int y1) const {
     bool newer = false;
     const_cast<PaintStamps*>(this)->Visit(x0, y0, x1, y1, [&](uint32_t& cell) { newer |= cell > t; });
@@ -55,6 +59,64 @@ class PaintStamps {
   std::vector<uint32_t> cells_;
   int w_, h_;
   uint32_t now_ = 0;
+  int64_t painted_ = 0;
+};
+
+// The error (source against drawing) and the drawing's bytes summed over
+// every top-left rectangle of the picture as it stood at one time, so a
+// window's first figures take four reads instead of its rows. The sums wrap
+// modulo 2^32, which leaves a window's (under 2^32) exact. Rebuilt once the
+// shapes painted since cover a 32nd of the picture; a window under any of
+// them is judged in full.
+class WindowSums {
+ public:
+  struct Pair {
+    uint32_t err, drawn;
+  };
+  // Brings the table up to the drawing when it has gone stale.
+  void Refresh(const ShapeRows& rows, const PaintStamps& stamps) {
+    const int64_t area = static_cast<int64_t>(rows.w) * rows.h;
+    if (!table_.empty() && (stamps.Painted() - paintedAt_) * 32 < area) return;
+    stride_ = rows.w + 1;
+    if (table_.empty()) table_.assign(static_cast<size_t>(stride_) * (rows.h + 1), Pair{0, 0});
+    ParallelRows(rows.h, BandRows(rows.w, 8), [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        const uint8_t *s = rows.src[y], *d = rows.dst[y];
+        Pair* out = &table_[static_cast<size_t>(y + 1) * stride_];
+        uint32_t err = 0, drawn = 0;
+        for (int x = 0; x < rows.w; ++x, s += 3, d += 3) {
+          err += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+          drawn += d[0] + d[1] + d[2];
+          out[x + 1] = {err, drawn};
+        }
+      }
+    });
+    ParallelRows(stride_, 256, [&](int first, int end) {
+      for (int y = 1; y <= rows.h; ++y) {
+        Pair* row = &table_[static_cast<size_t>(y) * stride_];
+        const Pair* above = row - stride_;
+        for (int x = first; x < end; ++x) row[x] = {row[x].err + above[x].err, row[x].drawn + above[x].drawn};
+      }
+    });
+    builtAt_ = stamps.Now();
+    paintedAt_ = stamps.Painted();
+  }
+  uint32_t BuiltAt() const { return builtAt_; }
+  // Pixels [x0, x1] x [y0, y1].
+  Pair Window(int x0, int y0, int x1, int y1) const {
+    const Pair a = At(x1 + 1, y1 + 1), b = At(x1 + 1, y0), c = At(x0, y1 + 1), d = At(x0, y0);
+    return {a.err - b.err - c.err + d.err, a.drawn - b.drawn - c.drawn + d.drawn};
+  }
+  void Fetch(int x0, int y0, int x1, int y1) const {
+    Prefetch(&At(x0, y0)), Prefetch(&At(x1 + 1, y0)), Prefetch(&At(x0, y1 + 1)), Prefetch(&At(x1 + 1, y1 + 1));
+  }
+
+ private:
+  const Pair& At(int x, int y) const { return table_[static_cast<size_t>(y) * stride_ + x]; }
+  int stride_ = 0;
+  std::vector<Pair> table_;
+  uint32_t builtAt_ = 0;
+  int64_t paintedAt_ = 0;
 };
 
 struct Judged {
@@ -71,7 +133,7 @@ struct Judged {
 // are those of the plain loop. Returns false on a stop.
 template <class Paint>
 bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t count, ShapeDecider decide,
-                       PaintStamps& stamps, const Paint& paint) {
+                       PaintStamps& stamps, WindowSums& sums, const Paint& paint) {
   const int w = rows.w, h = rows.h, half = s / 2;
   // Batches small enough that few of their windows are painted over before
   // their turn: about one shape per 64 shape areas of the picture.
@@ -80,6 +142,8 @@ bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t
   const auto window = [&](int x, int y, auto f) {
     return f(std::max(1, x - half), std::max(1, y - half), std::min(w - 1, x + half), std::min(h - 1, y + half));
   };
+  // Between sizes only: the first size paints over most of the picture.
+  sums.Refresh(rows, stamps);
   for (int64_t done = 0; done < count;) {
     const int m = static_cast<int>(std::min(batch, count - done));
     uint32_t state = RandSeed;
@@ -95,19 +159,24 @@ bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t
       // The windows a few shapes ahead are fetched while this one is judged.
       const auto fetch = [&](int k) {
         window(judged[k].x, judged[k].y, [&](int x0, int y0, int x1, int y1) {
-          for (int yy = y0; yy <= y1; ++yy)
-            for (int b = x0 * 3; b < x1 * 3 + 3; b += 64) {
-              Prefetch(rows.src[yy] + b);
-              Prefetch(rows.dst[yy] + b);
-            }
+          if (x0 <= x1 && y0 <= y1) sums.Fetch(x0, y0, x1, y1);
           return 0;
         });
+      };
+      // Most windows are settled by the error and the drawing's total, as
+      // the window test's first step settles them, from the table.
+      const auto settled = [&](int x0, int y0, int x1, int y1) {
+        if (x0 > x1 || y0 > y1 || stamps.PaintedSince(sums.BuiltAt(), x0, y0, x1, y1)) return false;
+        const WindowSums::Pair p = sums.Window(x0, y0, x1, y1);
+        const int64_t area = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+        return p.drawn < 3 * 251 * area && static_cast<int64_t>(p.err) / area - level - 15 <= 0;
       };
       constexpr int Ahead = 8;
       for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(k);
       for (int k = first; k < end; ++k) {
         if (k + Ahead < end) fetch(k + Ahead);
-        judged[k].d = decide(rows, judged[k].x, judged[k].y, s, level);
+        const int x = judged[k].x, y = judged[k].y;
+        judged[k].d = window(x, y, settled) ? ShapeDecision{} : decide(rows, x, y, s, level);
       }
     });
     for (int k = 0; k < m; ++k) {
@@ -235,6 +304,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) ctx.ResultPane().Assign(dst);
   };
   PaintStamps stamps(w, h);
+  WindowSums sums;
 
   for (int s = smax; s >= smin; --s) {
     ProgressPoint(ctx, dst, smax - s, smax - smin);
@@ -247,7 +317,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     n = std::min<int64_t>(n, 100000);
 
     if (order == ShapeOrder::JudgedAhead) {
-      if (!ShapesJudgedAhead(ctx, rows, s, n + 1, decide, stamps, paint)) return stop();
+      if (!ShapesJudgedAhead(ctx, rows, s, n + 1, decide, stamps, sums, paint)) return stop();
     } else {
       for (int64_t i = 0; i <= n; ++i) {
         if (ctx.StopRequested()) return stop();
