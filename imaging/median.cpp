@@ -300,11 +300,13 @@ template <class O>
 inline void SortedBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
   const int w = bmp.Width(), h = bmp.Height();
   const int first = std::max(x0, r), last = std::min(x1, w - r);  // inside columns [first, last)
+  const bool shortRows = (x1 - x0) * 3 < 4096;
   for (int y = 0; y < h; ++y) {
-    // A band's rows are short stretches a whole row apart, which the
+    // A narrow band's rows are short stretches a whole row apart, which the
     // processor does not fetch ahead by itself: ask for the row that enters
-    // the window a few rows on.
-    if (y + r + PrefetchRows < h) {
+    // the window a few rows on (along long stretches it does, and asking
+    // only gets in its way).
+    if (shortRows && y + r + PrefetchRows < h) {
       const uint8_t* ahead = bmp.ScanLine(y + r + PrefetchRows);
       for (int i = std::max(0, x0 - r) * 3; i < std::min(w, x1 + r) * 3; i += 64) __builtin_prefetch(ahead + i);
       uint8_t* written = out + (y + PrefetchRows) * stride;
@@ -622,10 +624,12 @@ TBitmap MedianFilterSorted(RenderContext& ctx, const TBitmap& bmp, int size) {
   // what the bands made from x on. A band is at least 256 columns: each of
   // its rows is then a dozen vectors rather than three, so the per-row
   // set-up does not weigh on the small windows. With few threads the bands
-  // are wider still, up to half of each thread's share, as long rows keep
-  // the memory busy; but at most about four megapixels, so the first round
-  // still reports within a few milliseconds.
-  const int grain = std::clamp(w / (2 * WorkerThreads()), 256, std::max(256, (1 << 22) / std::max(h, 1)));
+  // are wider still, as long rows keep the memory busy: on one thread as
+  // wide as the picture, whose rows are then one stream through memory,
+  // else half of each thread's share; but at most about sixteen megapixels,
+  // so that a round still reports within a few tens of milliseconds.
+  const int threads = WorkerThreads();
+  const int grain = std::clamp(threads == 1 ? w : w / (2 * threads), 256, std::max(256, (1 << 24) / std::max(h, 1)));
   const int done = ParallelRowsReported(
       w, grain,
       [&](int x0, int x1) {
