@@ -185,10 +185,10 @@ class TipShape {
     };
     ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
       if (next >= 0) {
-        const uintptr_t s0 = reinterpret_cast<uintptr_t>(src) + next + r.offset, d0 = s0 - reinterpret_cast<uintptr_t>(src) + reinterpret_cast<uintptr_t>(dst);
+        const uintptr_t at = static_cast<uintptr_t>(next + r.offset);
         for (uintptr_t line = 0; line < static_cast<uintptr_t>(16 * r.chunks); line += 64) {
-          Prefetch(reinterpret_cast<const void*>(s0 + line));
-          Prefetch(reinterpret_cast<const void*>(d0 + line));
+          Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(src) + at + line));
+          Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(dst) + at + line));
         }
       }
       for (int k = 0; k < r.chunks; ++k) {
@@ -413,7 +413,8 @@ class TipStamper {
         h_(src.Height()),
         searchLimit_(tip_stamping::SearchLimit(w_, h_)),
         foresees_(2 * src.RowBytes() * static_cast<size_t>(h_) > ForeseenFrom),
-        judgesAhead_(judgeAhead == tip_stamping::JudgeAhead::Always || static_cast<int64_t>(w_) * h_ >= JudgedAheadFrom) {
+        judgesAhead_(judgeAhead == tip_stamping::JudgeAhead::Always ||
+                     static_cast<int64_t>(w_) * h_ >= JudgedAheadFrom) {
     mask_.Build(src, dst, rules.Threshold);
   }
 
