@@ -1,6 +1,7 @@
 #include "platform/ui/forms.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/core/errors.h"
 
@@ -480,6 +481,11 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
 }
 
 void TApplication::HandleException(const std::exception& error) {
+  // The library's own out-of-memory error says only "std::bad_alloc".
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+    HandleException(EOutOfMemory("Out of memory"));
+    return;
+  }
   try {
     if (OnException)
       OnException(error);

@@ -2,6 +2,7 @@
 // the error guard.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "platform/core/errors.h"
@@ -130,16 +131,18 @@ TEST_F(Loop, ErrorsInHandlersShowTheErrorBoxAndTheLoopGoesOn) {
     throw EInvalidGraphic("LoadPicture: broken.jpg is not a picture");
   });
   desk.Pump.Post([] { throw std::runtime_error("plain failure"); });
+  desk.Pump.Post([] { throw std::bad_alloc(); });
   app.OnIdle = [](bool&) { throw ERangeError("idle failed"); };
   app.RunFor(25);
   EXPECT_EQ(ticks, 2);
   const auto& boxes = desk.Fakes.Dialogs.Boxes;
-  ASSERT_GE(boxes.size(), 4u);
+  ASSERT_GE(boxes.size(), 5u);
   EXPECT_EQ(boxes[0].Text, "plain failure");
   EXPECT_EQ(boxes[0].Caption, "Artimorphica");
   EXPECT_EQ(boxes[0].Flags & MB_ICONERROR, MB_ICONERROR);
-  EXPECT_EQ(boxes[1].Text, "idle failed");
-  EXPECT_EQ(boxes[2].Text, "LoadPicture: broken.jpg is not a picture");
+  EXPECT_EQ(boxes[1].Text, "Out of memory") << "not the library's \"std::bad_alloc\"";
+  EXPECT_EQ(boxes[2].Text, "idle failed");
+  EXPECT_EQ(boxes[3].Text, "LoadPicture: broken.jpg is not a picture");
 }
 
 TEST_F(Loop, TerminateEndsRun) {
