@@ -233,12 +233,165 @@ TColor BoostedColour(const BoostTables& t, int r, int g, int b) {
 
 }  // namespace
 
+#if AM_PIXEL_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace {
+
+// Eight pixels at a time in float lanes: every value is a whole number below
+// 2^24, so sums and products are exact, and each division is
+// floor((n + 1/2) * (1/d)), one fused multiply-add: (n + 1/2) / d lies at
+// least 1/(2d) from any whole number, while rounding 1/d and the result errs
+// by under n * 2^-23 / d, less than that for n below 2^21 (every numerator
+// here is below 2^17).
+#define AM_AVX2_FMA __attribute__((target("avx2,fma")))
+AM_AVX2_FMA inline __m256 Splat(float v) { return _mm256_set1_ps(v); }
+AM_AVX2_FMA inline __m256 Quotient(__m256 n, __m256 reciprocal) {
+  return _mm256_round_ps(_mm256_fmadd_ps(n, reciprocal, _mm256_mul_ps(reciprocal, Splat(0.5f))), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+AM_AVX2_FMA inline __m256 Quotient(__m256 n, float d) { return Quotient(n, Splat(1.0f / d)); }
+AM_AVX2_FMA inline __m256 Half(__m256 n) { return _mm256_round_ps(_mm256_mul_ps(n, Splat(0.5f)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+
+// v > 10 becomes min(240, ((255 - v) div step + 100) * v div 100).
+AM_AVX2_FMA inline __m256 Boosted(__m256 v, float step) {
+  const __m256 factor = _mm256_add_ps(Quotient(_mm256_sub_ps(Splat(255), v), step), Splat(100));
+  const __m256 boosted = _mm256_min_ps(Quotient(_mm256_mul_ps(factor, v), 100.f), Splat(240));
+  return _mm256_blendv_ps(v, boosted, _mm256_cmp_ps(v, Splat(10), _CMP_GT_OQ));
+}
+
+// One channel of the conversion back from its hue in 0..240: the ramp of
+// sixths as one clipped slope (0 at and past 160, rising to 40 by 40, falling
+// from 120), scaled to 0..255.
+AM_AVX2_FMA inline __m256 Channel(__m256 magic1, __m256 spread, __m256 hue) {
+  const __m256 slope = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_min_ps(hue, Splat(HLSMAX / 6)), _mm256_sub_ps(Splat(HLSMAX * 2 / 3), hue)));
+  const __m256 c = _mm256_add_ps(magic1, Quotient(_mm256_fmadd_ps(spread, slope, Splat(HLSMAX / 12)), HLSMAX / 6));
+  return Quotient(_mm256_fmadd_ps(c, Splat(RGBMAX), Splat(HLSMAX / 2)), HLSMAX);
+}
+
+// Hue (0..240) shifted by a third either way and wrapped back.
+AM_AVX2_FMA inline __m256 HueAbove(__m256 hue) {
+  const __m256 h = _mm256_add_ps(hue, Splat(HLSMAX / 3));
+  return _mm256_sub_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, Splat(HLSMAX), _CMP_GT_OQ), Splat(HLSMAX)));
+}
+AM_AVX2_FMA inline __m256 HueBelow(__m256 hue) {
+  const __m256 h = _mm256_sub_ps(hue, Splat(HLSMAX / 3));
+  return _mm256_add_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, _mm256_setzero_ps(), _CMP_LT_OQ), Splat(HLSMAX)));
+}
+
+// A channel's scaled distance from the maximum: ((cmax - c) * 40 + delta div 2) div delta.
+AM_AVX2_FMA inline __m256 HueStep(__m256 cmax, __m256 c, __m256 halfDelta, __m256 perDelta) {
+  return Quotient(_mm256_fmadd_ps(_mm256_sub_ps(cmax, c), Splat(HLSMAX / 6), halfDelta), perDelta);
+}
+
+// The model's round trip with the boost between, for eight pixels' channels.
+AM_AVX2_FMA inline void BoostLanes8(__m256& r, __m256& g, __m256& b) {
+  const __m256 cmax = _mm256_max_ps(r, _mm256_max_ps(g, b)), cmin = _mm256_min_ps(r, _mm256_min_ps(g, b));
+  const __m256 sum = _mm256_add_ps(cmax, cmin), delta = _mm256_sub_ps(cmax, cmin);
+  const __m256 l = Quotient(_mm256_fmadd_ps(sum, Splat(HLSMAX), Splat(RGBMAX)), 2 * RGBMAX);
+  // Greys divide by nothing: their lanes divide by 1 and are replaced below.
+  const __m256 den = _mm256_max_ps(_mm256_blendv_ps(_mm256_sub_ps(Splat(2 * RGBMAX), sum), sum, _mm256_cmp_ps(l, Splat(HLSMAX / 2), _CMP_LE_OQ)), Splat(1));
+  const __m256 s = Quotient(_mm256_fmadd_ps(delta, Splat(HLSMAX), Half(den)), _mm256_div_ps(Splat(1), den));
+  const __m256 perDelta = _mm256_div_ps(Splat(1), _mm256_max_ps(delta, Splat(1))), halfDelta = Half(delta);
+  const __m256 rdelta = HueStep(cmax, r, halfDelta, perDelta), gdelta = HueStep(cmax, g, halfDelta, perDelta);
+  const __m256 bdelta = HueStep(cmax, b, halfDelta, perDelta);
+  __m256 hue = _mm256_add_ps(Splat(2 * HLSMAX / 3), _mm256_sub_ps(gdelta, rdelta));
+  hue = _mm256_blendv_ps(hue, _mm256_add_ps(Splat(HLSMAX / 3), _mm256_sub_ps(rdelta, bdelta)), _mm256_cmp_ps(g, cmax, _CMP_EQ_OQ));
+  hue = _mm256_blendv_ps(hue, _mm256_sub_ps(bdelta, gdelta), _mm256_cmp_ps(r, cmax, _CMP_EQ_OQ));
+  hue = _mm256_add_ps(hue, _mm256_and_ps(_mm256_cmp_ps(hue, _mm256_setzero_ps(), _CMP_LT_OQ), Splat(HLSMAX)));
+  hue = _mm256_sub_ps(hue, _mm256_and_ps(_mm256_cmp_ps(hue, Splat(HLSMAX), _CMP_GT_OQ), Splat(HLSMAX)));
+  const __m256 lb = Boosted(l, 28), sb = Boosted(s, 7);
+  const __m256 darkMagic2 = Quotient(_mm256_fmadd_ps(lb, _mm256_add_ps(Splat(HLSMAX), sb), Splat(HLSMAX / 2)), HLSMAX);
+  const __m256 lightMagic2 = _mm256_sub_ps(_mm256_add_ps(lb, sb), Quotient(_mm256_fmadd_ps(lb, sb, Splat(HLSMAX / 2)), HLSMAX));
+  const __m256 magic2 = _mm256_blendv_ps(lightMagic2, darkMagic2, _mm256_cmp_ps(lb, Splat(HLSMAX / 2), _CMP_LE_OQ));
+  const __m256 magic1 = _mm256_sub_ps(_mm256_add_ps(lb, lb), magic2), spread = _mm256_sub_ps(magic2, magic1);
+  // A grey keeps no saturation and is scaled without rounding.
+  const __m256 grey = _mm256_cmp_ps(delta, _mm256_setzero_ps(), _CMP_EQ_OQ);
+  const __m256 v = Quotient(_mm256_mul_ps(lb, Splat(RGBMAX)), HLSMAX);
+  r = _mm256_blendv_ps(Channel(magic1, spread, HueAbove(hue)), v, grey);
+  g = _mm256_blendv_ps(Channel(magic1, spread, hue), v, grey);
+  b = _mm256_blendv_ps(Channel(magic1, spread, HueBelow(hue)), v, grey);
+}
+
+// Eight pixels' channels as float lanes from exactly their 24 bytes, and back.
+AM_AVX2_FMA inline __m256 ChannelOf(__m256i pixels, int c) {
+  const __m256i order = _mm256_setr_epi8(c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1, c + 9, -1, -1, -1,
+                                         c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1, c + 9, -1, -1, -1);
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, order));
+}
+
+struct Lanes8 {
+  __m256 r, g, b;
+};
+
+AM_AVX2_FMA inline Lanes8 LoadPixels8(const uint8_t* s) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i high = _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16)), low, 12);
+  const __m256i pixels = _mm256_set_m128i(high, low);
+  return {ChannelOf(pixels, 2), ChannelOf(pixels, 1), ChannelOf(pixels, 0)};
+}
+
+AM_AVX2_FMA inline void StorePixels8(uint8_t* d, const Lanes8& p) {
+  const __m256i packed = _mm256_or_si256(_mm256_cvttps_epi32(p.b), _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(p.g), 8), _mm256_slli_epi32(_mm256_cvttps_epi32(p.r), 16)));
+  const __m256i bytes = _mm256_shuffle_epi8(packed, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                                      0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m128i first = _mm256_castsi256_si128(bytes), second = _mm256_extracti128_si256(bytes, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(first, _mm_slli_si128(second, 12)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(second, 4));
+}
+
+// Two runs of eight side by side: one run's chain of dependent steps is long,
+// and the other's fills its waits.
+AM_AVX2_FMA void BoostRowAvx2(const BoostTables& t, const uint8_t* s, uint8_t* d, int width) {
+  int x = 0;
+  for (; x + 16 <= width; x += 16, s += 48, d += 48) {
+    Lanes8 p = LoadPixels8(s), q = LoadPixels8(s + 24);
+    BoostLanes8(p.r, p.g, p.b);
+    BoostLanes8(q.r, q.g, q.b);
+    StorePixels8(d, p);
+    StorePixels8(d + 24, q);
+  }
+  for (; x + 8 <= width; x += 8, s += 24, d += 24) {
+    Lanes8 p = LoadPixels8(s);
+    BoostLanes8(p.r, p.g, p.b);
+    StorePixels8(d, p);
+  }
+  for (; x < width; ++x, s += 3, d += 3) {
+    const TColor boosted = BoostedColour(t, s[2], s[1], s[0]);
+    d[0] = static_cast<uint8_t>(GetBValue(boosted));
+    d[1] = static_cast<uint8_t>(GetGValue(boosted));
+    d[2] = static_cast<uint8_t>(GetRValue(boosted));
+  }
+}
+
+bool WideBoostAvailable() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+}  // namespace
+#pragma GCC diagnostic pop
+#else
+namespace {
+bool WideBoostAvailable() { return false; }
+void BoostRowAvx2(const BoostTables&, const uint8_t*, uint8_t*, int) {}
+}  // namespace
+#endif
+
+namespace {
+BoostLanes boostLanes = BoostLanes::Widest;
+}  // namespace
+
+void UseBoostLanes(BoostLanes lanes) { boostLanes = lanes; }
+
 void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst) {
   RequireWorkBitmap(src, "BoostSaturationAndLight");
   RequireWorkBitmap(dst, "BoostSaturationAndLight");
   if (dst.Width() < src.Width() || dst.Height() < src.Height())
     throw ERangeError("BoostSaturationAndLight: the destination is smaller than the source");
   const BoostTables& t = GetBoostTables();
+  if (boostLanes == BoostLanes::Widest && WideBoostAvailable()) {
+    ParallelRows(src.Height(), BandRows(src.Width(), 64), [&](int first, int end) {
+      for (int y = first; y < end; ++y) BoostRowAvx2(t, src.ScanLine(y), dst.ScanLine(y), src.Width());
+    });
+    return;
+  }
   // Photographs repeat colours nearby: a cache of recent colours (key:
   // colour + 1 in the high half, 0 = empty; the boosted colour in the low
   // half, so a hit reads one entry) spares most conversions. Each thread

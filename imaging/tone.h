@@ -37,3 +37,9 @@ void BoostSaturationAndLight(const TBitmap& src, TBitmap& dst);
 // which check every width.
 enum class TableLanes { Widest, UpTo32, Eight };
 void UseTableLanes(TableLanes lanes);
+
+// The lanes the saturation and light boost takes: eight pixels at a time
+// where the processor has AVX2, or one at a time behind a cache of recent
+// colours. For tests, which check both.
+enum class BoostLanes { Widest, One };
+void UseBoostLanes(BoostLanes lanes);

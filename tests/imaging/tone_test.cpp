@@ -209,15 +209,30 @@ TEST(BoostSaturationAndLight, AgreesWithThePlainFormOnColoursAndPhotographs) {
   for (auto& [name, picture] : pictures) {
     TBitmap expected(picture);
     plain::BoostSaturationAndLight(expected, expected);
-    for (const int threads : TestThreadCounts()) {
-      WorkerThreadsScope scope(threads);
-      TBitmap fast(picture), apart(picture.Width(), picture.Height());
-      BoostSaturationAndLight(fast, fast);
-      BoostSaturationAndLight(picture, apart);
-      EXPECT_TRUE(fast.SamePixels(expected)) << name << " in place, " << threads << " threads";
-      EXPECT_TRUE(apart.SamePixels(expected)) << name << ", " << threads << " threads";
+    for (const auto& [lanes, lanesName] : {std::pair{BoostLanes::Widest, " widest, "}, {BoostLanes::One, " one pixel, "}}) {
+      UseBoostLanes(lanes);
+      for (const int threads : TestThreadCounts()) {
+        WorkerThreadsScope scope(threads);
+        TBitmap fast(picture), apart(picture.Width(), picture.Height());
+        BoostSaturationAndLight(fast, fast);
+        BoostSaturationAndLight(picture, apart);
+        EXPECT_TRUE(fast.SamePixels(expected)) << name << " in place," << lanesName << threads << " threads";
+        EXPECT_TRUE(apart.SamePixels(expected)) << name << "," << lanesName << threads << " threads";
+      }
     }
+    UseBoostLanes(BoostLanes::Widest);
   }
+}
+
+TEST(BoostSaturationAndLight, AgreesWithThePlainFormOnEveryColour) {
+  // 2^24 colours in rows of 4096: the conversion's divisions by the
+  // extremes meet every pair they can.
+  TBitmap every = MakeBitmap(4096, 4096, [](int x, int y) { return static_cast<TColor>(y * 4096 + x); });
+  TBitmap expected(every);
+  plain::BoostSaturationAndLight(expected, expected);
+  TBitmap fast(every.Width(), every.Height());
+  BoostSaturationAndLight(every, fast);
+  EXPECT_TRUE(fast.SamePixels(expected));
 }
 
 TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
