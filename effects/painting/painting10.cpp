@@ -16,6 +16,7 @@
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -81,6 +82,7 @@ struct Row {
 };
 
 bool forceNarrow = false;
+bool noDeferring = false;
 
 #if defined(__SSE2__)
 
@@ -286,6 +288,9 @@ class StrokePainter {
   // One attempt at level `level`; false when the stroke ended over its
   // budget, which ends the batch.
   bool Attempt(int level);
+  // Lays the strokes kept back, on all threads; the canvas is then as the
+  // one-stroke-at-a-time loop leaves it.
+  void Flush();
 
  private:
   static constexpr int kTriesAhead = 8, kAttemptsAhead = 5;
@@ -349,14 +354,44 @@ class StrokePainter {
     // narrowest group) and the length of each field's run.
     int dx = 0, last = 0, first = 0, lanes = 0, stride = 0;
   };
-  void BuildStamp(int level, int width, int rx, int ry, int divisor, const int* base, const int* rich);
+  // What laying a stroke works in; one for each thread laying.
+  struct Scratch {
+    std::vector<uint16_t> kernel, box;
+    std::vector<StampRow> rows;  // window rows -ry .. ry - 1
+    std::vector<int> spanLo, spanHi;  // the columns of each box row the stamps reach
+  };
+  // A stroke whose draws are done: everything laying it needs. It reads and
+  // writes the canvas only inside its box.
+  struct Plan {
+    int level, width, rx, ry, divisor, steps;
+    int x1, y1, x2, y2;
+    int bx0, bx1, by0, by1;
+    int base[3], rich[3];
+    lanes::Stroke stroke;
+  };
+  bool Lay(const Plan& plan, Scratch& scratch) const;
+  void BuildStamp(const Plan& plan, Scratch& scratch) const;
+  bool InPendingBox(int x, int y) const {
+    for (const Plan& p : pending_)
+      if (x >= p.bx0 && x <= p.bx1 && y >= p.by0 && y <= p.by1) return true;
+    return false;
+  }
+  bool OverlapsPending(const Plan& plan) const {
+    for (const Plan& p : pending_)
+      if (plan.bx0 <= p.bx1 && p.bx0 <= plan.bx1 && plan.by0 <= p.by1 && p.by0 <= plan.by1) return true;
+    return false;
+  }
 
   // Room beside the box for lanes that run past it.
   const int margin_ = 2 * halfW_ + 2 * lanes::kWidest;
   const bool wide_ = lanes::WideAvailable();
-  std::vector<uint16_t> kernel_, box_;
-  std::vector<StampRow> rows_;  // window rows -ry .. ry - 1
-  std::vector<int> spanLo_, spanHi_;  // the columns of each box row the stamps reach
+  Scratch scratch_;
+  // The large strokes from level 1700 up have no budget, and a stroke reads
+  // the canvas only in its box and at the tries of its seed: strokes whose
+  // boxes do not meet are kept back here and laid together, until a stroke
+  // or a white try falls in one of their boxes, or the canvas is shown.
+  static constexpr size_t kMostPending = 64;
+  std::vector<Plan> pending_;
 };
 
 void StrokePainter::MakeGate() {
@@ -388,6 +423,9 @@ bool StrokePainter::Attempt(int level) {
         Prefetch(dstRows_[RandomValue(ahead, h_ - 2) + 1] + ax * 3);
       }
       const uint8_t* d = dstRows_[y] + x * 3;
+      // A stamp lays only alpha 5 or more, which leaves every channel at
+      // most 254: a stroke kept back can change only a white try.
+      if (d[0] + d[1] + d[2] >= 765 && !pending_.empty() && InPendingBox(x, y)) Flush();
       if (d[0] + d[1] + d[2] >= 765) break;
       x = Random(w_ - 2) + 1;
       y = Random(h_ - 2) + 1;
@@ -459,7 +497,6 @@ bool StrokePainter::Attempt(int level) {
   const int x1 = x - dx, y1 = y - dy, x2 = x + dx, y2 = y + dy;
   const int rx = std::min(halfW_, width * 143 / 100), ry = std::min(halfH_, width * 143 / 100);
   const int64_t budget = static_cast<int64_t>(width) * length * (level > 1700 ? 3 : 1);
-  int64_t over = 0;
 
   const int64_t dd = static_cast<int64_t>(x2 - x1) * (x2 - x1) + static_cast<int64_t>(y2 - y1) * (y2 - y1);
   const int steps = static_cast<int>(Floor(std::sqrt(static_cast<long double>(dd))));
@@ -470,6 +507,40 @@ bool StrokePainter::Attempt(int level) {
   const int bx0 = std::max(std::min(x1, x2) - rx, 0), bx1 = std::min(std::max(x1, x2) + rx - 1, w_ - 1);
   const int by0 = std::max(std::min(y1, y2) - ry, 0), by1 = std::min(std::max(y1, y2) + ry - 1, h_ - 1);
   if (bx0 > bx1 || by0 > by1) return true;
+
+  // Which of the three weakenings applies depends on the stroke alone,
+  // apart from the small-difference case.
+  const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
+  const bool tiny = width < 5 && length < 5 && mag > 16;
+  const Plan plan{level, width, rx, ry, divisor, steps, x1, y1, x2, y2, bx0, bx1, by0, by1,
+                  {base[0], base[1], base[2]}, {rich[0], rich[1], rich[2]},
+                  {gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
+                   level < 1700, budget, s3_}};
+  if (!plan.stroke.budgeted && !lanes::noDeferring) {
+    if (OverlapsPending(plan)) Flush();
+    pending_.push_back(plan);
+    if (pending_.size() == kMostPending) Flush();
+    return true;
+  }
+  Flush();
+  return Lay(plan, scratch_);
+}
+
+void StrokePainter::Flush() {
+  if (pending_.size() == 1) Lay(pending_[0], scratch_);
+  if (pending_.size() > 1)
+    ParallelRows(static_cast<int>(pending_.size()), 1, [this](int first, int end) {
+      thread_local Scratch scratch;
+      for (int i = first; i < end; ++i) Lay(pending_[i], scratch);
+    });
+  pending_.clear();
+}
+
+// Lays the stroke's stamps along its line on a copy of its box; false when
+// it ended over its budget.
+bool StrokePainter::Lay(const Plan& plan, Scratch& scratch) const {
+  const int x1 = plan.x1, y1 = plan.y1, x2 = plan.x2, y2 = plan.y2, rx = plan.rx, ry = plan.ry, steps = plan.steps;
+  const int bx0 = plan.bx0, bx1 = plan.bx1, by0 = plan.by0, by1 = plan.by1;
   // The box's rows lie anywhere in the picture: their lines are asked for
   // together before the stamp is built, so the copies below find them.
   for (int yy = by0; yy <= by1; ++yy)
@@ -477,30 +548,31 @@ bool StrokePainter::Attempt(int level) {
       Prefetch(srcRows_[yy] + i);
       Prefetch(dstRows_[yy] + i);
     }
-  BuildStamp(level, width, rx, ry, divisor, base, rich);
+  BuildStamp(plan, scratch);
+  const std::vector<StampRow>& rows = scratch.rows;
   const int boxW = bx1 - bx0 + 1, boxH = by1 - by0 + 1;
   // Each box row is copied only over the columns a stamp's pixels reach.
-  spanLo_.assign(boxH, boxW);
-  spanHi_.assign(boxH, -1);
+  scratch.spanLo.assign(boxH, boxW);
+  scratch.spanHi.assign(boxH, -1);
   for (int s = 1; s <= steps; ++s) {
     const int px = (x2 * s + (steps - s) * x1) / steps - bx0;
     const int py = (y2 * s + (steps - s) * y1) / steps;
     for (int yy = std::max(py - ry, by0); yy <= std::min(py + ry - 1, by1); ++yy) {
-      const StampRow& row = rows_[yy - py + ry];
+      const StampRow& row = rows[yy - py + ry];
       if (row.lanes == 0) continue;
-      int& lo = spanLo_[yy - by0];
-      int& hi = spanHi_[yy - by0];
+      int& lo = scratch.spanLo[yy - by0];
+      int& hi = scratch.spanHi[yy - by0];
       lo = std::min(lo, std::max(px + row.dx, 0));
       hi = std::max(hi, std::min(px + row.last, boxW - 1));
     }
   }
   const int stride = boxW + 2 * margin_;
   const size_t plane = static_cast<size_t>(stride) * boxH;
-  box_.resize(6 * plane);
-  uint16_t* const srcBox = box_.data();  // B, G, R planes, then the canvas's
+  scratch.box.resize(6 * plane);
+  uint16_t* const srcBox = scratch.box.data();  // B, G, R planes, then the canvas's
   uint16_t* const dstBox = srcBox + 3 * plane;
   for (int yy = by0; yy <= by1; ++yy) {
-    const int lo = spanLo_[yy - by0], n = spanHi_[yy - by0] - lo + 1;
+    const int lo = scratch.spanLo[yy - by0], n = scratch.spanHi[yy - by0] - lo + 1;
     const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
     const uint8_t* sp = srcRows_[yy] + (bx0 + lo) * 3;
     const uint8_t* dp = dstRows_[yy] + (bx0 + lo) * 3;
@@ -516,13 +588,7 @@ bool StrokePainter::Attempt(int level) {
     }
   }
 
-  // Which of the three weakenings applies depends on the stroke alone,
-  // apart from the small-difference case.
-  const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
-  const bool tiny = width < 5 && length < 5 && mag > 16;
-  const lanes::Stroke stroke{gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
-                             level < 1700, budget, s3_};
-
+  int64_t over = 0;
   bool inBudget = true;
   for (int s = 1; s <= steps && inBudget; ++s) {
     const int px = (x2 * s + (steps - s) * x1) / steps;
@@ -532,21 +598,21 @@ bool StrokePainter::Attempt(int level) {
     // near an edge need to mask them.
     const bool edge = px - rx < 0 || px + rx - 1 > w_ - 1;
     for (int yy = yy0; yy <= yy1 && inBudget; ++yy) {
-      const StampRow& row = rows_[yy - py + ry];
+      const StampRow& row = rows[yy - py + ry];
       if (row.lanes == 0) continue;
       const int column = px + row.dx - bx0;  // of the row's first lane in the box
       if (column >= boxW || column + row.lanes <= 0) continue;
       const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + column;
-      const lanes::Row job{&kernel_[row.first], row.stride, row.lanes,
+      const lanes::Row job{&scratch.kernel[row.first], row.stride, row.lanes,
                            {srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at},
                            {dstBox + at, dstBox + plane + at, dstBox + 2 * plane + at},
                            edge ? column : lanes::kNoEdge, boxW};
-      inBudget = wide_ ? lanes::LayWide(job, stroke, over) : lanes::LayNarrow(job, stroke, over);
+      inBudget = wide_ ? lanes::LayWide(job, plan.stroke, over) : lanes::LayNarrow(job, plan.stroke, over);
     }
   }
 
   for (int yy = by0; yy <= by1; ++yy) {
-    const int lo = spanLo_[yy - by0], n = spanHi_[yy - by0] - lo + 1;
+    const int lo = scratch.spanLo[yy - by0], n = scratch.spanHi[yy - by0] - lo + 1;
     const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
     uint8_t* dp = dstRows_[yy] + (bx0 + lo) * 3;
     const uint16_t *d0 = dstBox + at, *d1 = d0 + plane, *d2 = d1 + plane;
@@ -561,10 +627,14 @@ bool StrokePainter::Attempt(int level) {
 
 // The stamp's window row by row, from the first to the last pixel within
 // `width` of the centre whose tip alpha is at least 15.
-void StrokePainter::BuildStamp(int level, int width, int rx, int ry, int divisor, const int* base, const int* rich) {
-  const int64_t radius2 = static_cast<int64_t>(width) * width;
-  kernel_.clear();
-  rows_.assign(2 * ry, StampRow{});
+void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch) const {
+  const int level = plan.level, rx = plan.rx, ry = plan.ry, divisor = plan.divisor;
+  const int* base = plan.base;
+  const int* rich = plan.rich;
+  const int64_t radius2 = static_cast<int64_t>(plan.width) * plan.width;
+  std::vector<uint16_t>& kernel = scratch.kernel;
+  kernel.clear();
+  scratch.rows.assign(2 * ry, StampRow{});
   for (int oy = -ry; oy < ry; ++oy) {
     const int64_t rest = radius2 - static_cast<int64_t>(oy) * oy;
     if (rest < 0) continue;
@@ -577,14 +647,14 @@ void StrokePainter::BuildStamp(int level, int width, int rx, int ry, int divisor
     while (lo <= hi && tipAlpha[lo] < 15) ++lo;
     while (hi >= lo && tipAlpha[hi] < 15) --hi;
     if (lo > hi) continue;
-    StampRow& row = rows_[oy + ry];
+    StampRow& row = scratch.rows[oy + ry];
     row.dx = lo;
     row.last = hi;
-    row.first = static_cast<int>(kernel_.size());
+    row.first = static_cast<int>(kernel.size());
     row.lanes = (hi - lo + lanes::kNarrowest) / lanes::kNarrowest * lanes::kNarrowest;
     row.stride = (hi - lo + lanes::kWidest) / lanes::kWidest * lanes::kWidest;
-    kernel_.resize(kernel_.size() + static_cast<size_t>(row.stride) * lanes::kFields, 0);
-    uint16_t* k = &kernel_[row.first];
+    kernel.resize(kernel.size() + static_cast<size_t>(row.stride) * lanes::kFields, 0);
+    uint16_t* k = &kernel[row.first];
     for (int ox = lo; ox <= hi; ++ox) {
       const int a = tipAlpha[ox];
       if (a < 15) continue;
@@ -603,6 +673,7 @@ void StrokePainter::BuildStamp(int level, int width, int rx, int ry, int divisor
 namespace painting10 {
 
 void ForceNarrowLanes(bool narrow) { lanes::forceNarrow = narrow; }
+void LayEachStrokeAtOnce(bool atOnce) { lanes::noDeferring = atOnce; }
 
 int64_t PlannedAttempts(int width, int height, int minSize, int iterations) {
   const int n = BatchesPerLevel(width, height);
@@ -653,6 +724,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
       for (int batch = 0; batch < n; ++batch) {
         if (level % 2 == 0) {
           if (ctx.StopRequested()) {
+            painter.Flush();
             ShowProgress(ctx, 101, 100, 1, 1);
             return;
           }
@@ -666,6 +738,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
           }
         }
         if ((level + completed) % (35 - level / 120) == 0) {
+          painter.Flush();
           if (ctx.PanelVisible()) {
             ShowEffectPreview(ctx, dst);
             DrawPreviewProgressLine(ctx, 1850 - level, 1850);
@@ -677,6 +750,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
         }
       }
     }
+    painter.Flush();
   }
   for (int i = 0; i < 3; ++i) SharpenBitmap(dst);
   ShowProgress(ctx, 101, 100, 1, 1);

@@ -30,4 +30,9 @@ int64_t PlannedAttempts(int width, int height, int minSize, int iterations);
 // pixels.
 void ForceNarrowLanes(bool narrow);
 
+// The large unbudgeted strokes are kept back and laid several at once where
+// their boxes do not meet; with `atOnce` each is laid as it is drawn, so
+// tests can check both give the same pixels.
+void LayEachStrokeAtOnce(bool atOnce);
+
 }  // namespace painting10
