@@ -57,6 +57,10 @@ struct Columns16 {
   // left pixels in the 16 bytes from its first left pixel and its right ones
   // three bytes on, inside the row.
   int narrow = 0;
+  // Columns [0, pairs), whole blocks of eight, for the word form of the
+  // direct rows: 96 bytes of shuffles a block (Row16Pairs).
+  int pairs = 0;
+  std::vector<uint8_t> pairIndex;
 };
 
 ResampleForm requestedForm = ResampleForm::Fastest;
@@ -259,14 +263,10 @@ AM_AVX2_FMA inline __m256i Sum8(const Weights8& w, __m256 ul, __m256 ur, __m256 
   return _mm256_slli_epi32(_mm256_cvttps_epi32(sum), 8 * k);
 }
 
-// Eight pixels (blue, green, red in each dword) to o. The second half's four
+// Twelve bytes of each half (lane 0's first) to o. The second half's four
 // spare bytes land on the next pixels, written after; only the last block
 // keeps inside its 24 bytes.
-AM_AVX2 inline void Store8(__m256i pixels, uint8_t* o, bool last) {
-  // Each half: its four pixels' three low bytes to the front.
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                        10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i out = _mm256_shuffle_epi8(pixels, pack);
+AM_AVX2 inline void StoreHalves(__m256i out, uint8_t* o, bool last) {
   const __m128i lo = _mm256_castsi256_si128(out), hi = _mm256_extracti128_si256(out, 1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
   if (!last) {
@@ -276,6 +276,14 @@ AM_AVX2 inline void Store8(__m256i pixels, uint8_t* o, bool last) {
     const uint32_t tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
     std::memcpy(o + 20, &tail, 4);
   }
+}
+
+// Eight pixels (blue, green, red in each dword) to o.
+AM_AVX2 inline void Store8(__m256i pixels, uint8_t* o, bool last) {
+  // Each half: its four pixels' three low bytes to the front.
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
+  StoreHalves(_mm256_shuffle_epi8(pixels, pack), o, last);
 }
 
 // Eight destination pixels a step from two picked rows.
@@ -302,10 +310,10 @@ AM_AVX2 inline __m256 PickPairs(__m256i loads, __m256i at) {
   return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(loads, at));
 }
 
-AM_AVX2_FMA void Row16Direct(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp,
+AM_AVX2_FMA void Row16Direct(const Columns16& cols, int from, const uint8_t* up, const uint8_t* down, uint32_t wUp,
                              uint32_t wDown, uint8_t* d) {
   const RowWeights row = WeighRow(wUp, wDown);
-  for (int c = 0, wide = cols.wide; c < wide; c += 8) {
+  for (int c = from, wide = cols.wide; c < wide; c += 8) {
     const Loads8 u = LoadColumns(up, cols.left.data() + c), l = LoadColumns(down, cols.left.data() + c);
     const Weights8 w = Weigh(row, cols.fx.data() + c);
     // The weights in the same (left, right) pairs.
@@ -322,6 +330,95 @@ AM_AVX2_FMA void Row16Direct(const Columns16& cols, const uint8_t* up, const uin
       out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(sum), 8 * k));
     }
     Store8(out, d + static_cast<size_t>(c) * 3, c + 8 >= wide);
+  }
+}
+
+// Where a pair of columns' pixels lies within 16 bytes (up to about 3.3
+// source pixels a step), each destination channel's left and right bytes
+// go as two words beside the weights and one multiply-add of words takes
+// both products, eight channels a vector. A weight (below 65536) does not
+// fit a signed word, so it goes as its low byte and its high byte, two
+// multiply-adds, and sum = 256 x high + low is the plain form's sum exactly.
+// Each block of eight columns fills three vectors a row, lane 0 with the
+// channels of its first four columns in output order (pixel 0's three and
+// pixel 1's blue, then 1's green and red with 2's blue and green, then 2's
+// red and 3's), lane 1 with the other four; each vector's lane reads its 16
+// bytes from the left pixel of its first column (0, 1, 2 or 4, 5, 6).
+constexpr int PairWindows[3] = {0, 1, 2};
+constexpr int PairColumns[3][4] = {{0, 0, 0, 1}, {1, 1, 2, 2}, {2, 3, 3, 3}};
+constexpr int PairChannels[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
+
+// The shuffles of a block whose windows all hold their pixels, or false.
+bool PlanPairBlock(const std::vector<Column16>& columns, int c, int rowBytes, uint8_t* index) {
+  for (int v = 0; v < 3; ++v)
+    for (int half = 0; half < 2; ++half) {
+      const int base = columns[c + 4 * half + PairWindows[v]].left;
+      if (base + 16 > rowBytes) return false;
+      for (int u = 0; u < 4; ++u) {
+        const Column16& col = columns[c + 4 * half + PairColumns[v][u]];
+        const int l = col.left - base + PairChannels[v][u], r = col.right - base + PairChannels[v][u];
+        if (l > 15 || r > 15) return false;
+        const uint8_t unit[4] = {static_cast<uint8_t>(l), 0x80, static_cast<uint8_t>(r), 0x80};
+        std::memcpy(index + 32 * v + 16 * half + 4 * u, unit, 4);
+      }
+    }
+  return true;
+}
+
+// The three 16-byte windows of each half of a block of one row.
+AM_AVX2 inline __m256i LoadWindow(const uint8_t* line, const int32_t* left, int v) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(line + left[4 + PairWindows[v]]),
+                             reinterpret_cast<const __m128i*>(line + left[PairWindows[v]]));
+}
+
+// Rows whose weights are both below 65536.
+AM_AVX2 void Row16Pairs(const Columns16& cols, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
+                        uint8_t* d) {
+  // Upper and lower row weight in each column's dword.
+  const __m256i rowWeights = _mm256_set1_epi32(static_cast<int>(wUp | wDown << 16));
+  const __m256i lowByte = _mm256_set1_epi16(0xFF);
+  const int32_t* lefts = cols.left.data();
+  const uint32_t* fractions = cols.fx.data();
+  const uint8_t* indexes = cols.pairIndex.data();
+  for (int c = 0, pairs = cols.pairs; c < pairs; c += 8) {
+    const int32_t* left = lefts + c;
+    _mm_prefetch(reinterpret_cast<const char*>(up + left[0]) + 4096, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(down + left[0]) + 4096, _MM_HINT_T0);
+    // The right weights MulDiv(fx, row weight) in words, as the sixteen-
+    // column form takes them, the left ones the rest.
+    const __m256i fx = Load8(fractions + c);
+    const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+    const __m256i right = _mm256_add_epi16(_mm256_mulhi_epu16(fx2, rowWeights),
+                                           _mm256_srli_epi16(_mm256_mullo_epi16(fx2, rowWeights), 15));
+    const __m256i leftW = _mm256_sub_epi16(rowWeights, right);
+    // (left, right) of the upper row, then of the lower, for columns 0, 1
+    // (U) and 2, 3 (H) of each half.
+    const __m256 u = _mm256_castsi256_ps(_mm256_unpacklo_epi16(leftW, right));
+    const __m256 h = _mm256_castsi256_ps(_mm256_unpackhi_epi16(leftW, right));
+    const __m256i weights[3][2] = {
+        {_mm256_castps_si256(_mm256_permute_ps(u, _MM_SHUFFLE(2, 0, 0, 0))),
+         _mm256_castps_si256(_mm256_permute_ps(u, _MM_SHUFFLE(3, 1, 1, 1)))},
+        {_mm256_castps_si256(_mm256_shuffle_ps(u, h, _MM_SHUFFLE(0, 0, 2, 2))),
+         _mm256_castps_si256(_mm256_shuffle_ps(u, h, _MM_SHUFFLE(1, 1, 3, 3)))},
+        {_mm256_castps_si256(_mm256_permute_ps(h, _MM_SHUFFLE(2, 2, 2, 0))),
+         _mm256_castps_si256(_mm256_permute_ps(h, _MM_SHUFFLE(3, 3, 3, 1)))}};
+    const uint8_t* index = indexes + static_cast<size_t>(c) * 12;
+    __m256i sum[3];
+    for (int v = 0; v < 3; ++v) {
+      const __m256i at = Load8(index + 32 * v);
+      const __m256i pu = _mm256_shuffle_epi8(LoadWindow(up, left, v), at);
+      const __m256i pd = _mm256_shuffle_epi8(LoadWindow(down, left, v), at);
+      const __m256i wu = weights[v][0], wd = weights[v][1];
+      const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(pu, _mm256_and_si256(wu, lowByte)),
+                                           _mm256_madd_epi16(pd, _mm256_and_si256(wd, lowByte)));
+      const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(pu, _mm256_srli_epi16(wu, 8)),
+                                            _mm256_madd_epi16(pd, _mm256_srli_epi16(wd, 8)));
+      sum[v] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(high, 8), low), 16);
+    }
+    // Each lane's twelve bytes come out in pixel order.
+    const __m256i words = _mm256_packus_epi32(sum[0], sum[1]);
+    const __m256i bytes = _mm256_packus_epi16(words, _mm256_packus_epi32(sum[2], sum[2]));
+    StoreHalves(bytes, d + static_cast<size_t>(c) * 3, c + 8 >= pairs);
   }
 }
 
@@ -550,6 +647,12 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   }
   // From about 1.6 source rows a step few destination rows share one.
   const bool direct = cols.wide > 0 && ystep >= DirectStep;
+  if (direct) {
+    cols.pairIndex.resize(static_cast<size_t>(cols.wide) * 12);
+    while (cols.pairs < cols.wide &&
+           PlanPairBlock(columns, cols.pairs, sw * 3, cols.pairIndex.data() + static_cast<size_t>(cols.pairs) * 12))
+      cols.pairs += 8;
+  }
 #endif
   // A quarter of the usual grain: the rows cost little and alike, and a
   // job of a fraction of a millisecond splits evenly only in many bands.
@@ -592,7 +695,10 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
         continue;
       }
       if (direct) {
-        Row16Direct(cols, up, down, wUp, wDown, d);
+        // A full row weight does not fit the word form.
+        const int from = wUp < 65536 && wDown < 65536 ? cols.pairs : 0;
+        if (from > 0) Row16Pairs(cols, up, down, wUp, wDown, d);
+        Row16Direct(cols, from, up, down, wUp, wDown, d);
       } else if (cols.wide > 0) {
         const float* pUp = picked(sy, syDown);
         Row16Picked(cols, pUp, picked(syDown, sy), wUp, wDown, d);

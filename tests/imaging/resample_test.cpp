@@ -117,6 +117,8 @@ TEST(ResampleBilinear16, AgreesWithThePlainFormOnPhotographs) {
   for (const std::string& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);
     check(name, photo, photo.Width() / 3, photo.Height() / 3);
+    // Half size: each pair of columns' pixels in 16 bytes, weighed in words.
+    check(name, photo, photo.Width() / 2, photo.Height() / 2);
     // Steps too long for sixteen columns a step.
     check(name, photo, photo.Width() / 7, photo.Height() / 6);
     check(name, photo, photo.Width() * 2 / 3, photo.Height() / 5);
