@@ -376,10 +376,16 @@ class StrokePainter {
       if (x >= p.bx0 && x <= p.bx1 && y >= p.by0 && y <= p.by1) return true;
     return false;
   }
-  bool OverlapsPending(const Plan& plan) const {
-    for (const Plan& p : pending_)
-      if (plan.bx0 <= p.bx1 && p.bx0 <= plan.bx1 && plan.by0 <= p.by1 && p.by0 <= plan.by1) return true;
-    return false;
+  // The first round of laying that may take the stroke: the one after the
+  // last round holding a stroke kept back whose box meets its box.
+  int RoundFor(const Plan& plan) const {
+    int round = 0;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      const Plan& p = pending_[i];
+      if (plan.bx0 <= p.bx1 && p.bx0 <= plan.bx1 && plan.by0 <= p.by1 && p.by0 <= plan.by1)
+        round = std::max(round, rounds_[i] + 1);
+    }
+    return round;
   }
 
   // Room beside the box for lanes that run past it.
@@ -387,11 +393,15 @@ class StrokePainter {
   const bool wide_ = lanes::WideAvailable();
   Scratch scratch_;
   // The large strokes from level 1700 up have no budget, and a stroke reads
-  // the canvas only in its box and at the tries of its seed: strokes whose
-  // boxes do not meet are kept back here and laid together, until a stroke
-  // or a white try falls in one of their boxes, or the canvas is shown.
-  static constexpr size_t kMostPending = 64;
+  // the canvas only in its box and at the tries of its seed: they are kept
+  // back here, each with the round it is laid in, until a white try falls
+  // in one of their boxes or the canvas is shown. A round's boxes do not
+  // meet, so its strokes are laid together; a stroke whose box meets
+  // earlier ones' is laid in a round after theirs.
+  static constexpr size_t kMostPending = 256;
+  static constexpr int kRounds = 8;
   std::vector<Plan> pending_;
+  std::vector<int> rounds_, order_;
 };
 
 void StrokePainter::MakeGate() {
@@ -517,8 +527,13 @@ bool StrokePainter::Attempt(int level) {
                   {gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
                    level < 1700, budget, s3_}};
   if (!plan.stroke.budgeted && !lanes::noDeferring) {
-    if (OverlapsPending(plan)) Flush();
+    int round = RoundFor(plan);
+    if (round == kRounds) {
+      Flush();
+      round = 0;
+    }
     pending_.push_back(plan);
+    rounds_.push_back(round);
     if (pending_.size() == kMostPending) Flush();
     return true;
   }
@@ -528,12 +543,22 @@ bool StrokePainter::Attempt(int level) {
 
 void StrokePainter::Flush() {
   if (pending_.size() == 1) Lay(pending_[0], scratch_);
-  if (pending_.size() > 1)
-    ParallelRows(static_cast<int>(pending_.size()), 1, [this](int first, int end) {
-      thread_local Scratch scratch;
-      for (int i = first; i < end; ++i) Lay(pending_[i], scratch);
-    });
+  if (pending_.size() > 1) {
+    order_.resize(pending_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return rounds_[a] < rounds_[b]; });
+    for (size_t first = 0; first < order_.size();) {
+      size_t end = first;
+      while (end < order_.size() && rounds_[order_[end]] == rounds_[order_[first]]) ++end;
+      ParallelRows(static_cast<int>(end - first), 1, [&](int a, int b) {
+        thread_local Scratch scratch;
+        for (int i = a; i < b; ++i) Lay(pending_[order_[first + i]], scratch);
+      });
+      first = end;
+    }
+  }
   pending_.clear();
+  rounds_.clear();
 }
 
 // Lays the stroke's stamps along its line on a copy of its box; false when
