@@ -12,6 +12,7 @@
 #include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
@@ -159,11 +160,13 @@ class BlobPainter {
   void CastRays(int it);
   void PolygonColumns();
   void Blend();
-  // The paper relief of the blob's colour channel `value` at (x, y).
-  int Relief(int value, int x, int y) const {
+  // What the paper relief adds to each of the blob's colour channels at
+  // (x, y), and the channel with it.
+  int ReliefShift(int x, int y) const {
     const int t = WatercolorTextureTable[(x + seed_[2]) % kPaperColumns][y % kPaperRows];
-    return std::clamp(value + (paperMean_ - t) * 64 / 255, 0, 255);
+    return (paperMean_ - t) * 64 / 255;
   }
+  static uint8_t Relief(int value, int shift) { return static_cast<uint8_t>(std::clamp(value + shift, 0, 255)); }
 
   RenderContext& ctx_;
   const TBitmap& src_;
@@ -357,9 +360,10 @@ void BlobPainter::Blend() {
       while (static_cast<int64_t>(distance + 1) * (distance + 1) <= d2) ++distance;
       uint8_t* l = layerRows_[y] + x * 3;
       if (relief && l[0] == sB && l[1] == sG && l[2] == sR) {
-        l[0] = static_cast<uint8_t>(Relief(sB, x, y));
-        l[1] = static_cast<uint8_t>(Relief(sG, x, y));
-        l[2] = static_cast<uint8_t>(Relief(sR, x, y));
+        const int shift = ReliefShift(x, y);
+        l[0] = Relief(sB, shift);
+        l[1] = Relief(sG, shift);
+        l[2] = Relief(sR, shift);
       }
       const uint8_t* d = dstRows_[y] + x * 3;
       if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) blendPixel(x, y, distance, state, l);
@@ -390,8 +394,8 @@ void BlobPainter::Blend() {
             if (inPolygon && y >= colLo_[x] && y <= colHi_[x]) continue;
             uint8_t* d = dstRows_[y] + x * 3;
             if (d[0] != sB || d[1] != sG || d[2] != sR) continue;
-            const uint8_t l[3] = {static_cast<uint8_t>(Relief(sB, x, y)), static_cast<uint8_t>(Relief(sG, x, y)),
-                                  static_cast<uint8_t>(Relief(sR, x, y))};
+            const int shift = ReliefShift(x, y);
+            const uint8_t l[3] = {Relief(sB, shift), Relief(sG, shift), Relief(sR, shift)};
             if (l[0] == d[0] && l[1] == d[1] && l[2] == d[2]) continue;
             const int64_t dx = x - cx_, dy = y - cy_;
             blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy), RandSeedAfter(column, static_cast<uint64_t>(y - minY_) + 1), l);
@@ -438,36 +442,43 @@ void DrawFrameOutlines(RenderContext& ctx) {
 }
 
 // Lifts luminance by the lightness setting and adds a fifth of it; every
-// pixel goes through the colour model, also at lightness 0.
+// pixel goes through the colour model, also at lightness 0. Each pixel on
+// its own, so in bands on all threads.
 void Lighten(TBitmap& dst, int lightness) {
   const int divisor = (255 - lightness) * 16 + 2;
   const int add = lightness / 5;
-  for (int y = 0; y < dst.Height(); ++y) {
-    uint8_t* p = dst.ScanLine(y);
-    for (int x = 0; x < dst.Width(); ++x, p += 3) {
-      int hue, lum, sat;
-      ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
-      if (lightness > 0) {
-        const int inc = std::max(((lum - 128) / 3 + (240 - sat) * 2) * 255 / divisor, 0);
-        lum = std::min(lum + inc, 240);
+  ParallelRows(dst.Height(), BandRows(dst.Width(), 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = dst.ScanLine(y);
+      for (int x = 0; x < dst.Width(); ++x, p += 3) {
+        int hue, lum, sat;
+        ColorRGBToHLS(RGB(p[2], p[1], p[0]), hue, lum, sat);
+        if (lightness > 0) {
+          const int inc = std::max(((lum - 128) / 3 + (240 - sat) * 2) * 255 / divisor, 0);
+          lum = std::min(lum + inc, 240);
+        }
+        const TColor c = ColorHLSToRGB(hue, lum, sat);
+        p[2] = static_cast<uint8_t>(std::min(GetRValue(c) + add, 255));
+        p[1] = static_cast<uint8_t>(std::min(GetGValue(c) + add, 255));
+        p[0] = static_cast<uint8_t>(std::min(GetBValue(c) + add, 255));
       }
-      const TColor c = ColorHLSToRGB(hue, lum, sat);
-      p[2] = static_cast<uint8_t>(std::min(GetRValue(c) + add, 255));
-      p[1] = static_cast<uint8_t>(std::min(GetGValue(c) + add, 255));
-      p[0] = static_cast<uint8_t>(std::min(GetBValue(c) + add, 255));
     }
-  }
+  });
 }
 
+// All but the last row and column, in bands on all threads.
 void DarkenAlongEdges(TBitmap& dst, const TBitmap& edges, int intensity) {
-  for (int y = 0; y <= dst.Height() - 2; ++y) {
-    uint8_t* p = dst.ScanLine(y);
-    const uint8_t* e = edges.ScanLine(y);
-    for (int x = 0; x <= dst.Width() - 2; ++x, p += 3, e += 3) {
-      const int m = (std::max<int>(e[2], 20) + std::max<int>(e[1], 20) + std::max<int>(e[0], 20)) / 3;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(((p[c] * m / 255) * intensity + p[c] * (255 - intensity)) / 255);
+  ParallelRows(std::max(dst.Height() - 1, 0), BandRows(dst.Width(), 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* p = dst.ScanLine(y);
+      const uint8_t* e = edges.ScanLine(y);
+      for (int x = 0; x <= dst.Width() - 2; ++x, p += 3, e += 3) {
+        const int m = (std::max<int>(e[2], 20) + std::max<int>(e[1], 20) + std::max<int>(e[0], 20)) / 3;
+        for (int c = 0; c < 3; ++c)
+          p[c] = static_cast<uint8_t>(((p[c] * m / 255) * intensity + p[c] * (255 - intensity)) / 255);
+      }
     }
-  }
+  });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "effects/registry.h"
 #include "effects/painting/painting9.h"
 #include "imaging/paper_textures.h"
+#include "imaging/parallel.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/painting9_reference.h"
@@ -56,6 +57,23 @@ TEST(RenderPainting9, SameAsThePlainFormOnFlatAreas) {
     EXPECT_EQ(seed, RandSeed) << src.Width() << "x" << src.Height();
     EXPECT_TRUE(a.SamePixels(b)) << src.Width() << "x" << src.Height();
   }
+}
+
+// The lightening and the edge pass go in bands: a whole photograph, tall
+// enough to split, on one thread and on all, after two iterations of blobs.
+TEST(RenderPainting9, FinishSameOnOneThreadAndOnAll) {
+  const TBitmap src = LoadPhoto("chelsea.png");
+  BasicRenderContext plainCtx = EffectContext(27, {2, 170, 90, 160, 60});
+  TBitmap expected(src.Width(), src.Height());
+  plain::RenderPainting9(plainCtx, src, expected, 2, 170, 90, 160, 60);
+  for (const int threads : {1, 0}) {
+    SetWorkerThreads(threads);
+    BasicRenderContext ctx = EffectContext(27, {2, 170, 90, 160, 60});
+    TBitmap dst(src.Width(), src.Height());
+    RenderPainting9(ctx, src, dst, 2, 170, 90, 160, 60);
+    EXPECT_TRUE(dst.SamePixels(expected)) << threads << " threads";
+  }
+  SetWorkerThreads(0);
 }
 
 // The stop is tested after every blob: the blobs so far stay, without the
