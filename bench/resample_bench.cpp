@@ -59,3 +59,11 @@ static void BM_ResampleBilinear16TipDown(benchmark::State& state) { ResampleTip(
 BENCHMARK(BM_ResampleBilinear16TipDown)->Unit(benchmark::kMicrosecond);
 static void BM_ResampleBilinear16TipUp(benchmark::State& state) { ResampleTip(state, 32, 50); }
 BENCHMARK(BM_ResampleBilinear16TipUp)->Unit(benchmark::kMicrosecond);
+
+// Half the width but two rows: mostly the call's set-up of its column
+// tables, which runs before the threads start.
+static void BM_ResampleBilinear16HalfSetUp(benchmark::State& state) {
+  TBitmap dst(Photo().Width() / 2, 2);
+  for (auto _ : state) ResampleBilinear16(Photo(), dst);
+}
+BENCHMARK(BM_ResampleBilinear16HalfSetUp)->Unit(benchmark::kMicrosecond);

@@ -350,10 +350,24 @@ constexpr int PairChannels[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
 
 // The shuffles of a block whose windows all hold their pixels, or false.
 bool PlanPairBlock(const std::vector<Column16>& columns, int c, int rowBytes, uint8_t* index) {
+  // The last window lies furthest right.
+  if (columns[c + 4 + PairWindows[2]].left + 16 > rowBytes) return false;
+  // Most blocks lie as the one before them does (whole steps apart): the
+  // same shuffles.
+  const auto sameShape = [&] {
+    for (int j = 0; j < 8; ++j)
+      if (columns[c + j].left - columns[c].left != columns[c - 8 + j].left - columns[c - 8].left ||
+          columns[c + j].right - columns[c + j].left != columns[c - 8 + j].right - columns[c - 8 + j].left)
+        return false;
+    return true;
+  };
+  if (c > 0 && sameShape()) {
+    std::memcpy(index, index - 96, 96);
+    return true;
+  }
   for (int v = 0; v < 3; ++v)
     for (int half = 0; half < 2; ++half) {
       const int base = columns[c + 4 * half + PairWindows[v]].left;
-      if (base + 16 > rowBytes) return false;
       for (int u = 0; u < 4; ++u) {
         const Column16& col = columns[c + 4 * half + PairColumns[v][u]];
         const int l = col.left - base + PairChannels[v][u], r = col.right - base + PairChannels[v][u];
@@ -634,12 +648,16 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   if (!lanes16 && form >= ResampleForm::Avx2) {
     cols.left.resize(dw);
     cols.fx.resize(dw);
+    // In locals: the stores to the vectors might otherwise be taken to
+    // change columns or the count.
+    int wide = 0;
     for (int c = 0; c < dw; ++c) {
-      cols.left[c] = columns[c].left;
-      cols.fx[c] = columns[c].fx;
-      if (columns[c].left + 8 <= sw * 3) cols.wide = c + 1;
+      const Column16 col = columns[c];
+      cols.left[c] = col.left;
+      cols.fx[c] = col.fx;
+      if (col.left + 8 <= sw * 3) wide = c + 1;
     }
-    cols.wide &= ~7;
+    cols.wide = wide & ~7;
     for (int c = cols.narrow; c < cols.wide && columns[c + 3].left - columns[c].left <= 12 &&
                               columns[c + 7].left - columns[c + 4].left <= 12 && columns[c + 4].left + 19 <= sw * 3;
          c += 8)
