@@ -52,6 +52,10 @@ struct Avx512Bytes {
 #pragma GCC diagnostic pop
 
 inline bool WideBytesAvailable() { return __builtin_cpu_supports("avx2"); }
+// Float lanes with fused multiply-adds: every processor with AVX2 has FMA
+// too, but it is asked for apart.
+#define AM_AVX2_FMA __attribute__((target("avx2,fma")))
+inline bool WideFmaAvailable() { return WideBytesAvailable() && __builtin_cpu_supports("fma"); }
 inline bool WidestBytesAvailable() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return has;

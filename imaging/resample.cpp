@@ -130,11 +130,6 @@ bool PlanBlocks16(const std::vector<Column16>& columns, int rowBytes, Blocks16& 
 // Wide vectors pass only between functions built for AVX2.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Every processor with AVX2 has FMA too, but it is asked for apart.
-#define AM_AVX2_FMA __attribute__((target("avx2,fma")))
-
-bool Avx2FmaAvailable() { return WideBytesAvailable() && __builtin_cpu_supports("fma"); }
-
 struct Bytes32 {
   alignas(32) uint8_t b[32];
 };
@@ -605,7 +600,7 @@ namespace {
 // The form asked for, or the widest the processor has.
 ResampleForm FormToRun() {
   static const ResampleForm widest = Avx512Available()     ? ResampleForm::Avx512
-                                     : Avx2FmaAvailable()   ? ResampleForm::Avx2
+                                     : WideFmaAvailable()   ? ResampleForm::Avx2
                                                             : ResampleForm::Plain;
   return requestedForm == ResampleForm::Fastest ? widest : std::min(requestedForm, widest);
 }

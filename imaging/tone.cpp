@@ -82,7 +82,7 @@ AM_AVX2 void TableBytesAvx2(uint8_t* p, size_t n, const uint8_t* t) {
 #pragma GCC diagnostic pop
 
 bool WidestTablesAvailable() { return PixelLanesAvailable(); }
-bool WideTablesAvailable() { return __builtin_cpu_supports("avx2"); }
+bool WideTablesAvailable() { return WideBytesAvailable(); }
 #else
 bool WidestTablesAvailable() { return false; }
 bool WideTablesAvailable() { return false; }
@@ -244,7 +244,6 @@ namespace {
 // least 1/(2d) from any whole number, while rounding 1/d and the result errs
 // by under n * 2^-23 / d, less than that for n below 2^21 (every numerator
 // here is below 2^17).
-#define AM_AVX2_FMA __attribute__((target("avx2,fma")))
 AM_AVX2_FMA inline __m256 Splat(float v) { return _mm256_set1_ps(v); }
 AM_AVX2_FMA inline __m256 Quotient(__m256 n, __m256 reciprocal) {
   return _mm256_round_ps(_mm256_fmadd_ps(n, reciprocal, _mm256_mul_ps(reciprocal, Splat(0.5f))), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -363,7 +362,7 @@ AM_AVX2_FMA void BoostRowAvx2(const BoostTables& t, const uint8_t* s, uint8_t* d
   }
 }
 
-bool WideBoostAvailable() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool WideBoostAvailable() { return WideFmaAvailable(); }
 
 }  // namespace
 #pragma GCC diagnostic pop

@@ -26,6 +26,13 @@ namespace {
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
 
+// The window test's first figures, over `count` pixels. A place can only be
+// blank when the drawing's bytes there average above 250, each channel sum
+// at 251 * count or more.
+bool MaybeBlank(int64_t drawn, int64_t count) { return drawn >= 3 * 251 * count; }
+// The shape is painted when the detail div count stays below this.
+int64_t Room(int64_t err, int64_t count, int level) { return err / count - level - 15; }
+
 // When each 8 x 8 cell of the drawing was last painted over, on a clock that
 // ticks once per painted shape: a verdict judged at time t still holds when
 // no cell under its window is newer than t.
@@ -36,7 +43,7 @@ class PaintStamps {
   // Pixels [x0, x1] x [y0, y1], clipped to the picture.
   void Paint(int x0, int y0, int x1, int y1) {
     ++now_;
-    Visit(x0, y0, x1, y1, [this](uint32_t& cell) { cell = now_; });
+    ForCells(x0, y0, x1, y1, [this](size_t cell) { cells_[cell] = now_; });
     painted_ += static_cast<int64_t>(std::max(0, std::min(x1, w_ - 1) - std::max(x0, 0) + 1)) *
                 std::max(0, std::min(y1, h_ - 1) - std::max(y0, 0) + 1);
   }
@@ -44,16 +51,17 @@ class PaintStamps {
   int64_t Painted() const { return painted_; }
   bool PaintedSince(uint32_t t, int x0, int y0, int x1, int y1) const {
     bool newer = false;
-    const_cast<PaintStamps*>(this)->Visit(x0, y0, x1, y1, [&](uint32_t& cell) { newer |= cell > t; });
+    ForCells(x0, y0, x1, y1, [&](size_t cell) { newer |= cells_[cell] > t; });
     return newer;
   }
 
  private:
+  // Calls f(index) for the cells under pixels [x0, x1] x [y0, y1].
   template <class F>
-  void Visit(int x0, int y0, int x1, int y1, F f) {
+  void ForCells(int x0, int y0, int x1, int y1, F f) const {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w_ - 1), y1 = std::min(y1, h_ - 1);
     for (int cy = y0 >> 3; cy <= y1 >> 3 && x0 <= x1; ++cy)
-      for (int cx = x0 >> 3; cx <= x1 >> 3; ++cx) f(cells_[static_cast<size_t>(cy) * cw_ + cx]);
+      for (int cx = x0 >> 3; cx <= x1 >> 3; ++cx) f(static_cast<size_t>(cy) * cw_ + cx);
   }
   int cw_;
   std::vector<uint32_t> cells_;
@@ -169,7 +177,7 @@ bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t
         if (x0 > x1 || y0 > y1 || stamps.PaintedSince(sums.BuiltAt(), x0, y0, x1, y1)) return false;
         const WindowSums::Pair p = sums.Window(x0, y0, x1, y1);
         const int64_t area = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
-        return p.drawn < 3 * 251 * area && static_cast<int64_t>(p.err) / area - level - 15 <= 0;
+        return !MaybeBlank(p.drawn, area) && Room(p.err, area, level) <= 0;
       };
       constexpr int Ahead = 8;
       for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(k);
@@ -223,9 +231,8 @@ ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level)
     err += AbsDiff(rows.src[yy] + at, rows.dst[yy] + at, n);
     drawn += Sum(rows.dst[yy] + at, n);
   }
-  // Each channel mean above 250 needs each channel sum at 251 * count.
-  const bool maybeBlank = drawn >= 3 * 251 * count;
-  const int64_t room = err / count - level - 15;  // painted when detail div count < room
+  const bool maybeBlank = MaybeBlank(drawn, count);
+  const int64_t room = Room(err, count, level);
   if (!maybeBlank && room <= 0) return out;
 
   int64_t sum[3] = {0, 0, 0};
