@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_context.h"
 #include "effects/registry.h"
-#include "imaging/angle_table.h"
 #include "imaging/basic_context.h"
-#include "imaging/local_contrast.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
-#include "platform/core/random.h"
 #include "platform/graphics/codecs.h"
 
 namespace {
@@ -54,8 +52,7 @@ struct Options {
   std::string input, output, resultPicture;
   int effect = -1;
   std::vector<int> params;
-  bool soften = false, texture = false, customBrush = false, x2 = false, max = false;
-  int textureTile = 0, textureStrength = 0;
+  EffectOptions options;
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -75,20 +72,20 @@ Options ParseArguments(int argc, char** argv) {
       o.params = ParseInts(value("--params"), "--params");
       if (o.params.size() != EffectSlots) throw UsageError{"--params takes five values"};
     } else if (a == "--soften") {
-      o.soften = true;
+      o.options.Soften = true;
     } else if (a == "--texture") {
       const auto v = ParseInts(value("--texture"), "--texture");
       if (v.size() != 2 || v[0] < 0 || v[0] > 9 || v[1] < 0 || v[1] > 2)
         throw UsageError{"--texture takes TILE (0..9),STRENGTH (0..2)"};
-      o.texture = true;
-      o.textureTile = v[0];
-      o.textureStrength = v[1];
+      o.options.Texture = true;
+      o.options.TextureTile = v[0];
+      o.options.TextureStrength = v[1];
     } else if (a == "--custom-brush") {
-      o.customBrush = true;
+      o.options.CustomBrush = true;
     } else if (a == "--x2") {
-      o.x2 = true;
+      o.options.DoubleSize = true;
     } else if (a == "--max") {
-      o.max = true;
+      o.options.Max = true;
     } else if (a == "--result") {
       o.resultPicture = value("--result");
     } else if (a == "-h" || a == "--help") {
@@ -105,7 +102,7 @@ Options ParseArguments(int argc, char** argv) {
   if (o.effect < 0) throw UsageError{"--effect is needed"};
   if (!ValidEffect(o.effect)) throw UsageError{"--effect must be 0.." + std::to_string(EffectCount() - 1)};
   const EffectDescriptor& effect = EffectByNumber(o.effect);
-  if (o.max && effect.MaxSlot < 0) {
+  if (o.options.Max && effect.MaxSlot < 0) {
     std::string with;
     for (const EffectDescriptor* e : AllEffects())
       if (e->MaxSlot >= 0) with += (with.empty() ? "" : ", ") + std::to_string(e->Number);
@@ -141,28 +138,12 @@ int main(int argc, char** argv) {
     const EffectDescriptor& effect = EffectByNumber(o.effect);
     BasicRenderContext ctx;
     ChooseEffect(ctx, effect, o.params.empty() ? nullptr : o.params.data());
-    if (o.max) {
-      // As the panel's MAX label: the slider at its maximum, the label "MAX".
-      const int slot = effect.MaxSlot;
-      ctx.sliders[slot] = ctx.sliderMax[slot];
-      ctx.valueLabels[slot] = "MAX";
-      ctx.maxMarked[slot] = true;
-    }
-    ctx.softenEdges = o.soften;
-    ctx.paperTexture = o.texture;
-    ctx.textureStrengthIndex = o.textureStrength;
-    ctx.useCustomBrush = o.customBrush;
-    ctx.doubleBrushSize = o.x2;
-    if (o.texture) SelectPaperTexture(ctx.Artworks(), o.textureTile);
+    ApplyEffectOptions(ctx, effect, o.options);
 
     PictureInfo info;
-    ctx.source = LoadPicture(o.input, &info);
-    ctx.result = o.resultPicture.empty() ? ctx.source : LoadPicture(o.resultPicture);
-    // The program measures the source's average colour whenever it records
-    // a source picture; the local-contrast and ink routines read it.
-    ComputeAverageColour(ctx, ctx.source);
-    FillAngleTable();
-    RandSeed = 0;
+    TBitmap source = LoadPicture(o.input, &info);
+    TBitmap result = o.resultPicture.empty() ? source : LoadPicture(o.resultPicture);
+    PrepareFullSizeRun(ctx, std::move(source), std::move(result));
 
     const auto start = std::chrono::steady_clock::now();
     ctx.busy = true;

@@ -28,9 +28,11 @@ inline TBitmap Uniform(int w, int h, TColor c) {
 
 // The w x h part of a sample photograph from (x0, y0), its last column and
 // row repeated where the part runs past them.
-inline TBitmap PhotoCrop(const std::string& name, int x0, int y0, int w, int h) {
-  const TBitmap photo = LoadPhoto(name);
+inline TBitmap PhotoCrop(const TBitmap& photo, int x0, int y0, int w, int h) {
   return MakeBitmap(w, h, [&](int x, int y) {
     return PixelAt(photo, std::min(x0 + x, photo.Width() - 1), std::min(y0 + y, photo.Height() - 1));
   });
+}
+inline TBitmap PhotoCrop(const std::string& name, int x0, int y0, int w, int h) {
+  return PhotoCrop(LoadPhoto(name), x0, y0, w, h);
 }
