@@ -9,6 +9,7 @@
 #include "app/repository.h"
 #include "platform/core/errors.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/messages.h"
 
 const std::vector<LanguageRow>& LanguageTable() {
   static const std::vector<LanguageRow> rows = {
@@ -202,6 +203,7 @@ bool SetLanguage(Program& program, const std::string& name) {
     return true;
   }
   main.LanguageName = applied;
+  SetMessageLanguage(ResourceDirectory() + "/messages", applied);
   TranslateUserInterface(program, list);
   main.LanguageChecked(applied);
   if (DesktopService* desktop = program.App.GetServices().Desktop)

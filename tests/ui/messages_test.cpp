@@ -1,0 +1,114 @@
+// The message catalogue: its topic files, the lookup, and the committed
+// translations, which must cover every interface language.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/ui/messages.h"
+
+namespace {
+
+struct CatalogueReset {
+  ~CatalogueReset() { SetMessageTable({}); }
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+TEST(Messages, TopicFilesParseOrNameTheirFirstProblem) {
+  struct Case {
+    const char* text;
+    size_t blocks;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"# the batch\nEnglish: Stop?\nFrench: Arrêter ?\n\nEnglish: Go\nGerman: Los\n", 2, ""},
+      {"\xEF\xBB\xBF" "English: A\r\nFrench: B\r\n", 1, ""},
+      {"", 0, ""},
+      {"English: A\nFrench B\n", 1, "line 2 is not \"Language: text\""},
+      {"French: B\nEnglish: A\n", 0, "line 1 comes before its \"English:\" line"},
+      {"English: A\n\nFrench: B\n", 1, "line 3 comes before its \"English:\" line"},
+      {"English: A\nFrench: B\nFrench: C\n", 1, "line 3 gives French twice"},
+  };
+  for (const Case& c : cases) {
+    const MessageTopic topic = ParseMessageTopic(c.text);
+    EXPECT_EQ(topic.Problem, c.problem) << c.text;
+    EXPECT_EQ(topic.Blocks.size(), c.blocks) << c.text;
+  }
+  const MessageTopic escaped = ParseMessageTopic("English: One\\nTwo \\\\n\nFrench: Un\\nDeux\n");
+  ASSERT_EQ(escaped.Blocks.size(), 1u);
+  EXPECT_EQ(escaped.Blocks[0].English, "One\nTwo \\n");
+  EXPECT_EQ(escaped.Blocks[0].Translations.at("French"), "Un\nDeux");
+}
+
+TEST(Messages, LookupFallsBackToEnglishAndFillsPlaceholders) {
+  CatalogueReset reset;
+  SetMessageTable({{"Cannot open {1}: {2}.", "Impossible d'ouvrir {1} : {2}."}});
+  EXPECT_EQ(Tr("Cannot open {1}: {2}.", {"a.png", "cut short"}), "Impossible d'ouvrir a.png : cut short.");
+  EXPECT_EQ(Tr("Not in the table"), "Not in the table");
+  EXPECT_EQ(Tr("Only {1}", {"one {1}"}), "Only one {1}");
+}
+
+TEST(Messages, ABrokenTopicFileIsPassedOverAndTheOthersStillRead) {
+  CatalogueReset reset;
+  const auto dir = std::filesystem::temp_directory_path() / "am-messages-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "good.txt") << "English: Yes\nGerman: Ja\nFrench: Oui\n";
+  std::ofstream(dir / "broken.txt") << "German: Nein\n";
+  std::ofstream(dir / "ignored.md") << "English: No\nGerman: Nein\n";
+  SetMessageLanguage(dir.string(), "German");
+  EXPECT_EQ(Tr("Yes"), "Ja");
+  EXPECT_EQ(Tr("No"), "No");
+  SetMessageLanguage(dir.string(), "English");
+  EXPECT_EQ(Tr("Yes"), "Yes");
+  std::filesystem::remove_all(dir);
+}
+
+// Every committed message reads in every interface language, keeping the
+// English text's placeholders.
+TEST(Messages, TheCommittedTopicsCoverEveryLanguage) {
+  const std::filesystem::path resources = AM_RESOURCE_DIR;
+  std::set<std::string> languages;
+  for (const auto& entry : std::filesystem::directory_iterator(resources / "languages"))
+    if (entry.path().extension() == ".txt" && entry.path().stem() != "English")
+      languages.insert(entry.path().stem().string());
+  ASSERT_GE(languages.size(), 22u);
+  if (!std::filesystem::exists(resources / "messages")) return;
+  const std::regex placeholder(R"(\{[0-9]+\})");
+  for (const auto& entry : std::filesystem::directory_iterator(resources / "messages")) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string file = entry.path().filename().string();
+    const MessageTopic topic = ParseMessageTopic(ReadAll(entry.path()));
+    EXPECT_EQ(topic.Problem, "") << file;
+    for (const MessageBlock& block : topic.Blocks) {
+      std::multiset<std::string> marks;
+      for (std::sregex_iterator m(block.English.begin(), block.English.end(), placeholder), e; m != e; ++m)
+        marks.insert(m->str());
+      for (const std::string& language : languages) {
+        const auto it = block.Translations.find(language);
+        if (it == block.Translations.end() || it->second.empty()) {
+          ADD_FAILURE() << file << " line " << block.Line << ": no " << language << " text for \"" << block.English
+                        << "\"";
+          continue;
+        }
+        std::multiset<std::string> theirs;
+        for (std::sregex_iterator m(it->second.begin(), it->second.end(), placeholder), e; m != e; ++m)
+          theirs.insert(m->str());
+        EXPECT_EQ(theirs, marks) << file << " line " << block.Line << ", " << language << ": placeholders differ";
+      }
+      for (const auto& [language, text] : block.Translations)
+        EXPECT_TRUE(languages.count(language)) << file << " line " << block.Line << ": unknown language " << language;
+    }
+  }
+}
