@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
@@ -30,14 +31,17 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/qt/qt_services.h"
 #include "platform/ui/grid.h"
@@ -1083,42 +1087,142 @@ class ProgressBarView : public BaseView {
   TProgressBar& bar_;
 };
 
+// The source index shown at pane pixel `d` of `shownSize` pixels when a
+// picture side of `pictureSize` pixels is laid over them (nearest sample).
+int ShownIndex(int d, int shownSize, int pictureSize) {
+  if (shownSize == pictureSize) return d;
+  const int64_t i = (2 * static_cast<int64_t>(d) + 1) * pictureSize / (2 * static_cast<int64_t>(shownSize));
+  return static_cast<int>(std::clamp<int64_t>(i, 0, pictureSize - 1));
+}
+
+// The pane pixels `part` of a 24-bit picture laid over `shown`, in the
+// screen's own format: only what the paint exposes is sampled, at the
+// pane's scale, so a 12-megapixel picture costs what the pane shows of it.
+QImage ShownPart(const TBitmap& picture, const QRect& shown, const QRect& part) {
+  QImage out(part.size(), QImage::Format_RGB32);
+  const int pw = picture.Width(), ph = picture.Height();
+  std::vector<int> columns(static_cast<size_t>(part.width()));
+  for (int i = 0; i < part.width(); ++i) columns[i] = 3 * ShownIndex(part.x() + i - shown.x(), shown.width(), pw);
+  const uint8_t* bits = picture.Bits();
+  for (int j = 0; j < part.height(); ++j) {
+    const uint8_t* row = bits + picture.RowBytes() * ShownIndex(part.y() + j - shown.y(), shown.height(), ph);
+    auto* to = reinterpret_cast<QRgb*>(out.scanLine(j));
+    for (int i = 0; i < part.width(); ++i) {
+      const uint8_t* p = row + columns[i];
+      to[i] = 0xFF000000u | static_cast<QRgb>(p[2]) << 16 | static_cast<QRgb>(p[1]) << 8 | p[0];
+    }
+  }
+  return out;
+}
+
+// Paints at a pace their own cost allows: a paint asked for soon after the
+// last one waits until the time since that paint is many times what it
+// took, and the requests meanwhile become one. A run refreshes its result
+// after every few strokes; so the pane still follows it several times a
+// second while showing it takes a small, bounded share of the run.
+class PaintPace {
+ public:
+  PaintPace() { clock_.start(); }
+  // Milliseconds a paint asked for now should wait; 0 for at once.
+  int Wait() const {
+    if (lastEnd_ < 0) return 0;
+    const qint64 due = lastEnd_ + kSpacing * lastCost_;
+    return static_cast<int>(std::max<qint64>(0, (due - clock_.nsecsElapsed() + 999999) / 1000000));
+  }
+  void Started() { started_ = clock_.nsecsElapsed(); }
+  void Ended() {
+    lastEnd_ = clock_.nsecsElapsed();
+    lastCost_ = lastEnd_ - started_;
+  }
+
+ private:
+  // At most one part in this many of the time goes to the paints.
+  static constexpr qint64 kSpacing = 16;
+  QElapsedTimer clock_;
+  qint64 started_ = 0;
+  qint64 lastEnd_ = -1;
+  qint64 lastCost_ = 0;
+};
+
 class ImageWidget : public Forwarding<QWidget> {
  public:
   ImageWidget(TApplication& app, TImage& image, QWidget* parent)
-      : Forwarding<QWidget>(app, image, true, parent), image_(image) {}
+      : Forwarding<QWidget>(app, image, true, parent), image_(image) {
+    later_.setSingleShot(true);
+    QObject::connect(&later_, &QTimer::timeout, this, [this] { update(); });
+  }
+  // A paint now (or, with `now` false, at the next pass of the loop), or
+  // one later at the pace of the paints.
+  void Paint(bool now) {
+    const int wait = isVisible() ? pace_.Wait() : 0;
+    if (wait == 0) {
+      later_.stop();
+      if (now)
+        repaint();
+      else
+        update();
+    } else if (!later_.isActive()) {
+      later_.start(wait);
+    }
+  }
+  // Where the whole picture lies in the widget.
+  QRect Shown() const {
+    const TBitmap& picture = image_.Picture();
+    if (image_.Stretch()) return rect();
+    const QSize size(picture.Width(), picture.Height());
+    if (image_.Center()) return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    return QRect(QPoint(0, 0), size);
+  }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     const TBitmap& picture = image_.Picture();
     if (picture.Empty()) return;
+    pace_.Started();
     QPainter painter(this);
-    const QImage q = ToQImage(picture);
-    if (image_.Stretch())
-      painter.drawImage(rect(), q);
-    else if (image_.Center())
-      painter.drawImage((width() - q.width()) / 2, (height() - q.height()) / 2, q);
-    else
-      painter.drawImage(0, 0, q);
+    if (picture.PixelFormat() == pf24bit) {
+      const QRect shown = Shown(), part = event->rect() & shown;
+      if (!part.isEmpty()) painter.drawImage(part.topLeft(), ShownPart(picture, shown, part));
+    } else {
+      // Pictures with their own transparency (the small ones) blend as they are.
+      const QImage q = ToQImage(picture);
+      painter.drawImage(Shown(), q);
+    }
+    pace_.Ended();
   }
 
  private:
   TImage& image_;
+  PaintPace pace_;
+  QTimer later_;
 };
 
 class ImageView : public BaseView {
  public:
-  ImageView(QtViewFactory& f, TImage& image) : BaseView(f, image) {
+  ImageView(QtViewFactory& f, TImage& image) : BaseView(f, image), image_(image) {
     Attach(new ImageWidget(f.App(), image, ParentWidget(f, image)));
   }
   void Invalidate() override {
     Sync();  // an auto-sized control may have taken a new size
-    BaseView::Invalidate();
+    if (widget_) Pane().Paint(false);
   }
   void Repaint() override {
     Sync();
-    BaseView::Repaint();
+    if (widget_) Pane().Paint(true);
   }
+
+ protected:
+  // A picture that covers the whole widget paints every pixel of it: what
+  // lies below (the pane's paint box) need not paint first.
+  void SyncSpecific() override {
+    const TBitmap& picture = image_.Picture();
+    const bool covers = !picture.Empty() && picture.PixelFormat() == pf24bit && Pane().Shown().contains(Pane().rect());
+    if (widget_->testAttribute(Qt::WA_OpaquePaintEvent) != covers) widget_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
+  }
+
+ private:
+  ImageWidget& Pane() { return *static_cast<ImageWidget*>(widget_.data()); }
+  TImage& image_;
 };
 
 // What a paint box shows of the drawing made on it since its last paint

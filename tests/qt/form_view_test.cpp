@@ -3,6 +3,7 @@
 // re-parents the window, which hides it: the main window used to vanish
 // while the effect panel was on screen.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QImage>
@@ -16,6 +17,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_style.h"
@@ -57,6 +60,12 @@ struct QtDesk {
   QtViewFactory Views{App};
   QtDesk() { App.SetViews(&Views); }
 };
+
+// A window of the given client size with no border, at the desktop's corner.
+void Borderless(TForm& form, int width, int height) {
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(0, 0, width, height);
+}
 
 }  // namespace
 
@@ -236,8 +245,7 @@ TEST(FormView, DrawingOnAPaintBoxOutsideItsPaintShowsOverTheControlsInFront) {
   if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
   QtDesk desk;
   TForm form("pane");
-  form.SetBorderStyle(bsNone);
-  form.SetBounds(0, 0, 60, 40);
+  Borderless(form, 60, 40);
   TPaintBox box(&form, "box");
   box.SetBounds(0, 0, 60, 40);
   box.OnPaint = [&] { box.Canvas().FillRect(Rect(0, 0, 60, 40)); };
@@ -268,6 +276,101 @@ TEST(FormView, DrawingOnAPaintBoxOutsideItsPaintShowsOverTheControlsInFront) {
   box.Repaint();
   EXPECT_EQ(shown(30, 20), QColor(Qt::red)) << "the next paint drops the line";
   EXPECT_EQ(shown(30, 2), QColor(Qt::white));
+  form.Hide();
+}
+
+// A picture pane samples what it shows of its picture at its own scale:
+// each pane pixel shows the nearest picture pixel.
+TEST(FormView, APictureShowsItsNearestPixelsAtThePanesScale) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("pane");
+  Borderless(form, 100, 80);
+  form.SetColor(clWhite);
+  // Eight colours, four across and two down.
+  const TColor colours[2][4] = {{clRed, clLime, clBlue, clYellow}, {RGB(255, 0, 255), RGB(0, 255, 255), clBlack, clGray}};
+  TBitmap picture(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) picture.Canvas().SetPixel(x, y, colours[y][x]);
+  struct Probe {
+    int x, y;      // on the form
+    int px, py;    // the picture pixel it shows; -1: none
+  };
+  const struct {
+    const char* name;
+    bool stretch, center;
+    TRect bounds;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"as it is", false, false, Bounds(10, 10, 40, 30), {{11, 10, 1, 0}, {13, 11, 3, 1}, {15, 15, -1, -1}}},
+      {"stretched", true, false, Bounds(0, 0, 40, 20), {{5, 5, 0, 0}, {35, 15, 3, 1}, {15, 5, 1, 0}, {29, 10, 2, 1}}},
+      {"shrunk", true, false, Bounds(0, 0, 2, 1), {{0, 0, 1, 1}, {1, 0, 3, 1}}},
+      {"centred", false, true, Bounds(0, 0, 20, 10), {{10, 5, 2, 1}, {8, 4, 0, 0}, {2, 2, -1, -1}}},
+  };
+  for (const auto& c : cases) {
+    TImage pane(&form, "picture");
+    pane.SetStretch(c.stretch);
+    pane.SetCenter(c.center);
+    pane.SetBounds(c.bounds.Left, c.bounds.Top, c.bounds.Width(), c.bounds.Height());
+    pane.SetPicture(picture);
+    form.Show();
+    QApplication::processEvents();
+    QWidget* window = desk.Views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr);
+    const QImage shot = window->grab().toImage();
+    for (const Probe& p : c.probes) {
+      const TColor expected = p.px < 0 ? clWhite : colours[p.py][p.px];
+      EXPECT_EQ(QColor(shot.pixel(p.x, p.y)), QColor(GetRValue(expected), GetGValue(expected), GetBValue(expected)))
+          << c.name << " at " << p.x << "," << p.y;
+    }
+    form.Hide();
+  }
+}
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A run refreshes its result after every few strokes: the pane paints at
+// the pace its own paints allow, and the last refresh is never lost.
+TEST(FormView, APictureRefreshedOverAndOverPaintsAtItsPaceAndEndsOnTheLastOne) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("result");
+  Borderless(form, 640, 480);
+  TImage pane(&form, "picture");
+  pane.SetStretch(true);
+  pane.SetBounds(0, 0, 640, 480);
+  TBitmap picture(1600, 1200);
+  picture.Fill(clBlue);
+  pane.SetPicture(picture);
+  form.Show();
+  QApplication::processEvents();
+  QWidget* widget = desk.Views.WidgetOf(&pane);
+  ASSERT_NE(widget, nullptr);
+  PaintCounter counter;
+  widget->installEventFilter(&counter);
+  pane.Refresh();
+  ASSERT_EQ(counter.paints, 1) << "the first refresh paints at once";
+  constexpr int refreshes = 200;
+  for (int i = 0; i < refreshes; ++i) {
+    if (i == refreshes - 1) pane.Picture().Fill(clRed);
+    pane.PictureChanged();
+    pane.Refresh();
+    QApplication::processEvents();
+  }
+  EXPECT_LT(counter.paints, refreshes / 4);
+  const int beforeLast = counter.paints;
+  QElapsedTimer waited;
+  waited.start();
+  while (counter.paints == beforeLast && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_GT(counter.paints, beforeLast) << "the refreshes held back end in one paint";
+  EXPECT_EQ(QColor(widget->grab().toImage().pixel(320, 240)), QColor(Qt::red));
+  widget->removeEventFilter(&counter);
   form.Hide();
 }
 

@@ -1,0 +1,222 @@
+// The program's own run at 12 megapixels as the user starts it: the real
+// forms and the Qt view (on Qt's offscreen platform unless another is
+// asked for), timed from Draw! on the panel until the run has ended and the
+// panel is back, at the fit zoom and at 100 %, beside the same effect's
+// full-size run without any window.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "bench/support/bench_effects.h"
+#include "bench/support/bench_run.h"
+#include "effects/registry.h"
+#include "panel/effect_panel.h"
+#include "platform/core/random.h"
+#include "platform/graphics/codecs.h"
+// Qt's keywords after the effect headers, which name a parameter "slots".
+#include <QApplication>
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/qt/qt_pump.h"
+#include "platform/qt/qt_services.h"
+#include "platform/qt/qt_style.h"
+#include "platform/qt/qt_views.h"
+#include "platform/ui/clock.h"
+
+namespace {
+
+// Qt's application, made once for the whole benchmark program.
+void EnsureQt() {
+  static std::unique_ptr<QApplication> qt = [] {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Settings of its own, so a developer's stored window and language stay out.
+    const std::string config = "/tmp/am_program_run_bench_" + std::to_string(::getpid());
+    std::filesystem::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "program_run";
+    static char* argv[] = {name, nullptr};
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
+  }();
+}
+
+// The program as its entry wires it.
+struct QtProgram {
+  explicit QtProgram(std::vector<std::string> arguments = {}) {
+    EnsureQt();
+    styles = std::make_unique<QtStyles>(ResourceDirectory() + "/styles");
+    styles->SetStyle("Charcoal Dark Slate");
+    services.Styles = styles.get();
+    app = std::make_unique<TApplication>(clock, &pump, services.All());
+    app->SetPumpInterval(5);
+    views = std::make_unique<QtViewFactory>(*app);
+    app->SetViews(views.get());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect all = screen->geometry(), work = screen->availableGeometry();
+      app->Screen().Width = all.width();
+      app->Screen().Height = all.height();
+      app->Screen().WorkArea = Bounds(work.x(), work.y(), work.width(), work.height());
+    }
+    program = std::make_unique<Program>(*app, std::move(arguments));
+  }
+  ~QtProgram() {
+    if (program) program->Form1().UndoPrefetch.Wait();
+    program.reset();
+  }
+
+  // The start as the entry makes it, up to the main window on screen.
+  void Start() {
+    program->Start();
+    bool idled = false;
+    TForm1& main = program->Form1();
+    app->RunLoop([&] { return main.Visible() && main.FirstIdleDone; }, -1, &idled);
+  }
+
+  // The loop until nothing waits and idle has run.
+  void Settle() {
+    bool idled = false;
+    const int before = app->IdleCount();
+    app->RunLoop([&] { return app->IdleCount() > before + 1; }, -1, &idled);
+  }
+
+  std::unique_ptr<QtStyles> styles;
+  RealClock clock;
+  QtEventPump pump;
+  DesktopServices services;
+  std::unique_ptr<TApplication> app;
+  std::unique_ptr<QtViewFactory> views;
+  std::unique_ptr<Program> program;
+};
+
+QtProgram& Shared() {
+  static QtProgram* program = [] {
+    auto* p = new QtProgram;
+    p->Start();
+    return p;
+  }();
+  return *program;
+}
+
+// The photograph as a JPEG file, written once.
+const std::string& PhotoFile() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/am_program_run_bench_" + std::to_string(::getpid()) + ".jpg";
+    WriteFileAtomically(file, EncodeJPEG(BenchPhoto()));
+    return file;
+  }();
+  return path;
+}
+
+// From the launch to the main window on screen showing the photograph given
+// on the command line, the splash's own pauses included.
+void BM_StartUp(benchmark::State& state) {
+  const std::string& photo = PhotoFile();
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    QtProgram p({photo});
+    p.Start();
+    TForm1& main = p.program->Form1();
+    p.app->RunLoop([&] { return main.SourceWidth == BenchPhoto().Width(); });
+    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+  }
+}
+
+enum Zoom { Fit = 0, Natural = 100 };
+
+void BM_DrawToEnd(benchmark::State& state) {
+  const int effect = static_cast<int>(state.range(0));
+  const Zoom zoom = static_cast<Zoom>(state.range(1));
+  QtProgram& p = Shared();
+  TForm1& main = p.program->Form1();
+  TForm4& panel = p.program->Form4();
+  for (auto _ : state) {
+    state.PauseTiming();
+    main.PutBatchPicture(TBitmap(BenchPhoto()), "photo.jpg");
+    if (zoom == Fit)
+      main.TrackBar3.SetPosition(std::min({main.PaintBox2.Width() * 100 / main.ResultWidth,
+                                           main.PaintBox2.Height() * 100 / main.ResultHeight, 100}));
+    panel.Show();
+    panel.ListBox1.SetItemIndex(EffectRow(effect));
+    panel.ListBox1Click();
+    p.Settle();
+    RandSeed = 0;
+    state.ResumeTiming();
+    panel.SpeedButton1Click();
+    p.app->RunLoop([&] { return main.Timer1.Interval() == 0 && !p.program->Run.Busy && panel.Visible(); });
+  }
+  state.SetItemsProcessed(state.iterations() * BenchPhoto().Width() * BenchPhoto().Height());
+}
+
+// A stop a second after Draw! (the user's Esc answered with OK), timed to
+// the end of the run; effects done before it report no stop.
+void BM_StopMidRun(benchmark::State& state) {
+  const int effect = static_cast<int>(state.range(0));
+  QtProgram& p = Shared();
+  TForm1& main = p.program->Form1();
+  TForm4& panel = p.program->Form4();
+  double stopToEnd = 0;
+  for (auto _ : state) {
+    main.PutBatchPicture(TBitmap(BenchPhoto()), "photo.jpg");
+    panel.Show();
+    panel.ListBox1.SetItemIndex(EffectRow(effect));
+    panel.ListBox1Click();
+    p.Settle();
+    RandSeed = 0;
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    QTimer::singleShot(1000, [&] {
+      if (!p.program->Run.Busy) return;
+      p.program->Run.StopRequested = true;
+      p.program->Run.BatchCancelled = true;
+      stoppedAt = clock.nsecsElapsed();
+    });
+    clock.start();
+    panel.SpeedButton1Click();
+    p.app->RunLoop([&] { return main.Timer1.Interval() == 0 && !p.program->Run.Busy && panel.Visible(); });
+    if (stoppedAt >= 0) stopToEnd = static_cast<double>(clock.nsecsElapsed() - stoppedAt) / 1e6;
+    p.program->Run.BatchCancelled = false;
+  }
+  state.counters["stop_to_end_ms"] = stopToEnd;
+}
+
+void BM_FullSizeRun(benchmark::State& state) { BenchFullSizeEffect(state, static_cast<int>(state.range(0)), BenchPhoto()); }
+
+// AM_EFFECTS="4,28" limits the effects; every one by default.
+std::vector<int> ChosenEffects() {
+  std::vector<int> chosen;
+  if (const char* list = std::getenv("AM_EFFECTS")) {
+    for (const char* s = list; *s;) {
+      char* end = nullptr;
+      chosen.push_back(static_cast<int>(std::strtol(s, &end, 10)));
+      s = *end ? end + 1 : end;
+    }
+    return chosen;
+  }
+  for (const EffectDescriptor* d : AllEffects()) chosen.push_back(d->Number);
+  return chosen;
+}
+
+const bool registered = [] {
+  // Before the others: it builds its own program, and only one lives at a time.
+  benchmark::RegisterBenchmark("StartUp", BM_StartUp)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+  for (int effect : ChosenEffects()) {
+    benchmark::RegisterBenchmark("FullSizeRun", BM_FullSizeRun)->Arg(effect)->ArgName("effect")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int zoom : {Fit, Natural})
+      benchmark::RegisterBenchmark("DrawToEnd", BM_DrawToEnd)->Args({effect, zoom})->ArgNames({"effect", "zoom"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StopMidRun", BM_StopMidRun)->Arg(effect)->ArgName("effect")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
