@@ -175,7 +175,8 @@ void Program::Start() {
   }
 
   App.GetClock().Sleep(200);
-  FadeSplash();
+  // Without a compositor the fade's steps never reach the screen.
+  if (DesktopService* desktop = App.GetServices().Desktop; !desktop || desktop->ShowsTranslucency()) FadeSplash();
   splash_->Hide();
   App.ProcessMessages();
   App.ProcessMessages();

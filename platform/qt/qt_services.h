@@ -71,6 +71,9 @@ class QtDesktop : public DesktopService {
   // Qt's own translation of the first language installed with Qt, in place
   // of the one loaded before; English where Qt has none.
   void SetDialogLanguage(const std::vector<std::string>& codes) override;
+  // Asks the X server whether a compositing manager runs; Wayland always
+  // composites, the offscreen platform never shows anything.
+  bool ShowsTranslucency() override;
   // The language whose Qt translation is loaded; "" for none (English).
   const std::string& DialogLanguage() const { return dialogLanguage_; }
 

@@ -135,6 +135,9 @@ class DesktopService {
   // file, colour, font and print dialogs) in the first of these languages
   // that the desktop has them for ("de", "pt_BR"); with none, English.
   virtual void SetDialogLanguage(const std::vector<std::string>& codes) = 0;
+  // Whether a window's partial opacity shows on screen (a compositor runs);
+  // without it a fade is invisible and not worth waiting for.
+  virtual bool ShowsTranslucency() { return true; }
 };
 
 // The look of every window, by the style's name.

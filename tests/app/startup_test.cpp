@@ -22,6 +22,30 @@ TEST_F(ProgramTest, FormsAreBuiltInTheirOrderAndTheMainWindowWaitsHidden) {
   EXPECT_GE(desk.Clock.NowMs(), 200 + 16 * 25 + 10 * 25);
 }
 
+TEST_F(ProgramTest, TheSplashFadesOnlyWhereTheDesktopCanShowIt) {
+  constexpr int64_t hold = 200, fadePauses = 16 * 25 + 10 * 25;
+  const struct {
+    bool translucency;
+    bool waitsForFade;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    TestDesktop local;
+    local.Fakes.Desktop.Translucency = c.translucency;
+    Program p(local.App, {});
+    const int64_t before = local.Clock.NowMs();
+    p.Start();
+    const int64_t spent = local.Clock.NowMs() - before;
+    EXPECT_GE(spent, hold) << c.translucency;
+    if (c.waitsForFade)
+      EXPECT_GE(spent, hold + fadePauses);
+    else
+      EXPECT_LT(spent, hold + fadePauses / 2);
+    EXPECT_EQ(p.Splash(), nullptr);
+    local.App.RunUntilIdle();
+    EXPECT_TRUE(p.Form1().Visible()) << c.translucency;
+  }
+}
+
 TEST_F(ProgramTest, AFormThatFailsToBuildIsReportedAndStartUpGoesOn) {
   const struct {
     std::string number;
