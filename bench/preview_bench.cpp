@@ -1,7 +1,7 @@
 // Every effect's live preview chain, as the panel runs it (panel visible,
 // Busy only for the effects whose preview sets it): the 200-pixel window at
-// 100 % from a sample photograph, and the 800-pixel window at 25 % from the
-// photograph enlarged.
+// 100 % from a sample photograph, and the 400-pixel window at 50 % and the
+// 800-pixel one at 25 % from the photograph enlarged.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -31,8 +31,11 @@ TBitmap CentreWindow(const TBitmap& picture, int side) {
 const TBitmap& Window(int side) {
   static const TBitmap small =
       CentreWindow(LoadPicture(std::string(AM_TESTDATA_DIR) + "/photos/coffee.png"), 200);
-  static const TBitmap large = CentreWindow(LargePhoto("coffee.png", 1.0), 800);
-  return side == 200 ? small : large;
+  if (side == 200) return small;
+  static const TBitmap enlarged = LargePhoto("coffee.png", 1.0);
+  static const TBitmap half = CentreWindow(enlarged, 400);
+  static const TBitmap quarter = CentreWindow(enlarged, 800);
+  return side == 400 ? half : quarter;
 }
 
 // The panel's state before a preview of `effect`.
@@ -83,7 +86,7 @@ const int kRegistered = [] {
     for (char& c : text)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     const std::string name = "BM_Preview/" + std::to_string(effect) + "_" + text;
-    benchmark::RegisterBenchmark(name.c_str(), BM_Preview, effect)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), BM_Preview, effect)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
   }
   return 0;
 }();
