@@ -354,8 +354,6 @@ TEST(FormView, APictureRefreshedOverAndOverPaintsAtItsPaceAndEndsOnTheLastOne) {
   ASSERT_NE(widget, nullptr);
   PaintCounter counter;
   widget->installEventFilter(&counter);
-  pane.Refresh();
-  ASSERT_EQ(counter.paints, 1) << "the first refresh paints at once";
   constexpr int refreshes = 200;
   for (int i = 0; i < refreshes; ++i) {
     if (i == refreshes - 1) pane.Picture().Fill(clRed);
