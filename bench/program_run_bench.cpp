@@ -183,7 +183,8 @@ void BM_StopMidRun(benchmark::State& state) {
     });
     clock.start();
     panel.SpeedButton1Click();
-    p.app->RunLoop([&] { return main.Timer1.Interval() == 0 && !p.program->Run.Busy && panel.Visible(); });
+    // A stopped run brings no panel back; the stop itself shows it.
+    p.app->RunLoop([&] { return main.Timer1.Interval() == 0 && !p.program->Run.Busy; });
     if (stoppedAt >= 0) stopToEnd = static_cast<double>(clock.nsecsElapsed() - stoppedAt) / 1e6;
     p.program->Run.BatchCancelled = false;
   }
