@@ -160,10 +160,6 @@ const Row kEffectPanel[] = {
     {41, "Label3", P::Hint},
 };
 
-// Effect list rows that are single entries (-1: built by rule).
-const int kEffectListEntries[35] = {81, 82, 83, 84, 85, -1,  -1,  86,  87,  -1,  88,  89,  90,  91,  92,  93, 94, 95,
-                                    199, -1, -1, 96, 97, 98, 99, 100, 206, -1, 230, 101, 102, 103, 104, 105, -1};
-
 const Row kFramesDialog[] = {
     {115, ""},
     {116, "Label1"},
@@ -433,18 +429,20 @@ std::vector<TextTarget> InterfaceTextTargets(const LanguageText& list, const std
 
   AddRows(out, "Form4", list, kEffectPanel);
   add("Form4", "SpeedButton1", std::string(7, ' ') + E(80));
-  for (int row = 0; row < 35; ++row) {
+  for (int row = 0; row < EffectListRowCount(); ++row) {
     std::string text;
-    switch (row) {
-      case 5: text = DropLast(E(82)) + "4"; break;
-      case 6: text = DropLast(E(82)) + "5"; break;
-      case 9: text = DropLast(E(87)) + "2"; break;
-      case 19: text = ReplaceAll(E(89), '1', "9"); break;
-      case 20: text = ReplaceAll(E(95), '7', "10"); break;
-      case 27: text = E(206) + " 2"; break;
-      case 34: text = E(106) + std::string(53, ' '); break;
-      default: text = E(kEffectListEntries[row]);
+    if (const ListHeading* heading = HeadingOnRow(row)) {
+      text = E(heading->Entry);
+    } else {
+      const ListEntryText& entry = EffectOnRow(row)->ListEntry;
+      switch (entry.How) {
+        case ListEntryText::AsIs: text = E(entry.Entry); break;
+        case ListEntryText::LastCharacter: text = DropLast(E(entry.Entry)) + entry.Text; break;
+        case ListEntryText::EveryCharacter: text = ReplaceAll(E(entry.Entry), entry.Character, entry.Text); break;
+        case ListEntryText::Append: text = E(entry.Entry) + entry.Text; break;
+      }
     }
+    if (row == EffectListRowCount() - 1) text += std::string(LastListRowPadding, ' ');
     add("Form4", "ListBox1", std::move(text), P::Item, row);
   }
 

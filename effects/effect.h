@@ -1,5 +1,5 @@
 #pragma once
-// What the program knows about one effect: its number and list row, its five
+// What the program knows about one effect: its number and list text, its five
 // parameter slots (defaults, ranges, captions, which are shown), its "MAX"
 // slot, and the chains that render it at full size, in the live preview and
 // under the manual brush. Each effect declares its own beside its renderer;
@@ -95,6 +95,11 @@ struct PreviewSteps {
   bool ShowsDoubleSize = false;
   // The preview picture's pen is white before the chain.
   bool WhitePen = false;
+  // The panel softens the preview it shows (the chain leaves finishing out).
+  bool SoftenedWhenShown = false;
+  // Busy and the rendering effect stay as the chain leaves them; after every
+  // other preview the panel clears both.
+  bool KeepsRunState = false;
   // `preview` arrives holding the same window cut from the result picture
   // (the merge blends into it).
   bool StartsFromResult = false;
@@ -102,10 +107,36 @@ struct PreviewSteps {
   SlotSet StoredSlots = AllSlots;
 };
 
+// The effect list row's text in the interface languages: an entry of the
+// interface text list; for an effect no entry names, another effect's entry
+// changed.
+struct ListEntryText {
+  enum Change { AsIs, LastCharacter, EveryCharacter, Append };
+  int Entry;
+  // LastCharacter: the entry's last character replaced by Text;
+  // EveryCharacter: each Character in it replaced by Text; Append: Text
+  // appended.
+  Change How = AsIs;
+  char Character = 0;
+  const char* Text = "";
+};
+
+struct EffectDescriptor;
+
+// How the effect list's sample picture of the effect is made.
+struct SampleSteps {
+  // Rendered with the paper texture on (the finishing options alone show it).
+  bool PaperTexture = false;
+  // Rendered onto this effect's sample as the result picture (the merge).
+  const EffectDescriptor* Over = nullptr;
+};
+
 struct EffectDescriptor {
-  int Number;            // 0..28: CurrentEffect, parameter files, scripts
-  int ListRow;           // row of the effect list
-  const char* ListText;  // English text of that row
+  // CurrentEffect, parameter files, scripts. The list row follows from the
+  // effect's place in the registry.
+  int Number;
+  const char* ListText;  // English text of the list row
+  ListEntryText ListEntry;
   std::array<int, EffectSlots> Defaults;
   std::array<SlotCaption, EffectSlots> Captions;
   std::array<SlotRange, EffectSlots> Ranges = StandardSlotRanges;
@@ -115,12 +146,18 @@ struct EffectDescriptor {
   // On the panel, slot MinOf follows slot MaxOf downward (-1: no pair).
   int MinOfPair = -1;
   int MaxOfPair = -1;
-  // The row is refused while source and result differ in size (the merge).
+  // The effect blends the source into the result (the merge): its row is
+  // refused while the two differ in size, a brush stroke renders onto the
+  // result's region and ends the rendering at once, and the panel shown in
+  // brush mode keeps its preview instead of the raw window.
   bool NeedsEqualSizes = false;
+  // It keeps drawing until stopped: closing the panel stops a rendering of it.
+  bool StopsWhenPanelCloses = false;
 
   FullSizeChain FullSize;
   RunSteps Run = {};
   PreviewChain Preview = nullptr;
   PreviewSteps PreviewExtras = {};
   BrushChain Brush = nullptr;
+  SampleSteps Sample = {};
 };

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "automation/automation_forms.h"
+#include "effects/registry.h"
 #include "panel/panel_effects.h"
 #include "panel/parameter_file.h"
 #include "panel/sample_popup.h"
@@ -19,50 +20,33 @@ namespace pe = panel_effects;
 
 namespace {
 
-constexpr int kHeadingRows[] = {0, 7, 10, 21, 29, 33};
-constexpr int kMergeRow = 32;
-constexpr int kNoEffectRow = 34;
-
-const char* HeadingText(int row) {
-  switch (row) {
-    case 0: return "Pencil sketch effects";
-    case 7: return "Pen & Ink sketch effects";
-    case 10: return "Painting effects";
-    case 21: return "Stylized effects";
-    case 29: return "Miscellaneous effects";
-    case 33: return "No effect";
-    default: return "";
-  }
-}
-
 }  // namespace
 
-bool IsHeadingRow(int row) {
-  for (int h : kHeadingRows)
-    if (h == row) return true;
-  return false;
-}
+int EffectListRows() { return pe::ListRows(); }
+
+bool IsHeadingRow(int row) { return pe::IsHeading(row); }
 
 int RowEffect(int row) {
   const int effect = pe::OnRow(row);
-  return effect >= 0 ? effect : 14;
+  return effect >= 0 ? effect : NoFilterEffect;
 }
 
-int EffectRow(int effect) { return pe::ListRow(pe::Valid(effect) ? effect : 14); }
+int EffectRow(int effect) { return pe::ListRow(pe::Valid(effect) ? effect : NoFilterEffect); }
+
+int NoEffectRow() { return EffectRow(NoFilterEffect); }
 
 std::string EffectRowText(int row) {
-  if (row < 0 || row >= EffectListRows) return "";
-  if (IsHeadingRow(row)) return HeadingText(row);
+  if (row < 0 || row >= EffectListRows()) return "";
+  if (IsHeadingRow(row)) return pe::HeadingText(row);
   std::string text = pe::ListText(RowEffect(row));
   // The last row is padded so that its text fills the box.
-  if (row == kNoEffectRow) text += std::string(53, ' ');
+  if (row == EffectListRows() - 1) text += std::string(LastListRowPadding, ' ');
   return text;
 }
 
 int SampleIndexOfRow(int row) {
   int headings = 0;
-  for (int h : kHeadingRows)
-    if (h <= row) ++headings;
+  for (int r = 0; r <= row; ++r) headings += IsHeadingRow(r);
   return row - headings;
 }
 
@@ -89,6 +73,10 @@ TLabel& TForm4::CaptionLabel(int slot) {
 
 bool TForm4::SizesDiffer() const {
   return program_.MainWindow().PictureSizesDiffer();
+}
+
+bool TForm4::RowRefused(int row) const {
+  return !IsHeadingRow(row) && pe::NeedsEqualSizes(RowEffect(row)) && SizesDiffer();
 }
 
 TForm16* TForm4::Popup() const { return program_.Form16Ptr(); }
@@ -146,8 +134,8 @@ void TForm4::ChangeBox(int row) { Edit1.SetText(ListBox1.Items()[row]); }
 void TForm4::ListBox1Click() {
   int row = ListBox1.ItemIndex();
   if (row == -1 || IsHeadingRow(row)) return;
-  if (pe::NeedsEqualSizes(RowEffect(row)) && SizesDiffer()) {
-    row = kNoEffectRow;
+  if (RowRefused(row)) {
+    row = NoEffectRow();
     ListBox1.SetItemIndex(row);
   }
   ChangeBox(row);
@@ -172,8 +160,8 @@ void TForm4::Edit1Click() {
     CloseList();
     return;
   }
-  if (row == kMergeRow && SizesDiffer()) {
-    row = kNoEffectRow;
+  if (RowRefused(row)) {
+    row = NoEffectRow();
     ListBox1.SetItemIndex(row);
   }
   // Opening commits a row an earlier hover left highlighted.
@@ -187,7 +175,7 @@ void TForm4::Image5Click() { Edit1Click(); }
 void TForm4::ListBox1MouseMove(int x, int y) {
   if (ListBox1.ItemIndex() != -1) {
     const int row = ListBox1.ItemAtPos(x, y);
-    if (row >= 0 && !IsHeadingRow(row) && !(row == kMergeRow && SizesDiffer())) ListBox1.SetItemIndex(row);
+    if (row >= 0 && !IsHeadingRow(row) && !RowRefused(row)) ListBox1.SetItemIndex(row);
   }
   ListBox1.Invalidate();
 }
@@ -216,7 +204,7 @@ void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
   canvas.Font.Name = "Arial";
   canvas.Font.Height = -12;
   canvas.Font.Color = selected ? palette.HighlightedText : palette.Text;
-  if (index == kMergeRow && SizesDiffer()) canvas.Font.Color = palette.Refused;
+  if (RowRefused(index)) canvas.Font.Color = palette.Refused;
   canvas.Brush.Style = bsClear;
   const std::string text = IsHeadingRow(index) ? ListBox1.Items()[index] : "     >  " + ListBox1.Items()[index];
   canvas.Font.Style = IsHeadingRow(index) ? fsBold : 0;
@@ -234,7 +222,7 @@ void TForm4::FormKeyDown(TKey& key, TShiftState) {
       int row = ListBox1.ItemIndex();
       if (row > 1) {
         --row;
-        if (row == kMergeRow && SizesDiffer()) row = kMergeRow - 1;
+        if (RowRefused(row)) --row;
         ListBox1.SetItemIndex(row);
       }
       if (row >= 0) ChangeBox(row);
@@ -247,7 +235,7 @@ void TForm4::FormKeyDown(TKey& key, TShiftState) {
       int row = ListBox1.ItemIndex();
       if (row < ListBox1.Count() - 1) {
         ++row;
-        if (row == kMergeRow && SizesDiffer()) row = kNoEffectRow;
+        if (RowRefused(row)) row = NoEffectRow();
         ListBox1.SetItemIndex(row);
       }
       if (row >= 0) ChangeBox(row);

@@ -17,12 +17,15 @@
 class Program;
 class TForm16;
 
-// Rows of the effect list: 29 effects under 6 headings.
-constexpr int EffectListRows = 35;
+// Rows of the effect list: the effects under their headings.
+int EffectListRows();
 bool IsHeadingRow(int row);
-// The effect of a row; headings and rows outside the list give 14.
+// The effect of a row; headings and rows outside the list give the
+// finishing options alone.
 int RowEffect(int row);
 int EffectRow(int effect);
+// The row of the finishing options alone, where a refused row goes.
+int NoEffectRow();
 // English row texts.
 std::string EffectRowText(int row);
 // Sample picture of a row: the row less the headings before it.
@@ -33,6 +36,10 @@ struct ListPalette {
   TColor Row, Highlighted, Text, HighlightedText, Refused;
 };
 ListPalette ListPaletteOf(const std::string& styleName);
+
+// RenderingEffect while nothing renders (effect 0's number too: a preview of
+// effect 0 looks like none).
+constexpr int NothingRendering = 0;
 
 class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
  public:
@@ -92,7 +99,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
 
   // --- fields ---
   int CurrentEffect = 0;
-  int RenderingEffect = 0;
+  int RenderingEffect = NothingRendering;
   bool PanelDocked = false;
   bool CloseRequested = false;
   bool FirstActivation = true;
@@ -242,6 +249,8 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
 
  private:
   bool SizesDiffer() const;
+  // The row's effect is refused: the merge while the pictures differ in size.
+  bool RowRefused(int row) const;
   bool CharcoalStyle() const;
   TForm16* Popup() const;
   void ShowList();

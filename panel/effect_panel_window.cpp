@@ -107,11 +107,11 @@ void TForm4::LayOut() {
   Edit1.OnClick = [this] { Edit1Click(); };
   Edit1.OnChange = [this] { Edit1Change(); };
   for (TImage* arrow : {&Image5, &Image3, &Image9}) arrow->OnClick = [this] { Image5Click(); };
-  ListBox1.SetBounds(178, kBar + 35, 270, 461);
   ListBox1.Style = lbOwnerDrawFixed;
   ListBox1.ItemHeight = 13;
+  ListBox1.SetBounds(178, kBar + 35, 270, EffectListRows() * ListBox1.ItemHeight + 6);
   std::vector<std::string> rows;
-  for (int r = 0; r < EffectListRows; ++r) rows.push_back(EffectRowText(r));
+  for (int r = 0; r < EffectListRows(); ++r) rows.push_back(EffectRowText(r));
   ListBox1.SetItems(rows);
   ListBox1.Hide();
   ListBox1.OnClick = [this] { ListBox1Click(); };
@@ -407,14 +407,14 @@ void TForm4::FormShow() {
   StyleChanged();
   const int screenHeight = program_.App.Screen().Height;
   if (Top() + 600 > screenHeight) SetTop(std::max(screenHeight - 600, 0));
-  const bool raw = !(program_.Context().ManualBrushActive() && CurrentEffect != 13);
+  const bool raw = !(program_.Context().ManualBrushActive() && !pe::NeedsEqualSizes(CurrentEffect));
   if (raw) ShowRawWindow(198);
   Go_Button.SetFocus();
   program_.App.ProcessMessages();
   if (ListBox1.ItemIndex() == -1) ListBox1.SetItemIndex(1);
-  if (ListBox1.ItemIndex() == 32 && SizesDiffer()) {
-    ListBox1.SetItemIndex(34);
-    ChangeBox(34);
+  if (RowRefused(ListBox1.ItemIndex())) {
+    ListBox1.SetItemIndex(NoEffectRow());
+    ChangeBox(NoEffectRow());
   }
   if (raw) Timer1.SetInterval(500);
 }
@@ -480,7 +480,8 @@ void TForm4::Timer2Timer() {
 void TForm4::FormClose() {
   CloseList();
   if (ScriptWindowLink* scripts = program_.ScriptWindow()) scripts->CloseWithPanel();
-  if (RenderingEffect == 22) program_.Context().SetStopRequested(true);
+  if (RenderingEffect != NothingRendering && pe::StopsWhenPanelCloses(RenderingEffect))
+    program_.Context().SetStopRequested(true);
 }
 
 void TForm4::Label3Click() {
@@ -587,7 +588,7 @@ void TForm4::Timer1Timer() {
   AppRenderContext& ctx = program_.Context();
   if (program_.App.Screen().LeftButtonDown || ctx.Busy() || !Visible() || ctx.StopRequested()) return;
   if (program_.Run.Finalizing) program_.Run.Finalizing = false;
-  if (RenderingEffect != 0) return;
+  if (RenderingEffect != NothingRendering) return;
   RenderingEffect = CurrentEffect;
   // The text dialog's flag that its caption is drawn on the result stays as
   // it is: the dialog needs it to take the caption away again.
@@ -660,16 +661,16 @@ void TForm4::RenderPreview() {
   program_.App.ProcessMessages();
 
   // The merge needs pictures of one width; otherwise the options alone.
-  if (CurrentEffect == 13 && main.SourcePicture().Width() != main.ResultPicture().Width()) CurrentEffect = NoFilterEffect;
+  if (pe::NeedsEqualSizes(CurrentEffect) && main.SourcePicture().Width() != main.ResultPicture().Width()) CurrentEffect = NoFilterEffect;
   ApplyEffectLayout();
   const int effect = CurrentEffect;
   const EffectDescriptor& descriptor = EffectByNumber(effect);
   if (descriptor.PreviewExtras.SetsBusy) ctx.SetBusy(true);
   if (descriptor.PreviewExtras.StartsFromResult) PreviewBitmap = CutPreviewWindow(main.ResultPicture());
   descriptor.Preview(ctx, crop, PreviewBitmap);
-  if (effect != 0) {
+  if (!descriptor.PreviewExtras.KeepsRunState) {
     ctx.SetBusy(false);
-    RenderingEffect = 0;
+    RenderingEffect = NothingRendering;
   }
   ShowRendering(effect);
 }
@@ -686,7 +687,7 @@ void TForm4::ShowRendering(int effect) {
     SharpenBitmap(shown);
     picture.Assign(shown);
   }
-  if (effect == 0) SoftenBitmap(picture);
+  if (pe::SoftensShownPreview(effect)) SoftenBitmap(picture);
   TCanvas& canvas = Image2.Canvas();
   canvas.Pen.Color = clBlack;
   canvas.Pen.Width = 1;

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "imaging/resample.h"
 #include "panel/effect_panel.h"
+#include "panel/panel_effects.h"
 #include "platform/graphics/canvas.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr int kHandCursorSlot = 3;
 
 // The effect whose region renders clears its own mark at once; the others
 // keep the preview and the run away until the next idle moment.
-constexpr int kMergeEffect = 13;
 
 }  // namespace
 
@@ -274,7 +274,9 @@ void TForm13::EndBrushStroke(int x, int y) {
   TBitmap& result = main.Image2.Picture();
   TBitmap src = CopyRegion(main.Image1.Picture(), Rect(region.Left - offset.X, region.Top - offset.Y,
                                                        region.Right - offset.X, region.Bottom - offset.Y));
-  TBitmap dst = effect == kMergeEffect ? CopyRegion(result, region) : src;
+  // The merge blends the source into the result's pixels.
+  const bool merge = panel_effects::NeedsEqualSizes(effect);
+  TBitmap dst = merge ? CopyRegion(result, region) : src;
   if (panel) panel->Hide();
   main.ProcessManualBrush(src, dst);
   if (panel) main.Label4.SetCaption(panel->Edit1.Text() + "   ");
@@ -285,7 +287,7 @@ void TForm13::EndBrushStroke(int x, int y) {
   main.Image2.Refresh();
   ctx.SetBusy(false);
   ManualBrushMask.Reset();
-  if (effect == kMergeEffect) {
+  if (merge) {
     ctx.SetBusy(false);
     if (panel) panel->RenderingEffect = 0;
   }

@@ -6,11 +6,19 @@ namespace panel_effects {
 
 int Count() { return EffectCount(); }
 bool Valid(int effect) { return ValidEffect(effect); }
-int ListRow(int effect) { return EffectByNumber(effect).ListRow; }
+int ListRows() { return EffectListRowCount(); }
+int ListRow(int effect) { return ListRowOf(effect); }
 
 int OnRow(int row) {
   const EffectDescriptor* effect = EffectOnRow(row);
   return effect ? effect->Number : -1;
+}
+
+bool IsHeading(int row) { return HeadingOnRow(row) != nullptr; }
+
+std::string HeadingText(int row) {
+  const ListHeading* heading = HeadingOnRow(row);
+  return heading ? heading->English : "";
 }
 
 std::string ListText(int effect) { return EffectByNumber(effect).ListText; }
@@ -37,6 +45,9 @@ bool NeedsEqualSizes(int effect) { return EffectByNumber(effect).NeedsEqualSizes
 bool ShowsBrushButtons(int effect) { return EffectByNumber(effect).PreviewExtras.ShowsBrushButtons; }
 bool ShowsDoubleSize(int effect) { return EffectByNumber(effect).PreviewExtras.ShowsDoubleSize; }
 bool WhitePen(int effect) { return EffectByNumber(effect).PreviewExtras.WhitePen; }
+bool SoftensShownPreview(int effect) { return EffectByNumber(effect).PreviewExtras.SoftenedWhenShown; }
+bool PreviewKeepsRunState(int effect) { return EffectByNumber(effect).PreviewExtras.KeepsRunState; }
+bool StopsWhenPanelCloses(int effect) { return EffectByNumber(effect).StopsWhenPanelCloses; }
 bool StoredSlot(int effect, int slot) { return EffectByNumber(effect).PreviewExtras.StoredSlots.Has(slot); }
 
 }  // namespace panel_effects

@@ -10,9 +10,14 @@ struct Range {
 
 int Count();
 bool Valid(int effect);
+// The list: the effects under their headings, in the registry's order.
+int ListRows();
 int ListRow(int effect);
 // The effect on a row, -1 for headings and rows outside the list.
 int OnRow(int row);
+bool IsHeading(int row);
+// The English text of a heading row, empty for other rows.
+std::string HeadingText(int row);
 std::string ListText(int effect);
 int Default(int effect, int slot);
 std::string Caption(int effect, int slot);
@@ -26,6 +31,10 @@ bool NeedsEqualSizes(int effect);
 bool ShowsBrushButtons(int effect);
 bool ShowsDoubleSize(int effect);
 bool WhitePen(int effect);
+bool SoftensShownPreview(int effect);
+// Busy and the rendering effect stay as its preview leaves them.
+bool PreviewKeepsRunState(int effect);
+bool StopsWhenPanelCloses(int effect);
 // Whether the preview writes the stored value of the slot into its slider.
 bool StoredSlot(int effect, int slot);
 

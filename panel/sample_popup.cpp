@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "imaging/resample.h"
 #include "panel/effect_panel.h"
+#include "panel/panel_effects.h"
 
 namespace {
 constexpr int kPause = 750;
@@ -34,7 +35,7 @@ TForm16::TForm16(Program& program) : TForm("Form16"), program_(program) {
 }
 
 void TForm16::ShowSample(int index) {
-  if (index < 0 || index >= EffectSampleCount || index == sample_) return;
+  if (index < 0 || index >= panel_effects::Count() || index == sample_) return;
   const TBitmap& strip = program_.Artwork().Get(Artwork::EffectSamples);
   TBitmap cell(EffectSampleSide, EffectSampleSide);
   ExtractTile(strip, cell, EffectSampleSide, EffectSampleSide, index % 5, index / 5);

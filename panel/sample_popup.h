@@ -6,7 +6,6 @@
 
 class Program;
 
-constexpr int EffectSampleCount = 29;
 constexpr int EffectSampleSide = 195;
 
 class TForm16 : public TForm {
@@ -18,7 +17,7 @@ class TForm16 : public TForm {
   // Kept in the settings file; the pop-up itself does not consult it.
   bool ShowPreview = true;
 
-  // Copies sample `index` (0..28, list order) into Image1.
+  // Copies sample `index` (one per effect, in list order) into Image1.
   void ShowSample(int index);
   int SampleShown() const { return sample_; }
 

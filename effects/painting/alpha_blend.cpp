@@ -3,6 +3,7 @@
 #include <string>
 
 #include "effects/captions.h"
+#include "effects/sketch/sobel_sketch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/progress.h"
@@ -74,8 +75,8 @@ void MergePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor MergeEffect = {
     .Number = 13,
-    .ListRow = 32,
     .ListText = "Merge source and result images",
+    .ListEntry = {.Entry = 104},
     .Defaults = {127, 0, 50, 0, 0},
     .Captions = {caption::BlendingIntensity, caption::Multiplication, caption::DarkenLighten, BlankCaption,
                  BlankCaption},
@@ -86,4 +87,6 @@ extern const EffectDescriptor MergeEffect = {
     .Preview = MergePreview,
     .PreviewExtras = {.StartsFromResult = true},
     .Brush = MergeBrush,
+    // Its sample blends the photograph into pencil sketch 2's.
+    .Sample = {.Over = &SobelSketchEffect},
 };

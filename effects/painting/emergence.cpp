@@ -177,12 +177,13 @@ void EmergencePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor EmergenceEffect = {
     .Number = 22,
-    .ListRow = 26,
     .ListText = "Emergence",
+    .ListEntry = {.Entry = 206},
     .Defaults = {100, 80, 30, 25, 130},
     .Captions = {caption::LevelOfAbstraction, caption::NumberOfIterations, caption::LevelOfContrast,
                  caption::MinimumRadius, caption::MaximumRadius},
     .MaxSlot = 1,
+    .StopsWhenPanelCloses = true,
     .FullSize = EmergenceFullSize,
     .Preview = EmergencePreview,
     .PreviewExtras = {.WhitePen = true},

@@ -71,8 +71,8 @@ void Painting8Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting8Effect = {
     .Number = 20,
-    .ListRow = 18,
     .ListText = "Painting 8 (expressive brushstrokes)",
+    .ListEntry = {.Entry = 199},
     .Defaults = {50, 25, 70, 85, 215},
     .Captions = {caption::MaximumBrushSize, caption::NumberOfBrushstrokes, caption::BrushstrokePrecision,
                  caption::LevelOfContrast, caption::LevelOfDetails},

@@ -182,8 +182,8 @@ void HalftoneBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
 
 extern const EffectDescriptor HalftoneEffect = {
     .Number = 26,
-    .ListRow = 28,
     .ListText = "Linear halftoning",
+    .ListEntry = {.Entry = 230},
     .Defaults = {12, 45, 100, 0, 0},
     .Captions = {caption::LevelOfAbstraction, caption::Angle, caption::ColorIntensity, NoCaption, NoCaption},
     .Ranges = {{{0, 255, 5}, {0, 360, 7}, {0, 100, 5}, {0, 255, 5}, {0, 255, 5}}},

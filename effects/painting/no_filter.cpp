@@ -1,5 +1,6 @@
-// Effect 14: no rendering, the finishing options (frame, texture and text) alone.
+// No rendering, the finishing options (frame, texture and text) alone.
 #include "effects/captions.h"
+#include "effects/registry.h"
 #include "imaging/finish.h"
 
 namespace {
@@ -17,9 +18,9 @@ void FrameTextureTextPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview
 }  // namespace
 
 extern const EffectDescriptor FrameTextureTextEffect = {
-    .Number = 14,
-    .ListRow = 34,
+    .Number = NoFilterEffect,
     .ListText = "Frame, texture and text only",
+    .ListEntry = {.Entry = 106},
     .Defaults = {200, 10, 60, 160, 70},
     .Captions = {NoCaption, NoCaption, NoCaption, NoCaption, NoCaption},
     .VisibleSlots = {},
@@ -27,4 +28,5 @@ extern const EffectDescriptor FrameTextureTextEffect = {
     .Run = {.Recentres = false},
     .Preview = FrameTextureTextPreview,
     .Brush = FrameTextureTextBrush,
+    .Sample = {.PaperTexture = true},
 };

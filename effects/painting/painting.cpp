@@ -621,8 +621,8 @@ void Painting1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting1Effect = {
     .Number = 4,
-    .ListRow = 11,
     .ListText = "Painting 1 (watercolor)",
+    .ListEntry = {.Entry = 89},
     .Defaults = {90, 110, 25, 140, 50},
     .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
                  caption::BrushstrokesIntensity},

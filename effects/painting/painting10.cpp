@@ -817,8 +817,8 @@ void Painting10Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting10Effect = {
     .Number = 28,
-    .ListRow = 20,
     .ListText = "Painting 10 (brushstrokes)",
+    .ListEntry = {.Entry = 95, .How = ListEntryText::EveryCharacter, .Character = '7', .Text = "10"},
     .Defaults = {50, 50, 50, 130, 130},
     .Captions = {caption::MinimumBrushSize, caption::NumberOfIterations, caption::LevelOfAbstraction,
                  caption::StrengthOfEffect, caption::Saturation},

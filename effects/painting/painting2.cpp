@@ -186,8 +186,8 @@ void Painting3Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting2Effect = {
     .Number = 5,
-    .ListRow = 12,
     .ListText = "Painting 2 (bilateral filter)",
+    .ListEntry = {.Entry = 90},
     .Defaults = {35, 255, 30, 140, 0},
     .Captions = {caption::ColorBlending, caption::PrecisionOfPaintbrush, caption::StrengthOfEffect,
                  caption::DarkenLighten, NoCaption},
@@ -200,8 +200,8 @@ extern const EffectDescriptor Painting2Effect = {
 
 extern const EffectDescriptor Painting3Effect = {
     .Number = 6,
-    .ListRow = 13,
     .ListText = "Painting 3 (median + bilateral filter)",
+    .ListEntry = {.Entry = 91},
     .Defaults = {35, 5, 30, 140, 0},
     .Captions = {caption::ColorBlending, caption::SizeOfPaintbrush, caption::StrengthOfEffect, caption::DarkenLighten,
                  NoCaption},

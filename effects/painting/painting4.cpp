@@ -70,8 +70,8 @@ void Painting4Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { Rec
 
 extern const EffectDescriptor Painting4Effect = {
     .Number = 7,
-    .ListRow = 14,
     .ListText = "Painting 4 (recursive median filter)",
+    .ListEntry = {.Entry = 92},
     .Defaults = {5, 30, 60, 140, 0},
     .Captions = {caption::StrengthOfEffect, caption::ContrastEnhancement, caption::ColorIntensity,
                  caption::DarkenLighten, NoCaption},

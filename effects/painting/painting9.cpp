@@ -575,8 +575,8 @@ void Painting9Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting9Effect = {
     .Number = 27,
-    .ListRow = 19,
     .ListText = "Painting 9 (watercolor)",
+    .ListEntry = {.Entry = 89, .How = ListEntryText::EveryCharacter, .Character = '1', .Text = "9"},
     .Defaults = {7, 170, 90, 127, 10},
     .Captions = {caption::NumberOfIterations, caption::SizeOfPaintbrush, caption::PrecisionOfPaintbrush,
                  caption::EdgeIntensity, caption::DarkenLighten},

@@ -94,8 +94,8 @@ void OilPastelPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor OilPastelEffect = {
     .Number = 16,
-    .ListRow = 4,
     .ListText = "Oil pastel sketch (color)",
+    .ListEntry = {.Entry = 85},
     .Defaults = {0, 200, 20, 100, 200},
     .Captions = {caption::MinimumStrokeSize, caption::MaximumStrokeSize, caption::NumberOfIterations,
                  caption::EdgeIntensity, caption::FilterPrecision},

@@ -407,8 +407,8 @@ void ColouredDotsPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor PixelationEffect = {
     .Number = 10,
-    .ListRow = 22,
     .ListText = "Pixelation",
+    .ListEntry = {.Entry = 97},
     .Defaults = {65, 100, 55, 15, 180},
     .Captions = {caption::LevelOfAbstraction, caption::NumberOfSquares, caption::ColorIntensity,
                  caption::MinimumSquareSize, caption::MaximumSquareSize},
@@ -422,8 +422,8 @@ extern const EffectDescriptor PixelationEffect = {
 
 extern const EffectDescriptor ColouredDotsEffect = {
     .Number = 11,
-    .ListRow = 23,
     .ListText = "Colored dots",
+    .ListEntry = {.Entry = 98},
     .Defaults = {65, 100, 55, 15, 180},
     .Captions = {caption::LevelOfAbstraction, caption::NumberOfCircles, caption::ColorIntensity,
                  caption::MinimumRadius, caption::MaximumRadius},

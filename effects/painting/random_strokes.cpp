@@ -123,8 +123,8 @@ void Painting7Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting7Effect = {
     .Number = 15,
-    .ListRow = 17,
     .ListText = "Painting 7 (brushstrokes)",
+    .ListEntry = {.Entry = 95},
     .Defaults = {10, 200, 50, 30, 190},
     .Captions = {caption::MinimumBrushSize, caption::MaximumBrushSize, caption::NumberOfBrushstrokes,
                  caption::EdgeIntensity, caption::BrushstrokePrecision},

@@ -707,8 +707,8 @@ void Painting6Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Painting5Effect = {
     .Number = 8,
-    .ListRow = 15,
     .ListText = "Painting 5 (watercolor)",
+    .ListEntry = {.Entry = 93},
     .Defaults = {200, 10, 60, 160, 70},
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
@@ -719,8 +719,8 @@ extern const EffectDescriptor Painting5Effect = {
 
 extern const EffectDescriptor Painting6Effect = {
     .Number = 9,
-    .ListRow = 16,
     .ListText = "Painting 6 (oil painting)",
+    .ListEntry = {.Entry = 94},
     .Defaults = {200, 10, 60, 140, 50},
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},

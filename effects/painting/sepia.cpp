@@ -298,8 +298,8 @@ void VintagePhotoPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor VintagePhotoEffect = {
     .Number = 19,
-    .ListRow = 31,
     .ListText = "Vintage photo",
+    .ListEntry = {.Entry = 103},
     .Defaults = {255, 127, 50, 220, 140},
     .Captions = {caption::StrengthOfEffect, caption::BlurStrength, caption::OldPaperDefects, caption::SepiaColoring,
                  caption::DarkenLighten},

@@ -440,8 +440,8 @@ void Emergence2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Emergence2Effect = {
     .Number = 25,
-    .ListRow = 27,
     .ListText = "Emergence 2",
+    .ListEntry = {.Entry = 206, .How = ListEntryText::Append, .Text = " 2"},
     .Defaults = {130, 100, 10, 15, 180},
     .Captions = {caption::LevelOfAbstraction, caption::NumberOfIterations, caption::LevelOfContrast,
                  caption::MinimumRadius, caption::MaximumRadius},

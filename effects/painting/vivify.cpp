@@ -111,8 +111,8 @@ void VivifyPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor VivifyEffect = {
     .Number = 12,
-    .ListRow = 30,
     .ListText = "Vivify photo",
+    .ListEntry = {.Entry = 102},
     .Defaults = {35, 100, 55, 128, 20},
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
                  caption::LevelOfContrast},

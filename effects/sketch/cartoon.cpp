@@ -213,8 +213,8 @@ void Cartoon1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor Cartoon1Effect = {
     .Number = 17,
-    .ListRow = 24,
     .ListText = "Cartoon 1",
+    .ListEntry = {.Entry = 99},
     .Defaults = {225, 70, 55, 220, 127},
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::DarkenLighten,
                  caption::EdgeIntensity, caption::ColorIntensity},

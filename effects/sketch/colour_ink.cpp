@@ -199,8 +199,8 @@ void Cartoon2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { Rend
 
 extern const EffectDescriptor Cartoon2Effect = {
     .Number = 18,
-    .ListRow = 25,
     .ListText = "Cartoon 2",
+    .ListEntry = {.Entry = 100},
     .Defaults = {30, 30, 10, 127, 0},
     .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
                  NoCaption},

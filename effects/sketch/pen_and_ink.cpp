@@ -107,8 +107,8 @@ void PenAndInk1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { Re
 
 extern const EffectDescriptor PenAndInk1Effect = {
     .Number = 3,
-    .ListRow = 8,
     .ListText = "Pen & Ink sketch 1",
+    .ListEntry = {.Entry = 87},
     .Defaults = {50, 50, 90, 110, 0},
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
                  NoCaption},

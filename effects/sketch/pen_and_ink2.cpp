@@ -213,8 +213,8 @@ void PenAndInk2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor PenAndInk2Effect = {
     .Number = 21,
-    .ListRow = 9,
     .ListText = "Pen & Ink sketch 2",
+    .ListEntry = {.Entry = 87, .How = ListEntryText::LastCharacter, .Text = "2"},
     .Defaults = {40, 160, 40, 0, 0},
     .Captions = {caption::LevelOfDetails, caption::DarkenLighten, caption::ImageSimplification, NoCaption, NoCaption},
     .VisibleSlots = {0, 1, 2},

@@ -189,13 +189,14 @@ void PencilSketch1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor PencilSketch1Effect = {
     .Number = 0,
-    .ListRow = 1,
     .ListText = "Pencil sketch 1",
+    .ListEntry = {.Entry = 82},
     .Defaults = {25, 100, 80, 160, 25},
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
                  caption::LevelOfContrast},
     .FullSize = PencilSketch1FullSize,
     .Run = {.HidesResultPane = true, .RestoresZoom = true},
     .Preview = PencilSketch1Preview,
+    .PreviewExtras = {.SoftenedWhenShown = true, .KeepsRunState = true},
     .Brush = PencilSketch1Brush,
 };

@@ -448,8 +448,8 @@ void PencilSketch4Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor PencilSketch4Effect = {
     .Number = 23,
-    .ListRow = 5,
     .ListText = "Pencil sketch 4",
+    .ListEntry = {.Entry = 82, .How = ListEntryText::LastCharacter, .Text = "4"},
     .Defaults = {20, 100, 25, 10, 140},
     .Captions = {caption::EdgeThreshold, caption::NumberOfIterations, caption::StrokeLength,
                  caption::LevelOfAbstraction, caption::ColorIntensity},

@@ -296,8 +296,8 @@ void PencilSketch5Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
 
 extern const EffectDescriptor PencilSketch5Effect = {
     .Number = 24,
-    .ListRow = 6,
     .ListText = "Pencil sketch 5",
+    .ListEntry = {.Entry = 82, .How = ListEntryText::LastCharacter, .Text = "5"},
     .Defaults = {50, 150, 25, 128, 200},
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::BlendingIntensity, caption::DarkenLighten,
                  caption::ColorIntensity},

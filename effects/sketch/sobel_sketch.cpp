@@ -163,8 +163,8 @@ void SobelSketchPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { R
 
 extern const EffectDescriptor SobelSketchEffect = {
     .Number = 1,
-    .ListRow = 2,
     .ListText = "Pencil sketch 2 (b&w)",
+    .ListEntry = {.Entry = 83},
     .Defaults = {7, 127, 30, 127, 0},
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::StrokeLength, caption::DarkenLighten,
                  NoCaption},
@@ -183,8 +183,8 @@ void ColourSobelPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { R
 
 extern const EffectDescriptor ColourSobelEffect = {
     .Number = 2,
-    .ListRow = 3,
     .ListText = "Pencil sketch 3 (color)",
+    .ListEntry = {.Entry = 84},
     .Defaults = {10, 200, 20, 50, 50},
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::StrokeLength, caption::DarkenLighten,
                  caption::ColorIntensity},

@@ -3,7 +3,11 @@
 // hatching in the flat areas; the colour sketch then tints the drawing from
 // the source. Both read their sliders from the panel and apply the
 // finishing options themselves.
+#include "effects/effect.h"
 #include "imaging/render_context.h"
+
+extern const EffectDescriptor SobelSketchEffect;
+extern const EffectDescriptor ColourSobelEffect;
 
 // The sliders of pencil sketches 2 and 3, in slot order.
 enum class SobelSketchSlot { EdgeThreshold, EdgeIntensity, StrokeLength, DarkenLighten, ColorIntensity };

@@ -27,9 +27,11 @@ TEST(EffectRegistry, NumbersRowsAndSlotsAreConsistent) {
     const EffectDescriptor& e = EffectByNumber(n);
     SCOPED_TRACE(std::to_string(n) + " " + e.ListText);
     EXPECT_EQ(e.Number, n);
-    EXPECT_TRUE(rows.insert(e.ListRow).second) << "row " << e.ListRow << " taken twice";
-    EXPECT_EQ(kHeadingRows.count(e.ListRow), 0u) << "on a heading row";
-    EXPECT_EQ(EffectOnRow(e.ListRow), &e);
+    const int row = ListRowOf(n);
+    EXPECT_TRUE(rows.insert(row).second) << "row " << row << " taken twice";
+    EXPECT_EQ(kHeadingRows.count(row), 0u) << "on a heading row";
+    EXPECT_EQ(EffectOnRow(row), &e);
+    EXPECT_EQ(HeadingOnRow(row), nullptr);
     ASSERT_NE(e.FullSize, nullptr);
     ASSERT_NE(e.Preview, nullptr);
     for (int s = 0; s < EffectSlots; ++s) {
@@ -52,6 +54,9 @@ TEST(EffectRegistry, NumbersRowsAndSlotsAreConsistent) {
   EXPECT_EQ(*rows.rbegin(), 34);
   EXPECT_EQ(EffectOnRow(0), nullptr);
   EXPECT_EQ(EffectOnRow(35), nullptr);
+  EXPECT_EQ(EffectListRowCount(), 35);
+  for (int h : kHeadingRows) EXPECT_NE(HeadingOnRow(h), nullptr) << "row " << h;
+  EXPECT_EQ(HeadingOnRow(1), nullptr);
 }
 
 TEST(EffectRegistry, AnUnknownNumberIsARangeErrorNamingIt) {

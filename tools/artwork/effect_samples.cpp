@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kSide = 195;
 constexpr int kColumns = 5;
-constexpr int kSamples = 29;
-constexpr int kMergeEffect = 13, kFinishOnlyEffect = 14, kMergedWith = 1;
 
 class SampleContext : public BasicRenderContext {
  public:
@@ -63,9 +61,9 @@ TBitmap SamplePhoto() {
   return sample;
 }
 
-TBitmap Render(SampleContext& ctx, int effect, const TBitmap& photo, const TBitmap& result) {
-  ChooseEffect(ctx, EffectByNumber(effect));
-  ctx.paperTexture = effect == kFinishOnlyEffect;
+TBitmap Render(SampleContext& ctx, const EffectDescriptor& effect, const TBitmap& photo, const TBitmap& result) {
+  ChooseEffect(ctx, effect);
+  ctx.paperTexture = effect.Sample.PaperTexture;
   ctx.textureStrengthIndex = 1;
   ctx.source = photo;
   ctx.result = result;
@@ -73,7 +71,7 @@ TBitmap Render(SampleContext& ctx, int effect, const TBitmap& photo, const TBitm
   ctx.stopRequested = false;
   ComputeAverageColour(ctx, ctx.source);
   RandSeed = 1;
-  RunFullSizeEffect(ctx, effect);
+  effect.FullSize(ctx);
   // Some chains leave the result at another size (a rotation's bounds).
   if (ctx.result.Width() == kSide && ctx.result.Height() == kSide) return ctx.result;
   TBitmap fitted(kSide, kSide);
@@ -88,18 +86,21 @@ TBitmap DrawEffectSamples() {
   FillAngleTable();
   LoadPaperTextures(ctx);
   const TBitmap photo = SamplePhoto();
-  std::vector<TBitmap> byEffect(kSamples);
-  for (int effect = 0; effect < kSamples; ++effect)
-    if (effect != kMergeEffect) byEffect[effect] = Render(ctx, effect, photo, photo);
-  byEffect[kMergeEffect] = Render(ctx, kMergeEffect, photo, byEffect[kMergedWith]);
-  // Cells in list order: the effects sorted by their rows.
-  std::vector<int> order(kSamples);
-  for (int e = 0; e < kSamples; ++e) order[e] = e;
-  std::sort(order.begin(), order.end(), [](int a, int b) { return EffectByNumber(a).ListRow < EffectByNumber(b).ListRow; });
-  const int rows = (kSamples + kColumns - 1) / kColumns;
+  std::vector<TBitmap> byEffect(EffectCount());
+  // A sample drawn onto another's comes after all the others.
+  for (const EffectDescriptor* effect : AllEffects())
+    if (!effect->Sample.Over) byEffect[effect->Number] = Render(ctx, *effect, photo, photo);
+  for (const EffectDescriptor* effect : AllEffects())
+    if (effect->Sample.Over) byEffect[effect->Number] = Render(ctx, *effect, photo, byEffect[effect->Sample.Over->Number]);
+  // Cells in list order.
+  std::vector<int> order;
+  for (int row = 0; row < EffectListRowCount(); ++row)
+    if (const EffectDescriptor* effect = EffectOnRow(row)) order.push_back(effect->Number);
+  const int samples = static_cast<int>(order.size());
+  const int rows = (samples + kColumns - 1) / kColumns;
   TBitmap strip(kColumns * kSide, rows * kSide);
   strip.Fill(clBlack);
-  for (int i = 0; i < kSamples; ++i)
+  for (int i = 0; i < samples; ++i)
     strip.Canvas().Draw(i % kColumns * kSide, i / kColumns * kSide, byEffect[order[i]]);
   return strip;
 }
