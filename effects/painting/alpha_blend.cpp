@@ -3,6 +3,7 @@
 #include <string>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/sketch/sobel_sketch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
@@ -58,19 +59,6 @@ FullSizeOutcome MergeFullSize(RenderContext& ctx) {
   return {};
 }
 
-// `dst` arrives as the result's own region, which the blend mixes with the
-// source's.
-void MergeBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderAlphaBlend(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-// `preview` arrives as the result's part under the window.
-void MergePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderAlphaBlend(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
 }  // namespace
 
 extern const EffectDescriptor MergeEffect = {
@@ -84,9 +72,12 @@ extern const EffectDescriptor MergeEffect = {
     .NeedsEqualSizes = true,
     .FullSize = MergeFullSize,
     .Run = {.Recentres = false},
-    .Preview = MergePreview,
+    // `preview` arrives as the result's part under the window, and a brush
+    // stroke's `dst` as the result's own region: the blend mixes them with
+    // the source's.
+    .Preview = FinishedInPlace<RenderAlphaBlend>,
     .PreviewExtras = {.StartsFromResult = true},
-    .Brush = MergeBrush,
+    .Brush = FinishedOverSource<RenderAlphaBlend>,
     // Its sample blends the photograph into pencil sketch 2's.
     .Sample = {.Over = &SobelSketchEffect},
 };

@@ -9,9 +9,9 @@
 #endif
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
-#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 
@@ -151,29 +151,6 @@ void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RunEmergence(ctx, src, dst, EmergenceRun{"RenderRandomPolygons", EmergenceEffect.Number, 4000, false}, placer);
 }
 
-namespace {
-
-// The drawing starts as a copy of the source (the renderer blackens it).
-FullSizeOutcome EmergenceFullSize(RenderContext& ctx) {
-  ctx.ResultPane().Assign(ctx.SourcePane());
-  TBitmap work = WorkingCopy(ctx.SourcePane());
-  TBitmap drawing = WorkingCopy(ctx.SourcePane());
-  RenderRandomPolygons(ctx, work, drawing);
-  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
-  return {};
-}
-
-void EmergenceBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  TBitmap work(src), drawing(src);
-  RenderRandomPolygons(ctx, work, drawing);
-  ApplyFinishOptions(ctx, drawing, dst);
-}
-
-void EmergencePreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderRandomPolygons(ctx, s, d); });
-}
-
-}  // namespace
 
 extern const EffectDescriptor EmergenceEffect = {
     .Number = 22,
@@ -184,8 +161,9 @@ extern const EffectDescriptor EmergenceEffect = {
                  caption::MinimumRadius, caption::MaximumRadius},
     .MaxSlot = 1,
     .StopsWhenPanelCloses = true,
-    .FullSize = EmergenceFullSize,
-    .Preview = EmergencePreview,
+    // The drawing starts as a copy of the source (the renderer blackens it).
+    .FullSize = FinishedFromWorkingCopy<RenderRandomPolygons, FullSizeCanvas::SourceCopy>,
+    .Preview = FinishedFromCopies<RenderRandomPolygons>,
     .PreviewExtras = {.WhitePen = true},
-    .Brush = EmergenceBrush,
+    .Brush = FinishedFromCopies<RenderRandomPolygons>,
 };

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/brush_strokes.h"
-#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
@@ -58,15 +58,6 @@ FullSizeOutcome Painting8FullSize(RenderContext& ctx) {
   return {};
 }
 
-void Painting8Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderExpressivePainting(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void Painting8Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderExpressivePainting(ctx, s, d); });
-}
-
 }  // namespace
 
 extern const EffectDescriptor Painting8Effect = {
@@ -78,7 +69,7 @@ extern const EffectDescriptor Painting8Effect = {
                  caption::LevelOfContrast, caption::LevelOfDetails},
     .FullSize = Painting8FullSize,
     .Run = {.SetsBusy = false, .ShowsPanesFirst = true, .EndsPreview = true},
-    .Preview = Painting8Preview,
+    .Preview = FinishedFromCopies<RenderExpressivePainting>,
     .PreviewExtras = {.ShowsBrushButtons = true},
-    .Brush = Painting8Brush,
+    .Brush = FinishedOverSource<RenderExpressivePainting>,
 };

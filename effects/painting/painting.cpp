@@ -12,6 +12,7 @@
 #endif
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/brush_strokes.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/prefetch.h"
@@ -595,29 +596,6 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   }
 }
 
-namespace {
-
-// Painted from a copy into a new picture, then finished into the result.
-FullSizeOutcome Painting1FullSize(RenderContext& ctx) {
-  ctx.ResultPane().Assign(ctx.SourcePane());
-  const TBitmap work = WorkingCopy(ctx.SourcePane());
-  TBitmap drawing(work.Width(), work.Height());
-  RenderPainting(ctx, work, drawing);
-  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
-  return {};
-}
-
-void Painting1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPainting(ctx, src, dst);
-  ApplyFinishOptions(ctx, dst, dst);
-}
-
-void Painting1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderPainting(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
-}  // namespace
 
 extern const EffectDescriptor Painting1Effect = {
     .Number = 4,
@@ -626,7 +604,7 @@ extern const EffectDescriptor Painting1Effect = {
     .Defaults = {90, 110, 25, 140, 50},
     .Captions = {caption::ColorBlending, caption::EdgeIntensity, caption::StrengthOfEffect, caption::DarkenLighten,
                  caption::BrushstrokesIntensity},
-    .FullSize = Painting1FullSize,
-    .Preview = Painting1Preview,
-    .Brush = Painting1Brush,
+    .FullSize = FinishedFromWorkingCopy<RenderPainting>,
+    .Preview = FinishedInPlace<RenderPainting>,
+    .Brush = FinishedInPlace<RenderPainting>,
 };

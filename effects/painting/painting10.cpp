@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
 #include "effects/painting/preview_start.h"
-#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
@@ -802,17 +802,6 @@ FullSizeOutcome Painting10FullSize(RenderContext& ctx) {
   return {};
 }
 
-void Painting10Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPainting10WithSliders(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void Painting10Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
-    RenderPainting10WithSliders(ctx, s, d);
-  });
-}
-
 }  // namespace
 
 extern const EffectDescriptor Painting10Effect = {
@@ -823,6 +812,6 @@ extern const EffectDescriptor Painting10Effect = {
     .Captions = {caption::MinimumBrushSize, caption::NumberOfIterations, caption::LevelOfAbstraction,
                  caption::StrengthOfEffect, caption::Saturation},
     .FullSize = Painting10FullSize,
-    .Preview = Painting10Preview,
-    .Brush = Painting10Brush,
+    .Preview = FinishedFromCopies<RenderPainting10WithSliders>,
+    .Brush = FinishedOverSource<RenderPainting10WithSliders>,
 };

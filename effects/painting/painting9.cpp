@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/preview_start.h"
-#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/parallel.h"
@@ -560,17 +560,6 @@ FullSizeOutcome Painting9FullSize(RenderContext& ctx) {
   return {};
 }
 
-void Painting9Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPainting9WithSliders(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void Painting9Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) {
-    RenderPainting9WithSliders(ctx, s, d);
-  });
-}
-
 }  // namespace
 
 extern const EffectDescriptor Painting9Effect = {
@@ -581,6 +570,6 @@ extern const EffectDescriptor Painting9Effect = {
     .Captions = {caption::NumberOfIterations, caption::SizeOfPaintbrush, caption::PrecisionOfPaintbrush,
                  caption::EdgeIntensity, caption::DarkenLighten},
     .FullSize = Painting9FullSize,
-    .Preview = Painting9Preview,
-    .Brush = Painting9Brush,
+    .Preview = FinishedFromCopies<RenderPainting9WithSliders>,
+    .Brush = FinishedOverSource<RenderPainting9WithSliders>,
 };

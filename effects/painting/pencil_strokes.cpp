@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/edge_strokes.h"
 #include "effects/painting/tip_stamping.h"
-#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -81,15 +81,6 @@ FullSizeOutcome OilPastelFullSize(RenderContext& ctx) {
   return {};
 }
 
-void OilPastelBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPencilStrokes(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void OilPastelPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderPencilStrokes(ctx, s, d); });
-}
-
 }  // namespace
 
 extern const EffectDescriptor OilPastelEffect = {
@@ -101,6 +92,6 @@ extern const EffectDescriptor OilPastelEffect = {
                  caption::EdgeIntensity, caption::FilterPrecision},
     .FullSize = OilPastelFullSize,
     .Run = {.Recentres = false},
-    .Preview = OilPastelPreview,
-    .Brush = OilPastelBrush,
+    .Preview = FinishedFromCopies<RenderPencilStrokes>,
+    .Brush = FinishedOverSource<RenderPencilStrokes>,
 };

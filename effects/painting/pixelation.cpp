@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/pixelation_internal.h"
 #include "effects/painting/prefetch.h"
@@ -383,26 +384,6 @@ FullSizeOutcome ColouredDotsFullSize(RenderContext& ctx) {
   return {};
 }
 
-void PixelationBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderColouredSquares(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void ColouredDotsBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderColouredCircles(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void PixelationPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderColouredSquares(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
-void ColouredDotsPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderColouredCircles(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
 }  // namespace
 
 extern const EffectDescriptor PixelationEffect = {
@@ -416,8 +397,8 @@ extern const EffectDescriptor PixelationEffect = {
     .MaxOfPair = 4,
     .FullSize = PixelationFullSize,
     .Run = {.Recentres = false},
-    .Preview = PixelationPreview,
-    .Brush = PixelationBrush,
+    .Preview = FinishedInPlace<RenderColouredSquares>,
+    .Brush = FinishedOverSource<RenderColouredSquares>,
 };
 
 extern const EffectDescriptor ColouredDotsEffect = {
@@ -431,6 +412,6 @@ extern const EffectDescriptor ColouredDotsEffect = {
     .MaxOfPair = 4,
     .FullSize = ColouredDotsFullSize,
     .Run = {.Recentres = false},
-    .Preview = ColouredDotsPreview,
-    .Brush = ColouredDotsBrush,
+    .Preview = FinishedInPlace<RenderColouredCircles>,
+    .Brush = FinishedOverSource<RenderColouredCircles>,
 };

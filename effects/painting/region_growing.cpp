@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/large_buffer.h"
 #include "effects/painting/prefetch.h"
 #include "imaging/blocks.h"
@@ -683,24 +684,12 @@ FullSizeOutcome Painting6FullSize(RenderContext& ctx) {
   return {};
 }
 
-void Painting5Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+void RenderWatercolourRegions(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   RenderRegionGrowing(ctx, src, dst, "Watercolor");
-  FinishOverSource(ctx, src, dst);
 }
 
-void Painting6Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
+void RenderImpastoRegions(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   RenderRegionGrowing(ctx, src, dst, "Impasto");
-  FinishOverSource(ctx, src, dst);
-}
-
-void Painting5Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderRegionGrowing(ctx, crop, preview, "Watercolor");
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
-void Painting6Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderRegionGrowing(ctx, crop, preview, "Impasto");
-  ApplyFinishOptions(ctx, preview, preview);
 }
 
 }  // namespace
@@ -713,8 +702,8 @@ extern const EffectDescriptor Painting5Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
     .FullSize = Painting5FullSize,
-    .Preview = Painting5Preview,
-    .Brush = Painting5Brush,
+    .Preview = FinishedInPlace<RenderWatercolourRegions>,
+    .Brush = FinishedOverSource<RenderWatercolourRegions>,
 };
 
 extern const EffectDescriptor Painting6Effect = {
@@ -725,6 +714,6 @@ extern const EffectDescriptor Painting6Effect = {
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::ColorIntensity,
                  caption::DarkenLighten, caption::BrushstrokesIntensity},
     .FullSize = Painting6FullSize,
-    .Preview = Painting6Preview,
-    .Brush = Painting6Brush,
+    .Preview = FinishedInPlace<RenderImpastoRegions>,
+    .Brush = FinishedOverSource<RenderImpastoRegions>,
 };

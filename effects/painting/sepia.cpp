@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/parallel.h"
@@ -271,30 +272,6 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   ctx.SetBusy(false);
 }
 
-namespace {
-
-FullSizeOutcome VintagePhotoFullSize(RenderContext& ctx) {
-  ctx.ResultPane().Assign(ctx.SourcePane());
-  TBitmap work = WorkingCopy(ctx.SourcePane());
-  TBitmap drawing(work.Width(), work.Height());
-  RenderSepia(ctx, work, drawing);
-  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
-  return {};
-}
-
-// The panel is hidden while a stroke renders, so the vignette is laid
-// over the region.
-void VintagePhotoBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderSepia(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void VintagePhotoPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderSepia(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
-}  // namespace
 
 extern const EffectDescriptor VintagePhotoEffect = {
     .Number = 19,
@@ -303,8 +280,10 @@ extern const EffectDescriptor VintagePhotoEffect = {
     .Defaults = {255, 127, 50, 220, 140},
     .Captions = {caption::StrengthOfEffect, caption::BlurStrength, caption::OldPaperDefects, caption::SepiaColoring,
                  caption::DarkenLighten},
-    .FullSize = VintagePhotoFullSize,
-    .Preview = VintagePhotoPreview,
+    .FullSize = FinishedFromWorkingCopy<RenderSepia>,
+    .Preview = FinishedInPlace<RenderSepia>,
     .PreviewExtras = {.SetsBusy = true, .StoredSlots = {0, 1}},
-    .Brush = VintagePhotoBrush,
+    // The panel is hidden while a stroke renders, so the vignette is laid
+    // over the region.
+    .Brush = FinishedOverSource<RenderSepia>,
 };

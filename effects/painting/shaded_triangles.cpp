@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
-#include "effects/preview_copies.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "platform/core/arith.h"
@@ -414,29 +414,6 @@ void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RunEmergence(ctx, src, dst, EmergenceRun{"RenderShadedTriangles", Emergence2Effect.Number, 5000, true}, placer);
 }
 
-namespace {
-
-// The drawing starts as a copy of the source (the renderer blackens it).
-FullSizeOutcome Emergence2FullSize(RenderContext& ctx) {
-  ctx.ResultPane().Assign(ctx.SourcePane());
-  TBitmap work = WorkingCopy(ctx.SourcePane());
-  TBitmap drawing = WorkingCopy(ctx.SourcePane());
-  RenderShadedTriangles(ctx, work, drawing);
-  ApplyFinishOptions(ctx, drawing, ctx.ResultPane());
-  return {};
-}
-
-void Emergence2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  TBitmap work(src), drawing(src);
-  RenderShadedTriangles(ctx, work, drawing);
-  ApplyFinishOptions(ctx, drawing, dst);
-}
-
-void Emergence2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  PreviewOnCopies(ctx, crop, preview, [&ctx](TBitmap& s, TBitmap& d) { RenderShadedTriangles(ctx, s, d); });
-}
-
-}  // namespace
 
 extern const EffectDescriptor Emergence2Effect = {
     .Number = 25,
@@ -446,8 +423,9 @@ extern const EffectDescriptor Emergence2Effect = {
     .Captions = {caption::LevelOfAbstraction, caption::NumberOfIterations, caption::LevelOfContrast,
                  caption::MinimumRadius, caption::MaximumRadius},
     .MaxSlot = 1,
-    .FullSize = Emergence2FullSize,
-    .Preview = Emergence2Preview,
+    // The drawing starts as a copy of the source (the renderer blackens it).
+    .FullSize = FinishedFromWorkingCopy<RenderShadedTriangles, FullSizeCanvas::SourceCopy>,
+    .Preview = FinishedFromCopies<RenderShadedTriangles>,
     .PreviewExtras = {.WhitePen = true},
-    .Brush = Emergence2Brush,
+    .Brush = FinishedFromCopies<RenderShadedTriangles>,
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -97,16 +98,6 @@ FullSizeOutcome VivifyFullSize(RenderContext& ctx) {
   return {};
 }
 
-void VivifyBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderVivify(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void VivifyPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderVivify(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
 }  // namespace
 
 extern const EffectDescriptor VivifyEffect = {
@@ -117,6 +108,6 @@ extern const EffectDescriptor VivifyEffect = {
     .Captions = {caption::EdgeThreshold, caption::EdgeIntensity, caption::ColorIntensity, caption::DarkenLighten,
                  caption::LevelOfContrast},
     .FullSize = VivifyFullSize,
-    .Preview = VivifyPreview,
-    .Brush = VivifyBrush,
+    .Preview = FinishedInPlace<RenderVivify>,
+    .Brush = FinishedOverSource<RenderVivify>,
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -187,29 +188,6 @@ void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destinati
   ctx.SetBusy(false);
 }
 
-namespace {
-
-// Rendered from a copy into a new picture, then finished into the result.
-FullSizeOutcome Cartoon1FullSize(RenderContext& ctx) {
-  ctx.ResultPane().Assign(ctx.SourcePane());
-  TBitmap c = WorkingCopy(ctx.SourcePane());
-  TBitmap d(c.Width(), c.Height());
-  RenderCartoon(ctx, c, d);
-  ApplyFinishOptions(ctx, d, ctx.ResultPane());
-  return {};
-}
-
-void Cartoon1Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderCartoon(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
-void Cartoon1Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
-  RenderCartoon(ctx, crop, preview);
-  ApplyFinishOptions(ctx, preview, preview);
-}
-
-}  // namespace
 
 extern const EffectDescriptor Cartoon1Effect = {
     .Number = 17,
@@ -218,8 +196,8 @@ extern const EffectDescriptor Cartoon1Effect = {
     .Defaults = {225, 70, 55, 220, 127},
     .Captions = {caption::StrengthOfEffect, caption::ImageSimplification, caption::DarkenLighten,
                  caption::EdgeIntensity, caption::ColorIntensity},
-    .FullSize = Cartoon1FullSize,
-    .Preview = Cartoon1Preview,
+    .FullSize = FinishedFromWorkingCopy<RenderCartoon>,
+    .Preview = FinishedInPlace<RenderCartoon>,
     .PreviewExtras = {.SetsBusy = true},
-    .Brush = Cartoon1Brush,
+    .Brush = FinishedOverSource<RenderCartoon>,
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/captions.h"
+#include "effects/chains.h"
 #include "effects/sketch/ink_kernel.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
@@ -186,11 +187,6 @@ FullSizeOutcome Cartoon2FullSize(RenderContext& ctx) {
   return {};
 }
 
-void Cartoon2Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderColourInk(ctx, src, dst);
-  FinishOverSource(ctx, src, dst);
-}
-
 // The renderer lays the paper texture itself, as in the full-size run; a
 // second finishing pass would show the texture twice as strong.
 void Cartoon2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderColourInk(ctx, crop, preview); }
@@ -209,5 +205,5 @@ extern const EffectDescriptor Cartoon2Effect = {
     .Run = {.ReshowsPanel = true},
     .Preview = Cartoon2Preview,
     .PreviewExtras = {.SetsBusy = true},
-    .Brush = Cartoon2Brush,
+    .Brush = FinishedOverSource<RenderColourInk>,
 };
