@@ -1,3 +1,4 @@
+// The effect "Merge source and result images".
 #include "effects/painting/alpha_blend.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The effect "Painting 8 (expressive brushstrokes)".
 #include "effects/painting/expressive_painting.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The effect "Painting 1 (watercolor)".
 #include "effects/painting/painting.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The effects "Painting 2 (bilateral filter)" and "Painting 3 (median + bilateral filter)".
 #include "effects/painting/painting2.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Effect 7, the recursive median filter: a chain of the image primitives.
+// The effect "Painting 4 (recursive median filter)": a chain of the image primitives.
 #include "effects/captions.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"

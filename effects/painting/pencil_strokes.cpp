@@ -1,3 +1,4 @@
+// The effect "Oil pastel sketch (color)".
 #include "effects/painting/pencil_strokes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The effects "Pixelation" and "Colored dots".
 #include "effects/painting/pixelation.h"
 
 #include <algorithm>

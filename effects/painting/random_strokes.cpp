@@ -1,3 +1,4 @@
+// The effect "Painting 7 (brushstrokes)".
 #include "effects/painting/random_strokes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The effects "Painting 5 (watercolor)" and "Painting 6 (oil painting)".
 #include "effects/painting/region_growing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The effect "Vintage photo".
 #include "effects/painting/sepia.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The effect "Emergence 2".
 #include "effects/painting/shaded_triangles.h"
 
 #include <algorithm>

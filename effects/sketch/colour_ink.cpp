@@ -1,3 +1,4 @@
+// The effect "Cartoon 2".
 #include "effects/sketch/colour_ink.h"
 
 #include <algorithm>

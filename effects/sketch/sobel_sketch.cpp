@@ -1,3 +1,4 @@
+// The effects "Pencil sketch 2 (b&w)" and "Pencil sketch 3 (color)".
 #include "effects/sketch/sobel_sketch.h"
 
 #include <cmath>
