@@ -2,8 +2,10 @@
 // application, then the program's entry.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
+#include <cstdio>
 
 #include "app/program.h"
 #include "platform/qt/qt_pump.h"
@@ -15,6 +17,12 @@
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // Without its own files the program could show only blank windows.
+  if (const std::string missing = MissingResourcesMessage(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    QMessageBox::critical(nullptr, "Artimorphica", QString::fromStdString(missing));
+    return 1;
+  }
   // The program starts in its first style; the stored one follows at the
   // first idle moment.
   QtStyles styles(ResourceDirectory() + "/styles");

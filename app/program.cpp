@@ -20,15 +20,6 @@
 #include "panel/sample_popup.h"
 #include "platform/core/errors.h"
 
-#ifndef AM_RESOURCE_DIR
-#define AM_RESOURCE_DIR "resources"
-#endif
-
-std::string ResourceDirectory() {
-  if (const char* env = std::getenv("ARTIMORPHICA_RESOURCES")) return env;
-  return AM_RESOURCE_DIR;
-}
-
 namespace {
 
 std::string ClassNameOf(const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "app/run_state.h"
 #include "app/window_links.h"
 #include "imaging/artwork.h"
+#include "platform/core/resources.h"
 #include "platform/ui/forms.h"
 
 class AppRenderContext;
@@ -128,5 +129,3 @@ class Program {
   std::unique_ptr<TForm16> form16_;
 };
 
-// resources/ of this build, or $ARTIMORPHICA_RESOURCES.
-std::string ResourceDirectory();

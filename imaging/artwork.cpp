@@ -3,11 +3,8 @@
 #include <cstdlib>
 
 #include "platform/core/errors.h"
+#include "platform/core/resources.h"
 #include "platform/graphics/codecs.h"
-
-#ifndef AM_RESOURCE_DIR
-#define AM_RESOURCE_DIR "resources"
-#endif
 
 const char* ArtworkFileName(Artwork id) {
   switch (id) {
@@ -76,10 +73,7 @@ TBitmap& ArtworkStore::Get(Artwork id) {
   return *slot;
 }
 
-std::string DefaultArtworkDirectory() {
-  if (const char* env = std::getenv("ARTIMORPHICA_RESOURCES")) return std::string(env) + "/artwork";
-  return std::string(AM_RESOURCE_DIR) + "/artwork";
-}
+std::string DefaultArtworkDirectory() { return ResourceDirectory() + "/artwork"; }
 
 void SelectPaperTexture(ArtworkStore& store, int n) {
   if (n < 0 || n > 9) throw ERangeError("SelectPaperTexture: no texture " + std::to_string(n));

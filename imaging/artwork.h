@@ -75,5 +75,5 @@ class ArtworkStore {
 // current paper tile, as the panel's texture chooser does.
 void SelectPaperTexture(ArtworkStore& store, int n);
 
-// resources/artwork/ of this build (or $ARTIMORPHICA_RESOURCES/artwork).
+// The artwork/ folder of the program's files (platform/core/resources.h).
 std::string DefaultArtworkDirectory();

@@ -20,12 +20,15 @@ namespace {
 constexpr int CompressionLevel = 6;  // level 9 makes the files barely smaller and twice as slow
 
 // Every picture with a file of its own: the built-in artwork by its id,
-// then the visual styles' pictures by name.
+// then the visual styles' pictures by name, the window's pictures and the
+// desktop icon at each size.
 std::vector<NamedPicture> AllPictures() {
   std::vector<NamedPicture> list;
   for (Artwork id : DrawnArtworks()) list.push_back({ArtworkFileName(id), [id] { return DrawArtwork(id); }});
   for (NamedPicture& p : StylePictures()) list.push_back(std::move(p));
   for (WindowArt id : AllWindowArt()) list.push_back({WindowArtFileName(id), [id] { return DrawWindowArt(id); }});
+  for (int size : AppIconSizes)
+    list.push_back({"icon-" + std::to_string(size) + ".png", [size] { return DrawAppIcon(size); }});
   return list;
 }
 

@@ -14,6 +14,9 @@ std::vector<Artwork> DrawnArtworks();
 TBitmap DrawArtwork(Artwork id);
 // The main window's own pictures.
 TBitmap DrawWindowArt(WindowArt id);
+// The program's icon for the desktop, at the sizes its icon theme asks for.
+constexpr int AppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+TBitmap DrawAppIcon(int size);
 
 // The families, one per source file.
 TBitmap DrawPaperGrain();

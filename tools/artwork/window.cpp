@@ -513,3 +513,26 @@ TBitmap DrawWindowArt(WindowArt id) {
   }
   return TBitmap();
 }
+
+// The program's icon for the desktop's menus and file manager: a small
+// landscape on a canvas, with the brush that paints it, on a slate tile.
+// Drawn on a 64-unit grid scaled to `size`, so every size is the same
+// picture rather than a resampled one.
+TBitmap DrawAppIcon(int size) {
+  Layers l(size, size);
+  const double u = size / 64.0;
+  const auto at = [u](double v) { return v * u; };
+  l.Fill(Box(at(2), at(2), at(62), at(62), at(12)), Rgb{44, 52, 64});
+  l.Fill(Frame(at(2), at(2), at(62), at(62), at(12), at(1.5)), Rgb{82, 94, 112});
+  const Field canvas = Box(at(10), at(13), at(54), at(51), at(2.5));
+  l.Fill(Grown(canvas, at(1)), Ink, 0.45);
+  l.Fill(canvas, Rgb{246, 238, 220});
+  l.Fill(Within(Circle(at(40), at(25), at(6)), canvas), Amber);
+  l.Fill(Within(Circle(at(22), at(74), at(32)), canvas), Leaf);
+  l.Fill(Within(Circle(at(50), at(80), at(32)), canvas), Rgb{70, 140, 104});
+  // The brush across the top right corner: handle, ferrule, a wet tip.
+  l.Fill(Segment(at(58), at(6), at(40), at(26), at(5.2)), Rgb{176, 112, 60});
+  l.Fill(Segment(at(40), at(26), at(35.5), at(31), at(6)), Rgb{196, 200, 206});
+  l.Fill(Triangle(at(37.5), at(33), at(33), at(28.5), at(27), at(39)), Rose);
+  return l.ToBitmap();
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary folder, checks the desktop entry and
+# the software-centre metadata, then starts the installed program from a
+# copy of that prefix alone, on Qt's offscreen platform, and sees it read
+# its pictures and languages from there and nothing from the source tree.
+# Without its files it must say where it looked.
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$(cd "$2" && pwd)
+id=net.artimorphica.Artimorphica
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr > /dev/null
+prefix="$tmp/stage/usr"
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "the desktop entry is refused"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$tmp/appstream" ||
+  { cat "$tmp/appstream"; fail "the metadata is refused"; }
+for size in 16 22 24 32 48 64 128 256; do
+  [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" ] || fail "no ${size}x${size} icon"
+done
+for f in bin/artimorphica bin/render-effect share/artimorphica/languages/English.txt \
+         share/artimorphica/styles/obsidian.qss share/artimorphica/samples/cat.png; do
+  [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+
+copy="$tmp/elsewhere/usr"
+mkdir -p "$tmp/elsewhere"
+cp -a "$prefix" "$copy"
+mkdir -p "$tmp/home"
+run() {
+  env -u ARTIMORPHICA_RESOURCES HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" QT_QPA_PLATFORM=offscreen \
+    LANG=C.UTF-8 timeout "$@"
+}
+# Still running when the time is up: it started and did not stop on an error.
+rc=0
+run 20 strace -f -qq -e trace=openat -e status=successful -o "$tmp/trace" \
+  "$copy/bin/artimorphica" "$copy/share/artimorphica/samples/cat.png" > "$tmp/out" 2>&1 || rc=$?
+[ "$rc" = 124 ] || { cat "$tmp/out"; fail "the installed program ended with $rc instead of running"; }
+grep -q "$copy/share/artimorphica/languages/English.txt" "$tmp/trace" || fail "it read no language list from the prefix"
+grep -q "$copy/share/artimorphica/artwork/.*\.png" "$tmp/trace" || fail "it read no artwork from the prefix"
+grep -q "$copy/share/artimorphica/samples/cat.png" "$tmp/trace" || fail "it did not open the picture"
+! grep -q "$source/resources" "$tmp/trace" || fail "it read files of the source tree"
+
+# Its files gone: a message naming the folders it looked in.
+mv "$copy/share/artimorphica" "$tmp/away"
+rc=0
+run 10 "$copy/bin/artimorphica" > "$tmp/out" 2>&1 || rc=$?
+grep -q "cannot find its own files" "$tmp/out" || { cat "$tmp/out"; echo rc=$rc; fail "no message when its files are missing"; }
+grep -q "$copy/share/artimorphica" "$tmp/out" || fail "the message does not name the folder it looked in"
+echo "install test: installed, validated and started from $copy"
