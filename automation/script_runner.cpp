@@ -60,11 +60,15 @@ void TForm14::SpeedButton1Click() {
   }
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->Window().Hide();
   TForm1& main = program_.Form1();
-  if (TForm7* veil = program_.Form7Ptr()) veil->ShowVeil(main.BoundsRect(), VeilAlpha);
+  // Without translucency the veil would hide the window; its busy strip
+  // shows the run there.
+  if (TForm7* veil = program_.Form7Ptr(); veil && program_.App.Screen().TranslucentWindows)
+    veil->ShowVeil(main.BoundsRect(), VeilAlpha);
   program_.Run.StopRequested = true;
   program_.App.ProcessMessages();
+  // The program stays on screen under its veil rather than minimised: a
+  // minimised window takes no keys, and the run could not be stopped.
   Timer2.SetInterval(1000);
-  program_.App.Minimize();
 }
 
 bool TForm14::WaitForRun() {
@@ -238,7 +242,7 @@ void TForm14::EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishi
     app.ProcessMessages();
     if (panel) {
       TForm& window = panel->Window();
-      window.SetBounds(Left() + Width(), Top(), window.Width(), window.Height());
+      window.PlaceInsideScreen(Left() + Width(), Top());
     }
   });
 }
