@@ -107,6 +107,52 @@ TEST(Download, AnAnswerBeyondTheSizeCapIsRefused) {
   }
 }
 
+// The update check wants the first bytes of the version file only; a long
+// file was refused as too large.
+TEST(Download, AskedForItsFirstBytesOnlyALongAnswerGivesThem) {
+  const std::string text = "3.31\n" + std::string(10000, '-');
+  const struct {
+    const char* what;
+    LocalHttpServer::Answer answer;
+  } cases[] = {
+      {"declared", [&](int client, const std::string&, const std::atomic<bool>&) {
+         LocalHttpServer::Send(client, LocalHttpServer::Reply("200 OK", "text/plain", text));
+       }},
+      {"streamed without a length", [&](int client, const std::string&, const std::atomic<bool>&) {
+         LocalHttpServer::Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + text);
+       }},
+  };
+  for (const auto& c : cases) {
+    LocalHttpServer server(c.answer);
+    CurlHttp http;
+    HttpLimits limits{.MaxBytes = 10};
+    limits.FirstBytesOnly = true;
+    EXPECT_EQ(http.Get(server.Url("/currentversion.txt"), limits), Bytes(text.begin(), text.begin() + 10)) << c.what;
+    limits.FirstBytesOnly = false;
+    EXPECT_NE(ErrorOf([&] { http.Get(server.Url("/currentversion.txt"), limits); }).find("larger than 10 bytes"),
+              std::string::npos)
+        << c.what;
+  }
+}
+
+// The window must stay alive while a slow site is awaited.
+TEST(Download, TheWaitCallbackRunsWhileTheAnswerIsAwaited) {
+  LocalHttpServer server([](int client, const std::string&, const std::atomic<bool>& stop) {
+    for (int i = 0; i < 15 && !stop; ++i) poll(nullptr, 0, 20);
+    LocalHttpServer::Send(client, LocalHttpServer::Reply("200 OK", "text/plain", "3.31"));
+  });
+  CurlHttp http;
+  HttpLimits limits;
+  int turns = 0;
+  limits.WhileWaiting = [&] { ++turns; };
+  EXPECT_EQ(http.Get(server.Url("/currentversion.txt"), limits), (Bytes{'3', '.', '3', '1'}));
+  EXPECT_GE(turns, 5);
+
+  // A failure inside the callback ends the transfer and reaches the caller.
+  limits.WhileWaiting = [] { throw std::runtime_error("closing"); };
+  EXPECT_EQ(ErrorOf([&] { http.Get(server.Url("/currentversion.txt"), limits); }), "closing");
+}
+
 TEST(Download, OnlyHttpAndHttpsAddressesGoOut) {
   CurlHttp http;
   for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/photo.png", "gopher://x", "photo.png"}) {
