@@ -174,7 +174,12 @@ void TForm14::Timer2Timer() {
   app.ProcessMessages();
   main.ShowScriptRunning(true);
   SetAlphaBlendValue(SeeThrough);
-  if (panel) panel->Window().SetAlphaBlendValue(SeeThrough);
+  // The panel's blending may be off since it was last expanded: its value
+  // alone would leave it opaque over the main window, taking the keys.
+  if (panel) {
+    panel->Window().SetAlphaBlend(true);
+    panel->Window().SetAlphaBlendValue(SeeThrough);
+  }
   TBitmap sourceCopy = main.SourcePicture();
   sourceCopy.SetPixelFormat(pf24bit);
   const EffectPanelDriver::Finishing chosen = panel ? panel->FinishingOptions() : EffectPanelDriver::Finishing{};

@@ -140,12 +140,15 @@ void EscStopsTheStepWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::funct
   t.StartOn(SmallPhoto());
   t.Line(1, "Emergence", {}, 22);
   t.Line(2, "Invert colors", {}, 112);
-  bool pressed = false, minimised = true, mainShown = false;
+  // As after the panel was collapsed and expanded again.
+  t.Panel().SetAlphaBlend(false);
+  bool pressed = false, minimised = true, mainShown = false, panelSeeThrough = false;
   t.desk.Pump.OnDispatch = [&] {
     if (!t.Flags().Busy || pressed) return false;
     pressed = true;
     minimised = t.desk.App.Minimized();
     mainShown = t.Main().Visible();
+    panelSeeThrough = !t.Panel().Visible() || (t.Panel().AlphaBlend() && t.Panel().AlphaBlendValue() == 1);
     target().KeyDown(VK_ESCAPE, 0);
     return true;
   };
@@ -154,6 +157,7 @@ void EscStopsTheStepWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::funct
   ASSERT_TRUE(pressed);
   EXPECT_FALSE(minimised);
   EXPECT_TRUE(mainShown);
+  EXPECT_TRUE(panelSeeThrough) << "an opaque panel over the window takes its keys";
   EXPECT_EQ(t.Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
   EXPECT_EQ(t.Main().HistoryKinds[t.Main().HistoryIndex - 1], 2) << "the script went on after the stopped step";
   t.ExpectWindowsBack();
