@@ -169,12 +169,52 @@ QPoint ClientOffset(const TWinControl* parent) {
   return QPoint(0, 0);
 }
 
-// A hint in its colour at its place, hidden after the application's pause.
-void ShowHintText(const THintInfo& info, const std::string& text, QWidget* widget, int hidePause) {
-  QPalette p = QToolTip::palette();
-  p.setColor(QPalette::ToolTipBase, ToQColor(info.HintColor));
-  QToolTip::setPalette(p);
-  QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), widget, QRect(), hidePause);
+// The hint window. Qt's own tool tip hides at the first pointer leave
+// anywhere, and showing the toolbar's highlight under the pointer makes one
+// at once: the toolbar's hints went within a second. This one stays for the
+// application's pause, or until a press or another hint.
+class HintWindow : public QLabel {
+ public:
+  HintWindow() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    setMargin(3);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+  }
+  void ShowAt(const QPoint& place, const QString& text, TColor colour, int hidePause) {
+    QPalette p = QToolTip::palette();
+    p.setColor(QPalette::ToolTipBase, ToQColor(colour));
+    setPalette(p);
+    setFont(QToolTip::font());
+    setText(text);
+    adjustSize();
+    move(place);
+    show();
+    raise();
+    timer_.start(std::max(hidePause, 1));
+  }
+
+ private:
+  QTimer timer_;
+};
+
+QPointer<HintWindow>& TheHintWindow() {
+  static QPointer<HintWindow> window;
+  return window;
+}
+
+void ShowHintText(const THintInfo& info, const std::string& text, QWidget*, int hidePause) {
+  QPointer<HintWindow>& window = TheHintWindow();
+  if (!window) window = new HintWindow;
+  window->ShowAt(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), info.HintColor, hidePause);
+}
+
+void HideHintText() {
+  if (HintWindow* window = TheHintWindow()) window->hide();
 }
 
 class BaseView;
@@ -1563,7 +1603,7 @@ void QtViewFactory::ActivateHint(TControl& control, TPoint cursor) {
   std::string text;
   THintInfo info;
   if (!app_.HintFor(control, cursor, text, info)) {
-    QToolTip::hideText();
+    HideHintText();
     return;
   }
   ShowHintText(info, text, WidgetOf(&control), app_.HintHidePause);
@@ -1652,6 +1692,7 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       return consumed;
     }
     case QEvent::MouseButtonPress:
+      HideHintText();
       if (auto* widget = qobject_cast<QWidget*>(watched); widget && dynamic_cast<TForm*>(ControlOf(widget->window())))
         TakeActivation(widget->window());
       [[fallthrough]];
@@ -1695,7 +1736,7 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       if (show) {
         ShowHintText(info, text, widget, app_.HintHidePause);
       } else {
-        QToolTip::hideText();
+        HideHintText();
       }
       return true;
     }

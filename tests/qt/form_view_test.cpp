@@ -753,3 +753,38 @@ TEST(DialogServices, TheSaveDialogAsksAboutAnExistingFileOnlyWhenTold) {
         [&] { dialogs.SaveFile(options); });
   }
 }
+
+// The toolbar shows a highlight under the pointer as it shows an icon's
+// hint, and Qt's tool tip hid at that first leave: the hints went within a
+// second instead of staying for the hide pause.
+TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TPanel panel(&form, "panel");
+  panel.SetBounds(0, 0, 100, 40);
+  panel.SetHint("Open a picture");
+  panel.SetShowHint(true);
+  form.Show();
+  QApplication::processEvents();
+  desk.App.HintHidePause = 300;
+  const auto hintShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text() == "Open a picture")
+        return true;
+    return false;
+  };
+  const auto runFor = [](int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  desk.Views.ActivateHint(panel, TPoint{20, 20});
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(desk.Views.WidgetOf(&panel), &leave);
+  runFor(150);
+  EXPECT_TRUE(hintShown()) << "a leave elsewhere does not hide it";
+  runFor(400);
+  EXPECT_FALSE(hintShown()) << "gone after the pause";
+  form.Hide();
+}

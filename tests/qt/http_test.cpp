@@ -84,7 +84,8 @@ TEST(Download, AStalledServerEndsTheTransferAfterTheStallLimit) {
 }
 
 TEST(Download, AnAnswerBeyondTheSizeCapIsRefused) {
-  const HttpLimits limits{.MaxBytes = 64 << 10};
+  HttpLimits limits;
+  limits.MaxBytes = 64 << 10;
   const struct {
     const char* what;
     LocalHttpServer::Answer answer;
@@ -125,7 +126,8 @@ TEST(Download, AskedForItsFirstBytesOnlyALongAnswerGivesThem) {
   for (const auto& c : cases) {
     LocalHttpServer server(c.answer);
     CurlHttp http;
-    HttpLimits limits{.MaxBytes = 10};
+    HttpLimits limits;
+    limits.MaxBytes = 10;
     limits.FirstBytesOnly = true;
     EXPECT_EQ(http.Get(server.Url("/currentversion.txt"), limits), Bytes(text.begin(), text.begin() + 10)) << c.what;
     limits.FirstBytesOnly = false;
