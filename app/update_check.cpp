@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/languages.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
 std::string DefaultSiteAddress() { return std::string("http://") + build_settings::WebHost; }
@@ -77,15 +78,15 @@ void TForm1::RunUpdateCheck(bool silent) {
     app.Screen().SetCursor(crHourGlass);
     try {
       if (!services.Http) {
-        problem = "Could not check for a newer version: there is no connection to the Internet.";
+        problem = Tr("Could not check for a newer version: there is no connection to the Internet.");
       } else {
         answer = CompareVersion(services.Http->Get(SitePage(SiteAddress, "/currentversion.txt"),
                                                    VersionLimits([&app] { app.ProcessMessages(); })));
         if (answer.Result == VersionAnswer::Unknown)
-          problem = "Could not check for a newer version: the site's answer holds no version.";
+          problem = Tr("Could not check for a newer version: the site's answer holds no version.");
       }
     } catch (const std::exception& e) {
-      problem = std::string("Could not check for a newer version: the site could not be reached.\n") + e.what();
+      problem = Tr("Could not check for a newer version: the site could not be reached.\n{1}", {e.what()});
     }
   }
   const TranslatedStrings& texts = program_.Strings;

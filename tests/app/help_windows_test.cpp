@@ -167,6 +167,13 @@ TEST_F(ProgramTest, TheOnlineHelpSaysSoWhenNoBrowserCanBeStarted) {
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[1], "No web browser could be started to show the help page " + std::string("http://") + WebHost() +
                             "/artimorphica-help/.");
+  // In the interface language.
+  ASSERT_TRUE(SetLanguage(*program, "German"));
+  desk.Fakes.Dialogs.Answers = {IDOK};
+  User([&] { Main().Onlinehelp1.Execute(); });
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes()[3].rfind("Es konnte kein Webbrowser gestartet werden", 0), 0u) << Boxes()[3];
+  ASSERT_TRUE(SetLanguage(*program, "English"));
 }
 
 TEST_F(ProgramTest, WhileARunIsUnderWayNoHelpWindowOpens) {
