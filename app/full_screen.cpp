@@ -62,8 +62,13 @@ void TForm7::FormClick() {
   if (program_.Form1().FullScreenShown) CloseView();
 }
 
-void TForm7::FormKeyDown(TKey&, TShiftState) {
-  if (program_.Form1().FullScreenShown) CloseView();
+void TForm7::FormKeyDown(TKey& key, TShiftState shift) {
+  if (program_.Form1().FullScreenShown)
+    CloseView();
+  else if (key == VK_ESCAPE)
+    // The veil lies over a running script: Esc asks to stop it, as it does
+    // in the main window underneath.
+    program_.Form1().FormKeyDown(key, shift);
 }
 
 void TForm7::Image1Click() { CloseView(); }

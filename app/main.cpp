@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     app.Screen().Height = all.height();
     app.Screen().WorkArea = Bounds(work.x(), work.y(), work.width(), work.height());
   }
+  app.Screen().TranslucentWindows = services.Desktop.ShowsTranslucency();
 
   std::vector<std::string> arguments;
   const QStringList list = QCoreApplication::arguments();

@@ -83,6 +83,10 @@ TForm1::TForm1(Program& program) : TForm("Form1"), program_(program) {
   Panel2.BevelOuter = bvNone;
   Label1.SetBounds(4, 2, 0, 0);
   Label1.SetCaption("");
+  // The status line shows file and effect names ("Pen & Ink sketch 1")
+  // as they are.
+  Label1.ShowAccelChar = false;
+  Label4.ShowAccelChar = false;
   Label4.SetAlignment(taRightJustify);
   Label4.SetCaption(" ");
   Label4.SetAlign(alRight);

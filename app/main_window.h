@@ -270,6 +270,8 @@ class TForm1 : public TForm, public MainWindowLink {
   int Zoom() const { return TrackBar3.Position(); }
   // The pane backgrounds' style colour of windows (split bar).
   TColor StyleWindowColour() const;
+  // The split bar in the style's colour.
+  void PaintSplitBar();
 
   // --- pointer interaction on the panes ---
   void Image1MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -422,6 +424,9 @@ class TForm1 : public TForm, public MainWindowLink {
   bool AskStopQuestion();
   void StatusLine();
   void RunUpdateCheck(bool silent);
+  // A check waits for the site with the window alive; a second one asked
+  // meanwhile is not started.
+  bool updateCheckRunning_ = false;
   void BuildMenus();
   void DiscardRedoTail();
   void RestoreShot(int kind, SnapshotPrefetch& prefetch);

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/small_forms.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
 void TForm1::About2Click() {
@@ -15,7 +16,10 @@ void TForm1::Aideenligne1Click() {
   const int reply = app.MessageBox(program_.Strings.OnlineHelpQuestion, "",
                                    MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
   if (reply != IDOK) return;
-  if (BrowserService* browser = app.GetServices().Browser) browser->OpenUrl(SitePage(SiteAddress, "/artimorphica-help/"));
+  const std::string page = SitePage(SiteAddress, "/artimorphica-help/");
+  BrowserService* browser = app.GetServices().Browser;
+  if (!browser || !browser->OpenUrl(page))
+    app.ShowMessage(Tr("No web browser could be started to show the help page {1}.", {page}));
 }
 
 void TForm1::Remerciements1Click() {

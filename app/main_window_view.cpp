@@ -148,13 +148,8 @@ void TForm1::FormResize() {
   ScrollBox1.SetBounds(4, paneTop, cw / 2 - s - 7, paneHeight);
   CenterImages();
   Panel2.SetBounds(4, ScrollBox1.Top() + ScrollBox1.Height() + 5, cw - 9, Panel2.Height());
-  TBitmap& barPicture = ResizeImage.Picture();
-  if (!barPicture.Empty()) {
-    // Until the next paint the bar shows the style's colour too.
-    barPicture.Canvas().Brush.Color = StyleWindowColour();
-    barPicture.Canvas().FillRect(Rect(0, 0, ResizeImage.Width(), 2 * ResizeImage.Height()));
-    ResizeImage.PictureChanged();
-  }
+  // Until the next paint the bar shows the style's colour too.
+  PaintSplitBar();
   Frame(Shape3, ScrollBox1);
   Frame(Shape2, ScrollBox2);
   Frame(Shape1, Panel1);
@@ -411,13 +406,16 @@ TColor TForm1::StyleWindowColour() const {
   return RGB(32, 32, 34);
 }
 
-void TForm1::FormPaint() {
+void TForm1::PaintSplitBar() {
   TBitmap& bar = ResizeImage.Picture();
-  if (!bar.Empty()) {
-    bar.Canvas().Brush.Color = StyleWindowColour();
-    bar.Canvas().FillRect(Rect(0, 0, ResizeImage.Width(), 2 * ResizeImage.Height()));
-    ResizeImage.PictureChanged();
-  }
+  if (bar.Empty()) return;
+  bar.Canvas().Brush.Color = StyleWindowColour();
+  bar.Canvas().FillRect(Rect(0, 0, ResizeImage.Width(), 2 * ResizeImage.Height()));
+  ResizeImage.PictureChanged();
+}
+
+void TForm1::FormPaint() {
+  PaintSplitBar();
   writezoomvalue();
 }
 

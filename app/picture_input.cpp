@@ -102,6 +102,15 @@ void TForm1::ClearEffectName() {
 }
 
 void TForm1::ShowVeil(bool on) {
+  // Without translucency the veil would turn the whole window white: the
+  // busy strip turns in the window itself instead.
+  if (!program_.App.Screen().TranslucentWindows) {
+    if (on)
+      ShowBusyIndicator();
+    else
+      HideBusyIndicator();
+    return;
+  }
   TForm7* veil = program_.Form7Ptr();
   if (!veil) return;
   if (!on) {

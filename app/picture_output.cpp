@@ -44,6 +44,8 @@ void TForm1::PrepareSaveDialog(const std::string& defaultName) {
   SavePictureDialog1.DefaultExt = "jpg";
   SavePictureDialog1.FilterIndex = 1;
   SavePictureDialog1.FileName = defaultName;
+  // The save asks its own question before it replaces a file.
+  SavePictureDialog1.OverwritePrompt = false;
 }
 
 bool TForm1::WriteResultFile(const std::string& dialogName, int filterIndex, const std::function<void()>& beforeAsking) {

@@ -95,6 +95,8 @@ void TForm1::ApplyStyle(int skinNumber) {
   Carbon1.Checked = style.Number == 1;
   Slate1.Checked = style.Number == 2;
   Obsidian1.Checked = style.Number == 3;
+  // The bar takes the new colour now, not at the next resize.
+  PaintSplitBar();
   PaintBox1.Repaint();
   PaintBox2.Repaint();
   // The windows that stay in front of the main window keep doing so.

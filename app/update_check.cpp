@@ -1,9 +1,12 @@
 #include "app/update_check.h"
 
+#include <functional>
+
 #include "app/build_settings.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/languages.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
 std::string DefaultSiteAddress() { return std::string("http://") + build_settings::WebHost; }
@@ -17,19 +20,33 @@ std::string SitePage(const std::string& address, const std::string& path) {
 VersionAnswer CompareVersion(const std::vector<uint8_t>& answer, const std::string& running) {
   VersionAnswer v;
   if (answer.size() < 4) return v;
-  v.SiteVersion.assign(answer.begin(), answer.begin() + 4);
+  // One character per byte: a byte above 127 is the character of that code.
+  for (size_t i = 0; i < 4; ++i) {
+    const uint8_t byte = answer[i];
+    if (byte < 0x80) {
+      v.SiteVersion += static_cast<char>(byte);
+    } else {
+      v.SiteVersion += static_cast<char>(0xC0 | (byte >> 6));
+      v.SiteVersion += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
   v.Result = v.SiteVersion == running ? VersionAnswer::UpToDate : VersionAnswer::Newer;
   return v;
 }
 
 namespace {
 
-// The version file is a few bytes; anything much larger is not it.
-HttpLimits VersionLimits() {
+// The version is the answer's first four bytes; the rest is never read.
+// The window stays alive meanwhile, and a site that does not answer is
+// given up after a few seconds.
+HttpLimits VersionLimits(const std::function<void()>& whileWaiting) {
   HttpLimits limits;
-  limits.MaxBytes = 4096;
-  limits.ConnectTimeoutSeconds = 10;
-  limits.TimeoutSeconds = 20;
+  limits.MaxBytes = 10;
+  limits.FirstBytesOnly = true;
+  limits.ConnectTimeoutSeconds = 5;
+  limits.StallSeconds = 10;
+  limits.TimeoutSeconds = 15;
+  limits.WhileWaiting = whileWaiting;
   return limits;
 }
 
@@ -42,16 +59,35 @@ void TForm1::Check4Update() { RunUpdateCheck(false); }
 void TForm1::Check4Update2() { RunUpdateCheck(true); }
 
 void TForm1::RunUpdateCheck(bool silent) {
+  if (updateCheckRunning_) return;
   TApplication& app = program_.App;
   const Services& services = app.GetServices();
   VersionAnswer answer;
   std::string problem;
-  try {
-    if (!services.Http) throw std::runtime_error("no connection to the Internet");
-    answer = CompareVersion(services.Http->Get(SitePage(SiteAddress, "/currentversion.txt"), VersionLimits()));
-    if (answer.Result == VersionAnswer::Unknown) problem = "the site's answer holds no version";
-  } catch (const std::exception& e) {
-    problem = e.what();
+  {
+    struct Waiting {
+      bool& running;
+      TScreen& screen;
+      int cursor;
+      ~Waiting() {
+        screen.SetCursor(cursor);
+        running = false;
+      }
+    } waiting{updateCheckRunning_, app.Screen(), app.Screen().Cursor()};
+    updateCheckRunning_ = true;
+    app.Screen().SetCursor(crHourGlass);
+    try {
+      if (!services.Http) {
+        problem = Tr("Could not check for a newer version: there is no connection to the Internet.");
+      } else {
+        answer = CompareVersion(services.Http->Get(SitePage(SiteAddress, "/currentversion.txt"),
+                                                   VersionLimits([&app] { app.ProcessMessages(); })));
+        if (answer.Result == VersionAnswer::Unknown)
+          problem = Tr("Could not check for a newer version: the site's answer holds no version.");
+      }
+    } catch (const std::exception& e) {
+      problem = Tr("Could not check for a newer version: the site could not be reached.\n{1}", {e.what()});
+    }
   }
   const TranslatedStrings& texts = program_.Strings;
   switch (answer.Result) {
@@ -65,7 +101,7 @@ void TForm1::RunUpdateCheck(bool silent) {
       if (!silent) app.ShowMessage(texts.UpToDateNotice);
       break;
     case VersionAnswer::Unknown:
-      if (!silent) app.ShowMessage("Could not check for a newer version: " + problem);
+      if (!silent) app.ShowMessage(problem);
       break;
   }
 }

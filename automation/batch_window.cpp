@@ -1,6 +1,7 @@
 #include "automation/batch_window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -12,6 +13,32 @@
 namespace {
 
 constexpr TColor DarkRed = 0x000080;
+
+// The pictures the program reads, by extension in any case.
+bool IsPictureName(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".bmp" || ext == ".gif";
+}
+
+// A dropped folder stands for the pictures directly inside it, by name; a
+// folder is no file the batch can open.
+std::vector<std::string> DroppedPictures(const std::vector<std::string>& dropped) {
+  std::vector<std::string> files;
+  for (const std::string& item : dropped) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(item, error)) {
+      files.push_back(item);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const auto& entry : std::filesystem::directory_iterator(item, error))
+      if (entry.is_regular_file(error) && IsPictureName(entry.path())) inside.push_back(entry.path().string());
+    std::sort(inside.begin(), inside.end());
+    files.insert(files.end(), inside.begin(), inside.end());
+  }
+  return files;
+}
 
 }  // namespace
 
@@ -97,8 +124,8 @@ void TForm2::Button1Click() {
   if (Edit1.Text().empty() && !files.empty()) Edit1.SetText(FolderOf(files.front()) + "/");
 }
 
-void TForm2::FilesDrop(const std::vector<std::string>& files) {
-  for (const std::string& file : files) ListBox1.AddItem(file);
+void TForm2::FilesDrop(const std::vector<std::string>& dropped) {
+  for (const std::string& file : DroppedPictures(dropped)) ListBox1.AddItem(file);
   if (Edit1.Text().empty() && ListBox1.Count() > 0) Edit1.SetText(FolderOf(ListBox1.Items().front()) + "/");
 }
 

@@ -32,7 +32,8 @@ class TForm2 : public TForm {
   void Button2Click();
   void Edit1Exit();
   void ListBox1KeyDown(TKey& key, TShiftState shift);
-  void FilesDrop(const std::vector<std::string>& files);
+  // Dropped files join the list; a dropped folder adds the pictures in it.
+  void FilesDrop(const std::vector<std::string>& dropped);
   void Button5Click();
   void Button4Click();
   void Timer1Timer();

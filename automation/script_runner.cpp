@@ -60,11 +60,15 @@ void TForm14::SpeedButton1Click() {
   }
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->Window().Hide();
   TForm1& main = program_.Form1();
-  if (TForm7* veil = program_.Form7Ptr()) veil->ShowVeil(main.BoundsRect(), VeilAlpha);
+  // Without translucency the veil would hide the window; its busy strip
+  // shows the run there.
+  if (TForm7* veil = program_.Form7Ptr(); veil && program_.App.Screen().TranslucentWindows)
+    veil->ShowVeil(main.BoundsRect(), VeilAlpha);
   program_.Run.StopRequested = true;
   program_.App.ProcessMessages();
+  // The program stays on screen under its veil rather than minimised: a
+  // minimised window takes no keys, and the run could not be stopped.
   Timer2.SetInterval(1000);
-  program_.App.Minimize();
 }
 
 bool TForm14::WaitForRun() {
@@ -170,7 +174,12 @@ void TForm14::Timer2Timer() {
   app.ProcessMessages();
   main.ShowScriptRunning(true);
   SetAlphaBlendValue(SeeThrough);
-  if (panel) panel->Window().SetAlphaBlendValue(SeeThrough);
+  // The panel's blending may be off since it was last expanded: its value
+  // alone would leave it opaque over the main window, taking the keys.
+  if (panel) {
+    panel->Window().SetAlphaBlend(true);
+    panel->Window().SetAlphaBlendValue(SeeThrough);
+  }
   TBitmap sourceCopy = main.SourcePicture();
   sourceCopy.SetPixelFormat(pf24bit);
   const EffectPanelDriver::Finishing chosen = panel ? panel->FinishingOptions() : EffectPanelDriver::Finishing{};
@@ -238,7 +247,7 @@ void TForm14::EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishi
     app.ProcessMessages();
     if (panel) {
       TForm& window = panel->Window();
-      window.SetBounds(Left() + Width(), Top(), window.Width(), window.Height());
+      window.PlaceInsideScreen(Left() + Width(), Top());
     }
   });
 }

@@ -294,7 +294,7 @@ void TForm14::OnMove() {
   EffectPanelDriver* panel = program_.PanelDriver();
   if (!panel || !Active()) return;
   TForm& window = panel->Window();
-  window.SetBounds(Left() + Width(), Top(), window.Width(), window.Height());
+  window.PlaceInsideScreen(Left() + Width(), Top());
 }
 
 void TForm14::FormShow() {
@@ -316,4 +316,4 @@ void TForm14::CloseWithPanel() {
   if (Visible()) Close();
 }
 
-void TForm14::DockLeftOf(int panelLeft, int panelTop) { SetBounds(panelLeft - Width(), panelTop, Width(), Height()); }
+void TForm14::DockLeftOf(int panelLeft, int panelTop) { PlaceInsideScreen(panelLeft - Width(), panelTop); }

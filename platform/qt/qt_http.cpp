@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <functional>
 #include <mutex>
 
 #include "platform/core/errors.h"
@@ -10,18 +11,54 @@ namespace {
 struct Download {
   std::vector<uint8_t> body;
   int64_t limit = 0;
+  bool firstBytesOnly = false;
   bool tooLarge = false;
+  bool enough = false;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   auto* d = static_cast<Download*>(user);
   const size_t n = size * count;
   if (static_cast<int64_t>(d->body.size() + n) > d->limit) {
-    d->tooLarge = true;
+    if (d->firstBytesOnly) {
+      d->body.insert(d->body.end(), data, data + (d->limit - static_cast<int64_t>(d->body.size())));
+      d->enough = true;
+    } else {
+      d->tooLarge = true;
+    }
     return 0;  // aborts the transfer
   }
   d->body.insert(d->body.end(), data, data + n);
   return n;
+}
+
+// The transfer, handing the caller's wait callback a turn every few
+// milliseconds while nothing comes.
+CURLcode Perform(CURL* curl, const std::function<void()>& whileWaiting) {
+  if (!whileWaiting) return curl_easy_perform(curl);
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, curl);
+  struct Release {
+    CURLM* multi;
+    CURL* curl;
+    ~Release() {
+      curl_multi_remove_handle(multi, curl);
+      curl_multi_cleanup(multi);
+    }
+  } release{multi, curl};
+  CURLcode result = CURLE_OK;
+  for (int running = 1; running;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+    if (running) {
+      curl_multi_wait(multi, nullptr, 0, 20, nullptr);
+      whileWaiting();
+    }
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+  return result;
 }
 
 }  // namespace
@@ -34,6 +71,7 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
   if (!curl) throw EInOutError("Get " + url + ": the transfer could not start");
   Download d;
   d.limit = limits.MaxBytes;
+  d.firstBytesOnly = limits.FirstBytesOnly;
   char error[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -50,14 +88,21 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
   // Below one byte a second for the stall limit counts as stalled.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.StallSeconds));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
+  if (!limits.FirstBytesOnly) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  const CURLcode code = curl_easy_perform(curl);
+  CURLcode code = CURLE_OK;
+  try {
+    code = Perform(curl, limits.WhileWaiting);
+  } catch (...) {
+    curl_easy_cleanup(curl);
+    throw;
+  }
   curl_easy_cleanup(curl);
+  if (d.enough) return d.body;
   if (d.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     throw EInOutError("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes");
   if (code == CURLE_OPERATION_TIMEDOUT)

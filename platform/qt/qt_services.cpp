@@ -40,16 +40,27 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cas
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // The platform fires timers while a system dialog runs its own loop; so do
-// we, so that a dialog does not freeze the program's timers.
-struct TimersDuringDialog {
+// we, so that a dialog does not freeze the program's timers. The windows
+// kept on top (the effect panel, the script window) are lowered while it
+// shows: a box opened underneath them would block a program that looks
+// idle.
+struct WhileADialogShows {
   QTimer timer;
-  TimersDuringDialog() {
+  bool lowered = false;
+  WhileADialogShows() {
     if (!HasApplication()) return;
+    Application().NormalizeTopMosts();
+    lowered = true;
     QObject::connect(&timer, &QTimer::timeout, [] {
       if (HasApplication()) Application().FireDueTimer();
     });
     timer.start(10);
   }
+  ~WhileADialogShows() {
+    if (lowered && HasApplication()) Application().RestoreTopMosts();
+  }
+  WhileADialogShows(const WhileADialogShows&) = delete;
+  WhileADialogShows& operator=(const WhileADialogShows&) = delete;
 };
 
 // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*.*)".
@@ -74,14 +85,15 @@ QStringList QtFilters(const std::string& filter, QStringList* names = nullptr, Q
 
 // The chosen files (one, or several when `many`), none when cancelled.
 std::vector<std::string> RunFileDialog(const FileDialogOptions& options, bool save, bool many, int& filterIndex) {
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   QStringList names, extensions;
   const QStringList filters = QtFilters(options.Filter, &names, &extensions);
   QString selected;
   if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) selected = filters[options.FilterIndex - 1];
   const QString start = Q(FileDialogStartPath(options));
   // The program's filter names carry their patterns already.
-  const QFileDialog::Options shown = QFileDialog::HideNameFilterDetails;
+  QFileDialog::Options shown = QFileDialog::HideNameFilterDetails;
+  if (save && !options.OverwritePrompt) shown |= QFileDialog::DontConfirmOverwrite;
   QStringList chosen;
   if (save)
     chosen << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
@@ -133,7 +145,7 @@ TBitmap FromQImage(const QImage& image) {
 }
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   QMessageBox box;
   // Qt gives a window with an empty title the application's name; a blank
   // keeps the title bar empty, as the questions ask.
@@ -176,7 +188,7 @@ std::optional<FileDialogResult> QtDialogs::SaveFile(const FileDialogOptions& opt
 }
 
 std::optional<TColor> QtDialogs::ChooseColor(TColor initial) {
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   const QColor chosen = QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)));
   if (!chosen.isValid()) return std::nullopt;
   return RGB(chosen.red(), chosen.green(), chosen.blue());
@@ -184,7 +196,7 @@ std::optional<TColor> QtDialogs::ChooseColor(TColor initial) {
 
 std::optional<std::string> QtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                                                  const std::string& value) {
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   bool ok = false;
   const QString text = QInputDialog::getText(nullptr, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (!ok) return std::nullopt;
@@ -192,7 +204,7 @@ std::optional<std::string> QtDialogs::InputQuery(const std::string& caption, con
 }
 
 std::optional<std::string> QtDialogs::SelectFolder(const std::string& title) {
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   QString folder = QFileDialog::getExistingDirectory(nullptr, Q(title));
   if (folder.isEmpty()) return std::nullopt;
   while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
@@ -200,7 +212,7 @@ std::optional<std::string> QtDialogs::SelectFolder(const std::string& title) {
 }
 
 std::optional<TFont> QtDialogs::ChooseFont(const TFont& initial) {
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   QFont start(Q(initial.Name));
   // A pixel height wins over the point size, as it does when drawing.
   const int points = initial.Height != 0 ? std::abs(initial.Height) * 72 / 96 : initial.Size;
@@ -277,8 +289,16 @@ bool QtPrinter::Available() {
   return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
+void QtPrinter::TakeUnusedPdfFile() {
+  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat &&
+      QFileInfo::exists(state_->printer.outputFileName()))
+    state_->printer.setOutputFileName(UnusedPdfFile());
+}
+
 std::string QtPrinter::Name() {
   Ensure();
+  // The file the next print writes, not the one the last print wrote.
+  TakeUnusedPdfFile();
   if (state_->printer.outputFormat() == QPrinter::PdfFormat) return "PDF file " + S(state_->printer.outputFileName());
   return S(state_->printer.printerName());
 }
@@ -301,7 +321,7 @@ PrinterPage QtPrinter::Page() {
 
 bool QtPrinter::Setup() {
   Ensure();
-  TimersDuringDialog timers;
+  WhileADialogShows timers;
   const QString file = state_->printer.outputFileName();
   QPrintDialog dialog(&state_->printer);
   const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -313,9 +333,7 @@ bool QtPrinter::Setup() {
 void QtPrinter::PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
                              int height) {
   Ensure();
-  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat &&
-      QFileInfo::exists(state_->printer.outputFileName()))
-    state_->printer.setOutputFileName(UnusedPdfFile());
+  TakeUnusedPdfFile();
   state_->printer.setDocName(Q(title));
   QPainter painter;
   if (!painter.begin(&state_->printer)) throw std::runtime_error("Print: the printer could not start " + title);

@@ -50,6 +50,9 @@ class QtPrinter : public PrinterService {
  private:
   struct State;
   State& Ensure();
+  // A PDF file of our naming that exists already is never written over:
+  // the next print takes a new name.
+  void TakeUnusedPdfFile();
   State* state_;
 };
 

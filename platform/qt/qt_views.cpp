@@ -1,6 +1,7 @@
 #include "platform/qt/qt_views.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -165,6 +167,54 @@ QPoint ClientOffset(const TWinControl* parent) {
   if (const auto* panel = dynamic_cast<const TPanel*>(parent); panel && panel->BorderStyle == bsSingle)
     return QPoint(1, 1);
   return QPoint(0, 0);
+}
+
+// The hint window. Qt's own tool tip hides at the first pointer leave
+// anywhere, and showing the toolbar's highlight under the pointer makes one
+// at once: the toolbar's hints went within a second. This one stays for the
+// application's pause, or until a press or another hint.
+class HintWindow : public QLabel {
+ public:
+  HintWindow() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    setMargin(3);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+  }
+  void ShowAt(const QPoint& place, const QString& text, TColor colour, int hidePause) {
+    QPalette p = QToolTip::palette();
+    p.setColor(QPalette::ToolTipBase, ToQColor(colour));
+    setPalette(p);
+    setFont(QToolTip::font());
+    setText(text);
+    adjustSize();
+    move(place);
+    show();
+    raise();
+    timer_.start(std::max(hidePause, 1));
+  }
+
+ private:
+  QTimer timer_;
+};
+
+QPointer<HintWindow>& TheHintWindow() {
+  static QPointer<HintWindow> window;
+  return window;
+}
+
+void ShowHintText(const THintInfo& info, const std::string& text, QWidget*, int hidePause) {
+  QPointer<HintWindow>& window = TheHintWindow();
+  if (!window) window = new HintWindow;
+  window->ShowAt(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), info.HintColor, hidePause);
+}
+
+void HideHintText() {
+  if (HintWindow* window = TheHintWindow()) window->hide();
 }
 
 class BaseView;
@@ -367,6 +417,9 @@ class BaseView : public ControlView {
 
 class FormView;
 
+// Below this alpha value a window is meant not to be seen.
+constexpr int UnseenAlpha = 16;
+
 class FormWidget : public QWidget {
  public:
   FormWidget(TApplication& app, TForm& form) : QWidget(nullptr), app_(app), form_(form) { setMouseTracking(true); }
@@ -521,7 +574,10 @@ class FormView : public BaseView {
     }
     SyncBackground();
     SyncFont(QPalette::WindowText);
-    const bool shown = form_.Visible();
+    // Shown opaque, a window meant to be unseen would cover what lies under
+    // it (the whole main window white, an empty dialog flashing).
+    const bool unseen = form_.AlphaBlend() && form_.AlphaBlendValue() < UnseenAlpha && !app.Screen().TranslucentWindows;
+    const bool shown = form_.Visible() && !unseen;
     if (shown && app.Minimized()) {
       if (!w->isMinimized()) w->showMinimized();
       minimized_ = true;
@@ -531,6 +587,9 @@ class FormView : public BaseView {
       if (!w->isVisible() || w->isMinimized() || minimized_) {
         minimized_ = false;
         w->setWindowModality(form_.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+        // A form shown without being made active (or shown again once it
+        // may be seen) must not take the focus from the active one.
+        w->setAttribute(Qt::WA_ShowWithoutActivating, !form_.Active());
         if (form_.WindowState() == wsMaximized)
           w->showMaximized();
         else
@@ -579,7 +638,7 @@ class LabelView : public BaseView {
  protected:
   void SyncSpecific() override {
     auto* w = static_cast<QLabel*>(widget_.data());
-    const QString text = WithoutMnemonics(label_.Caption());
+    const QString text = label_.ShowAccelChar ? WithoutMnemonics(label_.Caption()) : Q(label_.Caption());
     if (w->text() != text) w->setText(text);
     Qt::Alignment a = Qt::AlignVCenter;
     a |= label_.Alignment() == taRightJustify ? Qt::AlignRight : label_.Alignment() == taCenter ? Qt::AlignHCenter
@@ -720,7 +779,12 @@ class EditView : public BaseView {
   void SyncSpecific() override {
     auto* w = static_cast<QLineEdit*>(widget_.data());
     const QSignalBlocker block(w);
-    if (w->text() != Q(edit_.Text())) w->setText(Q(edit_.Text()));
+    if (w->text() != Q(edit_.Text())) {
+      w->setText(Q(edit_.Text()));
+      // A text set by the program shows from its start, as the platform's
+      // edit boxes do; Qt's would scroll to its end.
+      w->setCursorPosition(0);
+    }
     if (edit_.SelectAllRequests() != selectAllSeen_) {
       selectAllSeen_ = edit_.SelectAllRequests();
       if (edit_.AllSelected()) w->selectAll();
@@ -1539,13 +1603,10 @@ void QtViewFactory::ActivateHint(TControl& control, TPoint cursor) {
   std::string text;
   THintInfo info;
   if (!app_.HintFor(control, cursor, text, info)) {
-    QToolTip::hideText();
+    HideHintText();
     return;
   }
-  QPalette p = QToolTip::palette();
-  p.setColor(QPalette::ToolTipBase, ToQColor(info.HintColor));
-  QToolTip::setPalette(p);
-  QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), WidgetOf(&control));
+  ShowHintText(info, text, WidgetOf(&control), app_.HintHidePause);
 }
 
 void QtViewFactory::Register(QWidget* widget, TControl& control) { controls_.insert(widget, &control); }
@@ -1583,15 +1644,36 @@ void QtViewFactory::SyncScreenCursor() {
   overrideCursor_ = cursor;
 }
 
+void QtViewFactory::TakeActivation(QWidget* window) {
+  // A window hidden and shown again at once (the style change does it) may
+  // be given the focus by the window manager before Qt has it on screen;
+  // Qt then drops the news and believes no window active, and the window
+  // system sends no second one. A key or a press that reaches the window
+  // shows where the focus is.
+  if (QApplication::activeWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  if (!window->isVisible()) return;
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(window);
+  QT_WARNING_POP
+}
+
 bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+      // Keys go to the window the window system gave them to: its focused
+      // widget first, or the window itself. Qt's own idea of the active
+      // window is not asked, as it may have missed the window's activation.
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (!widget) return false;
+      QWidget* window = widget->window();
       QWidget* target = QApplication::focusWidget();
-      if (!target) target = QApplication::activeWindow();
-      if (watched != target || !target) return false;
-      auto* form = dynamic_cast<TForm*>(ControlOf(target->window()));
+      if (!target || target->window() != window) target = window;
+      if (watched != target) return false;
+      auto* form = dynamic_cast<TForm*>(ControlOf(window));
       if (!form) return false;
+      if (event->type() == QEvent::KeyPress) TakeActivation(window);
       auto* key = static_cast<QKeyEvent*>(event);
       const TKey vk = KeyOf(key);
       const TShiftState shift = ShiftOf(key->modifiers());
@@ -1610,6 +1692,10 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       return consumed;
     }
     case QEvent::MouseButtonPress:
+      HideHintText();
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && dynamic_cast<TForm*>(ControlOf(widget->window())))
+        TakeActivation(widget->window());
+      [[fallthrough]];
     case QEvent::MouseButtonRelease:
       app_.Screen().LeftButtonDown = static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
       return false;
@@ -1648,15 +1734,13 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
         show = app_.HintFor(*control, TPoint{help->globalPos().x(), help->globalPos().y()}, text, info);
       });
       if (show) {
-        QPalette p = QToolTip::palette();
-        p.setColor(QPalette::ToolTipBase, ToQColor(info.HintColor));
-        QToolTip::setPalette(p);
-        QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), widget);
+        ShowHintText(info, text, widget, app_.HintHidePause);
       } else {
-        QToolTip::hideText();
+        HideHintText();
       }
       return true;
     }
     default: return false;
   }
 }
+

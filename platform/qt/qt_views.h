@@ -39,6 +39,8 @@ class QtViewFactory : public QObject, public ViewFactory {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes `window` Qt's active window when Qt believes none is.
+  void TakeActivation(QWidget* window);
   TApplication& app_;
   QHash<QWidget*, TControl*> controls_;
   int overrideCursor_ = 0;

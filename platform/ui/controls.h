@@ -222,6 +222,9 @@ class TLabel : public TControl {
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent);
   void FontChanged() { AdjustBounds(); }
+  // "&" marks the next letter as the label's key (shown underlined, "&&"
+  // for an "&"); off for labels that show data such as names.
+  bool ShowAccelChar = true;
 
  private:
   void AdjustBounds();

@@ -91,9 +91,14 @@ void RecordingPrinter::PrintPicture(const std::string& title, const TBitmap& pic
 
 std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& limits) {
   Requests.push_back(url);
+  if (limits.WhileWaiting)
+    for (int i = 0; i < WaitRounds; ++i) limits.WhileWaiting();
   auto it = Bodies.find(url);
   if (it == Bodies.end()) throw EInOutError("Get " + url + ": not found");
-  if (static_cast<int64_t>(it->second.size()) > limits.MaxBytes) throw EInOutError("Get " + url + ": too large");
+  if (static_cast<int64_t>(it->second.size()) > limits.MaxBytes) {
+    if (!limits.FirstBytesOnly) throw EInOutError("Get " + url + ": too large");
+    return std::vector<uint8_t>(it->second.begin(), it->second.begin() + limits.MaxBytes);
+  }
   return it->second;
 }
 

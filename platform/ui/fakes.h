@@ -114,6 +114,8 @@ class FakeHttp : public HttpService {
   // Address -> body; an address not listed fails with EInOutError.
   std::map<std::string, std::vector<uint8_t>> Bodies;
   std::vector<std::string> Requests;
+  // How many times an answer lets the caller's wait callback run first.
+  int WaitRounds = 0;
   std::vector<uint8_t> Get(const std::string& url, const HttpLimits& limits) override;
 };
 

@@ -136,6 +136,13 @@ void TForm::SetAlphaBlendValue(int alpha) {
   Changed();
 }
 
+void TForm::PlaceInsideScreen(int left, int top) {
+  const TRect area = HasApplication() ? Application().Screen().WorkArea : TRect{0, 0, 1920, 1040};
+  left = std::max(std::min(left, area.Right - Width()), area.Left);
+  top = std::max(std::min(top, area.Bottom - Height()), area.Top);
+  SetBounds(left, top, Width(), Height());
+}
+
 void TForm::SetWindowState(TWindowState state) {
   if (state == windowState_) return;
   const TWindowState old = windowState_;

@@ -55,6 +55,10 @@ class TForm : public TWinControl {
   void SetAlphaBlend(bool on);
   int AlphaBlendValue() const { return alphaValue_; }
   void SetAlphaBlendValue(int alpha);
+  // Moves the window to (left, top), or as near as it lies wholly inside
+  // the screen's work area (a window docked to another that was moved to
+  // the edge must not go off screen).
+  void PlaceInsideScreen(int left, int top);
   TWindowState WindowState() const { return windowState_; }
   void SetWindowState(TWindowState state);
   // Never shown on the taskbar by itself (a tool window).
@@ -167,6 +171,10 @@ class TScreen {
   int Width = 1920;
   int Height = 1080;
   TRect WorkArea{0, 0, 1920, 1040};
+  // The window system shows translucent windows (a compositor runs); where
+  // it does not, they show opaque, and a window meant to be (nearly)
+  // invisible is not shown at all.
+  bool TranslucentWindows = true;
   int Cursor() const { return cursor_; }
   void SetCursor(int cursor);
   // Custom cursors by slot (the view knows how to show them).

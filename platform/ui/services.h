@@ -2,6 +2,7 @@
 // What the program asks of the desktop beyond its own windows. Each
 // service has a Linux form (platform/qt) and a recording fake (fakes.h).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct FileDialogOptions {
   std::string Filter;
   int FilterIndex = 1;  // 1-based
   std::string DefaultExt;
+  // A save dialog asks before a file that exists is chosen; off where the
+  // program asks its own question, so that the user is asked once.
+  bool OverwritePrompt = true;
 };
 
 // Where a file dialog opens: a file name that carries its own folder wins,
@@ -108,6 +112,12 @@ struct HttpLimits {
   int ConnectTimeoutSeconds = 15;
   int StallSeconds = 30;
   int TimeoutSeconds = 0;
+  // The answer's first MaxBytes are all that is wanted: the transfer ends
+  // there and gives them, rather than failing as too large.
+  bool FirstBytesOnly = false;
+  // Called every few milliseconds on the calling thread while the answer
+  // is awaited, so that the caller's window stays alive.
+  std::function<void()> WhileWaiting;
 };
 
 // Only http:// and https:// addresses go out (any case of the scheme).

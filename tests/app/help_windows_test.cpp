@@ -158,6 +158,24 @@ TEST_F(ProgramTest, TheOnlineHelpAsksFirstAndOpensTheHelpPageOnOK) {
   }
 }
 
+// With no browser to start, OK in the question did nothing visible.
+TEST_F(ProgramTest, TheOnlineHelpSaysSoWhenNoBrowserCanBeStarted) {
+  StartAndShow();
+  desk.Fakes.Browser.Answer = false;
+  desk.Fakes.Dialogs.Answers = {IDOK};
+  User([&] { Main().Onlinehelp1.Execute(); });
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], "No web browser could be started to show the help page " + std::string("http://") + WebHost() +
+                            "/artimorphica-help/.");
+  // In the interface language.
+  ASSERT_TRUE(SetLanguage(*program, "German"));
+  desk.Fakes.Dialogs.Answers = {IDOK};
+  User([&] { Main().Onlinehelp1.Execute(); });
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes()[3].rfind("Es konnte kein Webbrowser gestartet werden", 0), 0u) << Boxes()[3];
+  ASSERT_TRUE(SetLanguage(*program, "English"));
+}
+
 TEST_F(ProgramTest, WhileARunIsUnderWayNoHelpWindowOpens) {
   StartAndShow();
   // Each idle moment clears the flag: it is set where the command runs.

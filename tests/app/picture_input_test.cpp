@@ -83,6 +83,27 @@ TEST_F(InputTest, OpenTakesThePictureItsNameAndItsResolution) {
   EXPECT_EQ(main.Dpi, 300) << "a PNG shows 300 dpi";
 }
 
+// Without a compositor the veil showed as an opaque white window over the
+// whole main window on every open.
+TEST_F(InputTest, WithoutTranslucencyTheBusyStripTurnsInTheWindowAndNoVeilShows) {
+  StartAndShow();
+  desk.App.Screen().TranslucentWindows = false;
+  ChooseInDialog(JpegFile("plain.jpg", SmallPhoto(), 300));
+  bool veilSeen = false, stripShown = false;
+  desk.Pump.After(400, [&] { stripShown = Main().Image6.Visible(); });
+  desk.Pump.OnDispatch = [&] {
+    veilSeen |= program->Form7().Visible();
+    return false;
+  };
+  Open();
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_FALSE(veilSeen);
+  EXPECT_TRUE(stripShown);
+  EXPECT_FALSE(Main().Image6.Visible()) << "the strip goes once the picture is open";
+  EXPECT_EQ(Main().SourceWidth, 36);
+}
+
 TEST_F(InputTest, ALargePictureOpensAtTheZoomThatFitsIt) {
   StartAndShow();
   ChooseInDialog(PngFile("large.png", Flat(1000, 800, clBlue)));

@@ -103,6 +103,8 @@ TEST_F(OutputTest, AnExistingFileIsReplacedOnlyAfterTheQuestion) {
   EXPECT_EQ(ReadWholeFile(path), old) << "declined: byte for byte the same";
   SaveAs("old.jpg", 1);
   EXPECT_EQ(DetectPictureFormat(ReadWholeFile(path).data(), 3), PictureFormat::Jpeg);
+  // The program's question is the only one: the dialog must not ask too.
+  for (const FileDialogOptions& dialog : desk.Fakes.Dialogs.FileDialogs) EXPECT_FALSE(dialog.OverwritePrompt);
 }
 
 TEST_F(OutputTest, AFileTheUserMayNotWriteIsRefusedNotReplacedByTheRename) {

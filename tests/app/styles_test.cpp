@@ -41,6 +41,10 @@ TEST_F(ProgramTest, EachStyleCommandShowsItsOwnPicturesAndCheckMark) {
     EXPECT_EQ(Main().Carbon1.Checked, c.number == 1);
     EXPECT_EQ(Main().Slate1.Checked, c.number == 2);
     EXPECT_EQ(Main().Obsidian1.Checked, c.number == 3);
+    // The split bar between the panes takes the style's colour at once.
+    TBitmap& bar = Main().ResizeImage.Picture();
+    ASSERT_FALSE(bar.Empty());
+    EXPECT_EQ(bar.Canvas().Pixel(bar.Width() / 2, bar.Height() / 2), Main().StyleWindowColour()) << c.name;
     EXPECT_EQ(program->FindForm("6")->FormStyle(), fsStayOnTop);
     EXPECT_EQ(program->FindForm("14")->FormStyle(), fsStayOnTop);
   }

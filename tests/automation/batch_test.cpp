@@ -202,6 +202,12 @@ TEST_F(BatchTest, TheListAndTheFolderBox) {
   Batch().FilesDrop({dir + "/other/a.jpg"});
   EXPECT_EQ(Batch().Edit1.Text(), dir + "/");
 
+  // A dropped folder adds the pictures directly inside it, never itself.
+  std::ofstream(dir + "/notes.txt") << "not a picture";
+  list.Clear();
+  Batch().FilesDrop({dir, files[4]});
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{files[0], files[1], files[2], files[3], files[4]}));
+
   // The file dialog shows above this stay-on-top window, which comes back on top after it.
   bool lowered = false;
   desk.Fakes.Dialogs.OnFileDialog = [&](const FileDialogOptions&) { lowered = desk.App.TopMostsNormalized(); };

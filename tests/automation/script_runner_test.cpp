@@ -134,6 +134,43 @@ TEST_F(ScriptRunnerTest, EscDuringAStepStopsThatRunAndTheScriptGoesOn) {
   ExpectWindowsBack();
 }
 
+// The program was minimised during the run, so no window of it had the
+// keyboard and the script could not be stopped. `target` gets the Esc.
+void EscStopsTheStepWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::function<TForm&()>& target) {
+  t.StartOn(SmallPhoto());
+  t.Line(1, "Emergence", {}, 22);
+  t.Line(2, "Invert colors", {}, 112);
+  // As after the panel was collapsed and expanded again.
+  t.Panel().SetAlphaBlend(false);
+  bool pressed = false, minimised = true, mainShown = false, panelSeeThrough = false;
+  t.desk.Pump.OnDispatch = [&] {
+    if (!t.Flags().Busy || pressed) return false;
+    pressed = true;
+    minimised = t.desk.App.Minimized();
+    mainShown = t.Main().Visible();
+    panelSeeThrough = !t.Panel().Visible() || (t.Panel().AlphaBlend() && t.Panel().AlphaBlendValue() == 1);
+    target().KeyDown(VK_ESCAPE, 0);
+    return true;
+  };
+  t.Run();
+  t.desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(pressed);
+  EXPECT_FALSE(minimised);
+  EXPECT_TRUE(mainShown);
+  EXPECT_TRUE(panelSeeThrough) << "an opaque panel over the window takes its keys";
+  EXPECT_EQ(t.Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
+  EXPECT_EQ(t.Main().HistoryKinds[t.Main().HistoryIndex - 1], 2) << "the script went on after the stopped step";
+  t.ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, EscInTheMainWindowStopsTheStepWhileTheWindowsStayOnScreen) {
+  EscStopsTheStepWithTheWindowsOnScreen(*this, [this]() -> TForm& { return Main(); });
+}
+
+TEST_F(ScriptRunnerTest, EscOnTheVeilStopsTheStepToo) {
+  EscStopsTheStepWithTheWindowsOnScreen(*this, [this]() -> TForm& { return program->Form7(); });
+}
+
 TEST_F(ScriptRunnerTest, TheBusyIndicatorTurnsWhileTheScriptRunsAndStopsAfter) {
   StartOn(SmallPhoto());
   Line(1, "Pixelation", {"40"}, 10);

@@ -188,3 +188,38 @@ TEST_F(ScriptWindowTest, ASavedScriptLoadsBackWithItsRowCount) {
   EXPECT_EQ(Cell(6, 2), "112");
   EXPECT_EQ(Grid().ColWidth(6), -1);
 }
+
+// The script window docks against the effect panel's left edge and the
+// panel against the script window's right edge; moved to the screen's edge,
+// the other window went off screen (x = -233).
+TEST_F(ScriptWindowTest, ADockedWindowStaysInsideTheScreen) {
+  StartScripts();
+  TForm14& script = Script();
+  TForm4& panel = Panel();
+  const TRect area = desk.App.Screen().WorkArea;
+  User([&] {
+    panel.Show();
+    script.Show();
+  });
+  const struct {
+    const char* what;
+    TForm* moved;
+    int left;
+    TForm* docked;
+  } cases[] = {
+      {"panel to the left edge", &panel, area.Left + 40, &script},
+      {"script window to the right edge", &script, area.Right - script.Width() - 10, &panel},
+      {"panel in the middle", &panel, area.Left + 900, &script},
+  };
+  for (const auto& c : cases) {
+    User([&] {
+      c.moved->Activate();
+      c.moved->UserBounds(c.left, area.Top + 100, c.moved->ClientWidth(), c.moved->ClientHeight());
+    });
+    EXPECT_GE(c.docked->Left(), area.Left) << c.what;
+    EXPECT_LE(c.docked->Left() + c.docked->Width(), area.Right) << c.what;
+    EXPECT_EQ(c.docked->Top(), area.Top + 100) << c.what;
+  }
+  // With room, the script window lies against the panel's left edge.
+  EXPECT_EQ(script.Left() + script.Width(), panel.Left());
+}

@@ -3,10 +3,14 @@
 // re-parents the window, which hides it: the main window used to vanish
 // while the effect panel was on screen.
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +19,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -564,4 +571,220 @@ TEST(FileDialogView, TheToolButtonsShowTheirIconsInEveryStyle) {
     EXPECT_EQ(buttons, 4) << style;
   }
   qApp->setStyleSheet({});
+}
+
+// A window hidden and shown at once (each style change does it) could be
+// given the focus before Qt had it on screen: Qt then believed no window
+// active and every key of the window went unheard, even after a click.
+TEST(FormView, AKeyReachesTheFormOfItsWindowWhenQtLostTheActivation) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("main");
+  form.KeyPreview = true;
+  std::vector<TKey> keys;
+  form.OnKeyDown = [&](TKey& key, TShiftState) { keys.push_back(key); };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  const struct {
+    const char* what;
+    std::function<void()> send;
+  } cases[] = {
+      {"a key", [&] {
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+         QApplication::sendEvent(window, &press);
+       }},
+      {"a click, then a key", [&] {
+         const QPointF inside(5, 5);
+         QMouseEvent click(QEvent::MouseButtonPress, inside, window->mapToGlobal(inside), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(window, &click);
+         EXPECT_EQ(QApplication::activeWindow(), window) << "the click told Qt where the focus is";
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+         QApplication::sendEvent(window, &press);
+       }},
+  };
+  for (const auto& c : cases) {
+    keys.clear();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(nullptr);
+    QT_WARNING_POP
+    ASSERT_EQ(QApplication::activeWindow(), nullptr) << c.what;
+    c.send();
+    EXPECT_EQ(keys, std::vector<TKey>{VK_INSERT}) << c.what;
+    EXPECT_EQ(QApplication::activeWindow(), window) << c.what;
+    EXPECT_TRUE(form.Active()) << c.what;
+  }
+  form.Hide();
+}
+
+// Labels that show names keep their "&"; an edit box given a long text by
+// the program shows its start (the effect name box showed "and text only").
+TEST(FormView, TextsShowAsTheProgramGivesThem) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TLabel label(&form, "label");
+  TEdit edit(&form, "edit");
+  edit.SetBounds(10, 40, 60, 20);
+  form.Show();
+  const struct {
+    const char* caption;
+    bool accel;
+    const char* shown;
+  } cases[] = {{"Pen & Ink sketch 1", false, "Pen & Ink sketch 1"},
+               {"Pencil sketch 2 (b&w)", false, "Pencil sketch 2 (b&w)"},
+               {"&File", true, "File"},
+               {"Black && white", true, "Black & white"}};
+  auto* shown = qobject_cast<QLabel*>(desk.Views.WidgetOf(&label));
+  ASSERT_NE(shown, nullptr);
+  for (const auto& c : cases) {
+    label.ShowAccelChar = c.accel;
+    label.SetCaption(c.caption);
+    EXPECT_EQ(shown->text().toStdString(), c.shown);
+  }
+  auto* box = qobject_cast<QLineEdit*>(desk.Views.WidgetOf(&edit));
+  ASSERT_NE(box, nullptr);
+  edit.SetText("Frame, texture and text only                    ");
+  EXPECT_EQ(box->cursorPosition(), 0);
+  form.Hide();
+}
+
+// Without a compositor a window meant to be unseen (the wait window, the
+// panel and dialogs made transparent for a moment) showed opaque over what
+// lay under it.
+TEST(FormView, AWindowMeantToBeUnseenIsNotShownWhereTranslucencyIsMissing) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("nearly invisible");
+  form.SetAlphaBlend(true);
+  const struct {
+    bool translucency;
+    int alpha;
+    bool shown;
+  } cases[] = {{true, 1, true}, {false, 1, false}, {false, 0, false}, {false, 180, true}, {false, 255, true}};
+  for (const auto& c : cases) {
+    desk.App.Screen().TranslucentWindows = c.translucency;
+    form.SetAlphaBlendValue(c.alpha);
+    form.Show();
+    QApplication::processEvents();
+    QWidget* window = desk.Views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->isVisible(), c.shown) << c.translucency << " " << c.alpha;
+    form.Hide();
+  }
+}
+
+namespace {
+
+// Runs `look` on the dialog that `show` opens, once it is up, and closes it.
+void WhileShown(const std::function<void(QDialog&)>& look, const std::function<void()>& show) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    seen = true;
+    look(*dialog);
+    dialog->reject();
+  });
+  show();
+  EXPECT_TRUE(seen) << "no dialog came up";
+}
+
+}  // namespace
+
+// The script window's input boxes opened under the effect panel and the
+// script window, so the program waited on a box nobody could see.
+TEST(DialogServices, EveryBoxComesUpWithTheTopMostWindowsLowered) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm panel("panel");
+  panel.SetFormStyle(fsStayOnTop);
+  panel.Show();
+  QWidget* window = desk.Views.WidgetOf(&panel);
+  ASSERT_NE(window, nullptr);
+  QtDialogs dialogs;
+  FileDialogOptions options;
+  options.InitialDir = AM_RESOURCE_DIR;
+  options.Filter = "Pictures|*.png";
+  const struct {
+    const char* what;
+    std::function<void()> show;
+  } cases[] = {
+      {"input box", [&] { dialogs.InputQuery("", "x = ", "640"); }},
+      {"message box", [&] { dialogs.MessageBox("Go on?", "", MB_OKCANCEL); }},
+      {"open dialog", [&] { dialogs.OpenFile(options); }},
+      {"save dialog", [&] { dialogs.SaveFile(options); }},
+      {"files dialog", [&] { dialogs.OpenFiles(options); }},
+      {"folder dialog", [&] { dialogs.SelectFolder("Select a directory"); }},
+      {"colour dialog", [&] { dialogs.ChooseColor(clRed); }},
+  };
+  for (const auto& c : cases) {
+    WhileShown(
+        [&](QDialog&) {
+          EXPECT_TRUE(desk.App.TopMostsNormalized()) << c.what;
+          EXPECT_FALSE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << c.what;
+        },
+        c.show);
+    EXPECT_FALSE(desk.App.TopMostsNormalized()) << c.what << ": lifted again";
+    EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << c.what;
+  }
+  panel.Hide();
+}
+
+// Saving over a file asked twice: the dialog's "replace it?" and then the
+// program's own question.
+TEST(DialogServices, TheSaveDialogAsksAboutAnExistingFileOnlyWhenTold) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDialogs dialogs;
+  for (const bool prompt : {true, false}) {
+    FileDialogOptions options;
+    options.InitialDir = AM_RESOURCE_DIR;
+    options.Filter = "Pictures|*.png";
+    options.OverwritePrompt = prompt;
+    WhileShown(
+        [&](QDialog& dialog) {
+          auto* files = qobject_cast<QFileDialog*>(&dialog);
+          ASSERT_NE(files, nullptr);
+          EXPECT_EQ(files->testOption(QFileDialog::DontConfirmOverwrite), !prompt);
+        },
+        [&] { dialogs.SaveFile(options); });
+  }
+}
+
+// The toolbar shows a highlight under the pointer as it shows an icon's
+// hint, and Qt's tool tip hid at that first leave: the hints went within a
+// second instead of staying for the hide pause.
+TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TPanel panel(&form, "panel");
+  panel.SetBounds(0, 0, 100, 40);
+  panel.SetHint("Open a picture");
+  panel.SetShowHint(true);
+  form.Show();
+  QApplication::processEvents();
+  desk.App.HintHidePause = 300;
+  const auto hintShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text() == "Open a picture")
+        return true;
+    return false;
+  };
+  const auto runFor = [](int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  desk.Views.ActivateHint(panel, TPoint{20, 20});
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(desk.Views.WidgetOf(&panel), &leave);
+  runFor(150);
+  EXPECT_TRUE(hintShown()) << "a leave elsewhere does not hide it";
+  runFor(400);
+  EXPECT_FALSE(hintShown()) << "gone after the pause";
+  form.Hide();
 }

@@ -84,7 +84,8 @@ TEST(Download, AStalledServerEndsTheTransferAfterTheStallLimit) {
 }
 
 TEST(Download, AnAnswerBeyondTheSizeCapIsRefused) {
-  const HttpLimits limits{.MaxBytes = 64 << 10};
+  HttpLimits limits;
+  limits.MaxBytes = 64 << 10;
   const struct {
     const char* what;
     LocalHttpServer::Answer answer;
@@ -105,6 +106,53 @@ TEST(Download, AnAnswerBeyondTheSizeCapIsRefused) {
     const std::string error = ErrorOf([&] { http.Get(server.Url("/huge.bmp"), limits); });
     EXPECT_NE(error.find("larger than 65536 bytes"), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// The update check wants the first bytes of the version file only; a long
+// file was refused as too large.
+TEST(Download, AskedForItsFirstBytesOnlyALongAnswerGivesThem) {
+  const std::string text = "3.31\n" + std::string(10000, '-');
+  const struct {
+    const char* what;
+    LocalHttpServer::Answer answer;
+  } cases[] = {
+      {"declared", [&](int client, const std::string&, const std::atomic<bool>&) {
+         LocalHttpServer::Send(client, LocalHttpServer::Reply("200 OK", "text/plain", text));
+       }},
+      {"streamed without a length", [&](int client, const std::string&, const std::atomic<bool>&) {
+         LocalHttpServer::Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + text);
+       }},
+  };
+  for (const auto& c : cases) {
+    LocalHttpServer server(c.answer);
+    CurlHttp http;
+    HttpLimits limits;
+    limits.MaxBytes = 10;
+    limits.FirstBytesOnly = true;
+    EXPECT_EQ(http.Get(server.Url("/currentversion.txt"), limits), Bytes(text.begin(), text.begin() + 10)) << c.what;
+    limits.FirstBytesOnly = false;
+    EXPECT_NE(ErrorOf([&] { http.Get(server.Url("/currentversion.txt"), limits); }).find("larger than 10 bytes"),
+              std::string::npos)
+        << c.what;
+  }
+}
+
+// The window must stay alive while a slow site is awaited.
+TEST(Download, TheWaitCallbackRunsWhileTheAnswerIsAwaited) {
+  LocalHttpServer server([](int client, const std::string&, const std::atomic<bool>& stop) {
+    for (int i = 0; i < 15 && !stop; ++i) poll(nullptr, 0, 20);
+    LocalHttpServer::Send(client, LocalHttpServer::Reply("200 OK", "text/plain", "3.31"));
+  });
+  CurlHttp http;
+  HttpLimits limits;
+  int turns = 0;
+  limits.WhileWaiting = [&] { ++turns; };
+  EXPECT_EQ(http.Get(server.Url("/currentversion.txt"), limits), (Bytes{'3', '.', '3', '1'}));
+  EXPECT_GE(turns, 5);
+
+  // A failure inside the callback ends the transfer and reaches the caller.
+  limits.WhileWaiting = [] { throw std::runtime_error("closing"); };
+  EXPECT_EQ(ErrorOf([&] { http.Get(server.Url("/currentversion.txt"), limits); }), "closing");
 }
 
 TEST(Download, OnlyHttpAndHttpsAddressesGoOut) {

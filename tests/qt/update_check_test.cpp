@@ -49,8 +49,9 @@ TEST(UpdateCheck, TheSitesVersionAgainstTheProgramsOwn) {
   const CheckRun same = Check("3.20");
   EXPECT_EQ(same.requests, (std::vector<std::string>{"/currentversion.txt"}));
   EXPECT_EQ(same.boxes, (std::vector<std::string>{"Artimorphica is up to date"}));
-  // Only the first four characters count.
+  // Only the first four characters count, however long the file.
   EXPECT_EQ(Check("3.20\r\n(beta)").boxes, same.boxes);
+  EXPECT_EQ(Check(("3.20\n" + std::string(6000, '#')).c_str()).boxes, same.boxes);
 
   const CheckRun newer = Check("3.31\n", IDCANCEL);
   ASSERT_EQ(newer.boxes.size(), 1u);
@@ -80,6 +81,9 @@ TEST(CompareVersion, FourBytesOrNothing) {
   EXPECT_EQ(CompareVersion({'3', '.', '2', '0'}).Result, VersionAnswer::UpToDate);
   EXPECT_EQ(CompareVersion({'3', '.', '2', '1', '\n'}).SiteVersion, "3.21");
   EXPECT_EQ(CompareVersion({'3', '.', '2'}).Result, VersionAnswer::Unknown);
+  // One character per byte, as the site writes it.
+  EXPECT_EQ(CompareVersion({'3', '.', 0xB2, '0'}).SiteVersion, "3.\xC2\xB2" "0");
+  EXPECT_EQ(CompareVersion({0xC2, 0xB2, '.', '0'}).SiteVersion, "\xC3\x82\xC2\xB2.0");
   // The caption's last four characters are not the version.
   EXPECT_EQ(CompareVersion({'h', 'a', ' ', '4'}).Result, VersionAnswer::Newer);
 }
