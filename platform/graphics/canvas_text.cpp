@@ -270,8 +270,13 @@ class TextEngine {
     int index = 0;
     if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      // One face a font file and style, however many names and characters
+      // lead to it: a run of text in one font is shaped as one.
+      const auto fileKey = std::make_tuple(std::string(reinterpret_cast<const char*>(file)), index, bold, italic);
       FT_Face ft = nullptr;
-      if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ft) == 0 && FT_IS_SCALABLE(ft)) {
+      if (auto known = byFile_.find(fileKey); known != byFile_.end()) {
+        face = known->second;
+      } else if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ft) == 0 && FT_IS_SCALABLE(ft)) {
         auto f = std::make_unique<Face>();
         f->face = ft;
         FcBool embolden = FcFalse;
@@ -284,6 +289,7 @@ class TextEngine {
         }
         face = f.get();
         faces_.push_back(std::move(f));
+        byFile_[fileKey] = face;
       } else if (ft) {
         FT_Done_Face(ft);
       }
@@ -310,6 +316,7 @@ class TextEngine {
   hb_buffer_t* buffer_ = nullptr;
   std::vector<std::unique_ptr<Face>> faces_;
   std::map<std::tuple<std::string, bool, bool>, Face*> resolved_;
+  std::map<std::tuple<std::string, int, bool, bool>, Face*> byFile_;
   std::map<std::tuple<char32_t, bool, bool>, const Face*> byCharacter_;
   std::map<const Face*, int> size_;
   std::map<AdvanceKey, int> advances_;

@@ -938,6 +938,8 @@ TEST(CanvasShapedText, ArabicLettersJoinInTheirContextualForms) {
       {"DejaVu Sans", "\u0644\u0627", "\uFEFB", {"\u0644", "\u0627"}},
       {"DejaVu Sans", "\u0628\u0639\u062F", "\uFE91\uFECC\uFEAA", {"\u0628", "\u0639", "\u062F"}},
       {"DejaVu Serif", "\u0633\u0644\u0627\u0645", "", {"\u0633", "\u0644", "\u0627", "\u0645"}},
+      // lam-alef through the fallback: the two letters are shaped together
+      {"DejaVu Serif", "\u0644\u0627", "\uFEFB", {"\u0644", "\u0627"}},
   };
   for (const auto& k : cases) {
     TBitmap word = Page(120, 50, k.family), forms = Page(120, 50, k.family);
@@ -952,6 +954,22 @@ TEST(CanvasShapedText, ArabicLettersJoinInTheirContextualForms) {
     EXPECT_TRUE(word.SamePixels(forms)) << k.word;
     EXPECT_EQ(c.TextWidth(k.word), c.TextWidth(k.forms)) << k.word;
   }
+}
+
+TEST(CanvasShapedText, ConjunctsFormAcrossTheLettersOfAFallbackFont) {
+  // Devanagari comes from a fallback for DejaVu Sans: the consonants joined
+  // by a virama make one conjunct, narrower than the half-written pair.
+  const struct {
+    std::string conjunct, first, second;
+  } cases[] = {
+      {"\u0915\u094D\u0937", "\u0915\u094D", "\u0937"},  // k.ssa
+      {"\u0924\u094D\u0930", "\u0924\u094D", "\u0930"},  // t.ra
+      {"\u0938\u094D\u0924", "\u0938\u094D", "\u0924"},  // s.ta
+  };
+  TBitmap b = Page(4, 4, "DejaVu Sans", 28);
+  TCanvas& c = b.Canvas();
+  for (const auto& k : cases)
+    EXPECT_LT(c.TextWidth(k.conjunct), c.TextWidth(k.first) + c.TextWidth(k.second)) << k.conjunct;
 }
 
 TEST(CanvasShapedText, MixedDirectionsComeOutInDisplayOrder) {
