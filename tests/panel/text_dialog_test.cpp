@@ -135,9 +135,10 @@ TEST_F(TextDialogTest, CaptionsReadRightToLeftKeepThePresetsMargins) {
       {"\u0645\u0631\u062D\u0628\u0627", 9, false},
       {"\u05E9\u05DC\u05D5\u05DD 2024", 9, false},
   };
-  TBitmap white(300, 200);
-  white.Fill(clWhite);
-  StartOn(white);
+  constexpr TColor kBackdrop = 0x406080;
+  TBitmap plain(300, 200);
+  plain.Fill(kBackdrop);
+  StartOn(plain);
   Open();
   TForm9& t = Text();
   t.CheckBox1.SetChecked(false);
@@ -148,7 +149,7 @@ TEST_F(TextDialogTest, CaptionsReadRightToLeftKeepThePresetsMargins) {
     int left = 300, right = 0;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x)
-        if (PixelAt(Result(), x, y) != clWhite) left = std::min(left, x), right = std::max(right, x + 1);
+        if (PixelAt(Result(), x, y) != kBackdrop) left = std::min(left, x), right = std::max(right, x + 1);
     ASSERT_LT(left, right) << k.text;
     if (k.fromLeft) {
       EXPECT_GE(left, 3 - 1) << k.text;
