@@ -179,3 +179,24 @@ static void BM_Caption(benchmark::State& state) {
   for (auto _ : state) c.TextOut(100, 100, "Artwork caption 2024");
 }
 BENCHMARK(BM_Caption)->Unit(benchmark::kMicrosecond);
+
+// Captions in scripts that join their letters, place marks and run right to
+// left, a number in the right-to-left one; measured and drawn as the text
+// dialog does for each change.
+static void BM_CaptionScripts(benchmark::State& state) {
+  static const char* const kCaptions[] = {
+      "\u0644\u0648\u062D\u0629 \u0627\u0644\u0641\u0646\u0627\u0646 2024",  // Arabic
+      "\u0915\u0932\u093E\u0915\u0943\u0924\u093F \u0938\u0941\u0902\u0926\u0930",  // Hindi
+      "Cr\u00E9ation d\u2019art \u00E0 No\u00EBl",
+  };
+  const char* caption = kCaptions[state.range(0)];
+  TBitmap b = Photo();
+  TCanvas& c = b.Canvas();
+  c.Font.Size = 36;
+  c.Brush.Style = bsClear;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c.TextExtent(caption));
+    c.TextOut(100, 100, caption);
+  }
+}
+BENCHMARK(BM_CaptionScripts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -206,7 +206,10 @@ void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
   canvas.Font.Color = selected ? palette.HighlightedText : palette.Text;
   if (RowRefused(index)) canvas.Font.Color = palette.Refused;
   canvas.Brush.Style = bsClear;
-  const std::string text = IsHeadingRow(index) ? ListBox1.Items()[index] : "     >  " + ListBox1.Items()[index];
+  // The left-to-right mark keeps the indent and its marker on the left of a
+  // name read right to left, as the list lines its rows up on the left.
+  const std::string text =
+      IsHeadingRow(index) ? ListBox1.Items()[index] : "\u200E     >  " + ListBox1.Items()[index];
   canvas.Font.Style = IsHeadingRow(index) ? fsBold : 0;
   // A font taller than the row (the stand-in for Arial is) rises so that its
   // descenders stay inside the row instead of being cut off by the next.

@@ -6,12 +6,18 @@
 #include "app/program.h"
 #include "panel/frames_dialog.h"
 #include "platform/core/arith.h"
+#include "platform/graphics/text_direction.h"
 
 namespace {
 
 constexpr TColor DialogGrey = 0xE0E0E0;
 
 TForm1* MainForm(Program& program) { return dynamic_cast<TForm1*>(program.FindForm("1")); }
+
+// The caption with a space after it, room for an italic overhang. A caption
+// read right to left ends on the left, so its space goes before it, where it
+// lies on the right as it does after any other caption.
+std::string Padded(const std::string& text) { return TextRightToLeft(text) ? " " + text : text + " "; }
 
 }  // namespace
 
@@ -168,7 +174,7 @@ void TForm9::FormActivate() {
     if (TextUserX >= 0) ScrollBar1.SetPosition(TextUserX);
     if (TextUserY >= 0) ScrollBar2.SetPosition(TextUserY);
   }
-  const std::string t = Edit1.Text() + " ";
+  const std::string t = Padded(Edit1.Text());
   TextLeft = ScrollBar1.Position() - 1;
   TextTop = ScrollBar2.Position() - 5;
   const int w = canvas.TextWidth(t) + 50, h = canvas.TextHeight(t) + 20;
@@ -217,7 +223,7 @@ void TForm9::SetPos() {
   TCanvas& canvas = ResultCanvas();
   const std::string& text = Edit1.Text();
   const int tw = canvas.TextWidth(text), th = canvas.TextHeight(text);
-  const int twRight = canvas.Font.Style == fsItalic ? canvas.TextWidth(text + " ") : tw;
+  const int twRight = canvas.Font.Style == fsItalic ? canvas.TextWidth(Padded(text)) : tw;
   const TSize result = main.ResultSize(), source = main.SourceSize();
   const int w = result.cx, h = result.cy;
   const EffectPanelLink* panel = program_.EffectPanel();
@@ -237,7 +243,7 @@ void TForm9::EraseText() {
 
 void TForm9::WriteText() {
   TCanvas& canvas = ResultCanvas();
-  const std::string t = Edit1.Text() + " ";
+  const std::string t = Padded(Edit1.Text());
   const int w = canvas.TextWidth(t) + 50, h = canvas.TextHeight(t) + 20;
   TextLeft = ScrollBar1.Position() - 1;
   TextTop = ScrollBar2.Position() - 5;
@@ -249,7 +255,7 @@ void TForm9::WriteText() {
 
 void TForm9::DrawCaption() {
   TCanvas& canvas = ResultCanvas();
-  const std::string t = Edit1.Text() + " ";
+  const std::string t = Padded(Edit1.Text());
   if (CheckBox1.Checked()) {
     canvas.Font.Color = clBlack;
     WriteAntiAlias(canvas, TextLeft + 1, TextTop + 1, t);

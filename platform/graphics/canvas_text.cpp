@@ -1,12 +1,17 @@
-// Text through FreeType, with fonts found by fontconfig. The library, the
-// faces, the name look-ups and the rendered glyphs are kept for the life of
-// the process, so a caption costs little more than its blending.
+// Text through FreeType, with fonts found by fontconfig, shaped by HarfBuzz
+// (joining, ligatures, kerning, marks) after FriBidi has put a line of mixed
+// directions in display order. The library, the faces, the name look-ups and
+// the rendered glyphs are kept for the life of the process, so a caption
+// costs little more than its shaping and blending.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +29,7 @@
 #include "platform/core/errors.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/canvas_raster.h"
+#include "platform/graphics/text_direction.h"
 
 using namespace canvas_raster;
 
@@ -33,6 +39,7 @@ constexpr const char* kFallbackFamily = "DejaVu Sans";
 
 struct Face {
   FT_Face face = nullptr;
+  mutable hb_font_t* shaper = nullptr;  // made on first use, scaled to each call's size
   bool embolden = false;  // the family has no bold face: thicken the outlines
   bool slant = false;     // no italic face: shear by `shear`
   FcMatrix shear{1, 0, 0, 1};
@@ -183,6 +190,53 @@ class TextEngine {
     return g;
   }
 
+  // One shaped glyph: the face's glyph index, and in 26.6 pixels its
+  // advance and its offset from the pen (y up).
+  struct Shaped {
+    FT_UInt index;
+    int64_t advance, dx, dy;
+  };
+
+  // Shapes text[start, start + count) in one face, direction and script; the
+  // rest of the line is context, so letters join across a change of font.
+  // The glyphs come in display order. A glyph's advance is the whole-pixel
+  // one the face gives unshaped plus what the shaping adds (kerning, a mark
+  // set on its base), so text the shaping leaves alone lies as before.
+  void Shape(const Face& f, int pixels, const std::vector<uint32_t>& text, size_t start, size_t count, bool rtl,
+             hb_script_t script, std::vector<Shaped>& out) {
+    if (!f.shaper) {
+      hb_face_t* face = hb_ft_face_create_referenced(f.face);
+      f.shaper = hb_font_create(face);
+      hb_face_destroy(face);
+    }
+    hb_font_t* font = f.shaper;
+    const int scale = pixels * 64;
+    int x = 0, y = 0;
+    hb_font_get_scale(font, &x, &y);
+    if (x != scale || y != scale) {
+      hb_font_set_scale(font, scale, scale);
+      hb_font_set_ppem(font, static_cast<unsigned>(pixels), static_cast<unsigned>(pixels));
+    }
+    if (!buffer_) buffer_ = hb_buffer_create();
+    hb_buffer_clear_contents(buffer_);
+    hb_buffer_add_codepoints(buffer_, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
+                             static_cast<int>(count));
+    hb_buffer_set_direction(buffer_, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer_, script);
+    hb_buffer_guess_segment_properties(buffer_);
+    hb_shape(font, buffer_, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      const FT_UInt index = info[i].codepoint;
+      int64_t advance = 0;
+      if (pos[i].x_advance != 0)
+        advance = int64_t{Advance(f, pixels, index)} * 64 + pos[i].x_advance - hb_font_get_glyph_h_advance(font, index);
+      out.push_back({index, advance, pos[i].x_offset, pos[i].y_offset});
+    }
+  }
+
  private:
   static constexpr size_t kMaxEntries = 20000;
 
@@ -190,8 +244,11 @@ class TextEngine {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
   ~TextEngine() {
-    for (auto& f : faces_)
+    if (buffer_) hb_buffer_destroy(buffer_);
+    for (auto& f : faces_) {
+      if (f->shaper) hb_font_destroy(f->shaper);
       if (f->face) FT_Done_Face(f->face);
+    }
     if (library_) FT_Done_FreeType(library_);
   }
 
@@ -213,8 +270,13 @@ class TextEngine {
     int index = 0;
     if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      // One face a font file and style, however many names and characters
+      // lead to it: a run of text in one font is shaped as one.
+      const auto fileKey = std::make_tuple(std::string(reinterpret_cast<const char*>(file)), index, bold, italic);
       FT_Face ft = nullptr;
-      if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ft) == 0 && FT_IS_SCALABLE(ft)) {
+      if (auto known = byFile_.find(fileKey); known != byFile_.end()) {
+        face = known->second;
+      } else if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ft) == 0 && FT_IS_SCALABLE(ft)) {
         auto f = std::make_unique<Face>();
         f->face = ft;
         FcBool embolden = FcFalse;
@@ -227,6 +289,7 @@ class TextEngine {
         }
         face = f.get();
         faces_.push_back(std::move(f));
+        byFile_[fileKey] = face;
       } else if (ft) {
         FT_Done_Face(ft);
       }
@@ -250,8 +313,10 @@ class TextEngine {
   }
 
   FT_Library library_ = nullptr;
+  hb_buffer_t* buffer_ = nullptr;
   std::vector<std::unique_ptr<Face>> faces_;
   std::map<std::tuple<std::string, bool, bool>, Face*> resolved_;
+  std::map<std::tuple<std::string, int, bool, bool>, Face*> byFile_;
   std::map<std::tuple<char32_t, bool, bool>, const Face*> byCharacter_;
   std::map<const Face*, int> size_;
   std::map<AdvanceKey, int> advances_;
@@ -259,20 +324,20 @@ class TextEngine {
 };
 
 // UTF-8 to code points; a malformed sequence gives U+FFFD for its first byte.
-std::vector<char32_t> Decode(const std::string& s) {
-  std::vector<char32_t> out;
+std::vector<uint32_t> Decode(const std::string& s) {
+  std::vector<uint32_t> out;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   for (size_t i = 0; i < n;) {
     const unsigned char c = p[i];
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
     bool ok = len > 0 && i + len <= n;
     for (int k = 1; ok && k < len; ++k) {
       ok = (p[i + k] & 0xC0) == 0x80;
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
-    static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (ok && (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
       out.push_back(0xFFFD);
@@ -292,7 +357,40 @@ struct Layout {
   std::vector<const Face*> faces;  // each glyph's face (the font's, or a fallback)
   std::vector<int> sizes;          // each glyph's em size in pixels
   std::vector<int> offsets;        // pen position of each glyph along the baseline
+  std::vector<int> rises;          // each glyph's offset above the baseline
 };
+
+// The bidirectional embedding level of each character, with a paragraph
+// direction taken from the first strong character; white space at the end
+// goes with the paragraph.
+std::vector<FriBidiLevel> Levels(const std::vector<uint32_t>& text) {
+  const auto n = static_cast<FriBidiStrIndex>(text.size());
+  std::vector<FriBidiLevel> levels(text.size(), 0);
+  std::vector<FriBidiCharType> types(text.size());
+  fribidi_get_bidi_types(text.data(), n, types.data());
+  if (std::none_of(types.begin(), types.end(), [](FriBidiCharType t) { return FRIBIDI_IS_RTL(t); })) return levels;
+  std::vector<FriBidiBracketType> brackets(text.size());
+  fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0 ||
+      fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), n, 0, direction, levels.data(), nullptr, nullptr) == 0)
+    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+  return levels;
+}
+
+// Characters that belong to the one before them whatever font has them:
+// marks, joiners and the other invisible format characters.
+bool Clings(uint32_t cp) {
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+      return true;
+    default:
+      return false;
+  }
+}
 
 Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
   Layout l;
@@ -303,23 +401,88 @@ Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
   l.ascent = static_cast<int>((m.ascender + 63) >> 6);
   l.descent = static_cast<int>((-m.descender + 63) >> 6);
   const bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
-  for (char32_t cp : Decode(text)) {
-    const Face* face = &f;
-    int pixels = l.pixels;
-    FT_UInt index = FT_Get_Char_Index(f.face, cp);
-    if (index == 0 && cp >= 0x20) {
-      if (const Face* other = engine.ForCharacter(cp, bold, italic)) {
-        face = other;
-        pixels = engine.SetSize(*other, font);
-        index = FT_Get_Char_Index(other->face, cp);
-      }
+  const std::vector<uint32_t> cps = Decode(text);
+  if (cps.empty()) return l;
+  const size_t n = cps.size();
+
+  // Each character's face, and its script with the common and inherited
+  // characters (spaces, digits, marks) taking that of their neighbours.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<const Face*> faces(n, &f);
+  std::vector<hb_script_t> scripts(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t cp = cps[i];
+    if (i > 0 && faces[i - 1] != &f && Clings(cp)) {
+      faces[i] = faces[i - 1];
+    } else if (cp >= 0x20 && FT_Get_Char_Index(f.face, cp) == 0) {
+      if (const Face* other = engine.ForCharacter(cp, bold, italic)) faces[i] = other;
     }
-    l.glyphs.push_back(index);
-    l.faces.push_back(face);
-    l.sizes.push_back(pixels);
-    l.offsets.push_back(l.width);
-    l.width += engine.Advance(*face, pixels, index);
+    scripts[i] = hb_unicode_script(unicode, cp);
   }
+  auto real = [](hb_script_t s) {
+    return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+  };
+  hb_script_t last = HB_SCRIPT_COMMON;
+  for (size_t i = 0; i < n; ++i)
+    if (real(scripts[i]))
+      last = scripts[i];
+    else
+      scripts[i] = last;
+  for (size_t i = n; i-- > 0;)
+    if (real(scripts[i]))
+      last = scripts[i];
+    else if (scripts[i] == HB_SCRIPT_COMMON)
+      scripts[i] = last;
+  const std::vector<FriBidiLevel> levels = Levels(cps);
+
+  // Runs of one face, script and level, laid in display order: from the
+  // highest level down to the lowest odd one, each stretch of runs at that
+  // level or above turns round.
+  struct Run {
+    size_t start, count;
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && faces[i] == faces[i - 1] && scripts[i] == scripts[i - 1] && levels[i] == levels[i - 1])
+      ++runs.back().count;
+    else
+      runs.push_back({i, 1});
+  }
+  const auto levelOf = [&](const Run& r) { return levels[r.start]; };
+  FriBidiLevel highest = 0, lowestOdd = 255;
+  for (const Run& r : runs) {
+    highest = std::max(highest, levelOf(r));
+    if (levelOf(r) % 2) lowestOdd = std::min(lowestOdd, levelOf(r));
+  }
+  for (FriBidiLevel level = highest; level >= lowestOdd && level > 0; --level)
+    for (size_t i = 0; i < runs.size();) {
+      if (levelOf(runs[i]) < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < runs.size() && levelOf(runs[j]) >= level) ++j;
+      std::reverse(runs.begin() + static_cast<ptrdiff_t>(i), runs.begin() + static_cast<ptrdiff_t>(j));
+      i = j;
+    }
+
+  std::vector<TextEngine::Shaped> shaped;
+  int64_t pen = 0;  // 26.6 pixels
+  for (const Run& r : runs) {
+    const Face* face = faces[r.start];
+    const int pixels = engine.SetSize(*face, font);
+    shaped.clear();
+    engine.Shape(*face, pixels, cps, r.start, r.count, levels[r.start] % 2 != 0, scripts[r.start], shaped);
+    for (const TextEngine::Shaped& g : shaped) {
+      l.glyphs.push_back(g.index);
+      l.faces.push_back(face);
+      l.sizes.push_back(pixels);
+      l.offsets.push_back(static_cast<int>((pen + g.dx + 32) >> 6));
+      l.rises.push_back(static_cast<int>((g.dy + 32) >> 6));
+      pen += g.advance;
+    }
+  }
+  l.width = static_cast<int>((pen + 32) >> 6);
   return l;
 }
 
@@ -380,7 +543,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
     const Glyph& g = engine.Render(*l.faces[i], l.sizes[i], orientation, l.glyphs[i]);
     if (g.coverage.empty()) continue;
-    const auto [penX, penY] = at64(l.offsets[i], l.ascent);
+    const auto [penX, penY] = at64(l.offsets[i], l.ascent - l.rises[i]);
     Blit(t, g, penX + g.left, penY - g.top, ink);
   }
   if (Font.Style & (fsUnderline | fsStrikeOut)) {
@@ -408,4 +571,11 @@ TSize TCanvas::TextExtent(const std::string& text) {
   std::lock_guard<std::mutex> hold(engine.lock);
   const Layout l = Lay(engine, Font, text);
   return {l.width, l.ascent + l.descent};
+}
+
+bool TextRightToLeft(const std::string& text) {
+  const std::vector<uint32_t> cps = Decode(text);
+  std::vector<FriBidiCharType> types(cps.size());
+  fribidi_get_bidi_types(cps.data(), static_cast<FriBidiStrIndex>(cps.size()), types.data());
+  return fribidi_get_par_direction(types.data(), static_cast<FriBidiStrIndex>(cps.size())) == FRIBIDI_PAR_RTL;
 }

@@ -137,6 +137,29 @@ TEST_F(PanelTest, ARowsTextStaysInsideItsRow) {
   }
 }
 
+TEST_F(PanelTest, AnEffectsNameReadRightToLeftKeepsTheIndentOnTheLeft) {
+  // An effect's row starts with its indent and marker whatever the name's
+  // direction: the name's letters begin where a Latin name's do.
+  TForm4& panel = Panel();
+  panel.ListBox1.SetItemIndex(1);
+  auto firstInk = [&](const std::string& name) {
+    std::vector<std::string> items = panel.ListBox1.Items();
+    items[8] = name;
+    panel.ListBox1.SetItems(items);
+    TBitmap strip(270, 13);
+    panel.ListBox1DrawItem(8, strip.Canvas(), Rect(0, 0, 270, 13));
+    int first = 270;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 270; ++x)
+        if (PixelAt(strip, x, y) != PixelAt(strip, 269, 0)) first = std::min(first, x);
+    return first;
+  };
+  const int latin = firstInk("Pencil");
+  EXPECT_GT(latin, 10) << "the indent";
+  EXPECT_EQ(firstInk("\u0642\u0644\u0645 \u0631\u0635\u0627\u0635"), latin);
+  EXPECT_EQ(firstInk("\u05E2\u05D9\u05E4\u05E8\u05D5\u05DF"), latin);
+}
+
 TEST_F(PanelTest, TheMergeRowIsRefusedWhileTheTwoPicturesDifferInSize) {
   TForm4& panel = Panel();
   Choose(13);

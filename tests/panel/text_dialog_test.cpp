@@ -120,6 +120,47 @@ TEST_F(TextDialogTest, WithoutAFrameThePresetsUseThePictureEdges) {
   EXPECT_EQ(Y(), 3);
 }
 
+TEST_F(TextDialogTest, CaptionsReadRightToLeftKeepThePresetsMargins) {
+  // The caption's letters start and end where the presets measure them, a
+  // right-to-left one as much as any: its space for an overhang lies on the
+  // right too, not between the edge and its first letters.
+  const struct {
+    const char* text;
+    int preset;
+    bool fromLeft;  // the preset's edge: left, else right
+  } cases[] = {
+      {"Hello", 7, true},
+      {"Hello", 9, false},
+      {"\u0645\u0631\u062D\u0628\u0627", 7, true},
+      {"\u0645\u0631\u062D\u0628\u0627", 9, false},
+      {"\u05E9\u05DC\u05D5\u05DD 2024", 9, false},
+  };
+  constexpr TColor kBackdrop = 0x406080;
+  TBitmap plain(300, 200);
+  plain.Fill(kBackdrop);
+  StartOn(plain);
+  Open();
+  TForm9& t = Text();
+  t.CheckBox1.SetChecked(false);
+  t.FontDialog1.Font.Size = 28;
+  for (const auto& k : cases) {
+    t.Edit1.SetText(k.text);
+    t.ComboBox1.Select(k.preset);
+    int left = 300, right = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (PixelAt(Result(), x, y) != kBackdrop) left = std::min(left, x), right = std::max(right, x + 1);
+    ASSERT_LT(left, right) << k.text;
+    if (k.fromLeft) {
+      EXPECT_GE(left, 3 - 1) << k.text;
+      EXPECT_LE(left, 3 + 3) << k.text;
+    } else {
+      EXPECT_LE(right, 300 - 3 + 1) << k.text;
+      EXPECT_GE(right, 300 - 3 - 4) << k.text;
+    }
+  }
+}
+
 TEST_F(TextDialogTest, CancelLeavesTheResultExactlyAsItWas) {
   StartOn(TwoTone(240, 120));
   const TBitmap before = Result();

@@ -901,6 +901,174 @@ TEST(CanvasTextOut, OrientationTurnsTheCellAboutItsCorner) {
   EXPECT_GT(DarkPixels(b), 10);
 }
 
+// ---- Shaped text --------------------------------------------------------------
+
+namespace {
+
+// A white page with black text on a clear brush in `family` at `size` points.
+TBitmap Page(int w, int h, const char* family = "DejaVu Sans", int size = 20) {
+  TBitmap b = Blank(w, h);
+  b.Canvas().Brush.Style = bsClear;
+  b.Canvas().Font.Name = family;
+  b.Canvas().Font.Size = size;
+  return b;
+}
+
+// Horizontal span [first, last + 1) of the non-white pixels in rows [y0, y1).
+std::pair<int, int> InkedColumns(const TBitmap& b, int y0, int y1) {
+  int first = b.Width(), end = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (PixelAt(b, x, y) != clWhite) first = std::min(first, x), end = std::max(end, x + 1);
+  return {first, end};
+}
+
+}  // namespace
+
+TEST(CanvasShapedText, ArabicLettersJoinInTheirContextualForms) {
+  // The word drawn against the same letters in the presentation forms a
+  // joined word uses (beh initial and final, lam-alef, ain medial), in the
+  // font that has them and through a fallback from one that lacks Arabic.
+  const struct {
+    const char* family;
+    std::string word, forms;
+    std::vector<std::string> letters;
+  } cases[] = {
+      {"DejaVu Sans", "\u0628\u0628", "\uFE91\uFE90", {"\u0628", "\u0628"}},
+      {"DejaVu Sans", "\u0644\u0627", "\uFEFB", {"\u0644", "\u0627"}},
+      {"DejaVu Sans", "\u0628\u0639\u062F", "\uFE91\uFECC\uFEAA", {"\u0628", "\u0639", "\u062F"}},
+      {"DejaVu Serif", "\u0633\u0644\u0627\u0645", "", {"\u0633", "\u0644", "\u0627", "\u0645"}},
+      // lam-alef through the fallback: the two letters are shaped together
+      {"DejaVu Serif", "\u0644\u0627", "\uFEFB", {"\u0644", "\u0627"}},
+  };
+  for (const auto& k : cases) {
+    TBitmap word = Page(120, 50, k.family), forms = Page(120, 50, k.family);
+    TCanvas& c = word.Canvas();
+    int isolated = 0;
+    for (const std::string& letter : k.letters) isolated += c.TextWidth(letter);
+    EXPECT_NE(c.TextWidth(k.word), isolated) << k.family << " " << k.word;
+    c.TextOut(4, 4, k.word);
+    EXPECT_GT(DarkPixels(word), 20) << k.word;
+    if (k.forms.empty()) continue;
+    forms.Canvas().TextOut(4, 4, k.forms);
+    EXPECT_TRUE(word.SamePixels(forms)) << k.word;
+    EXPECT_EQ(c.TextWidth(k.word), c.TextWidth(k.forms)) << k.word;
+  }
+}
+
+TEST(CanvasShapedText, ConjunctsFormAcrossTheLettersOfAFallbackFont) {
+  // Devanagari comes from a fallback for DejaVu Sans: the consonants joined
+  // by a virama make one conjunct, narrower than the half-written pair.
+  const struct {
+    std::string conjunct, first, second;
+  } cases[] = {
+      {"\u0915\u094D\u0937", "\u0915\u094D", "\u0937"},  // k.ssa
+      {"\u0924\u094D\u0930", "\u0924\u094D", "\u0930"},  // t.ra
+      {"\u0938\u094D\u0924", "\u0938\u094D", "\u0924"},  // s.ta
+  };
+  TBitmap b = Page(4, 4, "DejaVu Sans", 28);
+  TCanvas& c = b.Canvas();
+  for (const auto& k : cases)
+    EXPECT_LT(c.TextWidth(k.conjunct), c.TextWidth(k.first) + c.TextWidth(k.second)) << k.conjunct;
+}
+
+TEST(CanvasShapedText, MixedDirectionsComeOutInDisplayOrder) {
+  // Each line against its pieces drawn one after another from the left in
+  // the order a reader sees them: numbers and Latin words keep their own
+  // order inside right-to-left text.
+  const struct {
+    std::string line;
+    std::vector<std::string> shown;  // left to right
+  } cases[] = {
+      {"\u05E9\u05DC\u05D5\u05DD 123", {"123", " ", "\u05E9\u05DC\u05D5\u05DD"}},
+      {"\u0627\u0644\u0639\u062F\u062F 42", {"42", " ", "\u0627\u0644\u0639\u062F\u062F"}},
+      {"abc \u05E9\u05DC\u05D5\u05DD def", {"abc ", "\u05E9\u05DC\u05D5\u05DD", " def"}},
+      {"\u05E2\u05DE\u05D5\u05D3 12 \u05DE\u05EA\u05D5\u05DA 30",
+       {"30", " ", "\u05DE\u05EA\u05D5\u05DA", " ", "12", " ", "\u05E2\u05DE\u05D5\u05D3"}},
+  };
+  for (const auto& k : cases) {
+    TBitmap line = Page(260, 40), pieces = Page(260, 40);
+    line.Canvas().TextOut(3, 3, k.line);
+    int x = 3;
+    for (const std::string& piece : k.shown) {
+      pieces.Canvas().TextOut(x, 3, piece);
+      x += pieces.Canvas().TextWidth(piece);
+    }
+    EXPECT_EQ(line.Canvas().TextWidth(k.line), x - 3) << k.line;
+    EXPECT_TRUE(line.SamePixels(pieces)) << k.line;
+  }
+}
+
+TEST(CanvasShapedText, KerningPairsCloseUpAndOthersDoNot) {
+  const struct {
+    std::string pair;
+    bool kerned;
+  } cases[] = {{"AV", true}, {"To", true}, {"Wa", true}, {"HH", false}, {"no", false}};
+  TBitmap b = Page(4, 4, "DejaVu Sans", 36);
+  TCanvas& c = b.Canvas();
+  for (const auto& k : cases) {
+    const int apart = c.TextWidth(k.pair.substr(0, 1)) + c.TextWidth(k.pair.substr(1));
+    if (k.kerned)
+      EXPECT_LT(c.TextWidth(k.pair), apart) << k.pair;
+    else
+      EXPECT_EQ(c.TextWidth(k.pair), apart) << k.pair;
+  }
+}
+
+TEST(CanvasShapedText, CombiningMarksSitOnTheirBaseLetter) {
+  // A base with its marks draws as the precomposed letter where there is
+  // one; where there is none the mark lies over the base, taking no room.
+  const struct {
+    std::string decomposed, precomposed;
+  } composed[] = {
+      {"e\u0301", "\u00E9"},
+      {"A\u030A", "\u00C5"},
+      {"e\u0323\u0302", "\u1EC7"},  // dot below then circumflex: Vietnamese e
+      {"Cafe\u0301 U\u0308ber", "Caf\u00E9 \u00DCber"},
+  };
+  for (const auto& k : composed) {
+    TBitmap a = Page(160, 40), b = Page(160, 40);
+    a.Canvas().TextOut(3, 3, k.decomposed);
+    b.Canvas().TextOut(3, 3, k.precomposed);
+    EXPECT_TRUE(a.SamePixels(b)) << k.decomposed;
+  }
+  for (const char* family : {"DejaVu Sans", "Noto Sans"})
+    for (const std::string base : {"x", "W", "m", "n"}) {
+      TBitmap plain = Page(80, 60, family, 28), marked = Page(80, 60, family, 28);
+      plain.Canvas().TextOut(5, 8, base);
+      marked.Canvas().TextOut(5, 8, base + "\u0301");
+      EXPECT_EQ(marked.Canvas().TextWidth(base + "\u0301"), plain.Canvas().TextWidth(base)) << base;
+      // The mark is what lies above the base letter's top, centred on it.
+      const TRect letter = Inked(plain);
+      const auto [markLeft, markEnd] = InkedColumns(marked, 0, letter.Top - 1);
+      ASSERT_LT(markLeft, markEnd) << family << " " << base << ": no mark above the letter";
+      EXPECT_NEAR(markLeft + markEnd, letter.Left + letter.Right, 4) << family << " " << base;
+    }
+}
+
+TEST(CanvasShapedText, TextMeasuredIsTextDrawn) {
+  // The ink starts at the cell's left and ends at the measured width (give
+  // or take the letters' side bearings), whatever the script and fallback.
+  const char* const lines[] = {
+      "Wave AVA",
+      "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",  // Arabic
+      "\u05E9\u05DC\u05D5\u05DD 2024",                                               // Hebrew and a number
+      "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E",  // Hindi, from a fallback
+      "Hi \u0928\u092E\u0938\u094D\u0924\u0947 \u4E2D\u6587 \u0634\u0643\u0631\u0627",
+      "Ti\u1EBFng Vi\u1EC7t",
+  };
+  for (const char* text : lines) {
+    TBitmap b = Page(400, 50);
+    const int width = b.Canvas().TextWidth(text);
+    b.Canvas().TextOut(10, 5, text);
+    const TRect ink = Inked(b);
+    EXPECT_GE(ink.Left, 10 - 1) << text;
+    EXPECT_LE(ink.Left, 10 + 3) << text;
+    EXPECT_LE(ink.Right, 10 + width + 1) << text;
+    EXPECT_GE(ink.Right, 10 + width - 4) << text;
+  }
+}
+
 TEST(CanvasClipping, ExtremeCoordinatesAreSafe) {
   // Shapes far larger than the bitmap, pens of absurd width: every call
   // clips and covers what it should, and none overflows.
