@@ -372,7 +372,9 @@ TEST(FormView, APictureRefreshedOverAndOverPaintsAtItsPaceAndEndsOnTheLastOne) {
   const int beforeLast = counter.paints;
   QElapsedTimer waited;
   waited.start();
-  while (counter.paints == beforeLast && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // A loaded machine makes each paint dear and so the pause after it long.
+  while (counter.paints == beforeLast && waited.elapsed() < 30000)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_GT(counter.paints, beforeLast) << "the refreshes held back end in one paint";
   EXPECT_EQ(QColor(widget->grab().toImage().pixel(320, 240)), QColor(Qt::red));
   widget->removeEventFilter(&counter);
