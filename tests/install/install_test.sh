@@ -35,14 +35,20 @@ run() {
     LANG=C.UTF-8 timeout "$@"
 }
 # Still running when the time is up: it started and did not stop on an error.
+# Where processes may not be traced, only that much is checked.
+trace=()
+strace -f -qq -o /dev/null true 2> /dev/null && trace=(strace -f -qq -e trace=openat -e status=successful -o "$tmp/trace")
 rc=0
-run 20 strace -f -qq -e trace=openat -e status=successful -o "$tmp/trace" \
-  "$copy/bin/artimorphica" "$copy/share/artimorphica/samples/cat.png" > "$tmp/out" 2>&1 || rc=$?
+run 20 "${trace[@]}" "$copy/bin/artimorphica" "$copy/share/artimorphica/samples/cat.png" > "$tmp/out" 2>&1 || rc=$?
 [ "$rc" = 124 ] || { cat "$tmp/out"; fail "the installed program ended with $rc instead of running"; }
-grep -q "$copy/share/artimorphica/languages/English.txt" "$tmp/trace" || fail "it read no language list from the prefix"
-grep -q "$copy/share/artimorphica/artwork/.*\.png" "$tmp/trace" || fail "it read no artwork from the prefix"
-grep -q "$copy/share/artimorphica/samples/cat.png" "$tmp/trace" || fail "it did not open the picture"
-! grep -q "$source/resources" "$tmp/trace" || fail "it read files of the source tree"
+if [ ${#trace[@]} -gt 0 ]; then
+  grep -q "$copy/share/artimorphica/languages/English.txt" "$tmp/trace" || fail "it read no language list from the prefix"
+  grep -q "$copy/share/artimorphica/artwork/.*\.png" "$tmp/trace" || fail "it read no artwork from the prefix"
+  grep -q "$copy/share/artimorphica/samples/cat.png" "$tmp/trace" || fail "it did not open the picture"
+  ! grep -q "$source/resources" "$tmp/trace" || fail "it read files of the source tree"
+else
+  echo "install test: strace cannot trace here; the files read are not checked"
+fi
 
 # Its files gone: a message naming the folders it looked in.
 mv "$copy/share/artimorphica" "$tmp/away"
