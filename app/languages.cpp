@@ -158,8 +158,11 @@ std::string TranslatorCredit(const std::string& languageName) {
   std::string host = TranslatorSite(languageName);
   if (const size_t scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
   if (const size_t path = host.find('/'); path != std::string::npos) host.erase(path);
-  return host.empty() ? build_settings::TranslatorCredit
-                      : std::string(build_settings::TranslatorCredit) + " (" + host + ")";
+  // Where the build names no translator, the team's credit reads in the
+  // interface language.
+  const std::string credit = *build_settings::TranslatorName ? build_settings::TranslatorName
+                                                              : Tr("the Artimorphica team");
+  return host.empty() ? credit : credit + " (" + host + ")";
 }
 
 std::string TranslatorSite(const std::string& languageName) {

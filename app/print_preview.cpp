@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "platform/core/arith.h"
 #include "platform/ui/services.h"
+#include "platform/ui/messages.h"
 
 int DotsPerPixel(int printerDpi) { return std::max(1, printerDpi / 96); }
 
@@ -189,7 +190,7 @@ void TForm6::FormActivate() {
     // Said once, not at every refresh.
     if (!noPrinterNoticeShown_ && Visible()) {
       noPrinterNoticeShown_ = true;
-      program_.App.ShowMessage("No printer is available: the picture cannot be printed.");
+      program_.App.ShowMessage(Tr("No printer is available: the picture cannot be printed."));
     }
     return;
   }

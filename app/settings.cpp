@@ -7,6 +7,7 @@
 
 #include "platform/core/arith.h"
 #include "platform/core/text.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -163,15 +164,16 @@ SettingsReading ParseSettings(const std::string& text, const Settings& defaults)
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     if (i >= fileLines.size()) {
-      r.Problem = "the file ends at line " + std::to_string(i);
+      r.Problem = Tr("the file ends at line {1}", {std::to_string(i)});
       return r;
     }
     const std::string& t = fileLines[i];
     const Line& line = lines[i];
     const bool ok = line.section ? t == line.section : line.read(t, r.Values);
     if (!ok) {
-      r.Problem = "line " + std::to_string(number) + " (\"" + t.substr(0, 40) + "\") is not " +
-                  (line.section ? std::string("\"") + line.section + "\"" : std::string("a value it can hold"));
+      const std::string shown = t.substr(0, 40);
+      r.Problem = line.section ? Tr("line {1} (\"{2}\") is not \"{3}\"", {std::to_string(number), shown, line.section})
+                               : Tr("line {1} (\"{2}\") is not a value it can hold", {std::to_string(number), shown});
       return r;
     }
     r.LinesRead = number;

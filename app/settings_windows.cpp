@@ -10,6 +10,7 @@
 #include "panel/effect_panel.h"
 #include "panel/frames_dialog.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/messages.h"
 
 void ApplySettings(Program& program, const Settings& s) {
   TForm1& main = program.Form1();
@@ -176,8 +177,9 @@ void TForm1::LoadIniFile(int& left, int& top, int& width, int& height) {
   }
   // What was read stays; the rest keeps its defaults. The user hears of
   // it, since those settings will be written over at the end.
-  app.ShowMessage("The settings file " + path + " could not be read to its end: " + reading.Problem +
-                  ". The settings after it start from their defaults.");
+  app.ShowMessage(Tr("The settings file {1} could not be read to its end: {2}. The settings after it start from their "
+                     "defaults.",
+                     {path, reading.Problem}));
 }
 
 void TForm1::SaveIniFile() {
@@ -192,6 +194,6 @@ void TForm1::SaveIniFile() {
     WriteFileAtomically(SettingsPath(folder), std::vector<uint8_t>(text.begin(), text.end()));
   } catch (const std::exception& e) {
     // The program still ends; the user learns that the settings are lost.
-    app.ShowMessage("The settings could not be saved: " + std::string(e.what()));
+    app.ShowMessage(Tr("The settings could not be saved: {1}", {e.what()}));
   }
 }

@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "automation/batch_output.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
   Button4.SetBounds(194, 344, 92, 27);
   Button4.SetCaption("Cancel");
   Button4.OnClick = [this] { Button4Click(); };
-  Button5.SetBounds(294, 344, 92, 27);
+  Button5.SetBounds(290, 344, 96, 27);
   Button5.SetCaption("Process");
   TFont bold = Button5.Font();
   bold.Style |= fsBold;
@@ -133,7 +134,7 @@ void TForm2::Button2Click() {
   if (program_.Run.Busy) return;
   TApplication& app = program_.App;
   if (std::optional<std::string> folder =
-          app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SelectFolder("Select a directory"); }))
+          app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SelectFolder(Tr("Select a directory")); }))
     Edit1.SetText(*folder == "/" ? *folder : *folder + "/");
 }
 
@@ -202,7 +203,7 @@ void TForm2::Button5Click() {
   // Without a folder the results would land wherever the program was
   // started from.
   if (Edit1.Text().empty()) {
-    app.ShowMessage("Please choose the output directory first.");
+    app.ShowMessage(Tr("Please choose the output directory first."));
     return;
   }
   cancelPressed_ = false;
@@ -244,7 +245,7 @@ void TForm2::Button5Click() {
   if (!stopped.empty()) {
     std::string names;
     for (const std::string& name : stopped) names += "\n" + name;
-    app.ShowMessage("These pictures were not saved, since their effect was stopped:" + names);
+    app.ShowMessage(Tr("These pictures were not saved, since their effect was stopped:") + names);
   }
 }
 

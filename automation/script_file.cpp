@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -14,19 +15,29 @@ constexpr int LastEffect = 28;
 bool IsNumber(const std::string& text, int& value) { return TryStrToInt(text, value); }
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& why) {
-  throw EConvertError("\"" + name + "\" is not a script file that can be loaded: " + why +
-                      ". The script was not changed.");
+  throw EConvertError(
+      Tr("\"{1}\" is not a script file that can be loaded: {2}. The script was not changed.", {name, why}));
 }
 
-int CountAt(const std::vector<std::string>& lines, size_t index, const char* what, int low, int high,
+// The texts about one count of the file's head: missing, not a number,
+// out of range. Whole sentences, so that each language words them its way.
+struct CountTexts {
+  const char* missing;
+  const char* notNumber;
+  const char* outside;
+};
+constexpr CountTexts kColumnCount = {"its column count is missing", "line {1} (\"{2}\") should be its column count",
+                                     "its column count {1} is outside {2}..{3}"};
+constexpr CountTexts kRowCount = {"its row count is missing", "line {1} (\"{2}\") should be its row count",
+                                  "its row count {1} is outside {2}..{3}"};
+
+int CountAt(const std::vector<std::string>& lines, size_t index, const CountTexts& what, int low, int high,
             const std::string& name) {
   int value = 0;
-  if (index >= lines.size()) Refuse(name, std::string("its ") + what + " is missing");
-  if (!IsNumber(lines[index], value))
-    Refuse(name, "line " + std::to_string(index + 1) + " (\"" + lines[index] + "\") should be its " + what);
+  if (index >= lines.size()) Refuse(name, Tr(what.missing));
+  if (!IsNumber(lines[index], value)) Refuse(name, Tr(what.notNumber, {std::to_string(index + 1), lines[index]}));
   if (value < low || value > high)
-    Refuse(name, std::string("its ") + what + " " + std::to_string(value) + " is outside " + std::to_string(low) +
-                     ".." + std::to_string(high));
+    Refuse(name, Tr(what.outside, {std::to_string(value), std::to_string(low), std::to_string(high)}));
   return value;
 }
 
@@ -36,18 +47,18 @@ std::string ScriptLineProblem(const std::vector<std::string>& line) {
   const std::string& codeText = line.size() > ScriptCodeColumn ? line[ScriptCodeColumn] : std::string();
   if (codeText.empty()) return "";
   int code = 0;
-  if (!IsNumber(codeText, code)) return "its step code \"" + codeText + "\" is not a number";
+  if (!IsNumber(codeText, code)) return Tr("its step code \"{1}\" is not a number", {codeText});
   if (code < 100 && (code < 0 || code > LastEffect))
-    return "its effect number " + codeText + " is outside 0.." + std::to_string(LastEffect);
+    return Tr("its effect number {1} is outside 0..{2}", {codeText, std::to_string(LastEffect)});
   int values[5] = {};
   for (int c = 1; c <= 5 && c < static_cast<int>(line.size()); ++c)
     if (!line[c].empty() && !IsNumber(line[c], values[c - 1]))
-      return "its value \"" + line[c] + "\" in column " + std::to_string(c) + " is not a number";
+      return Tr("its value \"{1}\" in column {2} is not a number", {line[c], std::to_string(c)});
   if (code == ResizeLeft || code == ResizeRight) {
-    if (line.size() < 3 || line[1].empty() || line[2].empty()) return "its resize step needs a width and a height";
+    if (line.size() < 3 || line[1].empty() || line[2].empty()) return Tr("its resize step needs a width and a height");
     if (values[0] > MaxPictureColumns || values[1] > MaxPictureRows)
-      return "its resize step to " + line[1] + " x " + line[2] + " is beyond the largest picture, " +
-             std::to_string(MaxPictureColumns) + " x " + std::to_string(MaxPictureRows);
+      return Tr("its resize step to {1} x {2} is beyond the largest picture, {3} x {4}",
+                {line[1], line[2], std::to_string(MaxPictureColumns), std::to_string(MaxPictureRows)});
   }
   return "";
 }
@@ -62,19 +73,19 @@ ScriptCells ParseScriptFile(const std::string& text, const std::string& name) {
   const std::vector<std::string> lines = SplitTextLines(text);
   ScriptCells script;
   // The grid's layout (the code in its last column) is fixed.
-  script.Cols = CountAt(lines, 0, "column count", ScriptColumns, ScriptColumns, name);
-  script.Rows = CountAt(lines, 1, "row count", 2, MaxScriptRows, name);
+  script.Cols = CountAt(lines, 0, kColumnCount, ScriptColumns, ScriptColumns, name);
+  script.Rows = CountAt(lines, 1, kRowCount, 2, MaxScriptRows, name);
   const size_t cells = static_cast<size_t>(script.Cols) * static_cast<size_t>(script.Rows);
   if (lines.size() < 2 + cells)
-    Refuse(name, "it has " + std::to_string(lines.size()) + " lines where " + std::to_string(2 + cells) +
-                     " are needed for " + std::to_string(script.Cols) + " x " + std::to_string(script.Rows) +
-                     " cells");
+    Refuse(name, Tr("it has {1} lines where {2} are needed for {3} x {4} cells",
+                    {std::to_string(lines.size()), std::to_string(2 + cells), std::to_string(script.Cols),
+                     std::to_string(script.Rows)}));
   script.Cells.assign(lines.begin() + 2, lines.begin() + 2 + static_cast<std::ptrdiff_t>(cells));
   std::vector<std::string> line(ScriptColumns);
   for (int r = 1; r < script.Rows; ++r) {
     for (int c = 0; c < ScriptColumns; ++c) line[c] = script.At(c, r);
     const std::string problem = ScriptLineProblem(line);
-    if (!problem.empty()) Refuse(name, "script line " + std::to_string(r) + ": " + problem);
+    if (!problem.empty()) Refuse(name, Tr("script line {1}: {2}", {std::to_string(r), problem}));
   }
   return script;
 }

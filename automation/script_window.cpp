@@ -9,6 +9,7 @@
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -155,16 +156,17 @@ void TForm14::ResizeLine(TMenuItem& item, int code) {
   TApplication& app = program_.App;
   DialogService& dialogs = *app.GetServices().Dialogs;
   const TForm1& main = program_.Form1();
-  const std::optional<std::string> x = dialogs.InputQuery("Resize image", "x = ", std::to_string(main.SourceWidth));
+  const std::string title = Tr("Resize image");
+  const std::optional<std::string> x = dialogs.InputQuery(title, "x = ", std::to_string(main.SourceWidth));
   if (!x) return;
-  const std::optional<std::string> y = dialogs.InputQuery("Resize image", "y = ", std::to_string(main.SourceHeight));
+  const std::optional<std::string> y = dialogs.InputQuery(title, "y = ", std::to_string(main.SourceHeight));
   if (!y) return;
   const int w = StrToInt(*x), h = StrToInt(*y);
   if (w <= 0 || h <= 0) return;
   // A line the runner would refuse is not written.
   if (w > MaxPictureColumns || h > MaxPictureRows) {
-    app.ShowMessage("A picture can be at most " + std::to_string(MaxPictureColumns) + " pixels wide and " +
-                    std::to_string(MaxPictureRows) + " pixels high; " + *x + " x " + *y + " was not written.");
+    app.ShowMessage(Tr("A picture can be at most {1} pixels wide and {2} pixels high; {3} x {4} was not written.",
+                       {std::to_string(MaxPictureColumns), std::to_string(MaxPictureRows), *x, *y}));
     return;
   }
   WriteLine(StringGrid1.Row(), WithoutAccelerator(item.Caption()), {*x, *y, "", "", ""}, code);

@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ std::string Trimmed(const std::string& s) {
 }
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& why) {
-  throw EConvertError("\"" + name + "\" is not a parameter file that can be loaded: " + why +
-                      ". No parameter was changed.");
+  throw EConvertError(
+      Tr("\"{1}\" is not a parameter file that can be loaded: {2}. No parameter was changed.", {name, why}));
 }
 
 int NumberAt(const std::vector<std::string>& lines, int index, const std::string& name) {
   int value = 0;
   if (!TryStrToInt(Trimmed(lines[index]), value))
-    Refuse(name, "line " + std::to_string(index + 1) + " (\"" + lines[index] + "\") is not a whole number");
+    Refuse(name, Tr("line {1} (\"{2}\") is not a whole number", {std::to_string(index + 1), lines[index]}));
   return value;
 }
 
@@ -44,18 +45,18 @@ std::string FormatParameterFile(const ParameterSet& set) {
 ParameterSet ParseParameterFile(const std::string& text, const std::string& name) {
   const std::vector<std::string> lines = SplitTextLines(text);
   if (static_cast<int>(lines.size()) < ParameterFileLines)
-    Refuse(name, "it has " + std::to_string(lines.size()) + " lines where " + std::to_string(ParameterFileLines) +
-                     " are needed");
+    Refuse(name, Tr("it has {1} lines where {2} are needed",
+                    {std::to_string(lines.size()), std::to_string(ParameterFileLines)}));
   ParameterSet set;
   for (int e = 0; e < ParameterFileEffects; ++e) {
     const int header = e * 6;
     if (Trimmed(lines[header]) != "[" + std::to_string(e) + "]")
-      Refuse(name, "line " + std::to_string(header + 1) + " should read [" + std::to_string(e) + "]");
+      Refuse(name, Tr("line {1} should read [{2}]", {std::to_string(header + 1), std::to_string(e)}));
     for (int s = 0; s < 5; ++s) set.Values[e][s] = NumberAt(lines, header + 1 + s, name);
   }
   set.Row = NumberAt(lines, ParameterFileLines - 1, name);
   if (set.Row < 0 || set.Row >= ListRows)
-    Refuse(name, "its list row " + std::to_string(set.Row) + " is outside 0.." + std::to_string(ListRows - 1));
+    Refuse(name, Tr("its list row {1} is outside 0..{2}", {std::to_string(set.Row), std::to_string(ListRows - 1)}));
   // Lines after the row are ignored.
   return set;
 }

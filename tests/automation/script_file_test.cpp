@@ -5,6 +5,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -112,4 +113,28 @@ TEST(ScriptFile, KeepsWhatTheRunnerSkipsOrTakesAsItStands) {
       {0, 0, "Aktion"},     // the header comes in its file's language
   };
   for (const auto& a : accepted) EXPECT_NO_THROW(ParseScriptFile(WithCell(a.col, a.row, a.text), "ok.ams")) << a.text;
+}
+
+// The refusal reads in the interface language, the file's name and the
+// reason's numbers in their places.
+TEST(ScriptFile, TheRefusalReadsInTheInterfaceLanguage) {
+  const struct {
+    const char* language;
+    const char* expected;
+  } cases[] = {
+      {"French", "« bad.ams » n'est pas un fichier de script que l'on peut charger : le nombre de colonnes 6 est hors "
+                 "de 7..7. Le script n'a pas été modifié."},
+      {"German", "„bad.ams“ ist keine Skriptdatei, die geladen werden kann: die Spaltenzahl 6 liegt außerhalb von "
+                 "7..7. Das Skript wurde nicht geändert."},
+  };
+  for (const auto& c : cases) {
+    SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", c.language);
+    try {
+      ParseScriptFile("6\r\n50\r\n", "bad.ams");
+      ADD_FAILURE() << c.language << ": loaded";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), c.expected);
+    }
+  }
+  SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", "English");
 }
