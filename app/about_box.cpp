@@ -12,6 +12,7 @@
 #include "app/update_check.h"
 #include "imaging/window_artwork.h"
 #include "platform/core/arith.h"
+#include "platform/ui/text_room.h"
 
 namespace {
 
@@ -126,8 +127,26 @@ TForm3::TForm3(Program& program) : TForm("Form3"), program_(program) {
   Label2.OnClick = [this] { Label3Click(); };
   Label3.OnClick = [this] { Label3Click(); };
   OnCreate = [this] { FormCreate(); };
-  OnShow = [this] { CentreOnMainForm(*this); };
+  OnShow = [this] {
+    FitToTitle();
+    CentreOnMainForm(*this);
+  };
   OnActivate = [this] { FormActivate(); };
+}
+
+void TForm3::FitToTitle() {
+  // The window manager cuts a title wider than its bar short in the
+  // middle: the box widens for its title, in a bold title font with room
+  // for the bar's icon and buttons, and its contents stay in the middle.
+  constexpr int kContentWidth = 233, kTitleBarRoom = 110;
+  TFont title;
+  title.Size = 9;
+  title.Style = fsBold;
+  const int width = std::max(kContentWidth, TextWidthIn(title, Caption()) + kTitleBarRoom);
+  const int offset = (width - kContentWidth) / 2;
+  for (TControl* control : Controls()) control->SetLeft(control->Left() + offset - contentOffset_);
+  contentOffset_ = offset;
+  SetClientWidth(width);
 }
 
 void TForm3::FormCreate() {

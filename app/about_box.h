@@ -40,6 +40,10 @@ class TForm3 : public TForm {
   TLabel Label3{this, "Label3"};     // the legal notice, French
   TTimer Timer1{"Timer1"};           // the close, 300 ms after the animation
 
+  // Widens the box for its title in the language it is in.
+  void FitToTitle();
+  int contentOffset_ = 0;
+
   // The first close request has come: the animation ends, the box closes.
   bool BannerStopRequested = false;
   // Logo, version and credit line side by side, 1225 x 110.

@@ -75,10 +75,10 @@ TForm10::TForm10(Program& program) : TForm("Form10"), program_(program) {
   CheckBox1.SetChecked(true);
   CheckBox2.SetBounds(16, 107, 192, 18);
   CheckBox2.SetCaption("Desktop size ");
-  Button1.SetBounds(212, 104, 50, 25);
+  Button1.SetBounds(204, 104, 50, 25);
   Button1.SetCaption("OK");
   Button1.SetCursor(crHandPoint);
-  Button2.SetBounds(266, 104, 72, 25);
+  Button2.SetBounds(258, 104, 80, 25);
   Button2.SetCaption("Cancel");
   Button2.SetCursor(crHandPoint);
   int tab = 0;

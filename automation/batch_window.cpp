@@ -70,10 +70,10 @@ TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
   Button2.SetBounds(348, 309, 38, 24);
   Button2.SetCaption("...");
   Button2.OnClick = [this] { Button2Click(); };
-  Button4.SetBounds(194, 344, 92, 27);
+  Button4.SetBounds(190, 344, 92, 27);
   Button4.SetCaption("Cancel");
   Button4.OnClick = [this] { Button4Click(); };
-  Button5.SetBounds(290, 344, 96, 27);
+  Button5.SetBounds(286, 344, 100, 27);
   Button5.SetCaption("Process");
   TFont bold = Button5.Font();
   bold.Style |= fsBold;

@@ -15,6 +15,7 @@
 #include "panel/panel_effects.h"
 #include "panel/parameter_file.h"
 #include "panel/sample_popup.h"
+#include "platform/ui/text_room.h"
 
 namespace pe = panel_effects;
 
@@ -186,6 +187,35 @@ void TForm4::FormMouseMove() {
   if (ListBox1.Visible()) CloseList();
 }
 
+std::string TForm4::DrawnRowText(int index) const {
+  // The left-to-right mark keeps the indent and its marker on the left of a
+  // name read right to left, as the list lines its rows up on the left.
+  return IsHeadingRow(index) ? ListBox1.Items()[index] : "\u200E     >  " + ListBox1.Items()[index];
+}
+
+TFont TForm4::RowFont(int index) const {
+  TFont font;
+  font.Name = "Arial";
+  font.Height = -12;
+  font.Style = IsHeadingRow(index) ? fsBold : 0;
+  return font;
+}
+
+void TForm4::FitListToRows() {
+  // As wide as its widest row, with a little room after it; where that
+  // would leave the panel the list reaches further left over the panel.
+  constexpr int kLeft = 178, kWidth = 270, kRoom = 6;
+  int width = kWidth;
+  for (int row = 0; row < ListBox1.Count(); ++row) {
+    std::string text = DrawnRowText(row);
+    // Row 34's padding blanks draw nothing.
+    text.erase(text.find_last_not_of(' ') + 1);
+    width = std::max(width, TextWidthIn(RowFont(row), text) + kRoom);
+  }
+  const int left = std::max(0, std::min(kLeft, plainWidth_ - width));
+  ListBox1.SetBounds(left, ListBox1.Top(), width, ListBox1.Height());
+}
+
 void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
   const int highlighted = ListBox1.ItemIndex();
   if (highlighted == -1) return;
@@ -201,16 +231,11 @@ void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = selected ? palette.Highlighted : palette.Row;
   canvas.FillRect(rect);
-  canvas.Font.Name = "Arial";
-  canvas.Font.Height = -12;
+  canvas.Font = RowFont(index);
   canvas.Font.Color = selected ? palette.HighlightedText : palette.Text;
   if (RowRefused(index)) canvas.Font.Color = palette.Refused;
   canvas.Brush.Style = bsClear;
-  // The left-to-right mark keeps the indent and its marker on the left of a
-  // name read right to left, as the list lines its rows up on the left.
-  const std::string text =
-      IsHeadingRow(index) ? ListBox1.Items()[index] : "\u200E     >  " + ListBox1.Items()[index];
-  canvas.Font.Style = IsHeadingRow(index) ? fsBold : 0;
+  const std::string text = DrawnRowText(index);
   // A font taller than the row (the stand-in for Arial is) rises so that its
   // descenders stay inside the row instead of being cut off by the next.
   const int rise = std::max(0, canvas.TextHeight(text) - (rect.Bottom - rect.Top));

@@ -180,6 +180,10 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void ListBox1MouseLeave();
   void FormMouseMove();
   void ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect);
+  // Sizes the list, the menu bar's room and the buttons to their texts in
+  // the language they are in.
+  void FitToTexts();
+  void FitListToRows();
   void FormKeyDown(TKey& key, TShiftState shift);
   // Hides the list and the sample pop-up.
   void CloseList();
@@ -268,6 +272,12 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TBitmap PanelPicture();
   void LayOut();
   void BuildMenu();
+  // The client width for an effect: the bar's and the brush buttons' room.
+  int WidthFor(int effect) const;
+  int plainWidth_ = 502;
+  // A row as the list draws it, and its font.
+  std::string DrawnRowText(int index) const;
+  TFont RowFont(int index) const;
   void ChangeBox(int row);
 
   Program& program_;

@@ -17,6 +17,7 @@
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
+#include "platform/ui/text_room.h"
 #include "platform/ui/view.h"
 #include "panel/sample_popup.h"
 #include "platform/core/errors.h"
@@ -430,7 +431,24 @@ void TForm4::ShowRestored() {
   if (Panel1.Visible()) Image8MouseEnter();
 }
 
+void TForm4::FitToTexts() {
+  // The commands on the bar stay on it: the panel widens for them.
+  plainWidth_ = std::max(kClientWidth, ItemsWidth(MenuBar1) + 4);
+  FitListToRows();
+  Button4.SetWidth(std::max(130, WidthForCaption(Button4)));
+  const int brushButtons =
+      std::max({kBrushButtonWidth, WidthForCaption(spSkinButton1), WidthForCaption(spSkinButton2)});
+  spSkinButton1.SetWidth(brushButtons);
+  spSkinButton2.SetWidth(brushButtons);
+  if (!Panel1.Visible()) SetClientWidth(WidthFor(CurrentEffect));
+}
+
+int TForm4::WidthFor(int effect) const {
+  return pe::ShowsBrushButtons(effect) ? std::max(plainWidth_, spSkinButton1.Width() + 447) : plainWidth_;
+}
+
 void TForm4::ShowChosenEffectTexts() {
+  FitToTexts();
   Edit1Change();
   const int row = ListBox1.ItemIndex();
   if (row >= 0) Edit1.SetText(ListBox1.Items()[row]);
@@ -769,7 +787,7 @@ void TForm4::TrackBar6Enter() {
 
 void TForm4::ApplyEffectLayout() {
   const int effect = CurrentEffect;
-  if (!Panel1.Visible()) SetClientWidth(pe::ShowsBrushButtons(effect) ? spSkinButton1.Width() + 447 : kClientWidth);
+  if (!Panel1.Visible()) SetClientWidth(WidthFor(effect));
   CaptionLabel(0).Show();
   CaptionLabel(1).Show();
   Image4.Hide();

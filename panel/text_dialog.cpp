@@ -72,12 +72,12 @@ TForm9::TForm9(Program& program) : TForm("Form9"), program_(program) {
   Edit1.OnChange = [this] { Edit1Change(); };
 
   BitBtn1.SetCaption("Font ");
-  BitBtn1.SetBounds(12, 62, 96, 27);
+  BitBtn1.SetBounds(12, 62, 104, 27);
   BitBtn1.OnClick = [this] { BitBtn1Click(); };
   BitBtn2.SetCaption("Color ");
-  BitBtn2.SetBounds(112, 62, 94, 27);
+  BitBtn2.SetBounds(120, 62, 90, 27);
   BitBtn2.OnClick = [this] { BitBtn2Click(); };
-  ComboBox1.SetBounds(210, 65, 210, 21);
+  ComboBox1.SetBounds(214, 65, 210, 21);
   ComboBox1.Style = csDropDownList;
   ComboBox1.SetItems({"User defined position", "Top left", "Top middle", "Top right", "Middle left", "Center",
                       "Middle right", "Bottom left", "Bottom middle", "Bottom right"});

@@ -198,7 +198,10 @@ std::optional<std::string> QtDialogs::InputQuery(const std::string& caption, con
                                                  const std::string& value) {
   WhileADialogShows timers;
   bool ok = false;
-  const QString text = QInputDialog::getText(nullptr, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  // As with message boxes, a blank keeps Qt from naming the window after
+  // the application when the caller asks for no title.
+  const QString title = caption.empty() ? QStringLiteral(" ") : Q(caption);
+  const QString text = QInputDialog::getText(nullptr, title, Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (!ok) return std::nullopt;
   return S(text);
 }

@@ -54,6 +54,47 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cas
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The windows are laid out in fixed greys; the visual style repaints them
+// in its own colours, as a style repaints a form's face, so that every
+// window looks like one program in each style. Faces take the style's
+// window colour, text boxes its field colour, and grey or black text the
+// style's text colour. Pictures, the panes, coloured texts (links,
+// notices) and the toolbar keep their own colours: the toolbar's
+// reflection pictures are drawn on its grey in every style.
+bool IsFaceGrey(TColor c) {
+  constexpr TColor faces[] = {clBtnFace, 0xEEEEEE, 0xE0E0E0, 0xDFDFDF, RGB(64, 64, 64), RGB(45, 45, 45)};
+  return std::find(std::begin(faces), std::end(faces), c) != std::end(faces);
+}
+
+QColor StyledFace(TColor c) { return IsFaceGrey(c) ? QApplication::palette().color(QPalette::Window) : ToQColor(c); }
+
+// A white panel is a field (the status line with its percentage beside
+// the progress bar): it takes the style's field colour.
+bool IsWhitePanel(const TControl& c) { return c.Color() == clWhite && dynamic_cast<const TPanel*>(&c); }
+bool IsStyledGround(const TControl& c) { return IsFaceGrey(c.Color()) || IsWhitePanel(c); }
+QColor StyledGround(const TControl& c) {
+  return IsWhitePanel(c) ? QApplication::palette().color(QPalette::Base) : StyledFace(c.Color());
+}
+
+bool IsFieldColour(TColor c) { return c == clWindow || c == RGB(35, 35, 35) || IsFaceGrey(c); }
+
+QColor StyledField(TColor c) {
+  return IsFieldColour(c) ? QApplication::palette().color(QPalette::Base) : ToQColor(c);
+}
+
+// Text on a ground the style repaints: grey and black text takes the
+// style's colour for `role`, coloured text (links, notices) keeps its
+// colour unless it would hardly show on the new ground, where it takes the
+// style's link colour. Text on a ground of its own keeps its colour.
+QColor StyledText(TColor c, bool groundStyled, QPalette::ColorRole role) {
+  const QColor own = ToQColor(c);
+  if (!groundStyled) return own;
+  const QPalette palette = QApplication::palette();
+  if (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) return palette.color(role);
+  const QColor ground = palette.color(role == QPalette::Text ? QPalette::Base : QPalette::Window);
+  return std::abs(own.lightness() - ground.lightness()) < 70 ? palette.color(QPalette::Link) : own;
+}
+
 // Labels show "&&" as "&" and drop single mnemonic marks.
 QString WithoutMnemonics(const std::string& caption) {
   QString out;
@@ -335,8 +376,18 @@ class BaseView : public ControlView {
     widget_->setFont(ToQFont(f));
     if (role == QPalette::NoRole) return;
     QPalette p = widget_->palette();
-    p.setColor(role, ToQColor(f.Color));
+    p.setColor(role, StyledText(f.Color, GroundStyled(role), role));
     widget_->setPalette(p);
+  }
+  // Whether the style repaints what the control's text stands on: a
+  // field's own colour, a container's face, or else the face of the
+  // control it lies on.
+  bool GroundStyled(QPalette::ColorRole role) const {
+    if (role == QPalette::Text) return IsFieldColour(control_.Color());
+    const bool ownFace = dynamic_cast<const TPanel*>(&control_) || dynamic_cast<const TForm*>(&control_) ||
+                         dynamic_cast<const TScrollBox*>(&control_);
+    const TControl* ground = ownFace ? &control_ : control_.Parent();
+    return ground && IsStyledGround(*ground);
   }
   // A text field takes the model's colour, so its text (the font's colour)
   // stays readable whatever the style paints fields with.
@@ -345,8 +396,8 @@ class BaseView : public ControlView {
     if (control_.Color() == fieldBase_) return;
     fieldBase_ = control_.Color();
     QPalette p = widget_->palette();
-    p.setColor(QPalette::Base, ToQColor(fieldBase_));
-    p.setColor(QPalette::Text, ToQColor(control_.Font().Color));
+    p.setColor(QPalette::Base, StyledField(fieldBase_));
+    p.setColor(QPalette::Text, StyledText(control_.Font().Color, IsFieldColour(fieldBase_), QPalette::Text));
     widget_->setPalette(p);
   }
   // A background of the model's colour.
@@ -356,7 +407,7 @@ class BaseView : public ControlView {
     background_ = c;
     widget_->setAutoFillBackground(true);
     QPalette p = widget_->palette();
-    p.setColor(QPalette::Window, ToQColor(c));
+    p.setColor(QPalette::Window, StyledGround(control_));
     widget_->setPalette(p);
   }
 
@@ -712,6 +763,9 @@ class ButtonView : public BaseView {
   void SyncSpecific() override {
     auto* w = static_cast<QPushButton*>(widget_.data());
     if (w->text() != Q(button_.Caption())) w->setText(Q(button_.Caption()));
+    // The model's font, which the forms size their buttons by; the sheet
+    // colours the text.
+    SyncFont(QPalette::NoRole);
   }
 
  private:
@@ -831,7 +885,9 @@ class MemoView : public BaseView {
     const QFont font = ToQFont(memo_.Font());
     const QString size = font.pixelSize() > 0 ? QString("%1px").arg(font.pixelSize()) : QString("%1pt").arg(font.pointSize());
     const QString sheet = QString("QPlainTextEdit { background-color: %1; color: %2; font-family: \"%3\"; font-size: %4; }")
-                              .arg(ToQColor(memo_.Color()).name(), ToQColor(memo_.Font().Color).name(), font.family(), size);
+                              .arg(StyledField(memo_.Color()).name(),
+                                   StyledText(memo_.Font().Color, IsFieldColour(memo_.Color()), QPalette::Text).name(),
+                                   font.family(), size);
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
   }
 
@@ -858,6 +914,7 @@ class ComboBoxView : public BaseView {
   void SyncSpecific() override {
     auto* w = static_cast<QComboBox*>(widget_.data());
     const QSignalBlocker block(w);
+    SyncFont(QPalette::NoRole);
     const QStringList items = ItemsOf(combo_);
     if (items != items_) {
       items_ = items;
@@ -1021,20 +1078,20 @@ class GridView : public BaseView {
         QTableWidgetItem* item = w->item(r, c);
         if (!item) {
           item = new QTableWidgetItem;
-          if (r < grid_.FixedRows) {
-            item->setBackground(ToQColor(clBtnFace));
-            item->setFlags(Qt::ItemIsEnabled);
-          }
+          if (r < grid_.FixedRows) item->setFlags(Qt::ItemIsEnabled);
           w->setItem(r, c, item);
         }
         const QString text = Q(grid_.Cell(c, r));
         if (item->text() != text) item->setText(text);
         // The cells take the model's colours, so their text reads whatever
         // the style paints item views with.
-        const QColor ink = ToQColor(grid_.Font().Color);
+        // The fixed rows are shaded as the style's faces.
+        const bool fixed = r < grid_.FixedRows;
+        const QColor ink = StyledText(grid_.Font().Color, fixed || IsFieldColour(grid_.Color()),
+                                      fixed ? QPalette::WindowText : QPalette::Text);
         if (item->foreground().color() != ink) item->setForeground(ink);
-        if (r >= grid_.FixedRows && item->background().color() != ToQColor(grid_.Color()))
-          item->setBackground(ToQColor(grid_.Color()));
+        const QColor ground = fixed ? StyledFace(clBtnFace) : StyledField(grid_.Color());
+        if (item->background().color() != ground) item->setBackground(ground);
       }
     }
     if (w->currentRow() != grid_.Row() || w->currentColumn() != grid_.Col()) w->setCurrentCell(grid_.Row(), grid_.Col());
@@ -1423,7 +1480,11 @@ void FillMenu(TApplication& app, QMenu* menu, TMenuItem& items);
 // direction instead.
 class MenuPopup : public QMenu {
  public:
-  explicit MenuPopup(const QString& title, QWidget* parent = nullptr) : QMenu(title, parent) {}
+  explicit MenuPopup(const QString& title, QWidget* parent = nullptr) : QMenu(title, parent) {
+    // A pop-up is a window of its own and takes no font from its owner:
+    // it shows the bar's, the font the program measures its menus in.
+    setFont(parent ? parent->font() : ToQFont(TFont()));
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -1475,9 +1536,15 @@ QString MenuText(const TMenuItem& item) {
   return text;
 }
 
-// A menu bar's own items show no key (it would crowd the bar).
+// A menu bar's own items show no key (it would crowd the bar). Qt leaves
+// room between an item and its key for its own direction only: drawn the
+// other way (a right-to-left menu) the two meet, so the item's text ends
+// in blanks that stand between it and the key.
 QAction* AddItem(TApplication& app, QWidget* owner, TMenuItem& item, bool withKey = true) {
-  auto* action = new QAction(withKey ? MenuText(item) : Q(item.Caption()), owner);
+  QString text = withKey ? MenuText(item) : Q(item.Caption());
+  if (owner->layoutDirection() != QGuiApplication::layoutDirection() && text.contains('\t'))
+    text.replace('\t', QString(2, QChar(0x2003)) + '\t');
+  auto* action = new QAction(text, owner);
   action->setEnabled(item.Enabled());
   action->setCheckable(item.Checked());
   action->setChecked(item.Checked());
@@ -1517,6 +1584,8 @@ class MenuBarView : public BaseView {
  protected:
   void SyncSpecific() override {
     auto* w = static_cast<QMenuBar*>(widget_.data());
+    // The bar's own font, which the forms measure its items in.
+    SyncFont(QPalette::NoRole);
     // Rebuilt when its items' captions change; their state is read when a
     // menu opens.
     QStringList signature;

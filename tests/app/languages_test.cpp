@@ -8,13 +8,17 @@
 #include <map>
 #include <tuple>
 
+#include "app/build_settings.h"
+#include "app/credits.h"
 #include "app/interface_texts.h"
 #include "app/languages.h"
 #include "app/repository.h"
 #include "app/small_forms.h"
 #include "automation/script_window.h"
 #include "panel/frames_dialog.h"
+#include "panel/effect_panel.h"
 #include "panel/retouch_dialog.h"
+#include "platform/ui/text_room.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -77,6 +81,24 @@ const TextTarget* FindTarget(const std::vector<TextTarget>& targets, const std::
   for (const TextTarget& t : targets)
     if (t.Form == form && t.Path == path && t.Index == index) return &t;
   return nullptr;
+}
+
+// Calls `visit` with every control of every form in every language.
+void ForEveryControlInEveryLanguage(Program& program, TScreen& screen,
+                                    const std::function<void(const std::string&, TForm&, TControl&)>& visit) {
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(program, name));
+    for (TForm* form : screen.Forms()) {
+      std::function<void(TWinControl&)> walk = [&](TWinControl& parent) {
+        for (TControl* c : parent.Controls()) {
+          if (auto* inner = dynamic_cast<TWinControl*>(c)) walk(*inner);
+          visit(name, *form, *c);
+        }
+      };
+      walk(*form);
+    }
+  }
 }
 
 }  // namespace
@@ -678,43 +700,34 @@ TEST_F(ProgramTest, EveryLanguagesRetouchCaptionsFitBesideTheirSliders) {
 // must fit, box and padding included, or the style cuts them off.
 TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
   StartAndShow();
-  for (const std::string& name : TRepository::LanguageNames()) {
-    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
-    ASSERT_TRUE(SetLanguage(*program, name));
-    for (TForm* form : desk.App.Screen().Forms()) {
-      std::function<void(TWinControl&)> walk = [&](TWinControl& parent) {
-        for (TControl* c : parent.Controls()) {
-          if (auto* inner = dynamic_cast<TWinControl*>(c)) walk(*inner);
-          std::string text;
-          int padding = 20;  // the tick box and its gap
-          if (auto* box = dynamic_cast<TCheckBox*>(c)) {
-            text = box->Caption();
-          } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
-            text = radio->Caption();
-          } else if (auto* button = dynamic_cast<TButton*>(c)) {
-            text = button->Caption();
-            padding = 8;
-          } else if (auto* combo = dynamic_cast<TComboBox*>(c); combo && combo->Style == csDropDownList) {
-            // A closed list shows its chosen item beside the arrow.
-            TBitmap scratch(1, 1);
-            scratch.Canvas().Font = c->Font();
-            for (std::string item : combo->Items()) {
-              while (!item.empty() && item.back() == ' ') item.pop_back();
-              if (text.empty() || scratch.Canvas().TextWidth(item) > scratch.Canvas().TextWidth(text)) text = item;
-            }
-            padding = 28;
-          }
-          while (!text.empty() && text.back() == ' ') text.pop_back();
-          if (text.empty() || !c->Visible() || c->Left() < 0) continue;
-          TBitmap scratch(1, 1);
-          scratch.Canvas().Font = c->Font();
-          EXPECT_LE(scratch.Canvas().TextWidth(text) + padding, c->Width())
-              << name << " " << form->Name << "." << c->Name << ": " << text;
-        }
-      };
-      walk(*form);
+  ForEveryControlInEveryLanguage(*program, desk.App.Screen(), [](const std::string& name, TForm& form, TControl& each) {
+    TControl* c = &each;
+    std::string text;
+    int padding = 20;  // the tick box and its gap
+    if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+      text = box->Caption();
+    } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
+      text = radio->Caption();
+    } else if (auto* button = dynamic_cast<TButton*>(c)) {
+      text = ShownCaption(button->Caption());
+      padding = ButtonCaptionPadding;
+    } else if (auto* combo = dynamic_cast<TComboBox*>(c); combo && combo->Style == csDropDownList) {
+      // A closed list shows its chosen item beside the arrow.
+      TBitmap scratch(1, 1);
+      scratch.Canvas().Font = c->Font();
+      for (std::string item : combo->Items()) {
+        while (!item.empty() && item.back() == ' ') item.pop_back();
+        if (text.empty() || scratch.Canvas().TextWidth(item) > scratch.Canvas().TextWidth(text)) text = item;
+      }
+      padding = 28;
     }
-  }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty() || !c->Visible() || c->Left() < 0) return;
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font = c->Font();
+    EXPECT_LE(scratch.Canvas().TextWidth(text) + padding, c->Width())
+        << name << " " << form.Name << "." << c->Name << ": " << text;
+  });
 }
 
 // A caption stands beside the controls of its window, never under one: in
@@ -757,5 +770,76 @@ TEST_F(ProgramTest, EveryLanguagesLabelsStayClearOfTheControlsBesideThem) {
       frames.ComboBox1Change();
       check(name + " " + frames.Name + " type " + std::to_string(type), frames);
     }
+  }
+}
+
+// The effect list draws its rows itself: in every language no row may run
+// past the list's right edge, and the list stays inside the panel. A row
+// cut off draws ink beyond the edge once the list is made wider.
+TEST_F(ProgramTest, EveryLanguagesEffectListRowsEndInsideTheList) {
+  StartAndShow();
+  TForm4& panel = *program->Form4Ptr();
+  TListBox& list = panel.ListBox1;
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    list.SetItemIndex(1);
+    const TRect bounds = list.BoundsRect();
+    EXPECT_GE(bounds.Left, 0) << name;
+    EXPECT_LE(bounds.Right, panel.ClientWidth()) << name;
+    list.SetWidth(bounds.Right - bounds.Left + 200);
+    TBitmap wide;
+    list.PaintItems(wide);
+    list.SetBounds(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
+    const int edge = bounds.Right - bounds.Left - 1;
+    for (int row = 0; row < list.Count(); ++row) {
+      const int top = row * list.ItemHeight;
+      const TColor background = wide.Canvas().Pixel(wide.Width() - 1, top + 1);
+      bool inked = false;
+      for (int y = top; y < top + list.ItemHeight && y < wide.Height(); ++y)
+        for (int x = edge; x < wide.Width(); ++x) inked = inked || wide.Canvas().Pixel(x, y) != background;
+      EXPECT_FALSE(inked) << name << " row " << row << ": " << list.Items()[row];
+    }
+  }
+}
+
+// A menu bar shows its items on one line; an item that does not fit goes
+// into an overflow button where nobody looks for it.
+TEST_F(ProgramTest, EveryLanguagesMenuBarItemsFitTheirBars) {
+  StartAndShow();
+  ForEveryControlInEveryLanguage(*program, desk.App.Screen(), [](const std::string& name, TForm& form, TControl& c) {
+    auto* bar = dynamic_cast<TActionMainMenuBar*>(&c);
+    if (!bar) return;
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font = bar->Font();
+    int need = 0;
+    std::string items;
+    for (int i = 0; i < bar->Items.Count(); ++i) {
+      if (!bar->Items.Item(i).Visible()) continue;
+      const std::string caption = ShownCaption(bar->Items.Item(i).Caption());
+      need += scratch.Canvas().TextWidth(caption) + MenuBarItemPadding;
+      items += " [" + caption + "]";
+    }
+    // A bar as wide as its form, whatever the form's width now.
+    const int room = bar->Align() == alTop ? form.ClientWidth() : bar->Width();
+    EXPECT_LE(need, room) << name << " " << form.Name << "." << bar->Name << ":" << items;
+  });
+}
+
+// With no translator named by the build, every credit line ends with the
+// team's credit in the interface language, never in English.
+TEST_F(ProgramTest, TheTeamsCreditReadsInTheInterfaceLanguage) {
+  if (*build_settings::TranslatorName) GTEST_SKIP() << "the build names the translators";
+  StartAndShow();
+  auto& credits = dynamic_cast<TForm12&>(*program->FindForm("12"));
+  const struct {
+    const char* language;
+    const char* ending;
+  } cases[] = {{"German", "das Artimorphica-Team"}, {"French", "l'équipe d'Artimorphica"},
+               {"English", "the Artimorphica team"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SetLanguage(*program, c.language));
+    const std::string line = credits.Label4.Caption();
+    EXPECT_EQ(line.substr(line.size() - std::string(c.ending).size()), c.ending) << c.language << ": " << line;
   }
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The room controls drawn by the styles need around their texts, so that
+// forms can size them to their captions in every language.
+#include "platform/ui/controls.h"
+#include "platform/ui/menus.h"
+
+// A push button: its border and some room either side, with a margin for
+// the view's font, which sets a caption a few per cent wider than the
+// canvas measures it. (The styles pad a caption by more; a longer one
+// takes part of that padding.)
+constexpr int ButtonCaptionPadding = 16;
+// A menu bar item: the styles' padding either side and the bar's spacing.
+constexpr int MenuBarItemPadding = 22;
+
+// The caption as it shows: a single "&" marks the key and takes no room,
+// "&&" shows one; trailing blanks draw nothing.
+std::string ShownCaption(const std::string& caption);
+// Width of a text in a font, as the canvas draws it.
+int TextWidthIn(const TFont& font, const std::string& text);
+// The width that shows a button's whole caption in its font.
+int WidthForCaption(const TButton& button);
+// The width that shows every visible item of a bar in its font, none of
+// them pushed into an overflow button.
+int ItemsWidth(const TActionMainMenuBar& bar);
