@@ -435,7 +435,9 @@ void TForm4::FitToTexts() {
   // The commands on the bar stay on it: the panel widens for them.
   plainWidth_ = std::max(kClientWidth, ItemsWidth(MenuBar1) + 4);
   FitListToRows();
-  Button4.SetWidth(std::max(130, WidthForCaption(Button4)));
+  // The view sets a caption a few per cent wider than the canvas measures
+  // it: the manual brush's long translations ("Manuaalinen sivellin") get room.
+  Button4.SetWidth(std::max(150, WidthForCaption(Button4)));
   const int brushButtons =
       std::max({kBrushButtonWidth, WidthForCaption(spSkinButton1), WidthForCaption(spSkinButton2)});
   spSkinButton1.SetWidth(brushButtons);
