@@ -91,7 +91,7 @@ TForm8::TForm8(Program& program) : TForm("Form8"), program_(program) {
   Image2.SetHint("Merci !");
   Image2.Hide();
   Button1.SetCaption("Cancel");
-  Button1.SetBounds(403, 315, 75, 25);
+  Button1.SetBounds(398, 315, 80, 25);
   Button1.OnClick = [this] { Button1Click(); };
   Image1.OnClick = [this] { Image1Click(); };
   Image2.OnClick = [this] { Image2Click(); };

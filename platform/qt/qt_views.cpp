@@ -1536,15 +1536,9 @@ QString MenuText(const TMenuItem& item) {
   return text;
 }
 
-// A menu bar's own items show no key (it would crowd the bar). Qt leaves
-// room between an item and its key for its own direction only: drawn the
-// other way (a right-to-left menu) the two meet, so the item's text ends
-// in blanks that stand between it and the key.
+// A menu bar's own items show no key (it would crowd the bar).
 QAction* AddItem(TApplication& app, QWidget* owner, TMenuItem& item, bool withKey = true) {
-  QString text = withKey ? MenuText(item) : Q(item.Caption());
-  if (owner->layoutDirection() != QGuiApplication::layoutDirection() && text.contains('\t'))
-    text.replace('\t', QString(2, QChar(0x2003)) + '\t');
-  auto* action = new QAction(text, owner);
+  auto* action = new QAction(withKey ? MenuText(item) : Q(item.Caption()), owner);
   action->setEnabled(item.Enabled());
   action->setCheckable(item.Checked());
   action->setChecked(item.Checked());
