@@ -18,3 +18,5 @@ class EOutOfMemory : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EInOutError : public Exception { using Exception::Exception; };
 class ENotImplemented : public Exception { using Exception::Exception; };
+// A file larger than any file of its kind, refused before it is read.
+class EFileTooLarge : public EInOutError { using EInOutError::EInOutError; };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core/arith.h"
@@ -49,7 +50,7 @@ using namespace codecs_detail;
 // Opens `path` and reads it into the memory room(file size) gives; returns
 // the bytes read. Throws EInOutError, or EOutOfMemory when room fails.
 template <class Room>
-size_t ReadFileInto(const std::string& path, Room room);
+size_t ReadFileInto(const std::string& path, Room room, uint64_t maxBytes = UINT64_MAX);
 
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -122,7 +123,7 @@ static std::string SystemError(const std::string& path, const char* what, int er
 }
 
 template <class Room>
-size_t ReadFileInto(const std::string& path, Room room) {
+size_t ReadFileInto(const std::string& path, Room room, uint64_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
   struct Closer {
@@ -132,6 +133,9 @@ size_t ReadFileInto(const std::string& path, Room room) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
   if (!S_ISREG(st.st_mode)) throw EInOutError(path + ": not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > maxBytes)
+    throw EFileTooLarge(path + ": the file is " + std::to_string(st.st_size) + " bytes, more than the " +
+                        std::to_string(maxBytes) + " a file of its kind can hold");
   const size_t size = static_cast<size_t>(st.st_size);
   uint8_t* bytes = nullptr;
   try {
@@ -150,13 +154,16 @@ size_t ReadFileInto(const std::string& path, Room room) {
   return done;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
   std::vector<uint8_t> bytes;
-  bytes.resize(ReadFileInto(path, [&](size_t n) {
-    ReserveInLargePages(bytes, n);
-    bytes.resize(n);
-    return bytes.data();
-  }));
+  bytes.resize(ReadFileInto(
+      path,
+      [&](size_t n) {
+        ReserveInLargePages(bytes, n);
+        bytes.resize(n);
+        return bytes.data();
+      },
+      maxBytes));
   return bytes;
 }
 
@@ -174,15 +181,29 @@ static mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (path.empty()) throw EInOutError("WriteFileAtomically: no file name");
+// The file a name stands for: through symbolic links (to where they point,
+// so that saving over one writes its target and the link stays).
+static std::string LinkTarget(const std::string& path) {
+  std::filesystem::path at = path;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(at, error); ++hops) {
+    const std::filesystem::path to = std::filesystem::read_symlink(at, error);
+    if (error) break;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return at.string();
+}
+
+void WriteFileAtomically(const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (name.empty()) throw EInOutError("WriteFileAtomically: no file name");
+  const std::string path = LinkTarget(name);
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) throw EInOutError(path + ": not a file name");
+  if (base.empty()) throw EInOutError(name + ": not a file name");
   std::string temp = (folder == "/" ? "" : folder) + "/." + base + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EInOutError(SystemError(path, "cannot write the file", errno));
+  if (fd < 0) throw EInOutError(SystemError(name, "cannot write the file", errno));
 
   int error = 0;
   const char* what = "cannot write the file";
@@ -204,7 +225,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   }
   if (error != 0) {
     ::unlink(temp.c_str());
-    throw EInOutError(SystemError(path, what, error));
+    throw EInOutError(SystemError(name, what, error));
   }
   // Make the rename itself durable; a failure here loses nothing.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -51,4 +51,5 @@ void SaveBMP(const TBitmap& bitmap, const std::string& path, int dpi = 0);
 
 // Writes through a temporary file renamed over `path`; throws EInOutError.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// A file beyond `maxBytes` raises EFileTooLarge before anything is read.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes = UINT64_MAX);

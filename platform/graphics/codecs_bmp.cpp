@@ -2,6 +2,7 @@
 // default or explicit channel masks, 24 bits; bottom-up or top-down.
 // RLE8 and RLE4 decoded; embedded JPEG/PNG are refused. Written as 24-bit
 // bottom-up.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -94,6 +95,7 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
   int64_t width, height;
   uint32_t bpp, compression = BI_RGB, colorsUsed = 0;
   int32_t ppmX = 0, ppmY = 0;
+  uint32_t alphaMask = 0;  // from a version 3+ header
   size_t paletteEntry = 4;
   if (headerSize == 12) {  // the old core header
     width = U16(data + 18);
@@ -111,6 +113,7 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
     ppmX = I32(h + 24);
     ppmY = I32(h + 28);
     colorsUsed = U32(h + 32);
+    if (headerSize >= 56) alphaMask = U32(h + 52);
   }
   const bool topDown = height < 0;
   if (topDown) height = -height;
@@ -121,6 +124,9 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
     throw fail("RLE" + std::to_string(compression == BI_RLE8 ? 8 : 4) + " BMP with " + std::to_string(bpp) +
                " bits per pixel is damaged");
   if (rle && topDown) throw fail("a top-down RLE BMP is damaged");
+  // OS/2 gave the numbers of the channel masks and of JPEG to its own codes.
+  if (compression == BI_BITFIELDS && bpp == 1) throw fail("Huffman-coded BMP files (an OS/2 format) are not supported");
+  if (compression == BI_JPEG && bpp == 24) throw fail("RLE24-coded BMP files (an OS/2 format) are not supported");
   if (compression == BI_JPEG || compression == BI_PNG) throw fail("BMP files holding JPEG or PNG data are not supported");
   const bool masked = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
   if (compression != BI_RGB && !masked && !rle) throw fail("unknown BMP compression " + std::to_string(compression));
@@ -128,16 +134,20 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
     throw fail("BMP with " + std::to_string(bpp) + " bits per pixel is not supported");
   if (masked && bpp != 16 && bpp != 32) throw fail("BMP channel masks need 16 or 32 bits per pixel");
 
-  // Channel masks: inside a version 2+ header, else just after a 40-byte one.
+  // Channel masks: inside a version 2+ header, else just after the header
+  // (red, green, blue, and alpha with ALPHABITFIELDS).
   uint32_t masks[3] = {0, 0, 0};
   size_t afterHeader = 14 + headerSize;
   if (masked) {
-    size_t at = 14 + 40;
     if (headerSize < 52) {
+      const size_t at = afterHeader;
       afterHeader += compression == BI_ALPHABITFIELDS ? 16 : 12;
       if (afterHeader > size) throw fail("the BMP file is cut short");
+      for (int i = 0; i < 3; ++i) masks[i] = U32(data + at + 4 * i);
+      if (compression == BI_ALPHABITFIELDS) alphaMask = U32(data + at + 12);
+    } else {
+      for (int i = 0; i < 3; ++i) masks[i] = U32(data + 14 + 40 + 4 * i);
     }
-    for (uint32_t& m : masks) m = U32(data + at), at += 4;
   } else if (bpp == 16) {
     masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   } else if (bpp == 32) {
@@ -173,6 +183,10 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
     return bitmap;
   }
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+  // Alpha only where the masks name it; it is laid over white at the end,
+  // unless it is 0 throughout (what writers that leave it unset store).
+  const Channel alpha(masked ? alphaMask : 0);
+  std::vector<uint8_t> alphas(alpha.max != 0 ? static_cast<size_t>(w) * h : 0);
   EachRowBand(h, w, [&](int y) {
     const uint8_t* src = data + offBits + stride * (topDown ? y : h - 1 - y);
     uint8_t* dst = bitmap.ScanLine(y);
@@ -185,6 +199,7 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
         for (int x = 0; x < w; ++x, dst += 3) {
           const uint32_t p = bpp == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
           dst[0] = blue.Get(p), dst[1] = green.Get(p), dst[2] = red.Get(p);
+          if (!alphas.empty()) alphas[static_cast<size_t>(y) * w + x] = alpha.Get(p);
         }
         break;
       default: {  // 1, 4, 8: indices packed from the high bits
@@ -198,6 +213,13 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
       }
     }
   });
+  if (std::any_of(alphas.begin(), alphas.end(), [](uint8_t a) { return a != 0; }))
+    EachRowBand(h, w, [&](int y) {
+      uint8_t* dst = bitmap.ScanLine(y);
+      const uint8_t* a = alphas.data() + static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x, dst += 3)
+        for (int c = 0; c < 3; ++c) dst[c] = OverWhite(dst[c], a[x]);
+    });
   return bitmap;
 }
 

@@ -85,6 +85,11 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
   bool hasAlpha = false;
   if (!RunGuarded(state.jump, [&] {
         png_set_read_fn(png, &state, PngRead);
+        // No chunk can hold more than the file, and the text, profiles and
+        // palettes suggested are never used: skipped, they take no memory.
+        png_set_chunk_malloc_max(png, std::max<size_t>(size, 1));
+        static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, 6);
         png_read_info(png, pinfo);
         png_get_IHDR(png, pinfo, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
         hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, pinfo, PNG_INFO_tRNS) != 0;

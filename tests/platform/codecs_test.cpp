@@ -239,6 +239,7 @@ struct BmpLayout {
   uint32_t headerSize = 40;
   std::array<uint32_t, 3> masks = {};  // R, G, B with compression 3: after a 40-byte header, else inside
   uint32_t colorsUsed = 0;
+  uint32_t alphaMask = 0;  // with compression 3 in a header of 56 bytes or more
 };
 
 // `raw(x, y)` is the pixel as stored: an index, a packed 16/32-bit value or
@@ -264,6 +265,7 @@ Bytes MakeBmp(int w, int h, const BmpLayout& l, const std::vector<uint32_t>& pal
     const size_t end = b.size() + (l.headerSize - 40);
     if (l.compression == 3)
       for (uint32_t m : l.masks) PutLE(b, m, 4);
+    if (l.compression == 3 && l.headerSize >= 56) PutLE(b, l.alphaMask, 4);
     if (l.headerSize > 40) b.resize(end, 0);
   }
   for (uint32_t c : palette) {
@@ -459,6 +461,37 @@ TEST(DecodePicture, OversizedHeadersAreRefusedBeforeDecoding) {
 }
 
 // --- PNG --------------------------------------------------------------------
+
+// `png` with the chunk `type` holding `body` put just after IHDR.
+Bytes WithChunkAfterHeader(const Bytes& png, const char* type, const Bytes& body) {
+  Bytes out(png.begin(), png.begin() + 33);
+  AppendPngChunk(out, type, body);
+  out.insert(out.end(), png.begin() + 33, png.end());
+  return out;
+}
+
+TEST(PNG, ChunksBeyondTheFileOrUnusedTakeNoMemory) {
+  // 57 bytes whose text chunk claims a gigabyte: refused at its header,
+  // before anything is set aside for it.
+  Bytes huge(PngHeaderOnly(1, 1).begin(), PngHeaderOnly(1, 1).begin() + 33);
+  PutBE32(huge, 0x3FFFFFFF);
+  huge.insert(huge.end(), {'t', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e', 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(huge.size(), 57u);
+  EXPECT_NE(DecodeError(huge, "t.png").find("tEXt: chunk data is too large"), std::string::npos)
+      << DecodeError(huge, "t.png");
+  // Text, profiles and suggested palettes the file does hold are passed
+  // over; the picture loads as without them.
+  const TBitmap picture = Gradient(6, 5);
+  const Bytes plain = EncodePNG(picture);
+  Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  text.resize(100000, 'x');
+  const Bytes profile = {'p', 0, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+  for (const auto& [type, body] : std::vector<std::pair<const char*, Bytes>>{
+           {"tEXt", text}, {"zTXt", {'k', 0, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}}, {"iCCP", profile}}) {
+    SCOPED_TRACE(type);
+    EXPECT_TRUE(Decode(WithChunkAfterHeader(plain, type, body)).SamePixels(picture));
+  }
+}
 
 TEST(PNG, EveryColourTypeAndDepthLoads) {
   const std::vector<PngPixel> palette = {{255, 0, 0, 255}, {0, 128, 255, 0}, {10, 200, 30, 128}, {250, 250, 5, 60},
@@ -1149,6 +1182,83 @@ TEST(BMP, RunLengthCodeCutShortIsRefused) {
   EXPECT_EQ(DecodeError(MakeRleBmp(2, 2, 8, palette, {0, 2, 0, 9})), "");
 }
 
+TEST(BMP, ChannelMasksAreReadWhereTheHeaderSizePutsThem) {
+  // A 20-byte header with compression 3: the masks follow it at byte 34.
+  auto shortHeader = [](uint32_t pixel, std::array<uint32_t, 3> masks, size_t cut) {
+    Bytes b = {'B', 'M'};
+    PutLE(b, 50, 4), PutLE(b, 0, 4), PutLE(b, 46, 4), PutLE(b, 20, 4);
+    PutLE(b, 1, 4), PutLE(b, 1, 4), PutLE(b, 1, 2), PutLE(b, 16, 2), PutLE(b, 3, 4);
+    for (uint32_t m : masks) PutLE(b, m, 4);
+    PutLE(b, pixel, 4);
+    b.resize(cut);
+    b.shrink_to_fit();
+    return b;
+  };
+  const TBitmap red = Decode(shortHeader(0xF800, {0xF800, 0x07E0, 0x001F}, 50));
+  ASSERT_EQ(red.Width(), 1);
+  EXPECT_EQ(PixelAt(red, 0, 0), clRed);
+  // All zero past the 20-byte header: masks of nothing, so one black pixel.
+  const TBitmap zeros = Decode(shortHeader(0, {0, 0, 0}, 50));
+  EXPECT_EQ(PixelAt(zeros, 0, 0), clBlack);
+  EXPECT_NE(DecodeError(shortHeader(0xF800, {0xF800, 0x07E0, 0x001F}, 42)).find("cut short"), std::string::npos);
+}
+
+TEST(BMP, AlphaIsLaidOverWhite) {
+  // 2 x 2: opaque, clear, half and a quarter; 32 bits in a v4 header, 16 bits
+  // (4 a channel) in a v3 one. A file whose alpha is 0 throughout keeps its
+  // colours as stored.
+  const uint32_t colours[4] = {0x2040C0, 0xFF0000, 0x0000FF, 0x808080};
+  const int alpha8[4] = {255, 0, 128, 64};
+  auto at = [](int x, int y) { return y * 2 + x; };
+  const struct {
+    const char* what;
+    BmpLayout layout;
+    std::function<uint32_t(int, int)> raw;
+    std::function<TColor(int, int)> want;
+  } cases[] = {
+      {"32 bits", {32, false, 3, 108, {0xFF0000, 0xFF00, 0xFF}, 0, 0xFF000000u},
+       [&](int x, int y) { return colours[at(x, y)] | static_cast<uint32_t>(alpha8[at(x, y)]) << 24; },
+       [&](int x, int y) {
+         const uint32_t c = colours[at(x, y)];
+         const int a = alpha8[at(x, y)];
+         using codecs_detail::OverWhite;
+         return RGB(OverWhite(c >> 16, a), OverWhite((c >> 8) & 0xFF, a), OverWhite(c & 0xFF, a));
+       }},
+      {"16 bits", {16, false, 3, 56, {0x0F00, 0x00F0, 0x000F}, 0, 0xF000},
+       [&](int x, int y) { return (y == 0 ? 0xF000u : 0x0000u) | 0x0F00u; },  // red, opaque above, clear below
+       [&](int, int y) { return y == 0 ? clRed : clWhite; }},
+      {"32 bits, alpha 0 throughout", {32, false, 3, 108, {0xFF0000, 0xFF00, 0xFF}, 0, 0xFF000000u},
+       [&](int x, int y) { return colours[at(x, y)]; },
+       [&](int x, int y) {
+         const uint32_t c = colours[at(x, y)];
+         return RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TBitmap b = Decode(MakeBmp(2, 2, c.layout, {}, c.raw));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) EXPECT_EQ(PixelAt(b, x, y), c.want(x, y)) << x << "," << y;
+  }
+}
+
+TEST(BMP, OsTwoCodesAreRefusedByTheirOwnNames) {
+  const struct {
+    const char* what;
+    BmpLayout layout;
+    std::vector<uint32_t> palette;
+    const char* reason;
+  } cases[] = {
+      {"Huffman", {1, false, 3, 64}, {0, 0xFFFFFF}, "Huffman-coded BMP files (an OS/2 format) are not supported"},
+      {"RLE24", {24, false, 4, 64}, {}, "RLE24-coded BMP files (an OS/2 format) are not supported"},
+      {"JPEG inside", {0, false, 4, 40}, {}, "holding JPEG or PNG data"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = DecodeError(MakeBmp(4, 2, c.layout, c.palette, [](int, int) { return 0u; }));
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+  }
+}
+
 TEST(BMP, RoundTripIsExact) {
   for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {13, 5}}) {
     const TBitmap original = Noise(w, h);
@@ -1241,6 +1351,27 @@ TEST(WriteFileAtomically, WritesAndReplaces) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(WriteFileAtomically, SavingOverALinkWritesWhereItPoints) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0700), 0);
+  WriteFileAtomically(dir / "real/picture.bin", {1, 2, 3});
+  // A relative link to the file, a link to that link, and one whose file is
+  // not there yet.
+  ASSERT_EQ(symlink("real/picture.bin", (dir / "link.bin").c_str()), 0);
+  ASSERT_EQ(symlink("link.bin", (dir / "link2.bin").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "real/new.bin").c_str(), (dir / "dangling.bin").c_str()), 0);
+  WriteFileAtomically(dir / "link2.bin", {7, 8});
+  WriteFileAtomically(dir / "dangling.bin", {5});
+  EXPECT_EQ(ReadWholeFile(dir / "real/picture.bin"), (Bytes{7, 8}));
+  EXPECT_EQ(ReadWholeFile(dir / "real/new.bin"), Bytes{5});
+  for (const char* link : {"link.bin", "link2.bin", "dangling.bin"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat((dir / link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is still a link";
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dangling.bin", "link.bin", "link2.bin", "real"}));
 }
 
 TEST(WriteFileAtomically, MissingFolderThrowsNamingThePath) {
