@@ -159,8 +159,8 @@ const std::vector<Line>& Lines() {
 SettingsReading ParseSettings(const std::string& text, const Settings& defaults) {
   SettingsReading r;
   r.Values = defaults;
-  const std::vector<std::string> fileLines = SplitTextLines(text);
   const std::vector<Line>& lines = Lines();
+  const std::vector<std::string> fileLines = SplitTextLines(text, lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     if (i >= fileLines.size()) {
@@ -171,7 +171,7 @@ SettingsReading ParseSettings(const std::string& text, const Settings& defaults)
     const Line& line = lines[i];
     const bool ok = line.section ? t == line.section : line.read(t, r.Values);
     if (!ok) {
-      const std::string shown = t.substr(0, 40);
+      const std::string shown = QuotedLine(t);
       r.Problem = line.section ? Tr("line {1} (\"{2}\") is not \"{3}\"", {std::to_string(number), shown, line.section})
                                : Tr("line {1} (\"{2}\") is not a value it can hold", {std::to_string(number), shown});
       return r;

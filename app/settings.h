@@ -2,6 +2,7 @@
 // The settings file: 41 lines in a fixed order, one value a line, with a
 // section line before each group. Read once at the first idle moment and
 // written when the main window closes, in the user's configuration folder.
+#include <cstdint>
 #include <string>
 
 #include "platform/graphics/geometry.h"
@@ -40,6 +41,8 @@ struct Settings {
 
 constexpr int SettingsLineCount = 41;
 constexpr const char* SettingsFileName = "Artimorphica.ini";
+// 41 lines of numbers, names, two folders and a text: far less than this.
+constexpr uint64_t MaxSettingsFileBytes = 1 << 20;
 
 struct SettingsReading {
   Settings Values;

@@ -155,7 +155,7 @@ void TForm1::LoadIniFile(int& left, int& top, int& width, int& height) {
   }
   SettingsReading reading;
   try {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<uint8_t> bytes = ReadWholeFile(path, MaxSettingsFileBytes);
     reading = ParseSettings(std::string(bytes.begin(), bytes.end()), defaults);
   } catch (const std::exception& e) {
     reading.Values = defaults;

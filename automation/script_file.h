@@ -3,6 +3,7 @@
 // every cell column by column, header row included, one cell a line.
 // The step codes of the grid's hidden column, and the checks a step line
 // must pass before it is loaded or run.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,19 @@ std::string ScriptLineProblem(const std::vector<std::string>& line);
 
 // The file's text, lines ended by CR LF.
 std::string FormatScriptFile(const ScriptCells& script);
+// The largest script file: the counts and, for the most rows, cells of 64
+// bytes on average (the captions are a few dozen, the numbers a few).
+constexpr uint64_t MaxScriptFileBytes = (2 + uint64_t{ScriptColumns} * MaxScriptRows) * 64;
+
 // The whole file or nothing: counts that are not numbers or out of range,
-// missing cells or a bad step line throw EConvertError naming `name`, the
-// line and the reason. CR LF and LF both read; lines after the cells are
+// or a bad step line throw EConvertError naming `name`, the line and the
+// reason. Cells missing at the end of the file are empty. CR LF and LF both
+// read; a UTF-8 byte-order mark is passed over; lines after the cells are
 // ignored.
 ScriptCells ParseScriptFile(const std::string& text, const std::string& name);
 
 // Written to a temporary file beside `path` and renamed over it.
 void SaveScriptFile(const std::string& path, const ScriptCells& script);
-// Throws EInOutError when the file cannot be read, EConvertError as above.
+// Throws EInOutError when the file cannot be read, EConvertError as above
+// and for a file beyond MaxScriptFileBytes (before reading it).
 ScriptCells LoadScriptFile(const std::string& path);

@@ -1,5 +1,6 @@
 #include "panel/parameter_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/arith.h"
@@ -23,10 +24,25 @@ std::string Trimmed(const std::string& s) {
       Tr("\"{1}\" is not a parameter file that can be loaded: {2}. No parameter was changed.", {name, why}));
 }
 
-int NumberAt(const std::vector<std::string>& lines, int index, const std::string& name) {
+// Line `index` as the file gives it: a short file repeats its last line for
+// every line it lacks, an empty one reads "0" throughout.
+struct FileLines {
+  std::vector<std::string> lines;
+  const std::string& At(int index) const {
+    static const std::string zero = "0";
+    if (lines.empty()) return zero;
+    return lines[std::min<size_t>(static_cast<size_t>(index), lines.size() - 1)];
+  }
+  // The line number (from 1) a message names for `index`: the repeated last
+  // line for one the file lacks.
+  int Number(int index) const { return static_cast<int>(std::min<size_t>(static_cast<size_t>(index), lines.size() - 1)) + 1; }
+};
+
+int NumberAt(const FileLines& file, int index, const std::string& name) {
   int value = 0;
-  if (!TryStrToInt(Trimmed(lines[index]), value))
-    Refuse(name, Tr("line {1} (\"{2}\") is not a whole number", {std::to_string(index + 1), lines[index]}));
+  if (!TryStrToInt(Trimmed(file.At(index)), value))
+    Refuse(name, Tr("line {1} (\"{2}\") is not a whole number",
+                    {std::to_string(file.Number(index)), QuotedLine(file.At(index))}));
   return value;
 }
 
@@ -43,21 +59,20 @@ std::string FormatParameterFile(const ParameterSet& set) {
 }
 
 ParameterSet ParseParameterFile(const std::string& text, const std::string& name) {
-  const std::vector<std::string> lines = SplitTextLines(text);
-  if (static_cast<int>(lines.size()) < ParameterFileLines)
-    Refuse(name, Tr("it has {1} lines where {2} are needed",
-                    {std::to_string(lines.size()), std::to_string(ParameterFileLines)}));
+  // Lines after the row are never read.
+  const FileLines file{SplitTextLines(text, ParameterFileLines)};
   ParameterSet set;
   for (int e = 0; e < ParameterFileEffects; ++e) {
     const int header = e * 6;
-    if (Trimmed(lines[header]) != "[" + std::to_string(e) + "]")
+    // A header the file has must be the effect's; one it lacks is not
+    // looked at.
+    if (header < static_cast<int>(file.lines.size()) && Trimmed(file.At(header)) != "[" + std::to_string(e) + "]")
       Refuse(name, Tr("line {1} should read [{2}]", {std::to_string(header + 1), std::to_string(e)}));
-    for (int s = 0; s < 5; ++s) set.Values[e][s] = NumberAt(lines, header + 1 + s, name);
+    for (int s = 0; s < 5; ++s) set.Values[e][s] = NumberAt(file, header + 1 + s, name);
   }
-  set.Row = NumberAt(lines, ParameterFileLines - 1, name);
+  set.Row = NumberAt(file, ParameterFileLines - 1, name);
   if (set.Row < 0 || set.Row >= ListRows)
     Refuse(name, Tr("its list row {1} is outside 0..{2}", {std::to_string(set.Row), std::to_string(ListRows - 1)}));
-  // Lines after the row are ignored.
   return set;
 }
 
@@ -67,6 +82,11 @@ void SaveParameterFile(const std::string& path, const ParameterSet& set) {
 }
 
 ParameterSet LoadParameterFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadWholeFile(path, MaxParameterFileBytes);
+  } catch (const EFileTooLarge&) {
+    Refuse(path, Tr("it is larger than any parameter file ({1} KB)", {std::to_string(MaxParameterFileBytes / 1024)}));
+  }
   return ParseParameterFile(std::string(bytes.begin(), bytes.end()), path);
 }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QMimeData>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -146,7 +147,15 @@ TBitmap FromQImage(const QImage& image) {
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
   WhileADialogShows timers;
-  QMessageBox box;
+  // Owned by the window in front, the box stays above it; with none of ours
+  // in front (at start-up, under the window that is still coming up) it
+  // is put on top of everything.
+  QWidget* owner = QApplication::activeWindow();
+  if (!owner)
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !window->isMinimized()) owner = window;
+  QMessageBox box(owner);
+  if (!owner) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   // Qt gives a window with an empty title the application's name; a blank
   // keeps the title bar empty, as the questions ask.
   box.setWindowTitle(caption.empty() ? QStringLiteral(" ") : Q(caption));
@@ -165,6 +174,9 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
     case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+  box.show();
+  box.raise();
+  box.activateWindow();
   const int answer = box.exec();
   switch (answer) {
     case QMessageBox::Ok: return IDOK;

@@ -384,10 +384,10 @@ TEST(ParameterFile, AFileThatDoesNotReadWholeIsRefusedNamingTheLine) {
     std::string text;
     const char* says;
   } bad[] = {
-      {"empty", "", "0 lines"},
-      {"six lines", lines(6), "6 lines"},
-      {"a missing line", lines(174), "174 lines"},
       {"not a number", replaceLine(3, "12a"), "line 3"},
+      {"short, a lost header", lines(7).substr(0, lines(6).size()) + "[2]\r\n", "line 7 should read [1]"},
+      {"short, ending in a header", lines(7), "line 7 (\"[1]\") is not a whole number"},
+      {"garbage", "\x7F" "ELF\x02\x01\x01", "line 1 should read [0]"},
       {"too big", replaceLine(9, "99999999999"), "line 9"},
       {"a lost header", replaceLine(7, "5"), "line 7"},
       {"row past the list", replaceLine(175, "35"), "outside"},
@@ -402,6 +402,76 @@ TEST(ParameterFile, AFileThatDoesNotReadWholeIsRefusedNamingTheLine) {
       EXPECT_NE(std::string(e.what()).find("bad.amk"), std::string::npos) << b.what;
     }
   }
+}
+
+TEST(ParameterFile, AShortFileRepeatsItsLastLineForWhatItLacks) {
+  ParameterSet set;
+  for (int e = 0; e < ParameterFileEffects; ++e) set.Values[e] = {e, 10 + e, 20, 30, 3 + e};
+  set.Row = 7;
+  const std::string whole = FormatParameterFile(set);
+  auto firstLines = [&](int count) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) at = whole.find('\n', at) + 1;
+    return whole.substr(0, at);
+  };
+  // Six lines: effect 0's values, then its last value (3) everywhere else.
+  const ParameterSet six = ParseParameterFile(firstLines(6), "six.amk");
+  EXPECT_EQ(six.Values[0], set.Values[0]);
+  for (int e = 1; e < ParameterFileEffects; ++e) EXPECT_EQ(six.Values[e], (std::array<int, 5>{3, 3, 3, 3, 3})) << e;
+  EXPECT_EQ(six.Row, 3);
+  // Without the row line the row is effect 28's last value (31).
+  const ParameterSet noRow = ParseParameterFile(firstLines(174), "norow.amk");
+  EXPECT_EQ(noRow.Values, set.Values);
+  EXPECT_EQ(noRow.Row, 31);
+  // An empty file reads 0 throughout.
+  const ParameterSet empty = ParseParameterFile("", "empty.amk");
+  for (const auto& values : empty.Values) EXPECT_EQ(values, (std::array<int, 5>{}));
+  EXPECT_EQ(empty.Row, 0);
+}
+
+TEST(ParameterFile, AByteOrderMarkIsNotPartOfTheFirstLine) {
+  ParameterSet set;
+  set.Values[0] = {1, 2, 3, 4, 5};
+  set.Row = 12;
+  const ParameterSet back = ParseParameterFile("\xEF\xBB\xBF" + FormatParameterFile(set), "bom.amk");
+  EXPECT_EQ(back.Values, set.Values);
+  EXPECT_EQ(back.Row, 12);
+}
+
+TEST(ParameterFile, AHugeLineIsQuotedShortAndAHugeFileIsRefusedUnread) {
+  ParameterSet set;
+  std::string text = FormatParameterFile(set);
+  text.replace(text.find("\r\n") + 2, 0, std::string(1 << 20, '7') + "\x01" + "\r\n");
+  try {
+    ParseParameterFile(text, "long.amk");
+    ADD_FAILURE() << "was read";
+  } catch (const EConvertError& e) {
+    const std::string message = e.what();
+    EXPECT_LT(message.size(), 200u) << message;
+    EXPECT_NE(message.find("line 2 (\"7777"), std::string::npos) << message;
+    EXPECT_NE(message.find("7...\")"), std::string::npos) << message;
+  }
+  // Binary bytes show as escapes.
+  try {
+    ParseParameterFile("[0]\r\n\x01\xFF" "\xC3\xA9\r\n", "bin.amk");
+    ADD_FAILURE() << "was read";
+  } catch (const EConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("(\"\\x01\\xFF\xC3\xA9\")"), std::string::npos) << e.what();
+  }
+  const std::string path = TempPath("huge.amk");
+  {
+    std::ofstream huge(path, std::ios::binary);
+    huge << FormatParameterFile(set);
+    huge.seekp(static_cast<std::streamoff>(MaxParameterFileBytes));
+    huge << '\n';
+  }
+  try {
+    LoadParameterFile(path);
+    ADD_FAILURE() << "was read";
+  } catch (const EConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than any parameter file"), std::string::npos) << e.what();
+  }
+  std::filesystem::remove(path);
 }
 
 TEST_F(PanelTest, SaveThenLoadBringsBackEveryValueAndTheRow) {
@@ -442,7 +512,7 @@ TEST_F(PanelTest, ABadOrMissingParameterFileChangesNothing) {
   Choose(4);
   const auto before = panel.EffectParams;
   const std::string path = TempPath("short.amk");
-  WriteText(path, "[0]\r\n1\r\n2\r\n3\r\n4\r\n5\r\n");
+  WriteText(path, "[0]\r\n1\r\n2\r\n3\r\n4\r\n5\r\n[7]\r\n");
   AnswerFile(path);
   User([&] { panel.Loadparameters1Click(); });
   ASSERT_EQ(Boxes().size(), 1u);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "panel/dialogs.h"
 #include "panel/frames_dialog.h"
@@ -365,6 +366,21 @@ TEST_F(SettingsProgramTest, ADamagedFileIsReportedAndKeepsTheValuesBeforeTheDama
   EXPECT_EQ(Main().OpenDir, "/home/user/Pictures");
   EXPECT_EQ(Main().FrameType, 1);
   EXPECT_EQ(Panel().TextureNumber, -1);
+}
+
+TEST_F(SettingsProgramTest, AFileLargerThanAnySettingsIsReportedUnreadAndDefaultsServe) {
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream huge(Path(), std::ios::binary);
+    huge << FormatSettings(Unusual());
+    huge.seekp(static_cast<std::streamoff>(MaxSettingsFileBytes));
+    huge << '\n';
+  }
+  StartAndShow();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("more than the 1048576 a file of its kind can hold"), std::string::npos) << Boxes()[0];
+  EXPECT_TRUE(Main().Visible());
+  EXPECT_NE(Main().OpenDir, Unusual().OpenDir) << "nothing of the file was taken";
 }
 
 TEST_F(SettingsProgramTest, AWindowStoredOffTheScreenComesBackOntoIt) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/ui/messages.h"
@@ -67,6 +70,39 @@ TEST(ScriptFile, AnEmptyGridOfItsOwnSizeLoadsEmptyHeaderIncluded) {
   for (const std::string& cell : s.Cells) EXPECT_EQ(cell, "");
 }
 
+TEST(ScriptFile, CellsMissingAtTheEndAreEmpty) {
+  // As an editor leaves the file when it trims the empty lines at its end.
+  const std::string whole = FormatScriptFile(TwoSteps());
+  std::string trimmed = whole;
+  while (trimmed.size() > 2 && trimmed.compare(trimmed.size() - 4, 4, "\r\n\r\n") == 0) trimmed.resize(trimmed.size() - 2);
+  ASSERT_LT(trimmed.size(), whole.size());
+  EXPECT_EQ(ParseScriptFile(trimmed, "trimmed.ams").Cells, TwoSteps().Cells);
+  const ScriptCells counts = ParseScriptFile("7\n60\n", "counts.ams");
+  EXPECT_EQ(counts.Rows, 60);
+  EXPECT_EQ(counts.Cells, std::vector<std::string>(7 * 60));
+}
+
+TEST(ScriptFile, AByteOrderMarkIsNotPartOfTheFirstLine) {
+  EXPECT_EQ(ParseScriptFile("\xEF\xBB\xBF" + FormatScriptFile(TwoSteps()), "bom.ams").Cells, TwoSteps().Cells);
+}
+
+TEST(ScriptFile, AFileLargerThanAnyScriptIsRefusedUnread) {
+  const std::string path = ::testing::TempDir() + "/am_script_huge.ams";
+  {
+    std::ofstream huge(path, std::ios::binary);
+    huge << FormatScriptFile(TwoSteps());
+    huge.seekp(static_cast<std::streamoff>(MaxScriptFileBytes));
+    huge << '\n';
+  }
+  try {
+    LoadScriptFile(path);
+    ADD_FAILURE() << "was read";
+  } catch (const EConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than any script"), std::string::npos) << e.what();
+  }
+  std::remove(path.c_str());
+}
+
 TEST(ScriptFile, RefusesFilesItCannotRunWithTheReason) {
   const std::string good = FormatScriptFile(TwoSteps());
   const struct {
@@ -79,7 +115,8 @@ TEST(ScriptFile, RefusesFilesItCannotRunWithTheReason) {
       {"another column count", "6\r\n50\r\n", "column count 6 is outside 7..7"},
       {"absurd row count", "7\r\n2000000000\r\n", "row count 2000000000 is outside"},
       {"row count missing", "7\r\n", "row count is missing"},
-      {"cells missing", good.substr(0, good.size() - 40), "are needed for 7 x 50 cells"},
+      {"garbage", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "line 1 (\"\\x89PNG\") should be its column count"},
+      {"a long line", std::string(1 << 20, '7'), "line 1 (\"7777777777777777777777777777777777777777...\")"},
       {"code not a number", WithCell(6, 1, "ten"), "script line 1: its step code \"ten\" is not a number"},
       {"effect beyond the table", WithCell(6, 1, "29"), "effect number 29 is outside 0..28"},
       {"negative effect", WithCell(6, 1, "-1"), "effect number -1 is outside 0..28"},

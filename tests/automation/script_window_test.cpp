@@ -157,7 +157,7 @@ TEST_F(ScriptWindowTest, ARefusedFileLeavesTheGridAndArmsTheClickGuard) {
   const std::string path = TempFile("bad.ams");
   {
     std::ofstream out(path, std::ios::binary);
-    out << "7\r\n50\r\nAction\r\n";
+    out << "6\r\n50\r\nAction\r\n";
   }
   desk.Fakes.Dialogs.FileAnswers.push_back(FileDialogResult{path, 1});
   User([&] { Script().Loadscript1Click(); });
