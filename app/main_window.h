@@ -383,8 +383,13 @@ class TForm1 : public TForm, public MainWindowLink {
   // --- pictures in (picture_input.cpp) ---
   // The open and save dialogs: the chosen file name stays after a command.
   FileDialogOptions OpenPictureDialog1, SavePictureDialog1;
-  // Limits of the picture download.
-  HttpLimits DownloadLimits;
+  // Limits of the picture download: a server that drips or never ends its
+  // answer is given up within a minute.
+  HttpLimits DownloadLimits = [] {
+    HttpLimits limits;
+    limits.TimeoutSeconds = 45;
+    return limits;
+  }();
   void Openpicture1Click();
   void Colleruneimagedepuislepressepapier1Click();  // paste
   // Files dropped on the source pane; the first one is loaded.

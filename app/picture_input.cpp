@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/app_context.h"
+#include "app/download_window.h"
 #include "app/main_window.h"
 #include "app/picture_io.h"
 #include "app/program.h"
@@ -297,7 +298,24 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
 }
 
 TBitmap TForm1::DownloadImage(const std::string& url) {
-  const std::vector<uint8_t> body = program_.App.GetServices().Http->Get(url, DownloadLimits);
+  // The main window is not up yet: a window of its own shows what the wait
+  // is for and lets the user end it.
+  TApplication& app = program_.App;
+  TDownloadForm window(url);
+  window.Show();
+  HttpLimits limits = DownloadLimits;
+  limits.KeepGoing = [&] {
+    app.ProcessMessages();
+    return !window.CancelRequested;
+  };
+  std::vector<uint8_t> body;
+  try {
+    body = app.GetServices().Http->Get(url, limits);
+  } catch (...) {
+    window.Hide();
+    throw;
+  }
+  window.Hide();
   TBitmap picture = DownloadedPicture(body, url);
   RequireSupportedSize(picture.Width(), picture.Height(), url);
   picture.SetPixelFormat(pf24bit);
@@ -310,8 +328,12 @@ void TForm1::LoadImageatStartup() {
   std::string scheme = argument.substr(0, 8);
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
   if (scheme.rfind("http://", 0) == 0 || scheme == "https://") {
-    TBitmap picture = DownloadImage(argument);
-    ShowLoadedPicture(std::move(picture), std::string(kDefaultImageName));
+    try {
+      TBitmap picture = DownloadImage(argument);
+      ShowLoadedPicture(std::move(picture), std::string(kDefaultImageName));
+    } catch (const EHttpCancelled&) {
+      // The user ended it: the program starts without the picture.
+    }
     return;
   }
   const std::string ext = LowerExtension(argument);

@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -32,10 +33,11 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The transfer, handing the caller's wait callback a turn every few
-// milliseconds while nothing comes.
-CURLcode Perform(CURL* curl, const std::function<void()>& whileWaiting) {
-  if (!whileWaiting) return curl_easy_perform(curl);
+// The transfer, handing the caller's callbacks a turn every few
+// milliseconds while nothing comes: WhileWaiting, and KeepGoing, whose no
+// ends it (`cancelled`).
+CURLcode Perform(CURL* curl, const HttpLimits& limits, bool& cancelled) {
+  if (!limits.WhileWaiting && !limits.KeepGoing) return curl_easy_perform(curl);
   CURLM* multi = curl_multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
   curl_multi_add_handle(multi, curl);
@@ -52,7 +54,11 @@ CURLcode Perform(CURL* curl, const std::function<void()>& whileWaiting) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
     if (running) {
       curl_multi_wait(multi, nullptr, 0, 20, nullptr);
-      whileWaiting();
+      if (limits.WhileWaiting) limits.WhileWaiting();
+      if (limits.KeepGoing && !limits.KeepGoing()) {
+        cancelled = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+      }
     }
   }
   int left = 0;
@@ -94,21 +100,26 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &d);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  const auto start = std::chrono::steady_clock::now();
+  bool cancelled = false;
   CURLcode code = CURLE_OK;
   try {
-    code = Perform(curl, limits.WhileWaiting);
+    code = Perform(curl, limits, cancelled);
   } catch (...) {
     curl_easy_cleanup(curl);
     throw;
   }
   curl_easy_cleanup(curl);
   if (d.enough) return d.body;
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string reason = error[0] ? std::string(error) : std::string(curl_easy_strerror(code));
+  if (cancelled) throw EHttpCancelled("Get " + url + ": cancelled");
   if (d.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     throw EInOutError("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes");
-  if (code == CURLE_OPERATION_TIMEDOUT)
-    throw EInOutError("Get " + url + ": the server stopped answering (" +
-                      (error[0] ? std::string(error) : std::string(curl_easy_strerror(code))) + ")");
-  if (code != CURLE_OK)
-    throw EInOutError("Get " + url + ": " + (error[0] ? std::string(error) : std::string(curl_easy_strerror(code))));
+  if (code == CURLE_OPERATION_TIMEDOUT && limits.TimeoutSeconds > 0 && seconds >= limits.TimeoutSeconds)
+    throw EInOutError("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
+                      " seconds (" + reason + ")");
+  if (code == CURLE_OPERATION_TIMEDOUT) throw EInOutError("Get " + url + ": the server stopped answering (" + reason + ")");
+  if (code != CURLE_OK) throw EInOutError("Get " + url + ": " + reason);
   return d.body;
 }

@@ -93,6 +93,14 @@ std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& lim
   Requests.push_back(url);
   if (limits.WhileWaiting)
     for (int i = 0; i < WaitRounds; ++i) limits.WhileWaiting();
+  if (Silent.count(url)) {
+    for (int round = 0; round < SilentRounds; ++round) {
+      if (Waiting) Waiting();
+      if (limits.KeepGoing && !limits.KeepGoing()) throw EHttpCancelled("Get " + url + ": cancelled");
+    }
+    throw EInOutError("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
+                      " seconds");
+  }
   auto it = Bodies.find(url);
   if (it == Bodies.end()) throw EInOutError("Get " + url + ": not found");
   if (static_cast<int64_t>(it->second.size()) > limits.MaxBytes) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,12 @@ class FakeHttp : public HttpService {
  public:
   // Address -> body; an address not listed fails with EInOutError.
   std::map<std::string, std::vector<uint8_t>> Bodies;
+  // An address here never answers: Get asks limits.KeepGoing, running
+  // Waiting before each time, until it says no (EHttpCancelled) or
+  // `SilentRounds` have passed (then the time-out's EInOutError).
+  std::set<std::string> Silent;
+  std::function<void()> Waiting;
+  int SilentRounds = 1000;
   std::vector<std::string> Requests;
   // How many times an answer lets the caller's wait callback run first.
   int WaitRounds = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/errors.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
@@ -103,10 +104,11 @@ class BrowserService {
   virtual bool OpenUrl(const std::string& url) = 0;
 };
 
-// A transfer may take as long as it keeps moving: it ends when the answer
-// grows past MaxBytes, when connecting takes longer than its time-out, or
-// when no byte has come for StallSeconds. TimeoutSeconds 0 sets no limit on
-// the whole transfer.
+// A transfer ends when the answer grows past MaxBytes, when connecting
+// takes longer than its time-out, when no byte has come for StallSeconds,
+// when the whole transfer has taken TimeoutSeconds (0: no such limit), or
+// when KeepGoing, asked every few tens of milliseconds while it waits,
+// answers false.
 struct HttpLimits {
   int64_t MaxBytes = int64_t{256} << 20;
   int ConnectTimeoutSeconds = 15;
@@ -118,7 +120,11 @@ struct HttpLimits {
   // Called every few milliseconds on the calling thread while the answer
   // is awaited, so that the caller's window stays alive.
   std::function<void()> WhileWaiting;
+  std::function<bool()> KeepGoing;
 };
+
+// The transfer was ended by KeepGoing.
+class EHttpCancelled : public EInOutError { using EInOutError::EInOutError; };
 
 // Only http:// and https:// addresses go out (any case of the scheme).
 bool HttpAddressAllowed(const std::string& url);

@@ -2,8 +2,8 @@
 // files, paste and the download, through the recording services.
 #include "tests/app/app_fixture.h"
 
+#include "app/download_window.h"
 #include "app/full_screen.h"
-
 #include "app/picture_io.h"
 #include "app/small_forms.h"
 #include "platform/graphics/jfif.h"
@@ -220,6 +220,51 @@ TEST_F(InputTest, TheCommandLineDownloadsAnAddressAndRefusesWhatIsNoPicture) {
       EXPECT_EQ(main.SourceWidth, 600);
       EXPECT_EQ(main.HistoryIndex, 2);
     }
+  }
+}
+
+TEST_F(InputTest, ADownloadShowsItsAddressAndEndsOnCancelEscOrItsTimeLimit) {
+  const std::string url = "http://example.test/slow.png";
+  const struct {
+    const char* what;
+    std::function<void(TForm&)> user;  // at the third wait; none: the server never ends
+    bool box;
+  } cases[] = {
+      {"Cancel", [](TForm& window) { static_cast<TDownloadForm&>(window).Button1.Click(); }, false},
+      {"Esc", [](TForm& window) { window.KeyDown(VK_ESCAPE, {}); }, false},
+      {"closed", [](TForm& window) { window.Close(); }, false},
+      {"time limit", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDesktop local;
+    local.Fakes.Http.Silent.insert(url);
+    Program p(local.App, {url});
+    int rounds = 0;
+    TForm* seen = nullptr;
+    local.Fakes.Http.Waiting = [&] {
+      if (++rounds != 3) return;
+      for (TForm* form : local.App.Screen().Forms())
+        if (form->Name == "DownloadForm" && form->Visible()) seen = form;
+      ASSERT_NE(seen, nullptr) << "a window shows the download";
+      EXPECT_EQ(static_cast<TDownloadForm*>(seen)->Label2.Caption(), url);
+      EXPECT_EQ(static_cast<TDownloadForm*>(seen)->Button1.Caption(), "Cancel");
+      if (c.user) c.user(*seen);
+    };
+    p.Start();
+    local.App.RunUntilIdle();
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(rounds, c.user ? 3 : local.Fakes.Http.SilentRounds);
+    for (TForm* form : local.App.Screen().Forms()) EXPECT_NE(form->Name, "DownloadForm") << "the window is gone";
+    if (c.box) {
+      ASSERT_EQ(local.Fakes.Dialogs.Boxes.size(), 1u);
+      EXPECT_NE(local.Fakes.Dialogs.Boxes[0].Text.find("did not end within 45 seconds"), std::string::npos)
+          << local.Fakes.Dialogs.Boxes[0].Text;
+    } else {
+      EXPECT_TRUE(local.Fakes.Dialogs.Boxes.empty());
+    }
+    EXPECT_TRUE(p.Form1().Visible()) << "the program goes on without the picture";
+    EXPECT_EQ(p.Form1().HistoryIndex, 2);
   }
 }
 

@@ -83,6 +83,52 @@ TEST(Download, AStalledServerEndsTheTransferAfterTheStallLimit) {
   EXPECT_LT(seconds, 10.0);
 }
 
+// Sends a header and then one byte every 100 ms, as long as the client reads.
+static void Drip(int client, const std::string&, const std::atomic<bool>& stop) {
+  LocalHttpServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nBM");
+  for (int i = 0; i < 1000 && !stop; ++i) {
+    pollfd p{client, POLLIN, 0};
+    char c;
+    if (poll(&p, 1, 100) > 0 && recv(client, &c, 1, 0) <= 0) return;
+    if (send(client, "x", 1, MSG_NOSIGNAL) < 0) return;
+  }
+}
+
+TEST(Download, ADrippingServerEndsAtTheTimeLimit) {
+  LocalHttpServer server(Drip);
+  CurlHttp http;
+  HttpLimits limits;
+  limits.StallSeconds = 1;  // never reached: a byte comes every tenth of a second
+  limits.TimeoutSeconds = 2;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string error = ErrorOf([&] { http.Get(server.Url("/drip.bmp"), limits); });
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(error.find("did not end within 2 seconds"), std::string::npos) << error;
+  EXPECT_LT(seconds, 10.0);
+}
+
+TEST(Download, KeepGoingIsAskedWhileItWaitsAndEndsTheTransfer) {
+  LocalHttpServer server(Drip);
+  CurlHttp http;
+  HttpLimits limits;
+  int asked = 0;
+  std::vector<std::chrono::steady_clock::time_point> when;
+  limits.KeepGoing = [&] {
+    when.push_back(std::chrono::steady_clock::now());
+    return ++asked < 20;
+  };
+  EXPECT_THROW(http.Get(server.Url("/drip.bmp"), limits), EHttpCancelled);
+  EXPECT_EQ(asked, 20);
+  // Asked again well within a second each time, so a window stays alive.
+  for (size_t i = 1; i < when.size(); ++i)
+    EXPECT_LT(std::chrono::duration<double>(when[i] - when[i - 1]).count(), 0.5) << i;
+  // A transfer KeepGoing lets run comes whole.
+  const Bytes png = EncodePNG(MakeBitmap(3, 2, [](int x, int) { return RGB(x * 50, 0, 0); }));
+  LocalHttpServer good(Answer("image/png", png));
+  limits.KeepGoing = [] { return true; };
+  EXPECT_EQ(http.Get(good.Url("/p.png"), limits), png);
+}
+
 TEST(Download, AnAnswerBeyondTheSizeCapIsRefused) {
   HttpLimits limits;
   limits.MaxBytes = 64 << 10;

@@ -1,0 +1,32 @@
+#include "app/download_window.h"
+
+#include "platform/core/text.h"
+
+TDownloadForm::TDownloadForm(const std::string& url) : TForm("DownloadForm") {
+  SetCaption("Artimorphica");
+  SetBorderStyle(bsDialog);
+  SetClientWidth(460);
+  SetClientHeight(104);
+  ShowInTaskbar = true;  // the program's only window while it runs
+  Label1.SetCaption("Downloading the picture from");
+  Label1.SetBounds(16, 14, 428, 18);
+  Label2.SetCaption(QuotedLine(url, 70));
+  Label2.SetBounds(16, 36, 428, 18);
+  Button1.SetCaption("Cancel");
+  Button1.Cancel = true;
+  Button1.SetBounds(360, 66, 84, 26);
+  auto cancel = [this] { CancelRequested = true; };
+  Button1.OnClick = cancel;
+  KeyPreview = true;
+  OnKeyDown = [cancel](TKey& key, TShiftState) {
+    if (key != VK_ESCAPE) return;
+    key = 0;
+    cancel();
+  };
+  OnClose = [cancel](TCloseAction& action) {
+    action = caHide;
+    cancel();
+  };
+  const TScreen& screen = Application().Screen();
+  SetBounds(screen.Width / 2 - Width() / 2, screen.Height / 2 - Height() / 2, Width(), Height());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The small window shown while a picture named on the command line comes
+// from the web: what is happening, the address, and Cancel. Cancel, Esc and
+// the window's close button end the download.
+#include <string>
+
+#include "platform/ui/forms.h"
+
+class TDownloadForm : public TForm {
+ public:
+  explicit TDownloadForm(const std::string& url);
+
+  TLabel Label1{this, "Label1"};     // what is happening
+  TLabel Label2{this, "Label2"};     // the address, cut to fit
+  TButton Button1{this, "Button1"};  // Cancel
+
+  // Set by Cancel, Esc or closing the window.
+  bool CancelRequested = false;
+};
