@@ -18,6 +18,9 @@
 
 namespace {
 
+// to - from, exact for corners anywhere in 32 bits.
+int64_t Distance(int from, int to) { return static_cast<int64_t>(to) - from; }
+
 // Steps of column and colour per row along the edge from `from` to `to` over
 // `rows` rows. Each quotient is worked out in extended precision and stored
 // in single precision.
@@ -29,7 +32,7 @@ struct Edge {
   void Start(const ShadedVertex& from, const ShadedVertex& to, float rows) {
     x = static_cast<float>(from.X);
     c[0] = from.R, c[1] = from.G, c[2] = from.B;
-    dx = static_cast<float>(static_cast<long double>(to.X - from.X) / rows);
+    dx = static_cast<float>(static_cast<long double>(Distance(from.X, to.X)) / rows);
     dc[0] = static_cast<float>((static_cast<long double>(to.R) - from.R) / rows);
     dc[1] = static_cast<float>((static_cast<long double>(to.G) - from.G) / rows);
     dc[2] = static_cast<float>((static_cast<long double>(to.B) - from.B) / rows);
@@ -257,9 +260,9 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
   if (!(v[1].Y > v[0].Y)) std::swap(v[0], v[1]);
   const ShadedVertex &a = v[0], &b = v[1], &c = v[2];
 
-  const float hAC = NonZero(static_cast<float>(c.Y - a.Y));
-  const float hAB = NonZero(static_cast<float>(b.Y - a.Y));
-  const float xm = static_cast<float>(static_cast<long double>(c.X - a.X) * hAB / hAC + a.X);
+  const float hAC = NonZero(static_cast<float>(Distance(a.Y, c.Y)));
+  const float hAB = NonZero(static_cast<float>(Distance(a.Y, b.Y)));
+  const float xm = static_cast<float>(static_cast<long double>(Distance(a.X, c.X)) * hAB / hAC + a.X);
   const bool middleRight = static_cast<long double>(b.X) > xm;
 
   Edge left, right;
@@ -295,7 +298,7 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
     return true;
   };
   if (rows(a.Y, b.Y)) {
-    (middleRight ? right : left).Start(b, c, NonZero(static_cast<float>(c.Y - b.Y)));
+    (middleRight ? right : left).Start(b, c, NonZero(static_cast<float>(Distance(b.Y, c.Y))));
     rows(b.Y, c.Y);
   }
 

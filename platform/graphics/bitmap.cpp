@@ -32,6 +32,7 @@ size_t InLargePages(size_t n) { return (n + LargePage - 1) / LargePage * LargePa
 template <class Fn>
 void InSlices(size_t bytes, Fn fn) {
   constexpr size_t Slice = 2 * LargePage;
+  if (bytes == 0) return;  // an empty picture's store has no memory, not even a pointer to give
   if (bytes < LargeFrom) {
     fn(size_t{0}, bytes);
     return;
@@ -205,7 +206,7 @@ void TBitmap::SetSize(int width, int height) {
   const int bpp = BytesPerPixel();
   PixelStore fresh = AllocateWhite(static_cast<size_t>(width) * bpp * static_cast<size_t>(height));
   const size_t keep = static_cast<size_t>(std::min(width, width_)) * bpp;
-  const int rows = std::min(height, height_);
+  const int rows = keep > 0 ? std::min(height, height_) : 0;
   for (int y = 0; y < rows; ++y)
     std::memcpy(fresh.data() + static_cast<size_t>(y) * width * bpp, data_.data() + y * RowBytes(), keep);
   width_ = width;

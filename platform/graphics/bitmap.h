@@ -36,6 +36,11 @@ struct PixelAllocator {
   }
   bool operator==(const PixelAllocator&) const { return true; }
 };
+// Defined in bitmap.cpp; declared before any use, as the language asks.
+template <>
+uint8_t* PixelAllocator<uint8_t>::allocate(size_t n);
+template <>
+void PixelAllocator<uint8_t>::deallocate(uint8_t* p, size_t n);
 using PixelStore = std::vector<uint8_t, PixelAllocator<uint8_t>>;
 
 // `n` bytes (n > 0), not cleared, 2 MiB aligned and on Linux backed by

@@ -32,16 +32,21 @@ TEST(ParallelRows, EveryRowOnceWhateverTheSplit) {
 }
 
 TEST(ParallelRows, SeveralThreadsTakeBands) {
+  // Each band waits until another runs beside it, so the test asks only
+  // that two bands run at once at some point, however late a busy machine
+  // lets the second thread start; done on one thread, the first band would
+  // wait its full minute.
   WorkerThreadsScope scope(4);
-  std::mutex lock;
-  std::vector<std::thread::id> ids;
+  std::atomic<int> running{0};
+  std::atomic<bool> together{false};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   ParallelRows(64, 1, [&](int, int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::lock_guard g(lock);
-    if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
-      ids.push_back(std::this_thread::get_id());
+    if (++running >= 2) together = true;
+    while (!together && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --running;
   });
-  EXPECT_GT(ids.size(), 1u);
+  EXPECT_TRUE(together);
 }
 
 TEST(ParallelRows, OneThreadHoldsForTheWholeProcess) {

@@ -3,6 +3,7 @@
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
+#include "platform/core/text.h"
 
 TEST(Round, HalvesGoToTheEvenNeighbour) {
   const struct {
@@ -88,4 +89,28 @@ TEST(Random, DrawsStayBelowN) {
     ASSERT_GE(v, 0);
     ASSERT_LT(v, 13);
   }
+}
+
+TEST(QuotedLine, CutsLongLinesAndEscapesWhatIsNoText) {
+  const struct {
+    std::string line;
+    size_t keep;
+    std::string shown;
+  } cases[] = {
+      {"12a", 40, "12a"},
+      {std::string(50, '9'), 40, std::string(40, '9') + "..."},
+      {std::string("a\0b\tc\x7F", 6), 40, "a\\x00b\\x09c\\x7F"},
+      {"caf\xC3\xA9 \xE6\x97\xA5", 40, "caf\xC3\xA9 \xE6\x97\xA5"},  // UTF-8 stays as it is
+      {"\xC3(\xFF\xC0\x80\xED\xA0\x80", 40, "\\xC3(\\xFF\\xC0\\x80\\xED\\xA0\\x80"},  // bad, overlong, surrogate
+      {"\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 2, "\xE6\x97\xA5\xE6\x97\xA5..."},  // cut between characters
+      {"\xE6\x97", 40, "\\xE6\\x97"},  // a character cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedLine(c.line, c.keep), c.shown) << c.line;
+}
+
+TEST(SplitTextLines, PassesOverAByteOrderMarkAndStopsAtTheLinesAsked) {
+  EXPECT_EQ(SplitTextLines("\xEF\xBB\xBF[0]\r\n1\n"), (std::vector<std::string>{"[0]", "1"}));
+  EXPECT_EQ(SplitTextLines("a\r\n\xEF\xBB\xBF"), (std::vector<std::string>{"a", "\xEF\xBB\xBF"})) << "only at the start";
+  EXPECT_EQ(SplitTextLines("a\nb\nc\n", 2), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(SplitTextLines("\n\n", 5), (std::vector<std::string>{"", ""}));
 }
