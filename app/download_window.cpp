@@ -1,6 +1,7 @@
 #include "app/download_window.h"
 
 #include "platform/core/text.h"
+#include "platform/ui/messages.h"
 
 TDownloadForm::TDownloadForm(const std::string& url) : TForm("DownloadForm") {
   SetCaption("Artimorphica");
@@ -8,11 +9,11 @@ TDownloadForm::TDownloadForm(const std::string& url) : TForm("DownloadForm") {
   SetClientWidth(460);
   SetClientHeight(104);
   ShowInTaskbar = true;  // the program's only window while it runs
-  Label1.SetCaption("Downloading the picture from");
+  Label1.SetCaption(Tr("Downloading the picture from"));
   Label1.SetBounds(16, 14, 428, 18);
   Label2.SetCaption(QuotedLine(url, 70));
   Label2.SetBounds(16, 36, 428, 18);
-  Button1.SetCaption("Cancel");
+  Button1.SetCaption(Tr("Cancel"));
   Button1.Cancel = true;
   Button1.SetBounds(360, 66, 84, 26);
   auto cancel = [this] { CancelRequested = true; };
