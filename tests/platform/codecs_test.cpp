@@ -471,14 +471,14 @@ Bytes WithChunkAfterHeader(const Bytes& png, const char* type, const Bytes& body
 }
 
 TEST(PNG, ChunksBeyondTheFileOrUnusedTakeNoMemory) {
-  // 57 bytes whose text chunk claims a gigabyte: refused at its header,
-  // before anything is set aside for it.
-  Bytes huge(PngHeaderOnly(1, 1).begin(), PngHeaderOnly(1, 1).begin() + 33);
+  // 57 bytes whose text chunk claims a gigabyte: passed over, so the file
+  // simply ends early.
+  const Bytes header = PngHeaderOnly(1, 1);
+  Bytes huge(header.begin(), header.begin() + 33);
   PutBE32(huge, 0x3FFFFFFF);
   huge.insert(huge.end(), {'t', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e', 0, 0, 0, 0, 0, 0, 0});
   ASSERT_EQ(huge.size(), 57u);
-  EXPECT_NE(DecodeError(huge, "t.png").find("tEXt: chunk data is too large"), std::string::npos)
-      << DecodeError(huge, "t.png");
+  EXPECT_EQ(DecodeError(huge, "t.png"), "t.png: the file is cut short");
   // Text, profiles and suggested palettes the file does hold are passed
   // over; the picture loads as without them.
   const TBitmap picture = Gradient(6, 5);
@@ -1251,7 +1251,7 @@ TEST(BMP, OsTwoCodesAreRefusedByTheirOwnNames) {
   } cases[] = {
       {"Huffman", {1, false, 3, 64}, {0, 0xFFFFFF}, "Huffman-coded BMP files (an OS/2 format) are not supported"},
       {"RLE24", {24, false, 4, 64}, {}, "RLE24-coded BMP files (an OS/2 format) are not supported"},
-      {"JPEG inside", {0, false, 4, 40}, {}, "holding JPEG or PNG data"},
+      {"JPEG inside", {32, false, 4, 40}, {}, "holding JPEG or PNG data"},
   };
   for (const auto& c : cases) {
     const std::string message = DecodeError(MakeBmp(4, 2, c.layout, c.palette, [](int, int) { return 0u; }));
