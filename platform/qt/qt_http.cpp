@@ -116,7 +116,8 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
   if (cancelled) throw EHttpCancelled("Get " + url + ": cancelled");
   if (d.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     throw EInOutError("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes");
-  if (code == CURLE_OPERATION_TIMEDOUT && limits.TimeoutSeconds > 0 && seconds >= limits.TimeoutSeconds)
+  // libcurl's clock and ours differ by a few milliseconds either way.
+  if (code == CURLE_OPERATION_TIMEDOUT && limits.TimeoutSeconds > 0 && seconds + 0.5 >= limits.TimeoutSeconds)
     throw EInOutError("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
                       " seconds (" + reason + ")");
   if (code == CURLE_OPERATION_TIMEDOUT) throw EInOutError("Get " + url + ": the server stopped answering (" + reason + ")");
