@@ -31,6 +31,9 @@ std::vector<uint8_t> EncodeJpegRows(const TBitmap& bitmap, int first, int end, i
 enum class PngRowReader { Direct, Libpng };
 TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info,
                   LoadOptions options, PngRowReader reader = PngRowReader::Direct);
+// The largest single block libpng asked for in this thread's last
+// DecodePNG: what the lengths a damaged file claims made it allocate.
+size_t LargestPngAllocation();
 // The rows of an 8-bit, non-interlaced grey, grey-and-alpha, RGB or RGBA
 // PNG without tRNS, from the IDAT chunk at `firstIdat` into `bitmap` (made
 // at the picture's size and format); EInvalidGraphic when they are damaged.

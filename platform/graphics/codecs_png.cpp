@@ -36,6 +36,17 @@ struct PngState {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng's memory goes through here so the tests can see how large a block
+// a file's claimed chunk lengths made it ask for.
+thread_local size_t largestAllocation = 0;
+
+png_voidp PngMalloc(png_structp, png_alloc_size_t size) {
+  largestAllocation = std::max<size_t>(largestAllocation, size);
+  return std::malloc(size);
+}
+
+void PngFree(png_structp, png_voidp block) { std::free(block); }
+
 void PngRead(png_structp png, png_bytep dest, png_size_t length) {
   auto* state = static_cast<PngState*>(png_get_io_ptr(png));
   if (length > state->size - state->pos) png_error(png, "the file is cut short");
@@ -66,6 +77,8 @@ void BgraRowOverWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
 
 }  // namespace
 
+size_t LargestPngAllocation() { return largestAllocation; }
+
 TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info,
                   LoadOptions options, PngRowReader reader) {
   PngState state;
@@ -73,7 +86,9 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
   state.size = size;
   std::strcpy(state.message, "out of memory");
   ReadGuard guard;
-  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  largestAllocation = 0;
+  guard.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning, nullptr, PngMalloc,
+                                       PngFree);
   if (guard.png) guard.info = png_create_info_struct(guard.png);
   if (!guard.png || !guard.info) throw EOutOfMemory(name + ": out of memory");
   png_structp png = guard.png;

@@ -471,14 +471,20 @@ Bytes WithChunkAfterHeader(const Bytes& png, const char* type, const Bytes& body
 }
 
 TEST(PNG, ChunksBeyondTheFileOrUnusedTakeNoMemory) {
-  // 57 bytes whose text chunk claims a gigabyte: passed over, so the file
-  // simply ends early.
+  // 57 bytes whose text chunk claims a gigabyte, and the same for the other
+  // chunks libpng would read whole into memory: the file simply ends early,
+  // and libpng is never asked for more than its own small working blocks.
   const Bytes header = PngHeaderOnly(1, 1);
-  Bytes huge(header.begin(), header.begin() + 33);
-  PutBE32(huge, 0x3FFFFFFF);
-  huge.insert(huge.end(), {'t', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e', 0, 0, 0, 0, 0, 0, 0});
-  ASSERT_EQ(huge.size(), 57u);
-  EXPECT_EQ(DecodeError(huge, "t.png"), "t.png: the file is cut short");
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "eXIf"}) {
+    SCOPED_TRACE(type);
+    Bytes huge(header.begin(), header.begin() + 33);
+    PutBE32(huge, 0x3FFFFFFF);
+    huge.insert(huge.end(), type, type + 4);
+    huge.insert(huge.end(), {'k', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e', 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(huge.size(), 57u);
+    EXPECT_EQ(DecodeError(huge, "t.png"), "t.png: the file is cut short");
+    EXPECT_LT(codecs_detail::LargestPngAllocation(), size_t{64} << 10);
+  }
   // Text, profiles and suggested palettes the file does hold are passed
   // over; the picture loads as without them.
   const TBitmap picture = Gradient(6, 5);
