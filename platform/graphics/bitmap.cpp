@@ -123,6 +123,57 @@ class FreedBlocks {
   size_t held_ = 0;
 };
 
+// Pictures below whole-picture size (the preview's windows, tips, patches)
+// freed, kept a while for the next of their size: the system hands blocks
+// of this size out fresh from its own pages and takes them back when freed,
+// so each new one pays a fault and the zeroing for every 4 KiB page, which
+// costs more than the routines that fill them. Blocks are kept up to a small
+// total; the oldest go back first.
+constexpr size_t MidFrom = size_t{64} << 10;
+size_t InMidGranules(size_t n) { return (n + MidFrom - 1) / MidFrom * MidFrom; }
+
+class FreedMidBlocks {
+ public:
+  static FreedMidBlocks& Instance() {
+    static FreedMidBlocks* blocks = new FreedMidBlocks;  // never destroyed, as FreedBlocks
+    return *blocks;
+  }
+
+  uint8_t* Take(size_t rounded) {
+    std::lock_guard lock(mutex_);
+    for (size_t i = blocks_.size(); i-- > 0;)
+      if (blocks_[i].second == rounded) {
+        uint8_t* p = blocks_[i].first;
+        held_ -= rounded;
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+        return p;
+      }
+    return nullptr;
+  }
+
+  void Keep(uint8_t* p, size_t rounded) {
+    std::vector<uint8_t*> release;
+    {
+      std::lock_guard lock(mutex_);
+      blocks_.emplace_back(p, rounded);
+      held_ += rounded;
+      while (blocks_.size() > MaxBlocks || held_ > MaxHeld) {
+        release.push_back(blocks_.front().first);
+        held_ -= blocks_.front().second;
+        blocks_.erase(blocks_.begin());
+      }
+    }
+    for (uint8_t* q : release) ::operator delete(q);
+  }
+
+ private:
+  static constexpr size_t MaxBlocks = 48;
+  static constexpr size_t MaxHeld = size_t{96} << 20;
+  std::mutex mutex_;
+  std::vector<std::pair<uint8_t*, size_t>> blocks_;
+  size_t held_ = 0;
+};
+
 }  // namespace
 
 template <>
@@ -131,6 +182,11 @@ uint8_t* PixelAllocator<uint8_t>::allocate(size_t n) {
     if (uint8_t* kept = FreedBlocks::Instance().Take(InLargePages(n))) return kept;
     return AllocateInLargePages(n);
   }
+  if (n >= MidFrom) {
+    const size_t rounded = InMidGranules(n);
+    if (uint8_t* kept = FreedMidBlocks::Instance().Take(rounded)) return kept;
+    return static_cast<uint8_t*>(::operator new(rounded));
+  }
   return static_cast<uint8_t*>(::operator new(n));
 }
 
@@ -138,6 +194,8 @@ template <>
 void PixelAllocator<uint8_t>::deallocate(uint8_t* p, size_t n) {
   if (n >= LargeFrom)
     FreedBlocks::Instance().Keep(p, InLargePages(n));
+  else if (n >= MidFrom)
+    FreedMidBlocks::Instance().Keep(p, InMidGranules(n));
   else
     ::operator delete(p);
 }

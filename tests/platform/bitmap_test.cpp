@@ -48,13 +48,14 @@ TEST(TBitmapMemory, NewFilledCopiedAndResizedAlikeAtAnySize) {
   }
 }
 
-// Whole pictures freed are kept for the next of their size: what the next
-// one shows must not depend on what the last one held.
+// Pictures freed are kept for the next of their size (whole pictures, and
+// the preview windows' and patches' sizes below them): what the next one
+// shows must not depend on what the last one held.
 TEST(TBitmapMemory, APictureInTheMemoryOfAFreedOneStartsAsANewOne) {
   const struct {
     int w, h;
     TPixelFormat format;
-  } cases[] = {{2901, 2899, pf24bit}, {2003, 2001, pf32bit}};
+  } cases[] = {{2901, 2899, pf24bit}, {2003, 2001, pf32bit}, {801, 799, pf24bit}, {150, 149, pf32bit}};
   for (const auto& c : cases) {
     const uint8_t* freed;
     {
