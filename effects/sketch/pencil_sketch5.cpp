@@ -12,6 +12,7 @@
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/histogram.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/tone.h"
@@ -162,26 +163,29 @@ void ApplyPencilShading(RenderContext& ctx, const TBitmap& source, TBitmap& draw
   for (int k = 2; k <= 7; ++k) SharpenBitmap(tiles[k]);
   static const uint8_t white[3] = {255, 255, 255};
   const int w = std::min(source.Width(), drawing.Width()), h = std::min(source.Height(), drawing.Height());
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = source.ScanLine(y);
-    uint8_t* d = drawing.ScanLine(y);
-    const int ty = y % 205;
-    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-      const int lightness = std::min((2 * d[0] + d[2] + d[1]) / 3, 255);
-      int level = (s[0] + s[1] + s[2]) / 3 + lighten;
-      if (s[0] >= s[2] && s[0] >= s[1]) level -= ((s[0] - s[2]) + (s[0] - s[1])) / 3;
-      level = std::clamp(level, 0, 255);
-      const int k = level / 24, f = level - 24 * k;
-      const int tx = (x % 256) * 3;
-      const uint8_t* a = k < 10 ? tiles[k].ScanLine(ty) + tx : white;
-      const uint8_t* b = k + 1 < 10 ? tiles[k + 1].ScanLine(ty) + tx : white;
-      for (int c = 0; c < 3; ++c) {
-        const int tone = (b[c] * f) / 24 + ((24 - f) * a[c]) / 24;
-        const int v = ((255 - lightness) * d[c] + lightness * tone) / 255;
-        d[c] = static_cast<uint8_t>(((255 - weight) * d[c] + weight * v) / 255);
+  // Each pixel on its own: the rows in bands on all threads.
+  ParallelRows(h, BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = source.ScanLine(y);
+      uint8_t* d = drawing.ScanLine(y);
+      const int ty = y % 205;
+      for (int x = 0; x < w; ++x, s += 3, d += 3) {
+        const int lightness = std::min((2 * d[0] + d[2] + d[1]) / 3, 255);
+        int level = (s[0] + s[1] + s[2]) / 3 + lighten;
+        if (s[0] >= s[2] && s[0] >= s[1]) level -= ((s[0] - s[2]) + (s[0] - s[1])) / 3;
+        level = std::clamp(level, 0, 255);
+        const int k = level / 24, f = level - 24 * k;
+        const int tx = (x % 256) * 3;
+        const uint8_t* a = k < 10 ? tiles[k].ScanLine(ty) + tx : white;
+        const uint8_t* b = k + 1 < 10 ? tiles[k + 1].ScanLine(ty) + tx : white;
+        for (int c = 0; c < 3; ++c) {
+          const int tone = (b[c] * f) / 24 + ((24 - f) * a[c]) / 24;
+          const int v = ((255 - lightness) * d[c] + lightness * tone) / 255;
+          d[c] = static_cast<uint8_t>(((255 - weight) * d[c] + weight * v) / 255);
+        }
       }
     }
-  }
+  });
 }
 
 void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
@@ -251,15 +255,18 @@ void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& des
   ctx.RefreshResultPane();
   ApplyPencilShading(ctx, source, destination);
 
-  // The source's colours, as a screen blend of source and drawing.
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = copy.ScanLine(y);
-    uint8_t* d = rows[y];
-    for (int i = 0; i < w * 3; ++i) {
-      const int m = ((255 - s[i]) * (255 - d[i])) / 256;
-      d[i] = static_cast<uint8_t>(((255 - colour) * d[i] + colour * (255 - m)) / 255);
+  // The source's colours, as a screen blend of source and drawing, each
+  // byte on its own.
+  ParallelRows(h, BandRows(w, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = copy.ScanLine(y);
+      uint8_t* d = rows[y];
+      for (int i = 0; i < w * 3; ++i) {
+        const int m = ((255 - s[i]) * (255 - d[i])) / 256;
+        d[i] = static_cast<uint8_t>(((255 - colour) * d[i] + colour * (255 - m)) / 255);
+      }
     }
-  }
+  });
 
   // Pass 3: finer contours.
   if (!pencil5::ContourPass(copy, destination, threshold, inkLevel, 8, 14, [&](int y) { return rowDone(y, 3); }))
