@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/build_settings.h"
+#include "links/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"

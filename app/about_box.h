@@ -29,6 +29,7 @@ std::vector<std::string> FrenchLegalNotice();
 // Places a window over the middle of the main window.
 void CentreOnMainForm(TForm& form);
 
+// Form 3: the about box.
 class TForm3 : public TForm {
  public:
   explicit TForm3(Program& program);

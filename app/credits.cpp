@@ -1,7 +1,7 @@
 #include "app/credits.h"
 
 #include "app/about_box.h"
-#include "app/build_settings.h"
+#include "links/build_settings.h"
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"

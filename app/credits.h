@@ -13,6 +13,7 @@ std::string DonationPage();
 // The donation message of a language: its own, or the English one.
 std::string DonationMemoName(const std::string& languageName);
 
+// Form 12: the credits window.
 class TForm12 : public TForm {
  public:
   explicit TForm12(Program& program);
@@ -35,6 +36,7 @@ class TForm12 : public TForm {
   Program& program_;
 };
 
+// Form 8: the donation window.
 class TForm8 : public TForm {
  public:
   explicit TForm8(Program& program);

@@ -6,6 +6,7 @@
 
 class Program;
 
+// Form 7: the full-screen view and the veil.
 class TForm7 : public TForm {
  public:
   explicit TForm7(Program& program);

@@ -5,7 +5,7 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "imaging/local_contrast.h"
 #include "platform/graphics/codecs.h"
 

@@ -1,10 +1,10 @@
 #include "app/interface_texts.h"
 
-#include "app/build_settings.h"
+#include "links/build_settings.h"
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "effects/registry.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"

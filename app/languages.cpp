@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/build_settings.h"
+#include "links/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"

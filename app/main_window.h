@@ -13,39 +13,12 @@
 #include "app/history.h"
 #include "app/settings.h"
 #include "app/update_check.h"
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "platform/ui/forms.h"
-
-// What the text dialog gives the result pane for dragging its caption.
-struct CaptionDragHooks {
-  // The caption's box on the result picture (picture pixels) while the
-  // text dialog shows; nothing otherwise.
-  std::function<std::optional<TRect>()> Box;
-  // A drag starts: the position preset becomes "User defined".
-  std::function<void()> BeginDrag;
-  // The caption's new top-left corner (picture pixels).
-  std::function<void(int left, int top)> MoveTo;
-};
-
-// What the manual brush gives the result pane and the zoom.
-struct BrushHooks {
-  std::function<void()> Begin;
-  std::function<void(int px, int py)> Stamp;
-  std::function<void(int px, int py)> End;
-  // Closes the brush palette (which ends brush mode).
-  std::function<void()> ClosePalette;
-  bool PaletteVisible = false;
-  // The brush size (5..199) the wheel changes, and the brush cursor to
-  // build again after a zoom change.
-  std::function<int()> Size;
-  std::function<void(int size)> SetSize;
-  std::function<void()> RebuildCursor;
-  // Frees the stroke mask (the idle moment does it while the mode is off).
-  std::function<void()> ReleaseMask;
-};
 
 class Program;
 
+// Form 1: the main window.
 class TForm1 : public TForm, public MainWindowLink {
  public:
   explicit TForm1(Program& program);
@@ -190,7 +163,7 @@ class TForm1 : public TForm, public MainWindowLink {
   // The full-size run of `effect` with the window's steps around it.
   void RunEffectMethod(int effect);
   // The chosen effect on a brush stroke's region, from `src` into `dst`.
-  void ProcessManualBrush(TBitmap& src, TBitmap& dst);
+  void ProcessManualBrush(TBitmap& src, TBitmap& dst) override;
 
   // --- services of the window to the other forms ---
   const TBitmap& SourcePicture() const override;
@@ -228,6 +201,26 @@ class TForm1 : public TForm, public MainWindowLink {
   TSize SourceSize() const override { return {SourceWidth, SourceHeight}; }
   TSize ResultSize() const override { return {ResultWidth, ResultHeight}; }
   void SetCaptionKeys(bool on) override;
+  TPoint MainWindowOrigin() const override { return TPoint{Left(), Top()}; }
+  std::string AppliedStyleName() const override { return StyleName; }
+  void NextStyleFromPanel() override;
+  void OpenEffectPanel() override { Sketchit1Click(); }
+  void PassKeyDown(TKey& key, TShiftState shift) override { FormKeyDown(key, shift); }
+  std::string CustomBrushFolder() const override { return CustomBrushDir; }
+  void SetCustomBrushFolder(const std::string& folder) override { CustomBrushDir = folder; }
+  TSize SourcePaneSize() const override { return {Image1.Width(), Image1.Height()}; }
+  TSize ResultPaneSize() const override { return {Image2.Width(), Image2.Height()}; }
+  void ResultPictureChanged() override { Image2.PictureChanged(); }
+  int ResultCursor() const override { return Image2.Cursor(); }
+  void SetResultCursor(int slot) override { Image2.SetCursor(slot); }
+  bool BrushMode() const override { return ManualBrushActive; }
+  void SetBrushMode(bool on) override { ManualBrushActive = on; }
+  BrushHooks& BrushStroke() override { return Brush; }
+  CaptionDragHooks& CaptionDragging() override { return CaptionDrag; }
+  void ShowStatus(const std::string& text) override { Label4.SetCaption(text); }
+  void ShowVeil(int alpha) override;
+  void RepaintVeil() override;
+  void HideVeil() override;
   // The text and retouch dialogs' commands.
   void Ajoutdetexte1Click();
   void ModifySourceImage1Click();
@@ -267,7 +260,7 @@ class TForm1 : public TForm, public MainWindowLink {
   void PanStep(int x, int y);
   // Sets the zoom, as every zoom input does (the track bar clamps it).
   void SetZoom(int zoom);
-  int Zoom() const { return TrackBar3.Position(); }
+  int Zoom() const override { return TrackBar3.Position(); }
   // The pane backgrounds' style colour of windows (split bar).
   TColor StyleWindowColour() const;
   // The split bar in the style's colour.

@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "automation/automation_forms.h"
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "panel/effect_panel.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // What the main window offers the other windows.
+#include "app/full_screen.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "panel/dialogs.h"
@@ -47,4 +48,26 @@ void TForm1::ModifySourceImage1Click() {
 
 void TForm1::LiftCaption() {
   if (TForm9* text = program_.Form9Ptr(); text && text->Visible()) text->Close();
+}
+
+void TForm1::NextStyleFromPanel() {
+  NextStyle();
+  SetWidth(Width() - 1);
+  SetWidth(Width() + 1);
+  SetAlphaBlendValue(255);
+}
+
+void TForm1::ShowVeil(int alpha) {
+  // Without translucency the veil would hide the window; its busy strip
+  // shows the run there.
+  if (!program_.App.Screen().TranslucentWindows) return;
+  if (TForm7* veil = program_.Form7Ptr()) veil->ShowVeil(BoundsRect(), alpha);
+}
+
+void TForm1::RepaintVeil() {
+  if (TForm7* veil = program_.Form7Ptr()) veil->Repaint();
+}
+
+void TForm1::HideVeil() {
+  if (TForm7* veil = program_.Form7Ptr()) veil->HideVeil();
 }

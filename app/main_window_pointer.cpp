@@ -11,7 +11,7 @@
 #include "imaging/filters.h"
 #include "imaging/resample.h"
 #include "imaging/tone.h"
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "panel/effect_panel.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "imaging/tone.h"
 #include "imaging/window_artwork.h"
 #include "panel/frames_dialog.h"
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "panel/effect_panel.h"
 
 namespace {

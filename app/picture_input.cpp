@@ -10,7 +10,7 @@
 #include "app/app_context.h"
 #include "app/download_window.h"
 #include "app/main_window.h"
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 #include "app/program.h"
 #include "app/small_forms.h"
 #include "automation/automation_forms.h"

@@ -8,7 +8,7 @@
 #include <cctype>
 
 #include "app/main_window.h"
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 #include "app/program.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"

@@ -30,6 +30,7 @@ TRect PrintedPictureRect(const PrintSizes& p, TSize preview, int scale, int ox, 
 // The scale at which the picture fills the page, kept within 5..1000.
 int FullPageScale(const PrintSizes& p);
 
+// Form 6: the print preview.
 class TForm6 : public TForm {
  public:
   explicit TForm6(Program& program);

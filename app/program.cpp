@@ -38,7 +38,7 @@ F& Require(const std::unique_ptr<F>& form, const char* name) {
 }  // namespace
 
 Program::Program(TApplication& app, std::vector<std::string> arguments)
-    : App(app), Arguments(std::move(arguments)), artwork_(DefaultArtworkDirectory()),
+    : ProgramLinks(app), Arguments(std::move(arguments)), artwork_(DefaultArtworkDirectory()),
       context_(std::make_unique<AppRenderContext>(*this)) {}
 
 Program::~Program() {
@@ -68,6 +68,8 @@ TForm1& Program::Form1() const { return Require(form1_, "The main window"); }
 TForm2& Program::Form2() const { return Require(form2_, "The batch window"); }
 TForm4& Program::Form4() const { return Require(form4_, "The effect panel"); }
 MainWindowLink& Program::MainWindow() const { return Form1(); }
+MainWindowLink* Program::MainWindowIfBuilt() const { return form1_.get(); }
+bool Program::BatchShown() const { return form2_ && form2_->Visible(); }
 EffectPanelLink* Program::EffectPanel() const { return form4_.get(); }
 EffectPanelDriver* Program::PanelDriver() const { return form4_.get(); }
 ScriptWindowLink* Program::ScriptWindow() const { return form14_.get(); }

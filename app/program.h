@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/languages.h"
-#include "app/run_state.h"
-#include "app/window_links.h"
+#include "automation/automation_host.h"
 #include "imaging/artwork.h"
 #include "platform/core/resources.h"
+#include "panel/panel_host.h"
 #include "platform/ui/forms.h"
 
-class AppRenderContext;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -32,7 +32,7 @@ class TForm16;
 class TRepository;
 class TSplashForm;
 
-class Program {
+class Program : public PanelHost, public AutomationHost {
  public:
   // `arguments` are the command-line arguments after the program's name.
   Program(TApplication& app, std::vector<std::string> arguments);
@@ -46,54 +46,49 @@ class Program {
   // Start, then the event loop until the main window closes.
   void Main();
 
-  TApplication& App;
   const std::vector<std::string> Arguments;
   std::string FirstArgument() const { return Arguments.empty() ? std::string() : Arguments.front(); }
-  bool Silent() const { return FirstArgument() == "-silent"; }
+  bool Silent() const override { return FirstArgument() == "-silent"; }
 
   // The forms. A form that failed to build is missing: the accessors then
   // raise an error naming it, which the handler's guard shows.
   TForm1& Form1() const;
   TForm2& Form2() const;
   TForm4& Form4() const;
-  TForm5& Form5() const;
+  TForm5& Form5() const override;
   TForm7& Form7() const;
-  TForm9& Form9() const;
+  TForm9& Form9() const override;
   TForm11& Form11() const;
   TRepository& Repository() const;
   bool HasForm(const std::string& number) const;
   // Any form by its number ("2", "16", "Repository"); null when missing.
   TForm* FindForm(const std::string& number) const;
   TForm2* Form2Ptr() const { return form2_.get(); }
-  TForm4* Form4Ptr() const { return form4_.get(); }
+  TForm4* Form4Ptr() const override { return form4_.get(); }
   TForm9* Form9Ptr() const { return form9_.get(); }
   TForm5* Form5Ptr() const { return form5_.get(); }
   TForm3* Form3Ptr() const { return form3_.get(); }
   TForm7* Form7Ptr() const { return form7_.get(); }
   TForm10* Form10Ptr() const { return form10_.get(); }
   TForm11* Form11Ptr() const { return form11_.get(); }
-  TForm13* Form13Ptr() const { return form13_.get(); }
+  TForm13* Form13Ptr() const override { return form13_.get(); }
   TForm14* Form14Ptr() const { return form14_.get(); }
-  TForm15* Form15Ptr() const { return form15_.get(); }
-  TForm16* Form16Ptr() const { return form16_.get(); }
+  TForm15* Form15Ptr() const override { return form15_.get(); }
+  TForm16* Form16Ptr() const override { return form16_.get(); }
   TSplashForm* Splash() const { return splash_.get(); }
 
-  // The run flags every window shares.
-  RunState Run;
-  // The windows as the others see them; the panel may be missing (it
-  // failed to build).
-  MainWindowLink& MainWindow() const;
-  EffectPanelLink* EffectPanel() const;
-  // The panel as the script window and the batch drive it, and the script
-  // window as the panel sees it; null when missing.
-  EffectPanelDriver* PanelDriver() const;
-  ScriptWindowLink* ScriptWindow() const;
+  // The windows as the others see them (the links' own words say which
+  // may be missing).
+  MainWindowLink& MainWindow() const override;
+  MainWindowLink* MainWindowIfBuilt() const override;
+  EffectPanelLink* EffectPanel() const override;
+  EffectPanelDriver* PanelDriver() const override;
+  ScriptWindowLink* ScriptWindow() const override;
+  bool BatchShown() const override;
 
   // The built-in pictures (the resource form's and the main window's).
-  ArtworkStore& Artwork() { return artwork_; }
-  AppRenderContext& Context() { return *context_; }
-  // Texts of the applied interface language.
-  TranslatedStrings Strings;
+  ArtworkStore& Artwork() override { return artwork_; }
+  AppRenderContext& Context() override { return *context_; }
 
   // Runs before each form is built, with its number ("1", "12", ...,
   // "Repository"); tests make a form fail here.

@@ -5,6 +5,7 @@
 
 class Program;
 
+// Form 10: the resize dialog.
 class TForm10 : public TForm {
  public:
   explicit TForm10(Program& program);

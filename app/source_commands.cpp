@@ -1,7 +1,7 @@
 // The Edit menu's commands on the two pictures: quarter turns, resize,
 // invert, automatic contrast and swap.
 #include "app/main_window.h"
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 #include "app/program.h"
 #include "app/resize_dialog.h"
 #include "imaging/filters.h"

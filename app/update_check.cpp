@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/build_settings.h"
+#include "links/build_settings.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/languages.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 
 namespace {
 

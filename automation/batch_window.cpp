@@ -4,9 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/main_window.h"
-#include "app/picture_io.h"
-#include "app/program.h"
+#include "platform/graphics/picture_io.h"
 #include "automation/batch_output.h"
 #include "platform/graphics/codecs.h"
 #include "platform/ui/messages.h"
@@ -43,7 +41,7 @@ std::vector<std::string> DroppedPictures(const std::vector<std::string>& dropped
 
 }  // namespace
 
-TForm2::TForm2(Program& program) : TForm("Form2"), program_(program) {
+TForm2::TForm2(AutomationHost& program) : TForm("Form2"), program_(program) {
   SetCaption("Batch processing");
   SetBorderStyle(bsSingle);
   SetFormStyle(fsStayOnTop);

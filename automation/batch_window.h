@@ -7,11 +7,12 @@
 
 #include "platform/ui/forms.h"
 
-class Program;
+#include "automation/automation_host.h"
 
+// Form 2: the batch dialog.
 class TForm2 : public TForm {
  public:
-  explicit TForm2(Program& program);
+  explicit TForm2(AutomationHost& program);
 
   TLabel Label1{this, "Label1"};  // Files to process
   TListBox ListBox1{this, "ListBox1"};
@@ -51,7 +52,7 @@ class TForm2 : public TForm {
   void CancelBatch();
   void SetScrollWidth();
 
-  Program& program_;
+  AutomationHost& program_;
   // Cancel was pressed during this batch (the flag the others see may be
   // cleared by the close timer while a run still goes on).
   bool cancelPressed_ = false;

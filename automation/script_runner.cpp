@@ -4,10 +4,6 @@
 // first source put back and the windows restored.
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/full_screen.h"
-#include "app/main_window.h"
-#include "app/program.h"
 #include "automation/script_window.h"
 #include "automation/wait_window.h"
 #include "imaging/filters.h"
@@ -59,11 +55,7 @@ void TForm14::SpeedButton1Click() {
     return;
   }
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->Window().Hide();
-  TForm1& main = program_.Form1();
-  // Without translucency the veil would hide the window; its busy strip
-  // shows the run there.
-  if (TForm7* veil = program_.Form7Ptr(); veil && program_.App.Screen().TranslucentWindows)
-    veil->ShowVeil(main.BoundsRect(), VeilAlpha);
+  program_.MainWindow().ShowVeil(VeilAlpha);
   program_.Run.StopRequested = true;
   program_.App.ProcessMessages();
   // The program stays on screen under its veil rather than minimised: a
@@ -168,7 +160,7 @@ void TForm14::Timer2Timer() {
   TApplication& app = program_.App;
   MainWindowLink& main = program_.MainWindow();
   EffectPanelDriver* panel = program_.PanelDriver();
-  if (TForm7* veil = program_.Form7Ptr()) veil->Repaint();
+  main.RepaintVeil();
   Timer2.SetInterval(0);
   program_.Run.StopRequested = true;
   app.ProcessMessages();
@@ -227,9 +219,7 @@ void TForm14::EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishi
     if (panel) panel->SetFinishingOptions(options);
   });
   step([&] { RestoreSourceBitmap(sourceCopy); });
-  step([&] {
-    if (TForm7* veil = program_.Form7Ptr()) veil->HideVeil();
-  });
+  step([&] { program_.MainWindow().HideVeil(); });
   SetAlphaBlendValue(255);
   if (panel) panel->Window().SetAlphaBlendValue(255);
   step([&] {
@@ -279,7 +269,7 @@ namespace {
 
 // The pane's picture resampled to w x h (nothing below 2 pixels), then
 // its snapshot.
-bool ResizePane(Program& program, int kind, int w, int h) {
+bool ResizePane(AutomationHost& program, int kind, int w, int h) {
   if (w < 2 || h < 2) return false;
   program.App.ProcessMessages();
   MainWindowLink& main = program.MainWindow();

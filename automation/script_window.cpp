@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
-#include "app/program.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
@@ -41,7 +39,7 @@ Finally(F) -> Finally<F>;
 
 }  // namespace
 
-TForm14::TForm14(Program& program) : TForm("Form14"), program_(program) {
+TForm14::TForm14(AutomationHost& program) : TForm("Form14"), program_(program) {
   SetCaption("Script");
   SetBorderStyle(bsSingle);
   SetFormStyle(fsStayOnTop);
@@ -155,11 +153,11 @@ void TForm14::Addcurrenteffect1Click() {
 void TForm14::ResizeLine(TMenuItem& item, int code) {
   TApplication& app = program_.App;
   DialogService& dialogs = *app.GetServices().Dialogs;
-  const TForm1& main = program_.Form1();
+  const TSize source = program_.MainWindow().SourceSize();
   const std::string title = Tr("Resize image");
-  const std::optional<std::string> x = dialogs.InputQuery(title, "x = ", std::to_string(main.SourceWidth));
+  const std::optional<std::string> x = dialogs.InputQuery(title, "x = ", std::to_string(source.cx));
   if (!x) return;
-  const std::optional<std::string> y = dialogs.InputQuery(title, "y = ", std::to_string(main.SourceHeight));
+  const std::optional<std::string> y = dialogs.InputQuery(title, "y = ", std::to_string(source.cy));
   if (!y) return;
   const int w = StrToInt(*x), h = StrToInt(*y);
   if (w <= 0 || h <= 0) return;

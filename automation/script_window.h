@@ -7,16 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "automation/script_file.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 
-class Program;
+#include "automation/automation_host.h"
 
+// Form 14: the script window.
 class TForm14 : public TForm, public ScriptWindowLink {
  public:
-  explicit TForm14(Program& program);
+  explicit TForm14(AutomationHost& program);
 
   TActionMainMenuBar MainMenu1{this, "MainMenu1"};  // New, Load and Save script
   TPopupMenu PopupMenu1{"PopupMenu1"};
@@ -85,7 +86,7 @@ class TForm14 : public TForm, public ScriptWindowLink {
   void RunPictureCommand(int code, int row, const TBitmap& sourceCopy);
   void EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishing& options);
 
-  Program& program_;
+  AutomationHost& program_;
   // The window is placed centred on the main window when first shown.
   bool placed_ = false;
 };

@@ -1,12 +1,10 @@
 #include "automation/wait_window.h"
 
-#include "app/main_window.h"
-#include "app/program.h"
 
 // The modal result that ends a wait.
 constexpr int WaitEnded = 127;
 
-TForm15::TForm15(Program& program) : TForm("Form15"), program_(program) {
+TForm15::TForm15(AutomationHost& program) : TForm("Form15"), program_(program) {
   SetBorderStyle(bsSingle);
   SetBounds(-100, 0, Width(), Height());
   SetClientWidth(52);
@@ -26,5 +24,5 @@ void TForm15::Timer1Timer() {
 }
 
 void TForm15::FormKeyDown(TKey& key, TShiftState shift) {
-  if (key == VK_ESCAPE) program_.Form1().FormKeyDown(key, shift);
+  if (key == VK_ESCAPE) program_.MainWindow().PassKeyDown(key, shift);
 }

@@ -4,11 +4,12 @@
 // timer ends the wait; Esc goes on to the main window's stop question.
 #include "platform/ui/forms.h"
 
-class Program;
+#include "automation/automation_host.h"
 
+// Form 15: the script runner's wait window.
 class TForm15 : public TForm {
  public:
-  explicit TForm15(Program& program);
+  explicit TForm15(AutomationHost& program);
 
   TTimer Timer1{"Timer1"};
 
@@ -16,5 +17,5 @@ class TForm15 : public TForm {
   void FormKeyDown(TKey& key, TShiftState shift);
 
  private:
-  Program& program_;
+  AutomationHost& program_;
 };

@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app_context.h"
-#include "app/main_window.h"
-#include "app/main_window.h"
-#include "app/program.h"
-#include "automation/automation_forms.h"
 #include "effects/registry.h"
 #include "panel/panel_effects.h"
 #include "panel/parameter_file.h"
@@ -88,7 +83,7 @@ void TForm4::Edit1Change() {
   CheckBox6.Hide();
   const int row = ListBox1.ItemIndex();
   if (row == -1) return;
-  AppRenderContext& ctx = program_.Context();
+  RenderContext& ctx = program_.Context();
   ctx.SetStopRequested(true);
   program_.App.ProcessMessages();
   Image2.Refresh();
@@ -225,7 +220,7 @@ void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
     popup->SetBounds(Left() + ListBox1.Left() + ListBox1.Width() + 10, screen.CursorPos.Y - popup->Height() / 2,
                      popup->Width(), popup->Height());
   }
-  const ListPalette palette = ListPaletteOf(program_.Form1().StyleName);
+  const ListPalette palette = ListPaletteOf(program_.MainWindow().AppliedStyleName());
   const bool selected = index == highlighted;
   if (selected && popup) popup->ShowSample(SampleIndexOfRow(index));
   canvas.Brush.Style = bsSolid;
@@ -281,11 +276,7 @@ void TForm4::FormKeyDown(TKey& key, TShiftState) {
       break;
     case VK_INSERT: {
       if (busy) break;
-      TForm1& main = program_.Form1();
-      main.NextStyle();
-      main.SetWidth(main.Width() - 1);
-      main.SetWidth(main.Width() + 1);
-      main.SetAlphaBlendValue(255);
+      program_.MainWindow().NextStyleFromPanel();
       key = 0;
       break;
     }

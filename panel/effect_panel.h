@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/build_settings.h"
-#include "app/window_links.h"
+#include "links/build_settings.h"
+#include "links/window_links.h"
 #include "imaging/render_context.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 
-class Program;
+#include "panel/panel_host.h"
 class TForm16;
 
 // Rows of the effect list: the effects under their headings.
@@ -41,9 +41,10 @@ ListPalette ListPaletteOf(const std::string& styleName);
 // effect 0 looks like none).
 constexpr int NothingRendering = 0;
 
+// Form 4: the effect panel.
 class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
  public:
-  explicit TForm4(Program& program);
+  explicit TForm4(PanelHost& program);
   ~TForm4() override;
 
   // --- controls ---
@@ -280,7 +281,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TFont RowFont(int index) const;
   void ChangeBox(int row);
 
-  Program& program_;
+  PanelHost& program_;
   // The effect change moves positions into a new range without storing them.
   bool loadingRanges_ = false;
   // The effect change loads all five sliders before the min/max coupling.

@@ -5,12 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/app_context.h"
-#include "app/build_settings.h"
-#include "app/main_window.h"
-#include "app/program.h"
+#include "links/build_settings.h"
 #include "effects/registry.h"
-#include "automation/automation_forms.h"
 #include "imaging/filters.h"
 #include "imaging/paper_textures.h"
 #include "imaging/resample.h"
@@ -57,7 +53,7 @@ void LightText(TControl& control, int height = -12, int style = 0) {
 
 }  // namespace
 
-TForm4::TForm4(Program& program) : TForm("Form4"), program_(program) {
+TForm4::TForm4(PanelHost& program) : TForm("Form4"), program_(program) {
   SetCaption("Drawing parameters");
   SetBorderStyle(bsSingle);
   SetFormStyle(fsStayOnTop);
@@ -330,7 +326,7 @@ void TForm4::FormCreate() {
   FirstActivation = true;
 }
 
-bool TForm4::CharcoalStyle() const { return program_.Form1().StyleName.rfind("Charcoal", 0) == 0; }
+bool TForm4::CharcoalStyle() const { return program_.MainWindow().AppliedStyleName().rfind("Charcoal", 0) == 0; }
 
 void TForm4::StyleChanged() {
   const bool charcoal = CharcoalStyle();
@@ -345,7 +341,7 @@ void TForm4::StyleChanged() {
     font.Color = charcoal ? clWhite : clBlack;
     edit->SetFont(font);
   }
-  ListBox1.SetColor(ListPaletteOf(program_.Form1().StyleName).Row);
+  ListBox1.SetColor(ListPaletteOf(program_.MainWindow().AppliedStyleName()).Row);
   ListBox1.Invalidate();
 }
 
@@ -465,7 +461,7 @@ void TForm4::ReactivateIfShown() {
 // ------------------------------------------------------------ Draw, close
 
 void TForm4::SpeedButton1Click() {
-  if (TForm2* batch = program_.Form2Ptr(); batch && batch->Visible()) {
+  if (program_.BatchShown()) {
     Close();
     return;
   }
@@ -518,7 +514,7 @@ void TForm4::OnMove() {
 void TForm4::Image10Click() {
   Image11.Show();
   Image10.Hide();
-  program_.Form1().Sketchit1Click();
+  program_.MainWindow().OpenEffectPanel();
   if (ScriptWindowLink* scripts = program_.ScriptWindow()) scripts->ShowBesidePanel();
 }
 
@@ -555,8 +551,8 @@ void TForm4::Image7Click() {
   MenuBar1.Hide();
   Panel1.BringToFront();
   Panel1.Show();
-  const TForm1& main = program_.Form1();
-  const int homeLeft = main.Left() + 11, homeTop = main.Top() + 112;
+  const TPoint home = program_.MainWindow().MainWindowOrigin();
+  const int homeLeft = home.X + 11, homeTop = home.Y + 112;
   const double stepX = (Left() - homeLeft) / 89.0, stepY = (Top() - homeTop) / 89.0;
   for (int n = 105; n >= 16; --n) {
     SetBounds(homeLeft + static_cast<int>(std::floor((n - 16) * stepX)),
@@ -574,8 +570,8 @@ void TForm4::Image7Click() {
 
 void TForm4::Image8MouseEnter() {
   Image8.SetPicture(PanelSnapshot);
-  const TForm1& main = program_.Form1();
-  const int homeLeft = main.Left() + 11, homeTop = main.Top() + 112;
+  const TPoint home = program_.MainWindow().MainWindowOrigin();
+  const int homeLeft = home.X + 11, homeTop = home.Y + 112;
   const double stepX = (PanelRestoreBounds.Left - homeLeft) / 89.0;
   const double stepY = (PanelRestoreBounds.Top - homeTop) / 89.0;
   Panel1.BringToFront();
@@ -605,7 +601,7 @@ void TForm4::Timer1Timer() {
     previewWanted_ = true;
     return;
   }
-  AppRenderContext& ctx = program_.Context();
+  RenderContext& ctx = program_.Context();
   if (program_.App.Screen().LeftButtonDown || ctx.Busy() || !Visible() || ctx.StopRequested()) return;
   if (program_.Run.Finalizing) program_.Run.Finalizing = false;
   if (RenderingEffect != NothingRendering) return;
@@ -660,7 +656,7 @@ void Outline(TCanvas& canvas, int first, int last) {
 }  // namespace
 
 void TForm4::RenderPreview() {
-  AppRenderContext& ctx = program_.Context();
+  RenderContext& ctx = program_.Context();
   MainWindowLink& main = program_.MainWindow();
   TCanvas& canvas = Image2.Canvas();
   canvas.Brush.Color = clWhite;
@@ -862,7 +858,7 @@ void TForm4::Button2Click() {
 void TForm4::Button3Click() {
   CheckBox4.SetChecked(true);
   TForm9& text = program_.Form9();
-  if (TForm2* batch = program_.Form2Ptr(); batch && batch->Visible()) {
+  if (program_.BatchShown()) {
     Hide();
     text.ShowModal();
     Show();
@@ -878,12 +874,12 @@ void TForm4::CheckBox6Click() {
 }
 
 void TForm4::spSkinButton1Click() {
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   Hide();
   FileDialogOptions options;
   std::error_code error;
-  if (!main.CustomBrushDir.empty() && std::filesystem::is_directory(main.CustomBrushDir, error))
-    options.InitialDir = main.CustomBrushDir;
+  const std::string brushFolder = main.CustomBrushFolder();
+  if (!brushFolder.empty() && std::filesystem::is_directory(brushFolder, error)) options.InitialDir = brushFolder;
   program_.Context().SetStopRequested(true);
   program_.App.ProcessMessages();
   options.Filter = "Image files (*.bmp, *.jpg, *.jpeg, *.png)|*.BMP;*.JPG;*.JPEG;*.PNG";
@@ -909,7 +905,7 @@ void TForm4::spSkinButton1Click() {
       program_.Artwork().Get(Artwork::CustomBrush) = std::move(brush);
       CheckBox5.SetChecked(true);
       Timer1.SetInterval(500);
-      main.CustomBrushDir = std::filesystem::path(chosen->FileName).parent_path().string() + "/";
+      main.SetCustomBrushFolder(std::filesystem::path(chosen->FileName).parent_path().string() + "/");
     }
   } catch (...) {
     Show();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_context.h"
-#include "app/program.h"
 #include "effects/painting/random_strokes.h"
 #include "platform/core/arith.h"
 
@@ -29,7 +27,7 @@ Artwork ColouredFramePicture(int number) {
   return number >= 1 && number <= 5 ? table[number - 1] : Artwork::Frame1;
 }
 
-TForm5::TForm5(Program& program) : TForm("Form5"), program_(program) {
+TForm5::TForm5(PanelHost& program) : TForm("Form5"), program_(program) {
   SetCaption("Frame parameters");
   SetBorderStyle(bsDialog);
   SetFormStyle(fsStayOnTop);
@@ -427,7 +425,7 @@ bool TForm5::PreviewBrushstrokes(TBitmap& preview, int m) {
   program_.App.ProcessMessages();
   if (m >= 350) return true;
   RunState& run = program_.Run;
-  AppRenderContext& ctx = program_.Context();
+  RenderContext& ctx = program_.Context();
   // Finalizing keeps the stroke painter from its edge map and the progress
   // display quiet; the next idle moment clears it.
   run.Finalizing = true;

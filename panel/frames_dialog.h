@@ -5,12 +5,12 @@
 // pass from its frame pictures and settings.
 #include <string>
 
-#include "app/window_links.h"
+#include "links/window_links.h"
 #include "imaging/artwork.h"
 #include "imaging/frames.h"
 #include "platform/ui/forms.h"
 
-class Program;
+#include "panel/panel_host.h"
 
 // Frame types, the items of the type list.
 enum FrameKind { SimpleFrame = 0, LinedFrame, RealisticFrame, ColouredFrame, TriptychFrame, BrushstrokeFrame };
@@ -21,9 +21,10 @@ constexpr int FrameKindCount = 6;
 Artwork RealisticFramePicture(int number);
 Artwork ColouredFramePicture(int number);
 
+// Form 5: the frames dialog.
 class TForm5 : public TForm, public FramesDialogLink {
  public:
-  explicit TForm5(Program& program);
+  explicit TForm5(PanelHost& program);
 
   // --- controls ---
   TLabel Label1{this, "Label1"};  // "Frame style "
@@ -94,6 +95,6 @@ class TForm5 : public TForm, public FramesDialogLink {
   bool PreviewBrushstrokes(TBitmap& preview, int m);
   TColor FillColour() const;
   TColor LineColour() const;
-  Program& program_;
+  PanelHost& program_;
   bool previewRunning_ = false;
 };

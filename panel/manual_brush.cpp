@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/app_context.h"
-#include "app/main_window.h"
-#include "app/program.h"
 #include "imaging/resample.h"
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
@@ -61,7 +58,7 @@ TBitmap BrushCursorPicture(int side) {
 
 // ------------------------------------------------------------- the palette
 
-TForm13::TForm13(Program& program) : TForm("Form13"), program_(program) {
+TForm13::TForm13(PanelHost& program) : TForm("Form13"), program_(program) {
   SetCaption("Retouch brush");
   SetBorderStyle(bsSingle);
   SetClientWidth(259);
@@ -106,7 +103,7 @@ TForm13::TForm13(Program& program) : TForm("Form13"), program_(program) {
   OnCreate = [this] { FormCreate(); };
   OnShow = [this] { FormShow(); };
   OnClose = [this](TCloseAction&) { FormClose(); };
-  OnHide = [this] { program_.Form1().Brush.PaletteVisible = false; };
+  OnHide = [this] { program_.MainWindow().BrushStroke().PaletteVisible = false; };
   OnMouseWheel = [this](int delta, TShiftState, bool& handled) {
     FormMouseWheel(delta);
     handled = true;
@@ -125,7 +122,7 @@ void TForm13::FormCreate() {
 
   // The result pane's pointer reaches the stroke through the main window's
   // hooks, and the main window's wheel and zoom the size and the cursor.
-  BrushHooks& hooks = program_.Form1().Brush;
+  BrushHooks& hooks = program_.MainWindow().BrushStroke();
   hooks.Begin = [this] { BeginBrushStroke(); };
   hooks.Stamp = [this](int x, int y) { StampBrushStroke(x, y); };
   hooks.End = [this](int x, int y) { EndBrushStroke(x, y); };
@@ -139,10 +136,11 @@ void TForm13::FormCreate() {
 }
 
 void TForm13::FormShow() {
-  TForm1& main = program_.Form1();
-  main.Brush.PaletteVisible = true;
+  MainWindowLink& main = program_.MainWindow();
+  main.BrushStroke().PaletteVisible = true;
   if (FirstRun) return;
-  SetBounds(main.Left() + 25, main.Top() + 140, Width(), Height());
+  const TPoint origin = main.MainWindowOrigin();
+  SetBounds(origin.X + 25, origin.Y + 140, Width(), Height());
   TrackBar1Change();
   FirstRun = true;
   Button1.SetFocus();
@@ -153,24 +151,24 @@ void TForm13::FormShow() {
 }
 
 void TForm13::FormClose() {
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   // A stroke cut short leaves no marks behind.
   if (strokeStarted_) PutBackUnmarked();
   strokeStarted_ = false;
-  main.ManualBrushActive = false;
-  main.Brush.PaletteVisible = false;
+  main.SetBrushMode(false);
+  main.BrushStroke().PaletteVisible = false;
   ManualBrushMask = BrushMask();
   BrushTipBitmap = TBitmap();
   program_.Context().SetStopRequested(true);
   program_.App.Screen().Cursors.erase(kBrushCursorSlot);
-  main.Image2.SetCursor(kHandCursorSlot);
+  main.SetResultCursor(kHandCursorSlot);
   if (TForm4* panel = program_.Form4Ptr()) panel->Show();
 }
 
 void TForm13::TrackBar1Change() {
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   program_.App.Screen().Cursors.erase(kBrushCursorSlot);
-  main.Image2.SetCursor(kHandCursorSlot);
+  main.SetResultCursor(kHandCursorSlot);
   const int size = TrackBar1.Position();
   TBitmap tip(size, size);
   ResampleBilinear16(Image4.Picture(), tip);
@@ -182,7 +180,7 @@ void TForm13::TrackBar1Change() {
   canvas.FillRect(Rect(0, 0, 200, 200));
   canvas.Draw(100 - size / 2, 100 - size / 2, tip);
   Image1.PictureChanged();
-  main.Image2.SetCursor(kBrushCursorSlot);
+  main.SetResultCursor(kBrushCursorSlot);
 }
 
 void TForm13::FormMouseWheel(int wheelDelta) {
@@ -193,12 +191,12 @@ void TForm13::FormMouseWheel(int wheelDelta) {
 }
 
 void TForm13::CheckBox1Click() {
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   TrackBar1.SetFocus();
   program_.App.Screen().Cursors.erase(kBrushCursorSlot);
-  main.Image2.SetCursor(kHandCursorSlot);
+  main.SetResultCursor(kHandCursorSlot);
   if (TForm4* panel = program_.Form4Ptr()) panel->CreateCursor();
-  main.Image2.SetCursor(kBrushCursorSlot);
+  main.SetResultCursor(kBrushCursorSlot);
 }
 
 void TForm13::TBMouseUp() { Button1.SetFocus(); }
@@ -211,7 +209,7 @@ void TForm13::BeginBrushStroke() {
   // A second button pressed during a stroke does not start another: the
   // copy without marks must stay the one taken before the first stamp.
   if (strokeStarted_) return;
-  const TBitmap& result = program_.Form1().Image2.Picture();
+  const TBitmap& result = program_.MainWindow().ResultPicture();
   if (result.Empty()) return;
   ManualBrushMask = BrushMask(result.Width(), result.Height());
   const int side = BrushTipSide(TrackBar1.Position(), CheckBox1.Checked());
@@ -232,34 +230,35 @@ void TForm13::StampBrushStroke(int x, int y) {
 }
 
 void TForm13::StampAt(int x, int y) {
-  TImage& pane = program_.Form1().Image2;
-  TBitmap& result = pane.Picture();
+  MainWindowLink& main = program_.MainWindow();
+  TBitmap& result = main.EditableResult();
   const int w = BrushTipBitmap.Width(), h = BrushTipBitmap.Height();
   const int left = x - w / 2, top = y - h / 2;
   TBitmap patch = CopyRegion(result, Bounds(left, top, w, h));
   StampBrushMask(patch, BrushTipBitmap, ManualBrushMask, left, top, TrackBar2.Position());
   result.Canvas().Draw(left, top, patch);
-  pane.PictureChanged();
+  main.ResultPictureChanged();
 }
 
 void TForm13::PutBackUnmarked() {
-  TImage& pane = program_.Form1().Image2;
-  if (unmarked_.Width() == pane.Picture().Width() && unmarked_.Height() == pane.Picture().Height())
-    pane.Picture().Assign(unmarked_);
-  pane.PictureChanged();
+  MainWindowLink& main = program_.MainWindow();
+  TBitmap& result = main.EditableResult();
+  if (unmarked_.Width() == result.Width() && unmarked_.Height() == result.Height()) result.Assign(unmarked_);
+  main.ResultPictureChanged();
 }
 
 void TForm13::EndBrushStroke(int x, int y) {
   if (!strokeStarted_) return;
   strokeStarted_ = false;
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   TForm4* panel = program_.Form4Ptr();
-  AppRenderContext& ctx = program_.Context();
+  RenderContext& ctx = program_.Context();
   const int effect = ctx.CurrentEffect();
   if (panel) panel->RenderingEffect = effect;
   ctx.SetBusy(true);
-  const TPoint offset = FramedResultOffset(main.Image2.Width(), main.Image2.Height(), main.Image1.Width(),
-                                           main.Image1.Height(), main.Zoom());
+  const TSize resultPane = main.ResultPaneSize(), sourcePane = main.SourcePaneSize();
+  const TPoint offset =
+      FramedResultOffset(resultPane.cx, resultPane.cy, sourcePane.cx, sourcePane.cy, main.Zoom());
   StampAt(x, y);
   const std::optional<TRect> box = StrokeBounds(ManualBrushMask);
   PutBackUnmarked();
@@ -271,27 +270,26 @@ void TForm13::EndBrushStroke(int x, int y) {
     return;
   }
   const TRect region = *box;
-  TBitmap& result = main.Image2.Picture();
-  TBitmap src = CopyRegion(main.Image1.Picture(), Rect(region.Left - offset.X, region.Top - offset.Y,
+  TBitmap& result = main.EditableResult();
+  TBitmap src = CopyRegion(main.SourcePicture(), Rect(region.Left - offset.X, region.Top - offset.Y,
                                                        region.Right - offset.X, region.Bottom - offset.Y));
   // The merge blends the source into the result's pixels.
   const bool merge = panel_effects::NeedsEqualSizes(effect);
   TBitmap dst = merge ? CopyRegion(result, region) : src;
   if (panel) panel->Hide();
   main.ProcessManualBrush(src, dst);
-  if (panel) main.Label4.SetCaption(panel->Edit1.Text() + "   ");
+  if (panel) main.ShowStatus(panel->Edit1.Text() + "   ");
   TBitmap old = CopyRegion(result, region);
   BlendThroughMask(old, dst, ManualBrushMask, region.Left, region.Top);
   result.Canvas().Draw(region.Left, region.Top, old);
-  main.Image2.PictureChanged();
-  main.Image2.Refresh();
+  main.ResultDrawn();
   ctx.SetBusy(false);
   ManualBrushMask.Reset();
   if (merge) {
     ctx.SetBusy(false);
     if (panel) panel->RenderingEffect = 0;
   }
-  main.SaveToHistory(2);
+  main.RecordSnapshot(2);
   if (Visible()) SetFocusForm();
   BrushTipBitmap = TBitmap();
 }
@@ -299,34 +297,34 @@ void TForm13::EndBrushStroke(int x, int y) {
 // ------------------------------------------------------ the effect panel
 
 void TForm4::Button4Click() {
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   TForm13* palette = program_.Form13Ptr();
   if (!palette) return;
-  if (!main.ManualBrushActive) {
+  if (!main.BrushMode()) {
     palette->Show();
     CreateCursor();
-    main.Image2.SetCursor(kBrushCursorSlot);
-    main.ManualBrushActive = true;
-    palette->ManualBrushMask = BrushMask(main.Image2.Picture().Width(), main.Image2.Picture().Height());
-    main.SaveToHistory(2);
+    main.SetResultCursor(kBrushCursorSlot);
+    main.SetBrushMode(true);
+    palette->ManualBrushMask = BrushMask(main.ResultPicture().Width(), main.ResultPicture().Height());
+    main.RecordSnapshot(2);
   } else {
-    main.ManualBrushActive = false;
+    main.SetBrushMode(false);
     palette->ManualBrushMask = BrushMask();
     program_.App.Screen().Cursors.erase(kBrushCursorSlot);
     palette->Close();
-    main.Image2.SetCursor(kHandCursorSlot);
+    main.SetResultCursor(kHandCursorSlot);
   }
 }
 
 void TForm4::CreateCursor() {
   const TForm13* palette = program_.Form13Ptr();
   if (!palette) return;
-  TForm1& main = program_.Form1();
+  MainWindowLink& main = program_.MainWindow();
   const int side = BrushCursorSide(main.Zoom(), palette->TrackBar1.Position(), palette->CheckBox1.Checked());
   program_.App.Screen().Cursors[kBrushCursorSlot] = BrushCursorPicture(side);
   // The pane shows the new shape at once, as after a move of the pointer.
-  if (main.Image2.Cursor() == kBrushCursorSlot) {
-    main.Image2.SetCursor(kHandCursorSlot);
-    main.Image2.SetCursor(kBrushCursorSlot);
+  if (main.ResultCursor() == kBrushCursorSlot) {
+    main.SetResultCursor(kHandCursorSlot);
+    main.SetResultCursor(kBrushCursorSlot);
   }
 }

@@ -8,7 +8,7 @@
 #include "imaging/brush_mask.h"
 #include "platform/ui/forms.h"
 
-class Program;
+#include "panel/panel_host.h"
 
 // Side of the brush cursor: the brush size at the main window's zoom,
 // kept within 16..250, plus one; doubled with "X 2".
@@ -18,9 +18,10 @@ int BrushCursorSide(int zoom, int size, bool doubled);
 TBitmap BrushCursorPicture(int side);
 
 // The palette, "Retouch brush".
+// Form 13: the retouch brush palette.
 class TForm13 : public TForm {
  public:
-  explicit TForm13(Program& program);
+  explicit TForm13(PanelHost& program);
 
   // --- controls ---
   TTrackBar TrackBar1{this, "TrackBar1"};  // brush size 5..199
@@ -62,7 +63,7 @@ class TForm13 : public TForm {
   // into it, so no stroke passes the picture through a lossy copy.
   void PutBackUnmarked();
 
-  Program& program_;
+  PanelHost& program_;
   bool strokeStarted_ = false;
   TBitmap unmarked_;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/app_context.h"
-#include "app/program.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/local_contrast.h"
@@ -34,7 +32,7 @@ void RetouchChain(RenderContext& ctx, TBitmap& picture, const RetouchValues& v) 
   }
 }
 
-TForm11::TForm11(Program& program) : TForm("Form11"), program_(program) {
+TForm11::TForm11(PanelHost& program) : TForm("Form11"), program_(program) {
   SetCaption("Source image modifications");
   SetBorderStyle(bsDialog);
   SetFormStyle(fsStayOnTop);
@@ -165,7 +163,7 @@ void TForm11::ShowWindow() {
 
 bool TForm11::Proceed() {
   RunState& run = program_.Run;
-  AppRenderContext& ctx = program_.Context();
+  RenderContext& ctx = program_.Context();
   // A Busy set by a full-size run stays that run's to clear.
   const bool setBusy = !run.Busy;
   run.Busy = true;

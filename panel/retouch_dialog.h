@@ -5,7 +5,7 @@
 // the whole source.
 #include "platform/ui/forms.h"
 
-class Program;
+#include "panel/panel_host.h"
 class RenderContext;
 
 // The positions of the five sliders: luminosity, contrast, saturation,
@@ -19,9 +19,10 @@ struct RetouchValues {
 // up), saturation, and the blur or sharpen passes.
 void RetouchChain(RenderContext& ctx, TBitmap& picture, const RetouchValues& values);
 
+// Form 11: the retouch dialog.
 class TForm11 : public TForm {
  public:
-  explicit TForm11(Program& program);
+  explicit TForm11(PanelHost& program);
 
   static constexpr int PreviewSize = 150;
 
@@ -72,5 +73,5 @@ class TForm11 : public TForm {
   // The window of the source at the crop position, unretouched, outlined.
   void ShowWindow();
   void Outline();
-  Program& program_;
+  PanelHost& program_;
 };

@@ -1,6 +1,5 @@
 #include "panel/sample_popup.h"
 
-#include "app/program.h"
 #include "imaging/resample.h"
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
@@ -12,7 +11,7 @@ constexpr int kStep = 30;
 constexpr int kLastAlpha = 224;
 }  // namespace
 
-TForm16::TForm16(Program& program) : TForm("Form16"), program_(program) {
+TForm16::TForm16(PanelHost& program) : TForm("Form16"), program_(program) {
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
   ShowInTaskbar = false;

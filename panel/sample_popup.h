@@ -4,13 +4,14 @@
 // through the list does not flash pictures.
 #include "platform/ui/forms.h"
 
-class Program;
+#include "panel/panel_host.h"
 
 constexpr int EffectSampleSide = 195;
 
+// Form 16: the effect sample pop-up.
 class TForm16 : public TForm {
  public:
-  explicit TForm16(Program& program);
+  explicit TForm16(PanelHost& program);
 
   TImage Image1{this, "Image1"};  // the sample on show
   TTimer Timer1{"Timer1"};        // the fade
@@ -28,6 +29,6 @@ class TForm16 : public TForm {
 
  private:
   void FocusPanel();
-  Program& program_;
+  PanelHost& program_;
   int sample_ = -1;
 };

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/main_window.h"
-#include "app/program.h"
 #include "panel/frames_dialog.h"
 #include "platform/core/arith.h"
 #include "platform/graphics/text_direction.h"
@@ -11,8 +9,6 @@
 namespace {
 
 constexpr TColor DialogGrey = 0xE0E0E0;
-
-TForm1* MainForm(Program& program) { return dynamic_cast<TForm1*>(program.FindForm("1")); }
 
 // The caption with a space after it, room for an italic overhang. A caption
 // read right to left ends on the left, so its space goes before it, where it
@@ -49,7 +45,7 @@ void WriteAntiAlias(TCanvas& canvas, int x, int y, const std::string& text) {
   canvas.CopyRect(Bounds(x, y, w, h), small.Canvas(), Rect(0, 0, w, h));
 }
 
-TForm9::TForm9(Program& program) : TForm("Form9"), program_(program) {
+TForm9::TForm9(PanelHost& program) : TForm("Form9"), program_(program) {
   SetCaption("Add text");
   SetBorderStyle(bsDialog);
   SetFormStyle(fsStayOnTop);
@@ -134,10 +130,11 @@ TForm9::TForm9(Program& program) : TForm("Form9"), program_(program) {
   OnHide = [this] { Closing(); };
 
   // The result pane drags the caption through these.
-  if (TForm1* main = MainForm(program_)) {
-    main->CaptionDrag.Box = [this] { return CaptionBox(); };
-    main->CaptionDrag.BeginDrag = [this] { UserDefinedPosition(); };
-    main->CaptionDrag.MoveTo = [this](int left, int top) {
+  if (MainWindowLink* main = program_.MainWindowIfBuilt()) {
+    CaptionDragHooks& drag = main->CaptionDragging();
+    drag.Box = [this] { return CaptionBox(); };
+    drag.BeginDrag = [this] { UserDefinedPosition(); };
+    drag.MoveTo = [this](int left, int top) {
       ScrollBar1.SetPosition(left);
       ScrollBar2.SetPosition(top);
     };

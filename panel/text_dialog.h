@@ -10,16 +10,17 @@
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 
-class Program;
+#include "panel/panel_host.h"
 
 // Writes `text` in the canvas's font with the top-left of its box at
 // (x, y), smoothed: drawn at twice the size over the doubled background and
 // averaged back. The box rewritten is the text's extent plus 10 pixels wide.
 void WriteAntiAlias(TCanvas& canvas, int x, int y, const std::string& text);
 
+// Form 9: the text dialog.
 class TForm9 : public TForm {
  public:
-  explicit TForm9(Program& program);
+  explicit TForm9(PanelHost& program);
 
   // --- controls ---
   TLabel Label1{this, "Label1"};  // "Enter text "
@@ -77,6 +78,6 @@ class TForm9 : public TForm {
   void DrawCaption();
   // Takes the caption off and gives the main window its keys back.
   void Closing();
-  Program& program_;
+  PanelHost& program_;
   bool redrawing_ = false;
 };

@@ -1,7 +1,7 @@
 // The Help menu's windows: the about box with its turning banner and close
 // handshake, the legal notice, the online help, the credits and the
 // donation window.
-#include "app/build_settings.h"
+#include "links/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/languages.h"
 #include "app/repository.h"

@@ -8,13 +8,13 @@
 #include <map>
 #include <tuple>
 
-#include "app/build_settings.h"
 #include "app/credits.h"
 #include "app/interface_texts.h"
 #include "app/languages.h"
 #include "app/repository.h"
 #include "app/small_forms.h"
 #include "automation/script_window.h"
+#include "links/build_settings.h"
 #include "panel/frames_dialog.h"
 #include "panel/effect_panel.h"
 #include "panel/retouch_dialog.h"

@@ -4,9 +4,9 @@
 
 #include "app/download_window.h"
 #include "app/full_screen.h"
-#include "app/picture_io.h"
 #include "app/small_forms.h"
 #include "platform/graphics/jfif.h"
+#include "platform/graphics/picture_io.h"
 
 namespace {
 

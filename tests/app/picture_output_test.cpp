@@ -5,7 +5,7 @@
 
 #include "tests/app/app_fixture.h"
 
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 #include "platform/graphics/jfif.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/fuzz/entries.h"
 
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 #include "app/settings.h"
 #include "automation/script_file.h"
 #include "panel/parameter_file.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/qt/qt_services.h"

@@ -1,4 +1,4 @@
-#include "app/picture_io.h"
+#include "platform/graphics/picture_io.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,13 +1,43 @@
 #pragma once
 // What the windows ask of each other. A window reaches another only through
 // these, never through its controls, so each can change its controls freely.
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/geometry.h"
+#include "platform/ui/keys.h"
 
 class TForm;
+
+// What the text dialog gives the result pane for dragging its caption.
+struct CaptionDragHooks {
+  // The caption's box on the result picture (picture pixels) while the
+  // text dialog shows; nothing otherwise.
+  std::function<std::optional<TRect>()> Box;
+  // A drag starts: the position preset becomes "User defined".
+  std::function<void()> BeginDrag;
+  // The caption's new top-left corner (picture pixels).
+  std::function<void(int left, int top)> MoveTo;
+};
+
+// What the manual brush gives the result pane and the zoom.
+struct BrushHooks {
+  std::function<void()> Begin;
+  std::function<void(int px, int py)> Stamp;
+  std::function<void(int px, int py)> End;
+  // Closes the brush palette (which ends brush mode).
+  std::function<void()> ClosePalette;
+  bool PaletteVisible = false;
+  // The brush size (5..199) the wheel changes, and the brush cursor to
+  // build again after a zoom change.
+  std::function<int()> Size;
+  std::function<void(int size)> SetSize;
+  std::function<void()> RebuildCursor;
+  // Frees the stroke mask (the idle moment does it while the mode is off).
+  std::function<void()> ReleaseMask;
+};
 
 // The main window, as the effect panel and the dialogs see it.
 class MainWindowLink {
@@ -70,6 +100,46 @@ class MainWindowLink {
   // The paste, copy and rotate keys: off while the text dialog shows, so
   // that its text box gets them.
   virtual void SetCaptionKeys(bool on) = 0;
+
+  // --- what the effect panel, the brush and the text dialog ask of it ---
+  // The window's top-left corner on the screen.
+  virtual TPoint MainWindowOrigin() const = 0;
+  // The applied visual style's name.
+  virtual std::string AppliedStyleName() const = 0;
+  // The panel's Insert key: the next style, the window repainted in it.
+  virtual void NextStyleFromPanel() = 0;
+  // The effect panel shown as the Sketch command shows it.
+  virtual void OpenEffectPanel() = 0;
+  // A key the window handles as its own (the wait window's Escape).
+  virtual void PassKeyDown(TKey& key, TShiftState shift) = 0;
+  // The folder the custom brush was last loaded from ("" when none).
+  virtual std::string CustomBrushFolder() const = 0;
+  virtual void SetCustomBrushFolder(const std::string& folder) = 0;
+  // The zoom of the panes (percent).
+  virtual int Zoom() const = 0;
+  // The sizes of the source and result picture controls.
+  virtual TSize SourcePaneSize() const = 0;
+  virtual TSize ResultPaneSize() const = 0;
+  // The result pane's picture changed in place (shown at the next paint).
+  virtual void ResultPictureChanged() = 0;
+  // The cursor slot over the result pane.
+  virtual int ResultCursor() const = 0;
+  virtual void SetResultCursor(int slot) = 0;
+  // The brush mode is on: the result pane's pointer paints strokes.
+  virtual bool BrushMode() const = 0;
+  virtual void SetBrushMode(bool on) = 0;
+  // The hooks the brush palette and the text dialog install for the
+  // result pane's pointer.
+  virtual BrushHooks& BrushStroke() = 0;
+  virtual CaptionDragHooks& CaptionDragging() = 0;
+  // The chosen effect on a brush stroke's region, from `src` into `dst`.
+  virtual void ProcessManualBrush(TBitmap& src, TBitmap& dst) = 0;
+  // The status line's text.
+  virtual void ShowStatus(const std::string& text) = 0;
+  // The see-through veil over the window while a script runs.
+  virtual void ShowVeil(int alpha) = 0;
+  virtual void RepaintVeil() = 0;
+  virtual void HideVeil() = 0;
 };
 
 // The effect panel, as the main window and the dialogs see it.
