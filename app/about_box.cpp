@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "links/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/update_check.h"
 #include "imaging/window_artwork.h"
+#include "links/build_settings.h"
 #include "platform/core/arith.h"
 #include "platform/ui/text_room.h"
 

@@ -14,25 +14,28 @@ void AppRenderContext::SetBatchCancelled(bool cancelled) { program_.Run.BatchCan
 bool AppRenderContext::Finalizing() const { return program_.Run.Finalizing; }
 bool AppRenderContext::ManualBrushActive() const { return program_.Form1().ManualBrushActive; }
 
-int AppRenderContext::CurrentEffect() const { return program_.Form4().CurrentEffect; }
-void AppRenderContext::SetCurrentEffect(int effect) { program_.Form4().CurrentEffect = effect; }
+// The panel's choices through its link; an error naming the panel when it
+// failed to build.
+EffectPanelLink& AppRenderContext::Panel() const { return program_.Form4(); }
+
+int AppRenderContext::CurrentEffect() const { return Panel().ChosenEffect(); }
+void AppRenderContext::SetCurrentEffect(int effect) { Panel().SetChosenEffect(effect); }
 bool AppRenderContext::PanelVisible() const {
-  const TForm4* panel = program_.Form4Ptr();
+  const TForm* panel = program_.Form4Ptr();
   return panel && panel->Visible();
 }
-void AppRenderContext::ShowPanel() { program_.Form4().Show(); }
-int AppRenderContext::Slider(int slot) const { return program_.Form4().Slider(slot).Position(); }
-void AppRenderContext::SetSlider(int slot, int position) { program_.Form4().Slider(slot).SetPosition(position); }
-// The panel's value label itself is the marker.
-bool AppRenderContext::MaxMarked(int slot) const { return program_.Form4().ValueLabel(slot).Caption() == "MAX"; }
-bool AppRenderContext::SoftenEdges() const { return program_.Form4().CheckBox2.Checked(); }
-bool AppRenderContext::PaperTexture() const { return program_.Form4().CheckBox3.Checked(); }
-int AppRenderContext::TextureStrengthIndex() const { return program_.Form4().ComboBox2.ItemIndex(); }
-bool AppRenderContext::UseCustomBrush() const { return program_.Form4().CheckBox5.Checked(); }
-bool AppRenderContext::DoubleBrushSize() const { return program_.Form4().CheckBox6.Checked(); }
-TColor AppRenderContext::FrameFillColour() const { return program_.Form4().FrameFillColour; }
-TBitmap& AppRenderContext::PreviewPicture() { return program_.Form4().Image2.Picture(); }
-void AppRenderContext::RefreshPreview() { program_.Form4().Image2.Refresh(); }
+void AppRenderContext::ShowPanel() { Panel().ShowPanelWindow(); }
+int AppRenderContext::Slider(int slot) const { return Panel().SlotPosition(slot); }
+void AppRenderContext::SetSlider(int slot, int position) { Panel().SetSlotPosition(slot, position); }
+bool AppRenderContext::MaxMarked(int slot) const { return Panel().SlotMaxMarked(slot); }
+bool AppRenderContext::SoftenEdges() const { return Panel().SoftenChosen(); }
+bool AppRenderContext::PaperTexture() const { return Panel().TextureChosen(); }
+int AppRenderContext::TextureStrengthIndex() const { return Panel().TextureStrengthChosen(); }
+bool AppRenderContext::UseCustomBrush() const { return Panel().CustomBrushChosen(); }
+bool AppRenderContext::DoubleBrushSize() const { return Panel().DoubleBrushChosen(); }
+TColor AppRenderContext::FrameFillColour() const { return Panel().FrameFill(); }
+TBitmap& AppRenderContext::PreviewPicture() { return Panel().PreviewPane(); }
+void AppRenderContext::RefreshPreview() { Panel().RefreshPreviewPane(); }
 
 TBitmap& AppRenderContext::SourcePane() { return program_.Form1().Image1.Picture(); }
 TBitmap& AppRenderContext::ResultPane() { return program_.Form1().Image2.Picture(); }

@@ -3,6 +3,7 @@
 // panel's sliders and options, the panes and the progress display of the
 // main window, the event loop and the built-in pictures.
 #include "imaging/render_context.h"
+#include "links/window_links.h"
 
 class Program;
 
@@ -56,5 +57,7 @@ class AppRenderContext : public RenderContext {
   TBitmap& Picture(Artwork id) override;
 
  private:
+  EffectPanelLink& Panel() const;
+
   Program& program_;
 };

@@ -1,12 +1,12 @@
 #include "app/credits.h"
 
 #include "app/about_box.h"
-#include "links/build_settings.h"
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/repository.h"
 #include "imaging/window_artwork.h"
+#include "links/build_settings.h"
 
 std::string DonationPage() {
   return std::string("https://") + build_settings::DonationHost +

@@ -175,7 +175,6 @@ void TForm1::PaintBrushstrokeFrame(int margin, TColor fill) {
 // The caption of the text dialog, drawn by its OK button (which closes
 // the dialog).
 void TForm1::AddCaption() {
-  TForm9& text = program_.Form9();
-  text.FormActivate();
-  text.Button1Click();
+  TextDialogLink& text = program_.Form9();
+  text.AddCaptionToResult();
 }

@@ -5,8 +5,8 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "links/window_links.h"
 #include "imaging/local_contrast.h"
+#include "links/window_links.h"
 #include "platform/graphics/codecs.h"
 
 namespace {

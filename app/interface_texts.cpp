@@ -1,15 +1,14 @@
 #include "app/interface_texts.h"
 
-#include "links/build_settings.h"
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "links/window_links.h"
 #include "effects/registry.h"
+#include "links/build_settings.h"
+#include "links/window_links.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
-
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "links/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/repository.h"
+#include "links/build_settings.h"
 #include "platform/core/errors.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/messages.h"

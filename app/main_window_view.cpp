@@ -8,9 +8,9 @@
 #include "imaging/filters.h"
 #include "imaging/tone.h"
 #include "imaging/window_artwork.h"
-#include "panel/frames_dialog.h"
 #include "links/window_links.h"
 #include "panel/effect_panel.h"
+#include "panel/frames_dialog.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "app/app_context.h"
 #include "app/download_window.h"
 #include "app/main_window.h"
-#include "platform/graphics/picture_io.h"
 #include "app/program.h"
 #include "app/small_forms.h"
 #include "automation/automation_forms.h"
@@ -18,6 +17,7 @@
 #include "panel/effect_panel.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/jfif.h"
+#include "platform/graphics/picture_io.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cctype>
 
 #include "app/main_window.h"
-#include "platform/graphics/picture_io.h"
 #include "app/program.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/jfif.h"
+#include "platform/graphics/picture_io.h"
 
 namespace {
 

@@ -50,31 +50,32 @@ class Program : public PanelHost, public AutomationHost {
   std::string FirstArgument() const { return Arguments.empty() ? std::string() : Arguments.front(); }
   bool Silent() const override { return FirstArgument() == "-silent"; }
 
-  // The forms. A form that failed to build is missing: the accessors then
-  // raise an error naming it, which the handler's guard shows.
-  TForm1& Form1() const;
-  TForm2& Form2() const;
-  TForm4& Form4() const;
-  TForm5& Form5() const override;
-  TForm7& Form7() const;
-  TForm9& Form9() const override;
-  TForm11& Form11() const;
+  // The forms by number (docs/forms.md has the table). A form that failed
+  // to build is missing: the accessors then raise an error naming it, which
+  // the handler's guard shows; the ...Ptr accessors give null.
+  TForm1& Form1() const;  // the main window
+  TForm2& Form2() const;  // the batch dialog
+  TForm4& Form4() const;  // the effect panel
+  TForm5& Form5() const override;  // the frames dialog
+  TForm7& Form7() const;  // the full-screen view and the veil
+  TForm9& Form9() const override;  // the text dialog
+  TForm11& Form11() const;  // the retouch dialog
   TRepository& Repository() const;
   bool HasForm(const std::string& number) const;
   // Any form by its number ("2", "16", "Repository"); null when missing.
   TForm* FindForm(const std::string& number) const;
-  TForm2* Form2Ptr() const { return form2_.get(); }
-  TForm4* Form4Ptr() const override { return form4_.get(); }
-  TForm9* Form9Ptr() const { return form9_.get(); }
-  TForm5* Form5Ptr() const { return form5_.get(); }
-  TForm3* Form3Ptr() const { return form3_.get(); }
-  TForm7* Form7Ptr() const { return form7_.get(); }
-  TForm10* Form10Ptr() const { return form10_.get(); }
-  TForm11* Form11Ptr() const { return form11_.get(); }
-  TForm13* Form13Ptr() const override { return form13_.get(); }
-  TForm14* Form14Ptr() const { return form14_.get(); }
-  TForm15* Form15Ptr() const override { return form15_.get(); }
-  TForm16* Form16Ptr() const override { return form16_.get(); }
+  TForm2* Form2Ptr() const { return form2_.get(); }  // the batch dialog
+  TForm4* Form4Ptr() const override { return form4_.get(); }  // the effect panel
+  TForm9* Form9Ptr() const { return form9_.get(); }  // the text dialog
+  TForm5* Form5Ptr() const { return form5_.get(); }  // the frames dialog
+  TForm3* Form3Ptr() const { return form3_.get(); }  // the about box
+  TForm7* Form7Ptr() const { return form7_.get(); }  // the full-screen view and the veil
+  TForm10* Form10Ptr() const { return form10_.get(); }  // the resize dialog
+  TForm11* Form11Ptr() const { return form11_.get(); }  // the retouch dialog
+  TForm13* Form13Ptr() const override { return form13_.get(); }  // the retouch brush palette
+  TForm14* Form14Ptr() const { return form14_.get(); }  // the script window
+  TForm15* Form15Ptr() const override { return form15_.get(); }  // the wait window
+  TForm16* Form16Ptr() const override { return form16_.get(); }  // the effect sample pop-up
   TSplashForm* Splash() const { return splash_.get(); }
 
   // The windows as the others see them (the links' own words say which

@@ -1,5 +1,6 @@
 // The settings between the file and the windows that hold them.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -11,6 +12,16 @@
 #include "panel/frames_dialog.h"
 #include "platform/graphics/codecs.h"
 #include "platform/ui/messages.h"
+
+namespace {
+
+// The windows that hold values of the file, in the order they take them
+// and give them back (the frames dialog's colours go after the panel's).
+std::array<SettingsHolder*, 3> HoldersOf(const Program& program) {
+  return {program.Form9Ptr(), program.Form4Ptr(), program.Form5Ptr()};
+}
+
+}  // namespace
 
 void ApplySettings(Program& program, const Settings& s) {
   TForm1& main = program.Form1();
@@ -27,46 +38,11 @@ void ApplySettings(Program& program, const Settings& s) {
     font.Size = s.TextSize;
     font.Height = 0;
   }
-  font.Style = (s.Bold ? fsBold : 0) | (s.Italic ? fsItalic : 0) | (s.Underline ? fsUnderline : 0) |
-               (s.Strikeout ? fsStrikeOut : 0);
+  font.Style = CaptionFontStyle(s);
   main.Image2.Canvas().Font = font;
-  if (TForm9* text = program.Form9Ptr()) {
-    text->Edit1.SetText(s.Text);
-    text->TextPreset = s.TextPreset;
-    text->TextUserX = s.TextUserX;
-    text->TextUserY = s.TextUserY;
-    text->TextSize = s.TextSize;
-    text->TextColour = s.TextColour;
-    TFont& picker = text->FontDialog1.Font;
-    picker.Name = font.Name;
-    if (s.TextSize > 0) {
-      picker.Size = s.TextSize;
-      picker.Height = 0;
-    }
-    picker.Style = font.Style;
-  }
-
-  if (TForm4* panel = program.Form4Ptr()) {
-    panel->TextureNumber = s.TextureNumber;
-    panel->TextureStrength = s.TextureStrength;
-    panel->FrameFillColour = static_cast<TColor>(s.FrameFillColour);
-    panel->FrameLineColour = static_cast<TColor>(s.FrameLineColour);
-  }
-  if (TForm5* frames = program.Form5Ptr()) {
-    frames->ComboBox1.SetItemIndex(s.FrameType);
-    frames->UpDown2.SetPosition(s.RealisticFrame);
-    frames->UpDown3.SetPosition(s.ColouredFrame);
-    frames->UpDown4.SetPosition(s.SpareFrame);
-    frames->TrackBar1.SetPosition(s.TintRed);
-    frames->TrackBar2.SetPosition(s.TintGreen);
-    frames->TrackBar3.SetPosition(s.TintBlue);
-    frames->Shape1.SetBrushColor(static_cast<TColor>(s.FrameFillColour));
-    frames->Shape2.SetBrushColor(static_cast<TColor>(s.FrameLineColour));
-    frames->Edit1.SetText(s.FrameMargin);
-    frames->UpDown1.SetPosition(std::stoi(s.FrameMargin));
-    frames->Edit2.SetText(s.PanelSpacing);
-    frames->UpDown5.SetPosition(std::stoi(s.PanelSpacing));
-  }
+  // The windows that hold values take theirs.
+  for (SettingsHolder* holder : HoldersOf(program))
+    if (holder) holder->TakeSettings(s);
 }
 
 Settings CollectSettings(Program& program, Settings s) {
@@ -86,42 +62,8 @@ Settings CollectSettings(Program& program, Settings s) {
   s.CustomBrushDir = main.CustomBrushDir;
   s.FrameType = main.FrameType;
   s.CheckUpdateAtStart = main.CheckUpdateAtStart;
-  if (TForm4* panel = program.Form4Ptr()) {
-    s.AddFrame = panel->CheckBox1.Checked();
-    s.TextureNumber = panel->TextureNumber;
-    s.TextureStrength = panel->TextureStrength;
-    s.FrameFillColour = static_cast<int>(panel->FrameFillColour & 0xFFFFFF);
-    s.FrameLineColour = static_cast<int>(panel->FrameLineColour & 0xFFFFFF);
-  }
-  if (TForm9* text = program.Form9Ptr()) {
-    const TFont& picker = text->FontDialog1.Font;
-    s.Text = text->Edit1.Text();
-    s.TextPreset = text->ComboBox1.ItemIndex();
-    // A caption dragged past the left or top edge has a negative position,
-    // which the file cannot hold: it is remembered as none.
-    s.TextUserX = std::max(-1, text->ScrollBar1.Position());
-    s.TextUserY = std::max(-1, text->ScrollBar2.Position());
-    s.FontName = picker.Name;
-    if (picker.Height == 0 && picker.Size >= 1 && picker.Size <= 1000) s.TextSize = picker.Size;
-    s.Bold = picker.Style & fsBold;
-    s.Italic = picker.Style & fsItalic;
-    s.Underline = picker.Style & fsUnderline;
-    s.Strikeout = picker.Style & fsStrikeOut;
-    s.TextColour = static_cast<int>(picker.Color & 0xFFFFFF);
-  }
-  if (TForm5* frames = program.Form5Ptr()) {
-    if (frames->ComboBox1.ItemIndex() >= 0) s.FrameType = frames->ComboBox1.ItemIndex();
-    s.RealisticFrame = frames->UpDown2.Position();
-    s.ColouredFrame = frames->UpDown3.Position();
-    s.SpareFrame = frames->UpDown4.Position();
-    s.TintRed = frames->TrackBar1.Position();
-    s.TintGreen = frames->TrackBar2.Position();
-    s.TintBlue = frames->TrackBar3.Position();
-    s.FrameFillColour = static_cast<int>(frames->Shape1.Brush().Color & 0xFFFFFF);
-    s.FrameLineColour = static_cast<int>(frames->Shape2.Brush().Color & 0xFFFFFF);
-    s.FrameMargin = std::to_string(frames->UpDown1.Position());
-    s.PanelSpacing = std::to_string(frames->UpDown5.Position());
-  }
+  for (const SettingsHolder* holder : HoldersOf(program))
+    if (holder) holder->GiveSettings(s);
   return s;
 }
 

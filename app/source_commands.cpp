@@ -1,7 +1,6 @@
 // The Edit menu's commands on the two pictures: quarter turns, resize,
 // invert, automatic contrast and swap.
 #include "app/main_window.h"
-#include "platform/graphics/picture_io.h"
 #include "app/program.h"
 #include "app/resize_dialog.h"
 #include "imaging/filters.h"
@@ -11,6 +10,7 @@
 #include "imaging/tone.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
+#include "platform/graphics/picture_io.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ void TForm1::resizesource(int width, int height) {
   }
   if (textShown) {
     text->Show();
-    program_.Form9().ResetPositions();
+    TextDialogLink& dialog = program_.Form9();
+    dialog.ResetPositions();
   }
 }
 

@@ -22,26 +22,27 @@ std::string PicturePath(const VisualStyle& style, const char* part) {
 }
 
 struct StylePictures {
-  TImage* arrow;
   TImage* longReflection;
   TImage* shortReflection;
 };
 
-StylePictures PicturesOf(TForm1& main, TForm4* panel, int number) {
+StylePictures PicturesOf(TForm1& main, int number) {
   switch (number) {
-    case 1: return {panel ? &panel->Image5 : nullptr, &main.Reflection1, &main.reflection2};
-    case 2: return {panel ? &panel->Image3 : nullptr, &main.Reflection3, &main.Reflection4};
-    default: return {panel ? &panel->Image9 : nullptr, &main.Reflection5, &main.Reflection6};
+    case 1: return {&main.Reflection1, &main.reflection2};
+    case 2: return {&main.Reflection3, &main.Reflection4};
+    default: return {&main.Reflection5, &main.Reflection6};
   }
 }
 
-void ShowPicturesOf(TForm1& main, TForm4* panel, int number) {
+// The toolbar's reflections and the panel's list arrow of the style shown,
+// the other styles' hidden.
+void ShowPicturesOf(TForm1& main, EffectPanelLink* panel, int number) {
   for (const VisualStyle& style : kStyles) {
-    const StylePictures p = PicturesOf(main, panel, style.Number);
+    const StylePictures p = PicturesOf(main, style.Number);
     const bool on = style.Number == number;
-    for (TImage* image : {p.arrow, p.longReflection, p.shortReflection})
-      if (image) image->SetVisible(on);
+    for (TImage* image : {p.longReflection, p.shortReflection}) image->SetVisible(on);
   }
+  if (panel) panel->ShowStyleArrow(number);
 }
 
 // The windows that stay in front of the main window.
@@ -61,14 +62,10 @@ int NextStyleNumber(const TForm1& main) {
 
 void SetUpStylePictures(Program& program) {
   TForm1& main = program.Form1();
-  TForm4* panel = program.Form4Ptr();
+  EffectPanelLink* panel = program.EffectPanel();
   for (const VisualStyle& style : kStyles) {
-    const StylePictures p = PicturesOf(main, panel, style.Number);
-    if (p.arrow) {
-      p.arrow->SetPicture(LoadPicture(PicturePath(style, "arrow")));
-      p.arrow->SetBounds(431, 17, 17, 19);
-      p.arrow->SetCursor(crHandPoint);
-    }
+    const StylePictures p = PicturesOf(main, style.Number);
+    if (panel) panel->SetStyleArrow(style.Number, LoadPicture(PicturePath(style, "arrow")));
     p.longReflection->SetPicture(LoadPicture(PicturePath(style, "reflection-long")));
     p.longReflection->SetBounds(0, 17, p.longReflection->Picture().Width(), p.longReflection->Picture().Height());
     p.shortReflection->SetPicture(LoadPicture(PicturePath(style, "reflection-short")));
@@ -90,7 +87,7 @@ void TForm1::ApplyStyle(int skinNumber) {
   StyleService* styles = program_.App.GetServices().Styles;
   if (styles && !styles->SetStyle(style.Name))
     program_.App.HandleException(Exception("Style '" + std::string(style.Name) + "' not found"));
-  ShowPicturesOf(*this, program_.Form4Ptr(), style.Number);
+  ShowPicturesOf(*this, program_.EffectPanel(), style.Number);
   if (TForm4* panel = program_.Form4Ptr()) panel->StyleChanged();
   Carbon1.Checked = style.Number == 1;
   Slate1.Checked = style.Number == 2;

@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "links/build_settings.h"
+#include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/languages.h"
+#include "links/build_settings.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 

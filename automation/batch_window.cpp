@@ -4,9 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/graphics/picture_io.h"
 #include "automation/batch_output.h"
 #include "platform/graphics/codecs.h"
+#include "platform/graphics/picture_io.h"
 #include "platform/ui/messages.h"
 
 namespace {

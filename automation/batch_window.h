@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/forms.h"
-
 #include "automation/automation_host.h"
+#include "platform/ui/forms.h"
 
 // Form 2: the batch dialog.
 class TForm2 : public TForm {

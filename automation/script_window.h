@@ -7,12 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "links/window_links.h"
+#include "automation/automation_host.h"
 #include "automation/script_file.h"
+#include "links/window_links.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
-
-#include "automation/automation_host.h"
 
 // Form 14: the script window.
 class TForm14 : public TForm, public ScriptWindowLink {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "links/settings_values.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/geometry.h"
 #include "platform/ui/keys.h"
@@ -142,10 +143,44 @@ class MainWindowLink {
   virtual void HideVeil() = 0;
 };
 
-// The effect panel, as the main window and the dialogs see it.
-class EffectPanelLink {
+// A window that holds values of the settings file: it takes them when the
+// file is read and gives them back before it is written.
+class SettingsHolder {
  public:
-  virtual ~EffectPanelLink() = default;
+  virtual ~SettingsHolder() = default;
+  virtual void TakeSettings(const Settings& values) = 0;
+  virtual void GiveSettings(Settings& values) const = 0;
+};
+
+// The effect panel, as the main window and the dialogs see it.
+class EffectPanelLink : public SettingsHolder {
+ public:
+  // --- the panel's choices, as the picture routines read them ---
+  // The chosen effect (0 for none).
+  virtual int ChosenEffect() const = 0;
+  virtual void SetChosenEffect(int effect) = 0;
+  // The slider of a slot (0..4); setting it runs the panel's change
+  // handler as a move of the slider does.
+  virtual int SlotPosition(int slot) const = 0;
+  virtual void SetSlotPosition(int slot, int position) = 0;
+  // The slot's value label shows "MAX".
+  virtual bool SlotMaxMarked(int slot) const = 0;
+  // The options "Soften edges", "Paper texture" with its strength (the
+  // box's row), the custom brush in use and "X 2".
+  virtual bool SoftenChosen() const = 0;
+  virtual bool TextureChosen() const = 0;
+  virtual int TextureStrengthChosen() const = 0;
+  virtual bool CustomBrushChosen() const = 0;
+  virtual bool DoubleBrushChosen() const = 0;
+  // The 200 x 200 preview's picture, and its repaint.
+  virtual TBitmap& PreviewPane() = 0;
+  virtual void RefreshPreviewPane() = 0;
+  // The list's drop-down arrow of a visual style (1..3): its picture, and
+  // the one of `style` shown, the others hidden.
+  virtual void SetStyleArrow(int style, TBitmap picture) = 0;
+  virtual void ShowStyleArrow(int style) = 0;
+
+  // --- the rest ---
   // The effect whose preview or brush stroke renders, 0 when none.
   virtual int RenderingEffectNumber() const = 0;
   virtual void SetRenderingEffectNumber(int effect) = 0;
@@ -182,9 +217,8 @@ class EffectPanelLink {
 };
 
 // The frames dialog, as the finishing pass sees it.
-class FramesDialogLink {
+class FramesDialogLink : public SettingsHolder {
  public:
-  virtual ~FramesDialogLink() = default;
   // Runs the dialog's activation and close unseen, so that its settings
   // hold the stored frame type.
   virtual void RefreshUnseen() = 0;
@@ -197,6 +231,17 @@ class FramesDialogLink {
   virtual void AddFrame(TBitmap& bmp, int number) = 0;
   virtual void AddColorFrame(TBitmap& bmp, int number) = 0;
   virtual void MakeTriptych(TBitmap& bmp, int margin) = 0;
+};
+
+// The text dialog, as the finishing pass and the settings see it.
+class TextDialogLink : public SettingsHolder {
+ public:
+  // The caption drawn on the result as the dialog's OK button draws it
+  // (which closes the dialog).
+  virtual void AddCaptionToResult() = 0;
+  // The pictures were resized under the open dialog: both position bars
+  // at 0, their maxima the result's new size.
+  virtual void ResetPositions() = 0;
 };
 
 // The effect panel, as the script window and the batch drive it: the way a

@@ -52,15 +52,28 @@ ListPalette ListPaletteOf(const std::string& styleName) {
   return {clWhite, RGB(102, 187, 255), clBlack, clBlack, clGray};
 }
 
-TTrackBar& TForm4::Slider(int slot) {
-  TTrackBar* sliders[] = {&TrackBar1, &TrackBar2, &TrackBar5, &TrackBar3, &TrackBar4};
+namespace {
+
+// The slot's slider and value label, of a panel and of a read-only one.
+template <class Panel>
+auto& SliderOf(Panel& panel, int slot) {
+  decltype(&panel.TrackBar1) sliders[] = {&panel.TrackBar1, &panel.TrackBar2, &panel.TrackBar5, &panel.TrackBar3,
+                                          &panel.TrackBar4};
   return *sliders[slot];
 }
 
-TLabel& TForm4::ValueLabel(int slot) {
-  TLabel* labels[] = {&Label5, &Label6, &Label7, &Label9, &Label15};
+template <class Panel>
+auto& ValueLabelOf(Panel& panel, int slot) {
+  decltype(&panel.Label5) labels[] = {&panel.Label5, &panel.Label6, &panel.Label7, &panel.Label9, &panel.Label15};
   return *labels[slot];
 }
+
+}  // namespace
+
+TTrackBar& TForm4::Slider(int slot) { return SliderOf(*this, slot); }
+const TTrackBar& TForm4::Slider(int slot) const { return SliderOf(*this, slot); }
+TLabel& TForm4::ValueLabel(int slot) { return ValueLabelOf(*this, slot); }
+const TLabel& TForm4::ValueLabel(int slot) const { return ValueLabelOf(*this, slot); }
 
 TLabel& TForm4::CaptionLabel(int slot) {
   TLabel* labels[] = {&Label1, &Label2, &Label4, &Label8, &Label16};

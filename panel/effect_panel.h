@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "imaging/render_context.h"
 #include "links/build_settings.h"
 #include "links/window_links.h"
-#include "imaging/render_context.h"
+#include "panel/panel_host.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 
-#include "panel/panel_host.h"
 class TForm16;
 
 // Rows of the effect list: the effects under their headings.
@@ -150,6 +150,23 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   }
   void ShowChosenEffectTexts() override;
   void ReactivateIfShown() override;
+  // The panel's choices (effect_panel_links.cpp).
+  void SetChosenEffect(int effect) override { CurrentEffect = effect; }
+  int SlotPosition(int slot) const override { return Slider(slot).Position(); }
+  void SetSlotPosition(int slot, int position) override { Slider(slot).SetPosition(position); }
+  bool SlotMaxMarked(int slot) const override;
+  bool SoftenChosen() const override { return CheckBox2.Checked(); }
+  bool TextureChosen() const override { return CheckBox3.Checked(); }
+  int TextureStrengthChosen() const override { return ComboBox2.ItemIndex(); }
+  bool CustomBrushChosen() const override { return CheckBox5.Checked(); }
+  bool DoubleBrushChosen() const override { return CheckBox6.Checked(); }
+  TBitmap& PreviewPane() override { return Image2.Picture(); }
+  void RefreshPreviewPane() override { Image2.Refresh(); }
+  void SetStyleArrow(int style, TBitmap picture) override;
+  void ShowStyleArrow(int style) override;
+  // The settings file's values (window_settings.cpp).
+  void TakeSettings(const Settings& values) override;
+  void GiveSettings(Settings& values) const override;
 
   // EffectPanelDriver (effect_panel_driver.cpp)
   TForm& Window() override { return *this; }
@@ -168,7 +185,9 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void PreviewOriginFor(int width) override;
 
   TTrackBar& Slider(int slot);
+  const TTrackBar& Slider(int slot) const;
   TLabel& ValueLabel(int slot);
+  const TLabel& ValueLabel(int slot) const;
   TLabel& CaptionLabel(int slot);
 
   // --- the effect list ---
@@ -253,6 +272,8 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void CreateCursor();
 
  private:
+  // The list's drop-down arrow of a visual style (1..3).
+  TImage& StyleArrow(int style);
   bool SizesDiffer() const;
   // The row's effect is refused: the merge while the pictures differ in size.
   bool RowRefused(int row) const;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "links/build_settings.h"
 #include "effects/registry.h"
 #include "imaging/filters.h"
 #include "imaging/paper_textures.h"
 #include "imaging/resample.h"
+#include "links/build_settings.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
@@ -18,6 +18,7 @@
 #include "panel/sample_popup.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/view.h"
 
 namespace pe = panel_effects;
 

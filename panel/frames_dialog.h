@@ -5,12 +5,11 @@
 // pass from its frame pictures and settings.
 #include <string>
 
-#include "links/window_links.h"
 #include "imaging/artwork.h"
 #include "imaging/frames.h"
-#include "platform/ui/forms.h"
-
+#include "links/window_links.h"
 #include "panel/panel_host.h"
+#include "platform/ui/forms.h"
 
 // Frame types, the items of the type list.
 enum FrameKind { SimpleFrame = 0, LinedFrame, RealisticFrame, ColouredFrame, TriptychFrame, BrushstrokeFrame };
@@ -71,6 +70,10 @@ class TForm5 : public TForm, public FramesDialogLink {
   static bool IsNumber(const std::string& text);
 
   // --- handlers ---
+  // The settings file's values (window_settings.cpp).
+  void TakeSettings(const Settings& values) override;
+  void GiveSettings(Settings& values) const override;
+
   void FormCreate();
   void FormShow();
   void FormActivate();

@@ -6,9 +6,8 @@
 // the chosen effect rendered on the region under the stroke and blended
 // into the result through the mask, as one undo step.
 #include "imaging/brush_mask.h"
-#include "platform/ui/forms.h"
-
 #include "panel/panel_host.h"
+#include "platform/ui/forms.h"
 
 // Side of the brush cursor: the brush size at the main window's zoom,
 // kept within 16..250, plus one; doubled with "X 2".

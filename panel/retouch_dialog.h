@@ -3,9 +3,9 @@
 // sharpening for the source picture, previewed on a 150 x 150 window of it
 // that the user drags over the picture; "Apply changes" runs the chain on
 // the whole source.
+#include "panel/panel_host.h"
 #include "platform/ui/forms.h"
 
-#include "panel/panel_host.h"
 class RenderContext;
 
 // The positions of the five sliders: luminosity, contrast, saturation,

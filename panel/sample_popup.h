@@ -2,9 +2,8 @@
 // The effect sample pop-up: beside the open effect list, a sample of the
 // highlighted effect fades in after a pause, so that walking quickly
 // through the list does not flash pictures.
-#include "platform/ui/forms.h"
-
 #include "panel/panel_host.h"
+#include "platform/ui/forms.h"
 
 constexpr int EffectSampleSide = 195;
 

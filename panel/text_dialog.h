@@ -7,10 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "panel/panel_host.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
-
-#include "panel/panel_host.h"
 
 // Writes `text` in the canvas's font with the top-left of its box at
 // (x, y), smoothed: drawn at twice the size over the doubled background and
@@ -18,9 +17,17 @@
 void WriteAntiAlias(TCanvas& canvas, int x, int y, const std::string& text);
 
 // Form 9: the text dialog.
-class TForm9 : public TForm {
+class TForm9 : public TForm, public TextDialogLink {
  public:
   explicit TForm9(PanelHost& program);
+
+  // TextDialogLink (the settings in window_settings.cpp)
+  void AddCaptionToResult() override {
+    FormActivate();
+    Button1Click();
+  }
+  void TakeSettings(const Settings& values) override;
+  void GiveSettings(Settings& values) const override;
 
   // --- controls ---
   TLabel Label1{this, "Label1"};  // "Enter text "
@@ -63,9 +70,7 @@ class TForm9 : public TForm {
   void BitBtn1Click();
   void BitBtn2Click();
   void ComboBox1Change();
-  // The pictures were resized under the open dialog: both bars at 0, their
-  // maxima the result's new size.
-  void ResetPositions();
+  void ResetPositions() override;
   // The caption's box on the result picture while the dialog shows.
   std::optional<TRect> CaptionBox();
 

@@ -1,11 +1,11 @@
 // The Help menu's windows: the about box with its turning banner and close
 // handshake, the legal notice, the online help, the credits and the
 // donation window.
-#include "links/build_settings.h"
 #include "app/interface_texts.h"
 #include "app/languages.h"
 #include "app/repository.h"
 #include "app/small_forms.h"
+#include "links/build_settings.h"
 #include "tests/app/app_fixture.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // Pictures coming in: Open through the dialog, the command line, dropped
 // files, paste and the download, through the recording services.
-#include "tests/app/app_fixture.h"
-
 #include "app/download_window.h"
 #include "app/full_screen.h"
 #include "app/small_forms.h"
 #include "platform/graphics/jfif.h"
 #include "platform/graphics/picture_io.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 

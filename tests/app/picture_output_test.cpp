@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/app/app_fixture.h"
-
-#include "platform/graphics/picture_io.h"
 #include "platform/graphics/jfif.h"
+#include "platform/graphics/picture_io.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 

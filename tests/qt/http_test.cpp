@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/graphics/picture_io.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
+#include "platform/graphics/picture_io.h"
 #include "platform/qt/qt_services.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/photos.h"
