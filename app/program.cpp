@@ -169,7 +169,7 @@ void Program::Start() {
 
   App.GetClock().Sleep(200);
   // Without a compositor the fade's steps never reach the screen.
-  if (DesktopService* desktop = App.GetServices().Desktop; !desktop || desktop->ShowsTranslucency()) FadeSplash();
+  if (App.Screen().TranslucentWindows) FadeSplash();
   splash_->Hide();
   App.ProcessMessages();
   App.ProcessMessages();

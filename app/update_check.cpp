@@ -1,6 +1,7 @@
 #include "app/update_check.h"
 
 #include <functional>
+#include <utility>
 
 #include "app/languages.h"
 #include "app/main_window.h"
@@ -39,14 +40,14 @@ namespace {
 // The version is the answer's first four bytes; the rest is never read.
 // The window stays alive meanwhile, and a site that does not answer is
 // given up after a few seconds.
-HttpLimits VersionLimits(const std::function<void()>& whileWaiting) {
+HttpLimits VersionLimits(std::function<bool()> keepGoing) {
   HttpLimits limits;
   limits.MaxBytes = 10;
   limits.FirstBytesOnly = true;
   limits.ConnectTimeoutSeconds = 5;
   limits.StallSeconds = 10;
   limits.TimeoutSeconds = 15;
-  limits.WhileWaiting = whileWaiting;
+  limits.KeepGoing = std::move(keepGoing);
   return limits;
 }
 
@@ -80,8 +81,11 @@ void TForm1::RunUpdateCheck(bool silent) {
       if (!services.Http) {
         problem = Tr("Could not check for a newer version: there is no connection to the Internet.");
       } else {
-        answer = CompareVersion(services.Http->Get(SitePage(SiteAddress, "/currentversion.txt"),
-                                                   VersionLimits([&app] { app.ProcessMessages(); })));
+        const HttpLimits limits = VersionLimits([&app] {
+          app.ProcessMessages();
+          return true;
+        });
+        answer = CompareVersion(services.Http->Get(SitePage(SiteAddress, "/currentversion.txt"), limits));
         if (answer.Result == VersionAnswer::Unknown)
           problem = Tr("Could not check for a newer version: the site's answer holds no version.");
       }

@@ -33,11 +33,10 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The transfer, handing the caller's callbacks a turn every few
-// milliseconds while nothing comes: WhileWaiting, and KeepGoing, whose no
-// ends it (`cancelled`).
+// The transfer, handing the caller's KeepGoing a turn every few
+// milliseconds while nothing comes; its no ends it (`cancelled`).
 CURLcode Perform(CURL* curl, const HttpLimits& limits, bool& cancelled) {
-  if (!limits.WhileWaiting && !limits.KeepGoing) return curl_easy_perform(curl);
+  if (!limits.KeepGoing) return curl_easy_perform(curl);
   CURLM* multi = curl_multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
   curl_multi_add_handle(multi, curl);
@@ -54,8 +53,7 @@ CURLcode Perform(CURL* curl, const HttpLimits& limits, bool& cancelled) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
     if (running) {
       curl_multi_wait(multi, nullptr, 0, 20, nullptr);
-      if (limits.WhileWaiting) limits.WhileWaiting();
-      if (limits.KeepGoing && !limits.KeepGoing()) {
+      if (!limits.KeepGoing()) {
         cancelled = true;
         return CURLE_ABORTED_BY_CALLBACK;
       }

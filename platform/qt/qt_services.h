@@ -75,8 +75,9 @@ class QtDesktop : public DesktopService {
   // of the one loaded before; English where Qt has none.
   void SetDialogLanguage(const std::vector<std::string>& codes) override;
   // Asks the X server whether a compositing manager runs; Wayland always
-  // composites, the offscreen platform never shows anything.
-  bool ShowsTranslucency() override;
+  // composites, the offscreen platform never shows anything. The start
+  // hands the answer to the screen model (TScreen::TranslucentWindows).
+  bool ShowsTranslucency();
   // The language whose Qt translation is loaded; "" for none (English).
   const std::string& DialogLanguage() const { return dialogLanguage_; }
 

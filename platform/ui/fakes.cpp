@@ -91,8 +91,9 @@ void RecordingPrinter::PrintPicture(const std::string& title, const TBitmap& pic
 
 std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& limits) {
   Requests.push_back(url);
-  if (limits.WhileWaiting)
-    for (int i = 0; i < WaitRounds; ++i) limits.WhileWaiting();
+  if (limits.KeepGoing)
+    for (int i = 0; i < WaitRounds; ++i)
+      if (!limits.KeepGoing()) throw EHttpCancelled("Get " + url + ": cancelled");
   if (Silent.count(url)) {
     for (int round = 0; round < SilentRounds; ++round) {
       if (Waiting) Waiting();

@@ -145,8 +145,6 @@ class FakeDesktop : public DesktopService {
   // Every language list the program asked for, in order.
   std::vector<std::vector<std::string>> DialogLanguages;
   void SetDialogLanguage(const std::vector<std::string>& codes) override { DialogLanguages.push_back(codes); }
-  bool Translucency = true;
-  bool ShowsTranslucency() override { return Translucency; }
 };
 
 class RecordingTaskbar : public TaskbarService {

@@ -107,8 +107,9 @@ class BrowserService {
 // A transfer ends when the answer grows past MaxBytes, when connecting
 // takes longer than its time-out, when no byte has come for StallSeconds,
 // when the whole transfer has taken TimeoutSeconds (0: no such limit), or
-// when KeepGoing, asked every few tens of milliseconds while it waits,
-// answers false.
+// when KeepGoing answers false. KeepGoing is asked on the calling thread
+// every few tens of milliseconds while the answer is awaited, so a caller
+// can keep its window alive meanwhile.
 struct HttpLimits {
   int64_t MaxBytes = int64_t{256} << 20;
   int ConnectTimeoutSeconds = 15;
@@ -117,9 +118,6 @@ struct HttpLimits {
   // The answer's first MaxBytes are all that is wanted: the transfer ends
   // there and gives them, rather than failing as too large.
   bool FirstBytesOnly = false;
-  // Called every few milliseconds on the calling thread while the answer
-  // is awaited, so that the caller's window stays alive.
-  std::function<void()> WhileWaiting;
   std::function<bool()> KeepGoing;
 };
 
@@ -151,9 +149,6 @@ class DesktopService {
   // file, colour, font and print dialogs) in the first of these languages
   // that the desktop has them for ("de", "pt_BR"); with none, English.
   virtual void SetDialogLanguage(const std::vector<std::string>& codes) = 0;
-  // Whether a window's partial opacity shows on screen (a compositor runs);
-  // without it a fade is invisible and not worth waiting for.
-  virtual bool ShowsTranslucency() { return true; }
 };
 
 // The look of every window, by the style's name.

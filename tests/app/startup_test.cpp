@@ -30,7 +30,7 @@ TEST_F(ProgramTest, TheSplashFadesOnlyWhereTheDesktopCanShowIt) {
   } cases[] = {{true, true}, {false, false}};
   for (const auto& c : cases) {
     TestDesktop local;
-    local.Fakes.Desktop.Translucency = c.translucency;
+    local.App.Screen().TranslucentWindows = c.translucency;
     Program p(local.App, {});
     const int64_t before = local.Clock.NowMs();
     p.Start();

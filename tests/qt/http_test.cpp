@@ -192,12 +192,15 @@ TEST(Download, TheWaitCallbackRunsWhileTheAnswerIsAwaited) {
   CurlHttp http;
   HttpLimits limits;
   int turns = 0;
-  limits.WhileWaiting = [&] { ++turns; };
+  limits.KeepGoing = [&] {
+    ++turns;
+    return true;
+  };
   EXPECT_EQ(http.Get(server.Url("/currentversion.txt"), limits), (Bytes{'3', '.', '3', '1'}));
   EXPECT_GE(turns, 5);
 
   // A failure inside the callback ends the transfer and reaches the caller.
-  limits.WhileWaiting = [] { throw std::runtime_error("closing"); };
+  limits.KeepGoing = []() -> bool { throw std::runtime_error("closing"); };
   EXPECT_EQ(ErrorOf([&] { http.Get(server.Url("/currentversion.txt"), limits); }), "closing");
 }
 
