@@ -221,10 +221,13 @@ class BrushEngine {
         ctx_.ProcessMessages();
       }
       if (ctx_.PanelVisible() && y % 10 == 0 && ctx_.CurrentEffect() == Painting8Effect.Number) {
-        ShowEffectPreview(ctx_, dst_);
+        const bool shown = pace_.Due();
+        if (shown) ShowEffectPreview(ctx_, dst_);
         ctx_.ProcessMessages();
-        if (pass_ == 1) DrawPreviewProgressLine(ctx_, 3 * static_cast<int64_t>(y), 4 * static_cast<int64_t>(h_));
-        if (!ctx_.ManualBrushActive()) ctx_.RefreshPreview();
+        if (shown) {
+          if (pass_ == 1) DrawPreviewProgressLine(ctx_, 3 * static_cast<int64_t>(y), 4 * static_cast<int64_t>(h_));
+          if (!ctx_.ManualBrushActive()) ctx_.RefreshPreview();
+        }
       }
     }
     return true;
@@ -275,7 +278,7 @@ class BrushEngine {
         });
         for (int rank = accepted - 1; rank >= 0; --rank) StampBest(first[rank], rank);
 
-        if (ctx_.PanelVisible() && ctx_.CurrentEffect() == Painting8Effect.Number) {
+        if (ctx_.PanelVisible() && ctx_.CurrentEffect() == Painting8Effect.Number && pace_.Due()) {
           ShowEffectPreview(ctx_, dst_);
           if (pass_ == 1)
             DrawPreviewProgressLine(ctx_, 150 * static_cast<int64_t>(h_) + 50 * static_cast<int64_t>(h_ - by * size_),
@@ -330,6 +333,8 @@ class BrushEngine {
   int64_t darkness_ = 0;
   int blocksX_ = 0, blocksY_ = 0;
   std::vector<Stroke> kept_;
+  // The panel's preview would otherwise show the work after every block.
+  PreviewPace pace_;
 };
 
 }  // namespace
