@@ -742,6 +742,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
   // one pixel in from every edge.
   if (w >= 3 && h >= 3) {
     StrokePainter painter(ctx, src, dst, tip, minSize, abstraction, alphaScale);
+    PreviewPace previewPace;
     const int n = BatchesPerLevel(w, h);
     int m = 0, completed = 0;
     for (int level = 1800 + std::min(iterations / 2, 50); level >= 4 * minSize; --level) {
@@ -763,11 +764,14 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
           }
         }
         if ((level + completed) % (35 - level / 120) == 0) {
-          painter.Flush();
           if (ctx.PanelVisible()) {
-            ShowEffectPreview(ctx, dst);
-            DrawPreviewProgressLine(ctx, 1850 - level, 1850);
+            if (previewPace.Due()) {
+              painter.Flush();
+              ShowEffectPreview(ctx, dst);
+              DrawPreviewProgressLine(ctx, 1850 - level, 1850);
+            }
           } else {
+            painter.Flush();
             ctx.RefreshResultPane();
             ctx.ProcessMessages();
             ShowProgress(ctx, 1850 - level, 1850 - 4 * minSize, 1, 1);

@@ -507,6 +507,8 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
   if (edgeIntensity > 0) DrawEdgeStrokes(ctx, src, edges, 50 - edgeIntensity / 8, 210, 15);
   ctx.ProcessMessages();
 
+  // The blobs of one iteration would each show the work on the panel.
+  PreviewPace previewPace;
   const int blobs = std::clamp(static_cast<int>(static_cast<int64_t>(w) * h / 40000), 1, 100) + 1;
   for (int it = 0; it <= 75 * iterations; ++it) {
     const bool early = it < 12 * iterations;
@@ -517,9 +519,11 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
         ctx.ProcessMessages();
         if (it % 50 == 0 && !ctx.ManualBrushActive()) {
           if (ctx.PanelVisible()) {
-            ShowEffectPreview(ctx, dst);
-            DrawFrameOutlines(ctx);
-            ctx.RefreshPreview();
+            if (previewPace.Due()) {
+              ShowEffectPreview(ctx, dst);
+              DrawFrameOutlines(ctx);
+              ctx.RefreshPreview();
+            }
           } else if (ctx.Busy()) {
             painter.ShowOn(ctx.ResultPane());
           }

@@ -311,6 +311,7 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
   // The result pane repaints a large picture: at most a few times a second.
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastRefresh = Clock::now() - std::chrono::seconds(1);
+  PreviewPace previewPace;
 
   // The generator's state in a local for the loop, back in RandSeed before
   // anything else may draw. Each draw may be the first of a stroke, whose
@@ -383,10 +384,14 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
       RandSeed = seed;
       // The drawing is brought up to date wherever it is shown.
       if (ctx.PanelVisible()) {
-        blends.Flush();
-        ShowEffectPreview(ctx, destination);
-        DrawPreviewProgressLine(ctx, count, int64_t{w} * h * (p1 + p2 / 2) / 200);
-        ctx.RefreshPreview();
+        // The strokes wait in the queue until a show needs them: a flush
+        // of a few strokes costs a round over all threads.
+        if (previewPace.Due()) {
+          blends.Flush();
+          ShowEffectPreview(ctx, destination);
+          DrawPreviewProgressLine(ctx, count, int64_t{w} * h * (p1 + p2 / 2) / 200);
+          ctx.RefreshPreview();
+        }
       } else {
         if (count % 2 == 0) ShowProgress(ctx, static_cast<int>(count), progressTotal, 1, 1);
         const Clock::time_point now = Clock::now();
