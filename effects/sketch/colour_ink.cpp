@@ -12,6 +12,7 @@
 #include "imaging/filters.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -34,42 +35,47 @@ namespace colour_ink {
 void EvenOutPass(const TBitmap& in, const TBitmap& fallback, TBitmap& out, int tolerance) {
   const int w = in.Width(), h = in.Height(), stride = w * 3;
   if (w < 5 || h < 4) return;
-  // 5-pixel row sums of the rows above, at and below the pixel; each row's
-  // sums serve three output rows. Row r lives in slot r mod 3.
-  std::vector<int32_t> sums[3];
-  for (auto& s : sums) s.assign(stride, 0);
-  auto makeSums = [&](int r) {
-    const uint8_t* p = in.ScanLine(r);
-    int32_t* s = sums[r % 3].data();
-    for (int i = 6; i < stride - 6; ++i) s[i] = p[i - 6] + p[i - 3] + p[i] + p[i + 3] + p[i + 6];
-  };
-  makeSums(1);
-  makeSums(2);
-  std::vector<int32_t> mean(stride);
-  for (int y = 2; y <= h - 2; ++y) {
-    makeSums(y + 1);
-    const int32_t* above = sums[(y - 1) % 3].data();
-    const int32_t* own = sums[y % 3].data();
-    const int32_t* below = sums[(y + 1) % 3].data();
-    const uint8_t* a = in.ScanLine(y);
-    for (int i = 6; i < stride - 6; ++i) mean[i] = (above[i] + below[i] + own[i] - a[i]) / 14;
-    const uint8_t* o = fallback.ScanLine(y);
-    uint8_t* d = out.ScanLine(y);
-    for (int x = 2; x <= w - 3; ++x) {
-      const int i = x * 3;
-      const int dev =
-          std::max({std::abs(mean[i] - a[i]), std::abs(mean[i + 1] - a[i + 1]), std::abs(mean[i + 2] - a[i + 2])});
-      if (dev <= tolerance) {
-        d[i] = static_cast<uint8_t>(mean[i]);
-        d[i + 1] = static_cast<uint8_t>(mean[i + 1]);
-        d[i + 2] = static_cast<uint8_t>(mean[i + 2]);
-      } else {
-        d[i] = o[i];
-        d[i + 1] = o[i + 1];
-        d[i + 2] = o[i + 2];
+  // Each row of `out` reads only `in` and `fallback`: rows 2 .. h - 2 in
+  // bands on all threads, each band with its own sums.
+  ParallelRows(h - 3, BandRows(w, 16), [&](int first, int end) {
+    // 5-pixel row sums of the rows above, at and below the pixel; each
+    // row's sums serve three output rows. Row r lives in slot r mod 3.
+    std::vector<int32_t> sums[3];
+    for (auto& s : sums) s.assign(stride, 0);
+    auto makeSums = [&](int r) {
+      const uint8_t* p = in.ScanLine(r);
+      int32_t* s = sums[r % 3].data();
+      for (int i = 6; i < stride - 6; ++i) s[i] = p[i - 6] + p[i - 3] + p[i] + p[i + 3] + p[i + 6];
+    };
+    const int firstRow = first + 2, endRow = end + 2;
+    makeSums(firstRow - 1);
+    makeSums(firstRow);
+    std::vector<int32_t> mean(stride);
+    for (int y = firstRow; y < endRow; ++y) {
+      makeSums(y + 1);
+      const int32_t* above = sums[(y - 1) % 3].data();
+      const int32_t* own = sums[y % 3].data();
+      const int32_t* below = sums[(y + 1) % 3].data();
+      const uint8_t* a = in.ScanLine(y);
+      for (int i = 6; i < stride - 6; ++i) mean[i] = (above[i] + below[i] + own[i] - a[i]) / 14;
+      const uint8_t* o = fallback.ScanLine(y);
+      uint8_t* d = out.ScanLine(y);
+      for (int x = 2; x <= w - 3; ++x) {
+        const int i = x * 3;
+        const int dev =
+            std::max({std::abs(mean[i] - a[i]), std::abs(mean[i + 1] - a[i + 1]), std::abs(mean[i + 2] - a[i + 2])});
+        if (dev <= tolerance) {
+          d[i] = static_cast<uint8_t>(mean[i]);
+          d[i + 1] = static_cast<uint8_t>(mean[i + 1]);
+          d[i + 2] = static_cast<uint8_t>(mean[i + 2]);
+        } else {
+          d[i] = o[i];
+          d[i + 1] = o[i + 1];
+          d[i + 2] = o[i + 2];
+        }
       }
     }
-  }
+  });
 }
 
 void InkAndColour(const TBitmap& softened, TBitmap& picture, int inkThreshold) {
@@ -143,22 +149,25 @@ void EvenOutColours(RenderContext& ctx, TBitmap& work, TBitmap& evened) {
   work.Assign(once);
   SoftenBitmap(work);
   const int w = work.Width(), h = work.Height();
-  for (int y = 1; y < h; ++y) {
-    const uint8_t* a = work.ScanLine(y);
-    const uint8_t* up = work.ScanLine(y - 1);
-    uint8_t* b = evened.ScanLine(y);
-    for (int x = 1; x < w; ++x) {
-      const int i = x * 3;
-      const int dh = std::abs(a[i - 3] - a[i]) + std::abs(a[i - 2] - a[i + 1]) + std::abs(a[i - 1] - a[i + 2]);
-      bool darken = dh >= edge;
-      if (!darken) {
-        const int dv = std::abs(a[i] - up[i]) + std::abs(a[i + 1] - up[i + 1]) + std::abs(a[i + 2] - up[i + 2]);
-        darken = dv >= edge;
+  // Each pixel from the softened copy and its own value: in bands.
+  ParallelRows(std::max(h - 1, 0), BandRows(w, 16), [&](int first, int end) {
+    for (int y = first + 1; y <= end; ++y) {
+      const uint8_t* a = work.ScanLine(y);
+      const uint8_t* up = work.ScanLine(y - 1);
+      uint8_t* b = evened.ScanLine(y);
+      for (int x = 1; x < w; ++x) {
+        const int i = x * 3;
+        const int dh = std::abs(a[i - 3] - a[i]) + std::abs(a[i - 2] - a[i + 1]) + std::abs(a[i - 1] - a[i + 2]);
+        bool darken = dh >= edge;
+        if (!darken) {
+          const int dv = std::abs(a[i] - up[i]) + std::abs(a[i + 1] - up[i + 1]) + std::abs(a[i + 2] - up[i + 2]);
+          darken = dv >= edge;
+        }
+        for (int c = 0; c < 3; ++c)
+          b[i + c] = static_cast<uint8_t>(darken ? a[i + c] * 98 / 100 : std::clamp(b[i + c] + shift, 0, 255));
       }
-      for (int c = 0; c < 3; ++c)
-        b[i + c] = static_cast<uint8_t>(darken ? a[i + c] * 98 / 100 : std::clamp(b[i + c] + shift, 0, 255));
     }
-  }
+  });
   SoftenBitmap(evened);
   LayPaperTexture(ctx, evened);
 }
