@@ -450,6 +450,13 @@ class TForm1 : public TForm, public MainWindowLink {
   void GreyUnconnectedCommands();
   void BuildViewControls();
   void LoadWindowArtwork();
+  // The toolbar's icons and highlight for the style's toolbar: pale glyphs
+  // on the dark styles', dark glyphs on the light style's.
+  void ShowToolbarArtwork(bool lightToolbar);
+  struct ToolbarArt {
+    TBitmap Icons, Highlight;
+  };
+  ToolbarArt toolbarArt_[2];
   void PaintPaneOf(TPaintBox& box, TImage& picture, bool sourcePane);
   void CropPress(TImage& picture, int x, int y);
   void RubberBandStep(TImage& picture, TScrollBox& pane, int x, int y);

@@ -108,15 +108,21 @@ void TForm1::LoadWindowArtwork() {
   Image10.SetPicture(load(WindowArt::PaneDark));
   Image11.SetPicture(load(WindowArt::PaneLight));
   ResizeImage.SetPicture(load(WindowArt::SplitBar));
-  const TBitmap icons = load(WindowArt::ToolbarIcons);
-  if (!icons.Empty()) {
-    for (int n = 1; n <= 17; ++n) Icon(n)->SetPicture(ToolbarIconCell(icons, n - 1));
-    icon5off.SetPicture(ToolbarIconCell(icons, 17));
-    icon6off.SetPicture(ToolbarIconCell(icons, 18));
-  }
-  highlight.SetPicture(load(WindowArt::ToolbarHighlight));
+  toolbarArt_[0] = {load(WindowArt::ToolbarIcons), load(WindowArt::ToolbarHighlight)};
+  toolbarArt_[1] = {load(WindowArt::ToolbarIconsLight), load(WindowArt::ToolbarHighlightLight)};
+  ShowToolbarArtwork(false);
   TBitmap hand = load(WindowArt::HandCursor);
   if (!hand.Empty()) program_.App.Screen().Cursors[3] = std::move(hand);
+}
+
+void TForm1::ShowToolbarArtwork(bool lightToolbar) {
+  const ToolbarArt& art = toolbarArt_[lightToolbar ? 1 : 0];
+  if (!art.Icons.Empty()) {
+    for (int n = 1; n <= 17; ++n) Icon(n)->SetPicture(ToolbarIconCell(art.Icons, n - 1));
+    icon5off.SetPicture(ToolbarIconCell(art.Icons, 17));
+    icon6off.SetPicture(ToolbarIconCell(art.Icons, 18));
+  }
+  highlight.SetPicture(art.Highlight);
 }
 
 // ------------------------------------------------------------- layout

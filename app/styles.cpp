@@ -88,6 +88,7 @@ void TForm1::ApplyStyle(int skinNumber) {
   if (styles && !styles->SetStyle(style.Name))
     program_.App.HandleException(Exception("Style '" + std::string(style.Name) + "' not found"));
   ShowPicturesOf(*this, program_.EffectPanel(), style.Number);
+  ShowToolbarArtwork(style.Number == 2);
   if (TForm4* panel = program_.Form4Ptr()) panel->StyleChanged();
   Carbon1.Checked = style.Number == 1;
   Slate1.Checked = style.Number == 2;

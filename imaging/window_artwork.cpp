@@ -9,6 +9,8 @@ const char* WindowArtFileName(WindowArt id) {
   switch (id) {
     case WindowArt::ToolbarIcons: return "toolbar-icons.png";
     case WindowArt::ToolbarHighlight: return "toolbar-highlight.png";
+    case WindowArt::ToolbarIconsLight: return "toolbar-icons-light.png";
+    case WindowArt::ToolbarHighlightLight: return "toolbar-highlight-light.png";
     case WindowArt::PaneDark: return "pane-dark.png";
     case WindowArt::PaneLight: return "pane-light.png";
     case WindowArt::SplitBar: return "split-bar.png";
@@ -22,13 +24,15 @@ const char* WindowArtFileName(WindowArt id) {
 }
 
 bool WindowArtHasAlpha(WindowArt id) {
-  return id == WindowArt::ToolbarIcons || id == WindowArt::ToolbarHighlight || id == WindowArt::HandCursor;
+  return id == WindowArt::ToolbarIcons || id == WindowArt::ToolbarHighlight || id == WindowArt::ToolbarIconsLight ||
+         id == WindowArt::ToolbarHighlightLight || id == WindowArt::HandCursor;
 }
 
 std::vector<WindowArt> AllWindowArt() {
-  return {WindowArt::ToolbarIcons, WindowArt::ToolbarHighlight, WindowArt::PaneDark,  WindowArt::PaneLight,
-          WindowArt::SplitBar,     WindowArt::BusyStrip,        WindowArt::HandCursor, WindowArt::AboutLogo,
-          WindowArt::DonateButton, WindowArt::DonateButtonFrench};
+  return {WindowArt::ToolbarIcons,      WindowArt::ToolbarHighlight, WindowArt::ToolbarIconsLight,
+          WindowArt::ToolbarHighlightLight, WindowArt::PaneDark,     WindowArt::PaneLight,
+          WindowArt::SplitBar,          WindowArt::BusyStrip,        WindowArt::HandCursor,
+          WindowArt::AboutLogo,         WindowArt::DonateButton,     WindowArt::DonateButtonFrench};
 }
 
 TBitmap LoadWindowArt(WindowArt id) {

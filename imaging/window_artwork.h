@@ -12,6 +12,9 @@
 enum class WindowArt {
   ToolbarIcons,     // 19 cells of 32 x 32 side by side: icons 1..17, then greyed undo, greyed redo (pf32bit)
   ToolbarHighlight, // 48 x 48, pf32bit
+  // The same two for the light style's pale toolbar.
+  ToolbarIconsLight,
+  ToolbarHighlightLight,
   PaneDark,         // 1920 x 1080 pane background of the dark styles
   PaneLight,        // 1920 x 1200 pane background of the light style
   SplitBar,         // 8 x 64, stretched over the split bar
@@ -22,7 +25,7 @@ enum class WindowArt {
   DonateButton,     // 180 x 44 on white: the donation window's button
   DonateButtonFrench,
 };
-constexpr int WindowArtCount = 10;
+constexpr int WindowArtCount = 12;
 constexpr int ToolbarIconCount = 19;
 constexpr int BusyStripFrames = 12;
 

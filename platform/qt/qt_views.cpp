@@ -57,16 +57,23 @@ QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(
 // The windows are laid out in fixed greys; the visual style repaints them
 // in its own colours, as a style repaints a form's face, so that every
 // window looks like one program in each style. Faces take the style's
-// window colour, text boxes its field colour, and grey or black text the
-// style's text colour. Pictures, the panes, coloured texts (links,
-// notices) and the toolbar keep their own colours: the toolbar's
-// reflection pictures are drawn on its grey in every style.
+// window colour, the toolbar's darker grey its button colour (the
+// toolbar's pictures are drawn on that colour in each style), text boxes
+// its field colour, and grey or black text the style's text colour.
+// Pictures, the panes and coloured texts (links, notices) keep their own
+// colours.
+constexpr TColor kToolbarGrey = RGB(62, 62, 62);
+
 bool IsFaceGrey(TColor c) {
-  constexpr TColor faces[] = {clBtnFace, 0xEEEEEE, 0xE0E0E0, 0xDFDFDF, RGB(64, 64, 64), RGB(45, 45, 45)};
+  constexpr TColor faces[] = {clBtnFace, 0xEEEEEE,        0xE0E0E0,    0xDFDFDF,
+                              RGB(64, 64, 64), RGB(45, 45, 45), kToolbarGrey};
   return std::find(std::begin(faces), std::end(faces), c) != std::end(faces);
 }
 
-QColor StyledFace(TColor c) { return IsFaceGrey(c) ? QApplication::palette().color(QPalette::Window) : ToQColor(c); }
+QColor StyledFace(TColor c) {
+  if (!IsFaceGrey(c)) return ToQColor(c);
+  return QApplication::palette().color(c == kToolbarGrey ? QPalette::Button : QPalette::Window);
+}
 
 // A white panel is a field (the status line with its percentage beside
 // the progress bar): it takes the style's field colour.

@@ -1,6 +1,7 @@
 // The visual styles: the three commands, their pictures and check marks,
 // and the Insert key's cycle.
 #include "app/styles.h"
+#include "imaging/window_artwork.h"
 
 #include "tests/app/app_fixture.h"
 
@@ -45,6 +46,15 @@ TEST_F(ProgramTest, EachStyleCommandShowsItsOwnPicturesAndCheckMark) {
     TBitmap& bar = Main().ResizeImage.Picture();
     ASSERT_FALSE(bar.Empty());
     EXPECT_EQ(bar.Canvas().Pixel(bar.Width() / 2, bar.Height() / 2), Main().StyleWindowColour()) << c.name;
+    // The toolbar's icons and highlight suit its colour: dark glyphs on the
+    // light style's pale toolbar, pale ones on the dark styles'.
+    const bool light = c.number == 2;
+    const TBitmap icons = LoadWindowArt(light ? WindowArt::ToolbarIconsLight : WindowArt::ToolbarIcons);
+    EXPECT_TRUE(Main().icon10.Picture().SamePixels(ToolbarIconCell(icons, 9))) << c.name;
+    EXPECT_TRUE(Main().icon5off.Picture().SamePixels(ToolbarIconCell(icons, 17))) << c.name;
+    EXPECT_TRUE(Main().highlight.Picture().SamePixels(
+        LoadWindowArt(light ? WindowArt::ToolbarHighlightLight : WindowArt::ToolbarHighlight)))
+        << c.name;
     EXPECT_EQ(program->FindForm("6")->FormStyle(), fsStayOnTop);
     EXPECT_EQ(program->FindForm("14")->FormStyle(), fsStayOnTop);
   }

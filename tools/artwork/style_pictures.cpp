@@ -18,20 +18,21 @@ struct Tones {
   Rgb rim;          // its outline
   Rgb glyph;        // the arrow itself
   Rgb glare;        // the reflection's brightest tone
-  Rgb base;         // the toolbar it lies on
+  Rgb base;         // the toolbar it lies on: the style's button colour
   Rgb accent;       // the line along the reflection's top
+  Rgb panel;        // the effect panel the arrow lies on: the style's window colour
 };
 
 constexpr Tones kTones[3] = {
     // Charcoal: dark grey with slate-blue light.
-    {"charcoal", {92, 98, 106}, {52, 56, 62}, {30, 32, 36}, {224, 230, 238}, {120, 128, 140}, {62, 62, 62},
-     {104, 124, 150}},
+    {"charcoal", {92, 98, 106}, {52, 56, 62}, {30, 32, 36}, {224, 230, 238}, {120, 128, 140}, {65, 70, 77},
+     {104, 124, 150}, {45, 48, 52}},
     // Slate: pale grey faces with an emerald glyph and glare.
-    {"slate", {246, 248, 249}, {206, 214, 218}, {128, 140, 146}, {26, 128, 88}, {150, 196, 176}, {62, 62, 62},
-     {46, 170, 118}},
+    {"slate", {246, 248, 249}, {206, 214, 218}, {128, 140, 146}, {26, 128, 88}, {150, 196, 176}, {244, 246, 247},
+     {46, 170, 118}, {228, 232, 234}},
     // Obsidian: black glass with a cold blue edge.
-    {"obsidian", {58, 60, 70}, {18, 18, 22}, {6, 6, 8}, {150, 190, 250}, {88, 96, 118}, {62, 62, 62},
-     {60, 120, 200}},
+    {"obsidian", {58, 60, 70}, {18, 18, 22}, {6, 6, 8}, {150, 190, 250}, {88, 96, 118}, {36, 38, 44},
+     {60, 120, 200}, {22, 23, 27}},
 };
 
 int Mix(int a, int b, int t, int scale) { return a + (b - a) * t / scale; }
@@ -62,10 +63,10 @@ TBitmap DrawStyleArrow(int style) {
       if (y < h / 2) c = Mix(c, Rgb{255, 255, 255}, (h / 2 - y) * 3, h * 8);
       const bool edgeX = x == 0 || x == w - 1, edgeY = y == 0 || y == h - 1;
       if (edgeX || edgeY) c = t.rim;
-      // Rounded corners: the corner pixel takes the toolbar's tone, its
-      // neighbours on the rim half of it.
+      // Rounded corners: the corner pixel is half rim, half the panel
+      // the arrow lies on.
       const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
-      if (corner) c = Mix(t.rim, t.base, 1, 2);
+      if (corner) c = Mix(t.rim, t.panel, 1, 2);
       Put(bmp, x, y, c);
     }
   // The arrow: a triangle pointing down, 9 pixels wide and 5 high, centred,

@@ -167,85 +167,98 @@ constexpr Rgb Leaf{120, 196, 120};
 constexpr Rgb Rose{232, 104, 96};
 constexpr Rgb Ink{40, 42, 46};
 
-// A soft dark rim under each glyph so that it reads on the light style too.
-void Glyphs(Layers& l, const Field& shape, Rgb colour) {
-  l.Fill(Grown(shape, 1.2), Ink, 0.35);
+// The tones an icon is drawn in for the toolbar it stands on: the dark
+// styles' toolbar takes pale glyphs with a dark rim, the light style's
+// toolbar dark glyphs with a pale rim, so that each reads on its ground.
+struct IconTones {
+  Rgb fg;       // the glyph itself
+  Rgb detail;   // marks drawn on a glyph (lines on a sheet)
+  Rgb rim;      // the soft edge under each glyph
+  double rimOpacity;
+};
+constexpr IconTones kOnDark{Glyph, Ink, Ink, 0.35};
+constexpr IconTones kOnLight{Rgb{58, 70, 78}, Glyph, Rgb{255, 255, 255}, 0.55};
+
+void Glyphs(Layers& l, const Field& shape, Rgb colour, const IconTones& tones) {
+  l.Fill(Grown(shape, 1.2), tones.rim, tones.rimOpacity);
   l.Fill(shape, colour);
 }
 
-void DrawUndoArrow(Layers& l, bool redo, Rgb colour) {
+void DrawUndoArrow(Layers& l, bool redo, Rgb colour, const IconTones& tones) {
   const double s = redo ? -1 : 1;
   const auto mx = [s](double x) { return s > 0 ? x : 32 - x; };
   const Field arc = Within(Ring(16, 18, 8, 3.2), redo ? LeftOf(16) : RightOf(16));
   const Field arm = Within(Ring(16, 18, 8, 3.2), Below(18));
   const Field tail = Segment(mx(16), 26, mx(12), 26, 3.2);
   const Field head = Triangle(mx(16), 4.5, mx(16), 15.5, mx(9), 10);
-  Glyphs(l, Union({Within(arc, Above(18)), arm, tail, head}), colour);
+  Glyphs(l, Union({Within(arc, Above(18)), arm, tail, head}), colour, tones);
 }
 
-void DrawMagnifier(Layers& l, int kind) {
+void DrawMagnifier(Layers& l, int kind, const IconTones& tones) {
   const Field lens = Ring(13, 13, 8, 3);
   const Field handle = Segment(19, 19, 27, 27, 4.5);
-  Glyphs(l, Union({lens, handle}), Glyph);
+  Glyphs(l, Union({lens, handle}), tones.fg, tones);
   l.Fill(Circle(13, 13, 6.5), Sky, 0.35);
   if (kind == 0) {
-    Glyphs(l, Segment(9.5, 13, 16.5, 13, 2.4), Glyph);
+    Glyphs(l, Segment(9.5, 13, 16.5, 13, 2.4), tones.fg, tones);
   } else if (kind == 2) {
-    Glyphs(l, Union({Segment(9.5, 13, 16.5, 13, 2.4), Segment(13, 9.5, 13, 16.5, 2.4)}), Glyph);
+    Glyphs(l, Union({Segment(9.5, 13, 16.5, 13, 2.4), Segment(13, 9.5, 13, 16.5, 2.4)}), tones.fg, tones);
   } else {
-    Glyphs(l, Frame(9.5, 9.5, 16.5, 16.5, 1, 1.8), Glyph);
+    Glyphs(l, Frame(9.5, 9.5, 16.5, 16.5, 1, 1.8), tones.fg, tones);
   }
 }
 
-TBitmap DrawIcon(int n, bool greyed) {
+TBitmap DrawIcon(int n, bool greyed, const IconTones& tones) {
   Layers l(32, 32);
-  const Rgb fg = greyed ? Shade : Glyph;
+  const Rgb fg = greyed ? Shade : tones.fg;
+  const auto glyphs = [&](const Field& shape, Rgb colour) { Glyphs(l, shape, colour, tones); };
   switch (n) {
     case 1:  // open: a folder
-      Glyphs(l, Union({Box(3, 8, 14, 12, 1.5), Box(3, 10, 27, 26, 2)}), Amber);
+      glyphs(Union({Box(3, 8, 14, 12, 1.5), Box(3, 10, 27, 26, 2)}), Amber);
       l.Fill(Box(6, 14, 29, 26, 2), Rgb{255, 206, 112});
       break;
     case 2:  // save: a disk
-      Glyphs(l, Box(4, 4, 28, 28, 3), Sky);
+      glyphs(Box(4, 4, 28, 28, 3), Sky);
       l.Fill(Box(9, 4, 23, 12, 1), Glyph);
       l.Fill(Box(18, 5.5, 21, 10.5), Ink);
       l.Fill(Box(8, 17, 24, 26, 1), Glyph);
       break;
     case 3:  // copy: two sheets
-      Glyphs(l, Frame(4, 3, 20, 22, 2, 2.4), fg);
-      Glyphs(l, Box(11, 10, 28, 29, 2), fg);
-      l.Fill(Union({Segment(15, 16, 24, 16, 1.6), Segment(15, 20, 24, 20, 1.6), Segment(15, 24, 21, 24, 1.6)}), Ink);
+      glyphs(Frame(4, 3, 20, 22, 2, 2.4), fg);
+      glyphs(Box(11, 10, 28, 29, 2), fg);
+      l.Fill(Union({Segment(15, 16, 24, 16, 1.6), Segment(15, 20, 24, 20, 1.6), Segment(15, 24, 21, 24, 1.6)}),
+             tones.detail);
       break;
     case 4:  // paste: a clipboard
-      Glyphs(l, Box(5, 5, 27, 29, 2.5), Amber);
+      glyphs(Box(5, 5, 27, 29, 2.5), Amber);
       l.Fill(Box(8, 9, 24, 26, 1), Glyph);
       l.Fill(Box(11, 2.5, 21, 8, 1.5), Shade);
       l.Fill(Union({Segment(11, 14, 21, 14, 1.6), Segment(11, 18, 21, 18, 1.6), Segment(11, 22, 18, 22, 1.6)}), Ink);
       break;
     case 5:
-    case 6: DrawUndoArrow(l, n == 6, greyed ? Shade : Leaf); break;
+    case 6: DrawUndoArrow(l, n == 6, greyed ? Shade : Leaf, tones); break;
     case 7:  // crop: two corner brackets
-      Glyphs(l, Union({Segment(9, 3, 9, 23, 3), Segment(9, 23, 29, 23, 3), Segment(3, 9, 23, 9, 3),
-                       Segment(23, 9, 23, 29, 3)}),
+      glyphs(Union({Segment(9, 3, 9, 23, 3), Segment(9, 23, 29, 23, 3), Segment(3, 9, 23, 9, 3),
+                    Segment(23, 9, 23, 29, 3)}),
              fg);
       break;
     case 8:  // modify the source: three sliders
-      Glyphs(l, Union({Segment(5, 8, 27, 8, 2), Segment(5, 16, 27, 16, 2), Segment(5, 24, 27, 24, 2)}), fg);
-      Glyphs(l, Union({Circle(20, 8, 3.6), Circle(10, 16, 3.6), Circle(17, 24, 3.6)}), Amber);
+      glyphs(Union({Segment(5, 8, 27, 8, 2), Segment(5, 16, 27, 16, 2), Segment(5, 24, 27, 24, 2)}), fg);
+      glyphs(Union({Circle(20, 8, 3.6), Circle(10, 16, 3.6), Circle(17, 24, 3.6)}), Amber);
       break;
     case 9:  // drawing parameters: a brush over a palette
-      Glyphs(l, Cut(Circle(14, 18, 11), Circle(19, 23, 3.2)), Amber);
+      glyphs(Cut(Circle(14, 18, 11), Circle(19, 23, 3.2)), Amber);
       l.Fill(Circle(9, 14, 2.4), Rose);
       l.Fill(Circle(14, 10.5, 2.4), Sky);
       l.Fill(Circle(20, 12, 2.4), Leaf);
-      Glyphs(l, Segment(16, 27, 28, 5, 3), fg);
+      glyphs(Segment(16, 27, 28, 5, 3), fg);
       l.Fill(Segment(25.5, 9.5, 28.5, 4, 3.2), Ink);
       break;
     case 10:  // add text: a capital T
-      Glyphs(l, Union({Box(6, 5, 26, 10, 1), Box(13.5, 5, 18.5, 27, 1), Box(11, 24, 21, 27, 0.5)}), fg);
+      glyphs(Union({Box(6, 5, 26, 10, 1), Box(13.5, 5, 18.5, 27, 1), Box(11, 24, 21, 27, 0.5)}), fg);
       break;
     case 11:  // print: a printer with its sheet
-      Glyphs(l, Box(3, 11, 29, 24, 2.5), fg);
+      glyphs(Box(3, 11, 29, 24, 2.5), fg);
       l.Fill(Box(8, 4, 24, 12, 0.5), Glyph);
       l.Fill(Frame(8, 4, 24, 12, 0.5, 1), Shade);
       l.Fill(Box(8, 19, 24, 29, 0.5), Glyph);
@@ -253,23 +266,23 @@ TBitmap DrawIcon(int n, bool greyed) {
       l.Fill(Circle(25, 15, 1.4), Leaf);
       break;
     case 12:  // about: an i in a disc
-      Glyphs(l, Circle(16, 16, 13), Sky);
+      glyphs(Circle(16, 16, 13), Sky);
       l.Fill(Union({Circle(16, 9.5, 2.2), Box(14, 13, 18, 24, 1)}), Glyph);
       break;
     case 13:  // online help: a question mark in a disc
-      Glyphs(l, Circle(16, 16, 13), Leaf);
+      glyphs(Circle(16, 16, 13), Leaf);
       l.Fill(Union({Within(Ring(16, 12, 4.5, 3), Cut(Above(14.5), Within(LeftOf(16), Below(12)))),
                     Segment(16, 16.5, 16, 19, 3), Circle(16, 23.5, 2)}),
              Glyph);
       break;
     case 14:  // a coffee cup with steam
-      Glyphs(l, Union({Box(5, 14, 23, 28, 4), Ring(23, 20, 4, 2.6)}), Glyph);
+      glyphs(Union({Box(5, 14, 23, 28, 4), Ring(23, 20, 4, 2.6)}), tones.fg);
       l.Fill(Box(7, 15, 21, 18, 1), Rgb{150, 96, 60});
-      Glyphs(l, Union({Segment(10, 4, 12, 10, 1.8), Segment(16, 3, 16, 10, 1.8)}), Shade);
+      glyphs(Union({Segment(10, 4, 12, 10, 1.8), Segment(16, 3, 16, 10, 1.8)}), Shade);
       break;
-    case 15: DrawMagnifier(l, 0); break;
-    case 16: DrawMagnifier(l, 1); break;
-    case 17: DrawMagnifier(l, 2); break;
+    case 15: DrawMagnifier(l, 0, tones); break;
+    case 16: DrawMagnifier(l, 1, tones); break;
+    case 17: DrawMagnifier(l, 2, tones); break;
     default: break;
   }
   TBitmap icon = l.ToBitmap();
@@ -309,14 +322,15 @@ TBitmap DrawPane(int w, int h, Rgb top, Rgb bottom, uint64_t seed) {
   return b;
 }
 
-TBitmap DrawHighlight() {
+// A glow that fades out towards the edges, with a faint rim: pale on the
+// dark styles' toolbar, the light style's emerald on its pale one.
+TBitmap DrawHighlight(Rgb glow, Rgb rim) {
   Layers l(48, 48);
-  // A glow that fades out towards the edges, with a faint rim.
   for (int step = 0; step < 12; ++step) {
     const double inset = 2 + step * 1.4;
-    l.Fill(Box(inset, inset, 48 - inset, 48 - inset, 10 - step * 0.6), Rgb{200, 214, 230}, 0.045);
+    l.Fill(Box(inset, inset, 48 - inset, 48 - inset, 10 - step * 0.6), glow, 0.045);
   }
-  l.Fill(Frame(1.5, 1.5, 46.5, 46.5, 9, 1.2), Rgb{220, 230, 240}, 0.45);
+  l.Fill(Frame(1.5, 1.5, 46.5, 46.5, 9, 1.2), rim, 0.45);
   return l.ToBitmap();
 }
 
@@ -486,22 +500,24 @@ TBitmap DrawDonateButton(const std::string& word) {
 
 }  // namespace
 
-TBitmap DrawToolbarIcons() {
+TBitmap DrawToolbarIcons(const IconTones& tones) {
   TBitmap strip(32 * ToolbarIconCount, 32, pf32bit);
   strip.SetAlphaFormat(afDefined);
   const auto put = [&strip](const TBitmap& icon, int cell) {
     for (int y = 0; y < 32; ++y) std::copy_n(icon.ScanLine(y), 32 * 4, strip.ScanLine(y) + cell * 32 * 4);
   };
-  for (int n = 1; n <= 17; ++n) put(DrawIcon(n, false), n - 1);
-  put(DrawIcon(5, true), 17);
-  put(DrawIcon(6, true), 18);
+  for (int n = 1; n <= 17; ++n) put(DrawIcon(n, false, tones), n - 1);
+  put(DrawIcon(5, true, tones), 17);
+  put(DrawIcon(6, true, tones), 18);
   return strip;
 }
 
 TBitmap DrawWindowArt(WindowArt id) {
   switch (id) {
-    case WindowArt::ToolbarIcons: return DrawToolbarIcons();
-    case WindowArt::ToolbarHighlight: return DrawHighlight();
+    case WindowArt::ToolbarIcons: return DrawToolbarIcons(kOnDark);
+    case WindowArt::ToolbarIconsLight: return DrawToolbarIcons(kOnLight);
+    case WindowArt::ToolbarHighlight: return DrawHighlight(Rgb{200, 214, 230}, Rgb{220, 230, 240});
+    case WindowArt::ToolbarHighlightLight: return DrawHighlight(Rgb{46, 170, 118}, Rgb{31, 154, 106});
     case WindowArt::PaneDark: return DrawPane(1920, 1080, Rgb{66, 70, 76}, Rgb{34, 36, 40}, 8101);
     case WindowArt::PaneLight: return DrawPane(1920, 1200, Rgb{226, 232, 230}, Rgb{188, 198, 196}, 8102);
     case WindowArt::SplitBar: return DrawSplitBar();
