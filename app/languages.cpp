@@ -189,9 +189,8 @@ bool SetLanguage(Program& program, const std::string& name) {
   std::string applied = row->Name;
   if (!problem.empty() && applied != "English") {
     // Never empty captions: the reference list stands in.
-    program.App.ShowMessage("The " + std::string(row->Name) + " interface texts cannot be used (" +
-                            ResourceDirectory() + "/languages/" + row->Name + ".txt: " + problem +
-                            "). Artimorphica stays in English.");
+    program.App.ShowMessage(Tr("The {1} interface texts cannot be used ({2}: {3}). Artimorphica stays in English.",
+                               {row->Name, ResourceDirectory() + "/languages/" + row->Name + ".txt", problem}));
     applied = "English";
     try {
       list = WithWebHost(program.Repository().LanguageText(applied));
@@ -201,8 +200,8 @@ bool SetLanguage(Program& program, const std::string& name) {
     }
   }
   if (!problem.empty()) {
-    program.App.ShowMessage("The English interface texts cannot be used (" + ResourceDirectory() +
-                            "/languages/English.txt: " + problem + ").");
+    program.App.ShowMessage(Tr("The English interface texts cannot be used ({1}: {2}).",
+                               {ResourceDirectory() + "/languages/English.txt", problem}));
     return true;
   }
   main.LanguageName = applied;

@@ -476,3 +476,8 @@ class TForm1 : public TForm, public MainWindowLink {
   TImage* cropPicture_ = nullptr;
   int busyFrame_ = 0;
 };
+
+// Refuses a picture beyond the row and column limits with a message, in
+// the interface language, that names what brought it in (a command, a
+// file or an address).
+void RequireSupportedSize(int width, int height, const std::string& what);

@@ -15,9 +15,18 @@
 #include "automation/automation_forms.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
+#include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/jfif.h"
 #include "platform/graphics/picture_io.h"
+#include "platform/ui/messages.h"
+
+void RequireSupportedSize(int width, int height, const std::string& what) {
+  if (width > MaxPictureColumns || height > MaxPictureRows)
+    throw ERangeError(Tr("{1}: a picture of {2} x {3} pixels is beyond the supported {4} x {5}",
+                         {what, std::to_string(width), std::to_string(height), std::to_string(MaxPictureColumns),
+                          std::to_string(MaxPictureRows)}));
+}
 
 namespace {
 
@@ -190,7 +199,7 @@ void TForm1::Openpicture1Click() {
     ShowVeil(false);
     app.ProcessMessages();
     file = ReadPictureFile(chosen->FileName);
-    RequireSupportedSize(file.Picture.Width(), file.Picture.Height(), "Open a picture");
+    RequireSupportedSize(file.Picture.Width(), file.Picture.Height(), Tr("Open a picture"));
   } catch (...) {
     giveUp();
     throw;
@@ -269,7 +278,7 @@ void TForm1::Colleruneimagedepuislepressepapier1Click() {
   ClipboardService& clipboard = *program_.App.GetServices().Clipboard;
   std::optional<TBitmap> pasted = clipboard.HasPicture() ? clipboard.GetPicture() : std::nullopt;
   if (pasted) {
-    RequireSupportedSize(pasted->Width(), pasted->Height(), "Paste image from clipboard");
+    RequireSupportedSize(pasted->Width(), pasted->Height(), Tr("Paste image from clipboard"));
     pasted->SetPixelFormat(pf24bit);
     Image1.SetPicture(std::move(*pasted));
     ImageName = kDefaultImageName;

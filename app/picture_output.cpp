@@ -12,6 +12,7 @@
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "platform/core/errors.h"
+#include "platform/ui/messages.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/jfif.h"
 #include "platform/graphics/picture_io.h"
@@ -156,6 +157,7 @@ void TForm1::EnregistrerenfonddcranWindows1Click() {
   app.ProcessMessages();
   Delay(500);
   if (!desktop.SetWallpaper(path))
-    app.ShowMessage("The picture was saved as " + path +
-                    ", but no known desktop (GNOME, Cinnamon, KDE Plasma or XFCE) took it as its wallpaper.");
+    app.ShowMessage(Tr("The picture was saved as {1}, but no known desktop (GNOME, Cinnamon, KDE Plasma or XFCE) took "
+                       "it as its wallpaper.",
+                       {path}));
 }

@@ -277,7 +277,7 @@ void TForm6::Timer1Timer() {
 }
 
 void TForm6::Button2Click() {
-  if (NoPrinter) throw std::runtime_error("There is no printer to print on.");
+  if (NoPrinter) throw std::runtime_error(Tr("No printer is available: the picture cannot be printed."));
   PrinterService& printer = *program_.App.GetServices().Printer;
   const PrintSizes p = Sizes();
   const TSize preview{Image1.Width(), Image1.Height()};

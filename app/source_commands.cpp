@@ -11,6 +11,7 @@
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "platform/graphics/picture_io.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void TForm1::resizesource(int width, int height) {
   const bool textShown = IsShown(text);
   if (textShown) text->Close();
   if (width > 1 && height > 1) {
-    RequireSupportedSize(width, height, "Resize source image");
+    RequireSupportedSize(width, height, Tr("Resize source image"));
     program_.App.ProcessMessages();
     TBitmap resized(width, height);
     resized.SetPixelFormat(pf24bit);

@@ -35,9 +35,3 @@ TBitmap DownloadedPicture(const std::vector<uint8_t>& body, const std::string& u
   return DecodePicture(body.data(), body.size(), url);
 }
 
-void RequireSupportedSize(int width, int height, const std::string& command) {
-  if (width > MaxPictureColumns || height > MaxPictureRows)
-    throw ERangeError(command + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels is beyond the supported " + std::to_string(MaxPictureColumns) + " x " +
-                      std::to_string(MaxPictureRows));
-}

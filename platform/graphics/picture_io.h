@@ -14,6 +14,3 @@ std::string FileNameOf(const std::string& path);
 // first bytes; anything else (an HTML page) raises EInvalidGraphic
 // "Unrecognized file format!".
 TBitmap DownloadedPicture(const std::vector<uint8_t>& body, const std::string& url);
-// Refuses a picture beyond the row and column limits with a message that
-// names the command.
-void RequireSupportedSize(int width, int height, const std::string& command);

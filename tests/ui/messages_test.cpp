@@ -2,8 +2,10 @@
 // translations, which must cover every interface language.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -111,4 +113,60 @@ TEST(Messages, TheCommittedTopicsCoverEveryLanguage) {
         EXPECT_TRUE(languages.count(language)) << file << " line " << block.Line << ": unknown language " << language;
     }
   }
+}
+
+namespace {
+
+// The text of the string literals that follow `at` in `code` (adjacent
+// literals joined, "\n", "\"" and "\\" undone), or nothing when a
+// literal does not follow.
+std::optional<std::string> LiteralAt(const std::string& code, size_t at) {
+  std::string text;
+  bool any = false;
+  for (;;) {
+    while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at]))) ++at;
+    if (at >= code.size() || code[at] != '"') break;
+    any = true;
+    for (++at; at < code.size() && code[at] != '"'; ++at) {
+      if (code[at] == '\\' && at + 1 < code.size()) {
+        ++at;
+        text += code[at] == 'n' ? '\n' : code[at];
+      } else {
+        text += code[at];
+      }
+    }
+    ++at;
+  }
+  return any ? std::optional<std::string>(text) : std::nullopt;
+}
+
+}  // namespace
+
+// A message passed to Tr without a block in a topic file reads in English
+// in every language: each one the program's code names has its block.
+TEST(Messages, EveryMessageTheCodeNamesHasACatalogueEntry) {
+  const std::filesystem::path resources = AM_RESOURCE_DIR;
+  std::set<std::string> catalogue;
+  for (const auto& entry : std::filesystem::directory_iterator(resources / "messages"))
+    if (entry.path().extension() == ".txt")
+      for (const MessageBlock& block : ParseMessageTopic(ReadAll(entry.path())).Blocks) catalogue.insert(block.English);
+  int named = 0;
+  for (const char* folder : {"app", "panel", "automation", "links", "platform", "imaging", "effects"}) {
+    const std::filesystem::path root = resources.parent_path() / folder;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string code = ReadAll(entry.path());
+      for (size_t at = code.find("Tr("); at != std::string::npos; at = code.find("Tr(", at + 3)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) continue;
+        const std::optional<std::string> message = LiteralAt(code, at + 3);
+        if (!message) continue;
+        ++named;
+        EXPECT_TRUE(catalogue.count(*message)) << entry.path().filename().string() << ": no topic file holds \""
+                                               << *message << "\"";
+      }
+    }
+  }
+  EXPECT_GT(named, 20) << "the code's messages were not found";
 }
