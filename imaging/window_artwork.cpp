@@ -25,7 +25,8 @@ const char* WindowArtFileName(WindowArt id) {
 
 bool WindowArtHasAlpha(WindowArt id) {
   return id == WindowArt::ToolbarIcons || id == WindowArt::ToolbarHighlight || id == WindowArt::ToolbarIconsLight ||
-         id == WindowArt::ToolbarHighlightLight || id == WindowArt::HandCursor;
+         id == WindowArt::ToolbarHighlightLight || id == WindowArt::HandCursor || id == WindowArt::DonateButton ||
+         id == WindowArt::DonateButtonFrench;
 }
 
 std::vector<WindowArt> AllWindowArt() {

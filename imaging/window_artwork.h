@@ -22,7 +22,7 @@ enum class WindowArt {
   HandCursor,       // 32 x 32, pf32bit, hot spot in the middle
   // The small windows' pictures.
   AboutLogo,        // 285 x 110 on white: the about banner's logo
-  DonateButton,     // 180 x 44 on white: the donation window's button
+  DonateButton,     // 180 x 44, pf32bit: the donation window's button
   DonateButtonFrench,
 };
 constexpr int WindowArtCount = 12;

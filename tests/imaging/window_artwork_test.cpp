@@ -129,3 +129,16 @@ TEST(WindowArtwork, EachStylesToolbarPicturesBelongOnItsToolbar) {
     for (int n = 0; n < 17; ++n) EXPECT_GE(Contrast(ToolbarIconCell(icons, n), toolbar), 40) << "icon " << n + 1;
   }
 }
+
+// The donation buttons are rounded: their corners must let the window's
+// colour through, or a white box shows around them in the dark styles.
+TEST(WindowArtwork, TheDonationButtonsCornersAreTransparent) {
+  for (WindowArt id : {WindowArt::DonateButton, WindowArt::DonateButtonFrench}) {
+    const TBitmap b = LoadWindowArt(id);
+    ASSERT_EQ(b.PixelFormat(), pf32bit) << WindowArtFileName(id);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{b.Width() - 1, 0}, std::pair{0, b.Height() - 1},
+                               std::pair{b.Width() - 1, b.Height() - 1}})
+      EXPECT_EQ(b.ScanLine(y)[x * 4 + 3], 0) << WindowArtFileName(id) << " at " << x << "," << y;
+    EXPECT_EQ(b.ScanLine(b.Height() / 2)[b.Width() / 2 * 4 + 3], 255) << WindowArtFileName(id);
+  }
+}

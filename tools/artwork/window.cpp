@@ -495,7 +495,8 @@ TBitmap DrawDonateButton(const std::string& word) {
   Lettering(word, 0, 0, 12, 2.2, 3.5, &width);
   const double left = 52 + (118 - width) / 2;
   l.Fill(Lettering(word, left, 16, 12, 2.2, 3.5, nullptr), Rgb{24, 40, 96});
-  return OnWhite(l);
+  // Its rounded corners show the window's own colour in every style.
+  return l.ToBitmap();
 }
 
 }  // namespace
