@@ -54,42 +54,45 @@ void DrawDabs(RenderContext& ctx, TBitmap& dst) {
 
 namespace painting2 {
 
+// Without a branch on the joins, which are a coin toss on a textured picture:
+// a pixel left out adds nothing and keeps its value, and a block of one
+// comes back as it was.
+void AverageBlockRow(uint8_t* top, uint8_t* bottom, int width, int offset, int blending) {
+  // q = sum div n for sums up to 4 x 255: sum x (65536 div n, rounded up) shr 16.
+  static constexpr uint32_t Reciprocal[5] = {0, 65536, 32768, 21846, 16384};
+  for (int j = 0; j <= width / 2 - 2; ++j) {
+    const int x = 2 * j + offset;
+    uint8_t* p0 = top + x * 3;
+    uint8_t* p1 = p0 + 3;
+    uint8_t* p2 = bottom + x * 3;
+    uint8_t* p3 = p2 + 3;
+    const int bar = blending + (p0[0] + p0[1] + p0[2]) / 30 - 25;
+    const auto joins = [&](const uint8_t* p) {
+      return static_cast<int>(std::max({2 * std::abs(p[2] - p0[2]), std::abs(p[1] - p0[1]), std::abs(p[0] - p0[0])}) < bar);
+    };
+    const int j1 = joins(p1), j2 = joins(p2), j3 = joins(p3);
+    const int n = 1 + j1 + j2 + j3;
+    const uint32_t r = Reciprocal[n];
+    for (int c = 0; c < 3; ++c) {
+      const int sum = p0[c] + (p1[c] & -j1) + (p2[c] & -j2) + (p3[c] & -j3);
+      int q = static_cast<int>(static_cast<uint32_t>(sum) * r >> 16);
+      // Rounded to nearest, an exact half going down.
+      q += sum - q * n > n / 2;
+      const uint8_t v = static_cast<uint8_t>(std::min(q, 255));
+      p0[c] = v;
+      p1[c] = j1 ? v : p1[c];
+      p2[c] = j2 ? v : p2[c];
+      p3[c] = j3 ? v : p3[c];
+    }
+  }
+}
+
 void AverageBlocks(TBitmap& bmp, int offset, int blending) {
   const int w = bmp.Width(), h = bmp.Height();
   // The blocks of one pass do not overlap: rows of blocks on all threads.
   ParallelRows(std::max(h / 2 - 1, 0), 16, [&](int firstBlockRow, int endBlockRow) {
-  for (int i = firstBlockRow; i < endBlockRow; ++i) {
-    uint8_t* top = bmp.ScanLine(2 * i + offset);
-    uint8_t* bottom = bmp.ScanLine(2 * i + offset + 1);
-    for (int j = 0; j <= w / 2 - 2; ++j) {
-      const int x = 2 * j + offset;
-      uint8_t* px[4] = {top + x * 3, top + x * 3 + 3, bottom + x * 3, bottom + x * 3 + 3};
-      const uint8_t* a = px[0];
-      const int bar = blending + (a[0] + a[1] + a[2]) / 30 - 25;
-      bool joined[4] = {true, false, false, false};
-      int n = 1;
-      for (int k = 1; k < 4; ++k) {
-        const uint8_t* p = px[k];
-        const int dist = std::max({2 * std::abs(p[2] - a[2]), std::abs(p[1] - a[1]), std::abs(p[0] - a[0])});
-        if (dist < bar) {
-          joined[k] = true;
-          ++n;
-        }
-      }
-      if (n == 1) continue;
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int k = 0; k < 4; ++k)
-          if (joined[k]) sum += px[k][c];
-        // Rounded to nearest, an exact half going down.
-        int q = sum / n;
-        if (sum % n > n / 2) ++q;
-        const uint8_t v = static_cast<uint8_t>(std::min(q, 255));
-        for (int k = 0; k < 4; ++k)
-          if (joined[k]) px[k][c] = v;
-      }
-    }
-  }
+    for (int i = firstBlockRow; i < endBlockRow; ++i)
+      AverageBlockRow(bmp.ScanLine(2 * i + offset), bmp.ScanLine(2 * i + offset + 1), w, offset, blending);
   });
 }
 

@@ -29,6 +29,11 @@ namespace painting2 {
 // distance is below `blending` + (its red + green + blue) div 30 - 25.
 void AverageBlocks(TBitmap& bmp, int offset, int blending);
 
+// The same for one row of blocks: rows `top` and `bottom` of a picture
+// `width` pixels wide. Cartoon 1's smoothing is this averaging with
+// blending 40.
+void AverageBlockRow(uint8_t* top, uint8_t* bottom, int width, int offset, int blending);
+
 }  // namespace painting2
 
 extern const EffectDescriptor Painting2Effect;

@@ -5,6 +5,7 @@
 
 #include "effects/captions.h"
 #include "effects/chains.h"
+#include "effects/painting/painting2.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
@@ -22,7 +23,7 @@ inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Stage 2: 36 passes of 2 x 2 block averaging on alternating grids; a
 // block's pixels join its top-left one when their colours are close,
-// closer still in dark blocks.
+// closer still in dark blocks: Painting 2's averaging at blending 40.
 void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height();
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, 35, 2, 3);
@@ -32,44 +33,8 @@ void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
     // The blocks of one pass do not overlap: rows of blocks on all threads,
     // the event loop run on this one once a row of blocks as before.
     ParallelRowsReported(std::max(h / 2 - 1, 0), 8, [&](int firstRow, int endRow) {
-    for (int j = firstRow; j < endRow; ++j) {
-      uint8_t* row0 = bmp.ScanLine(2 * j + o);
-      uint8_t* row1 = bmp.ScanLine(2 * j + o + 1);
-      for (int i = 0; i <= w / 2 - 2; ++i) {
-        const int c0 = 3 * (2 * i + o);
-        uint8_t* px[4] = {row0 + c0, row0 + c0 + 3, row1 + c0, row1 + c0 + 3};
-        const uint8_t* a = px[0];
-        const int t = (a[0] + a[1] + a[2]) / 30 - 25 + 40;
-        bool joined[4] = {true, false, false, false};
-        int k = 1;
-        for (int q = 1; q < 4; ++q) {
-          const uint8_t* b = px[q];
-          const int dist = std::max(2 * std::abs(b[2] - a[2]), std::max(std::abs(b[1] - a[1]), std::abs(b[0] - a[0])));
-          if (dist < t) {
-            joined[q] = true;
-            ++k;
-          }
-        }
-        if (k == 1) continue;
-        for (int c = 0; c < 3; ++c) {
-          int sum = 0;
-          for (int q = 0; q < 4; ++q)
-            if (joined[q]) sum += px[q][c];
-          // The mean rounded up when the remainder passes half the count:
-          // never for two pixels, at 2 of 3, at 3 of 4 (constant divisors).
-          int m;
-          if (k == 2)
-            m = sum / 2;
-          else if (k == 3)
-            m = sum / 3 + (sum % 3 > 1);
-          else
-            m = sum / 4 + (sum % 4 > 2);
-          if (m > 255) m = 255;
-          for (int q = 0; q < 4; ++q)
-            if (joined[q]) px[q][c] = static_cast<uint8_t>(m);
-        }
-      }
-    }
+      for (int j = firstRow; j < endRow; ++j)
+        painting2::AverageBlockRow(bmp.ScanLine(2 * j + o), bmp.ScanLine(2 * j + o + 1), w, o, 40);
     }, [&](int) {
       ctx.ProcessMessages();
       return false;

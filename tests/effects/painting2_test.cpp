@@ -2,6 +2,9 @@
 // and the chains of effects 5, 6 and 7.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "effects/registry.h"
 #include "effects/painting/painting2.h"
 #include "platform/core/random.h"
@@ -18,7 +21,65 @@ bool AllWhite(const TBitmap& b) {
   return true;
 }
 
+// The block averaging as first written, block by block with the joins as
+// branches: the reference for the fast form.
+void PlainAverageBlocks(TBitmap& bmp, int offset, int blending) {
+  const int w = bmp.Width(), h = bmp.Height();
+  for (int i = 0; i < h / 2 - 1; ++i) {
+    uint8_t* top = bmp.ScanLine(2 * i + offset);
+    uint8_t* bottom = bmp.ScanLine(2 * i + offset + 1);
+    for (int j = 0; j <= w / 2 - 2; ++j) {
+      const int x = 2 * j + offset;
+      uint8_t* px[4] = {top + x * 3, top + x * 3 + 3, bottom + x * 3, bottom + x * 3 + 3};
+      const uint8_t* a = px[0];
+      const int bar = blending + (a[0] + a[1] + a[2]) / 30 - 25;
+      bool joined[4] = {true, false, false, false};
+      int n = 1;
+      for (int k = 1; k < 4; ++k) {
+        const uint8_t* p = px[k];
+        const int dist = std::max({2 * std::abs(p[2] - a[2]), std::abs(p[1] - a[1]), std::abs(p[0] - a[0])});
+        if (dist < bar) {
+          joined[k] = true;
+          ++n;
+        }
+      }
+      if (n == 1) continue;
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k)
+          if (joined[k]) sum += px[k][c];
+        int q = sum / n;
+        if (sum % n > n / 2) ++q;
+        const uint8_t v = static_cast<uint8_t>(std::min(q, 255));
+        for (int k = 0; k < 4; ++k)
+          if (joined[k]) px[k][c] = v;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+// The fast averaging against the plain one on photographs, pass after pass
+// on alternating grids as the effects run it, from a blending that joins
+// little to one that joins nearly everything (Cartoon 1 uses 40); odd sizes
+// leave a last row and column outside every block.
+TEST(Painting2Blocks, TheFastAveragingGivesThePlainOnesPixels) {
+  const struct {
+    const char* photo;
+    int w, h, blending;
+  } cases[] = {{"coffee.png", 161, 97, 0}, {"coffee.png", 161, 97, 40}, {"astronaut.png", 120, 121, 40},
+               {"chelsea.png", 96, 80, 110}, {"camera.png", 75, 64, 255}};
+  for (const auto& c : cases) {
+    TBitmap fast = PhotoCrop(c.photo, 40, 30, c.w, c.h);
+    TBitmap plain(fast);
+    for (int pass = 0; pass < 12; ++pass) {
+      painting2::AverageBlocks(fast, pass % 2, c.blending);
+      PlainAverageBlocks(plain, pass % 2, c.blending);
+      ASSERT_TRUE(fast.SamePixels(plain)) << c.photo << " blending " << c.blending << " pass " << pass;
+    }
+  }
+}
 
 // One 2 x 2 block; the top-left pixel a = (100, 100, 100) sets the bar
 // blending + 300 div 30 - 25 = blending - 15. Distances weigh red twice.
