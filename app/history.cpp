@@ -33,6 +33,7 @@ void TForm1::DiscardRedoTail() {
   std::fill(HistoryKinds.begin() + HistoryIndex + 1, HistoryKinds.end(), 0);
   SourceShots.resize(static_cast<size_t>(SourceShotIndex + 1));
   SourceShotNames.resize(SourceShots.size());
+  SourceShotDpis.resize(SourceShots.size());
   ResultShots.resize(static_cast<size_t>(ResultShotIndex + 1));
   ResultShotNames.resize(ResultShots.size());
   EnableRedo(false);
@@ -51,6 +52,7 @@ void TForm1::SaveToHistory(int kind) {
     ++SourceShotIndex;
     SourceShots.push_back(std::move(shot));
     SourceShotNames.push_back(ImageName);
+    SourceShotDpis.push_back(Dpi);
     ComputeAverageColour(program_.Context(), Image1.Picture());
   } else {
     ++ResultShotIndex;
@@ -91,6 +93,7 @@ void TForm1::CleanHistory() {
   int& index = kind == 1 ? SourceShotIndex : ResultShotIndex;
   shots.erase(shots.begin());
   names.erase(names.begin());
+  if (kind == 1) SourceShotDpis.erase(SourceShotDpis.begin());
   --index;
   --HistoryIndex;
 }
@@ -99,6 +102,7 @@ void TForm1::RestoreShot(int kind, SnapshotPrefetch& prefetch) {
   if (kind == 1) {
     Image1.SetPicture(prefetch.Take(SourceShots[SourceShotIndex]));
     ImageName = SourceShotNames[SourceShotIndex];
+    Dpi = SourceShotDpis[SourceShotIndex];
     ComputeAverageColour(program_.Context(), Image1.Picture());
   } else {
     Image2.SetPicture(prefetch.Take(ResultShots[ResultShotIndex]));
@@ -169,12 +173,12 @@ void TForm1::Annuler1Click() {
   if (program_.Run.Busy) return;
   undo();
   CenterImages();
-  ResetPanelPreview(500);
+  CentrePanelPreview();
 }
 
 void TForm1::Rtablir1Click() {
   if (program_.Run.Busy) return;
   redo();
   CenterImages();
-  ResetPanelPreview(500);
+  CentrePanelPreview();
 }

@@ -171,6 +171,7 @@ class TForm1 : public TForm, public MainWindowLink {
   bool PictureSizesDiffer() const override;
   void ArmRun(int milliseconds) override;
   void ActivateMainWindow() override;
+  void BringMainWindowForward() override;
   int StoredFrameType() const override { return FrameType; }
   void StoreFrameType(int type) override { FrameType = type; }
   void ResultFramed(int width, int height) override;
@@ -178,6 +179,7 @@ class TForm1 : public TForm, public MainWindowLink {
   void PutPicture(int kind, const TBitmap& picture) override;
   void PutBatchPicture(TBitmap&& picture, const std::string& path) override;
   std::string OpenedFileName() const override { return OpenPictureDialog1.FileName; }
+  void WriteStatusLine(const std::string& name) override { StatusLineWith(name); }
   void SetOpenedFileName(const std::string& path) override { OpenPictureDialog1.FileName = path; }
   void RecordSnapshot(int kind) override { SaveToHistory(kind); }
   void TurnPictures(bool right) override;
@@ -356,6 +358,9 @@ class TForm1 : public TForm, public MainWindowLink {
   // JPEG snapshots of each kind, oldest first, with their names.
   std::vector<Snapshot> SourceShots, ResultShots;
   std::vector<std::string> SourceShotNames, ResultShotNames;
+  // The resolution each source snapshot was taken at: an undo back to
+  // another picture brings its resolution back with its name.
+  std::vector<int> SourceShotDpis;
   int SourceShotIndex = -1, ResultShotIndex = -1;
   // The pictures the next Undo and Redo restore, decoded ahead.
   SnapshotPrefetch UndoPrefetch, RedoPrefetch;
@@ -370,8 +375,10 @@ class TForm1 : public TForm, public MainWindowLink {
   void Rtablir1Click();
   void EnableUndo(bool on);
   void EnableRedo(bool on);
-  // Re-arms the effect panel's preview after the source changed.
+  // Re-arms the effect panel's preview after the source changed: at 100 %
+  // and centred, or centred at the zoom it has.
   void ResetPanelPreview(int interval);
+  void CentrePanelPreview();
 
   // --- pictures in (picture_input.cpp) ---
   // The open and save dialogs: the chosen file name stays after a command.

@@ -14,6 +14,13 @@ bool TForm1::PictureSizesDiffer() const {
 void TForm1::ArmRun(int milliseconds) { Timer1.SetInterval(milliseconds); }
 void TForm1::ActivateMainWindow() { Activate(); }
 
+void TForm1::BringMainWindowForward() {
+  SetFormStyle(fsStayOnTop);
+  BringToFront();
+  Panel1.SetFocus();
+  SetFormStyle(fsNormal);
+}
+
 void TForm1::ResultFramed(int width, int height) {
   ResultWidth = width;
   ResultHeight = height;

@@ -340,7 +340,10 @@ void TForm1::CropEnd(TImage& pane, int x, int y) {
     SaveToHistory(sourcePane ? 1 : 2);
     if (sourcePane) {
       const TForm4* window = program_.Form4Ptr();
-      if (EffectPanelLink* panel = program_.EffectPanel(); panel && window && window->Visible()) panel->ArmPreview(500);
+      if (EffectPanelLink* panel = program_.EffectPanel()) {
+        panel->CentrePreviewPan();
+        if (window && window->Visible()) panel->ArmPreview(500);
+      }
     }
   } else {
     pane.PictureChanged();

@@ -90,6 +90,13 @@ void TForm1::ResetPanelPreview(int interval) {
   }
 }
 
+void TForm1::CentrePanelPreview() {
+  if (EffectPanelLink* panel = program_.EffectPanel()) {
+    panel->CentrePreviewPan();
+    panel->ArmPreview(500);
+  }
+}
+
 void TForm1::ReadPaneSizes() {
   SourceWidth = Image1.Width();
   SourceHeight = Image1.Height();

@@ -93,7 +93,7 @@ void TForm1::Invert1Execute() {
   NegativeImages();
   SaveToHistory(1);
   SaveToHistory(2);
-  ResetPanelPreview(500);
+  if (EffectPanelLink* panel = program_.EffectPanel()) panel->ArmPreview(500);
 }
 
 void TForm1::Automaticcontrast1Click() {
@@ -109,7 +109,7 @@ void TForm1::Automaticcontrast1Click() {
   program_.Run.Busy = false;
   program_.App.Screen().SetCursor(crDefault);
   SaveToHistory(1);
-  if (IsShown(program_.Form4Ptr())) ResetPanelPreview(100);
+  if (EffectPanelLink* panel = program_.EffectPanel(); panel && IsShown(program_.Form4Ptr())) panel->ArmPreview(100);
 }
 
 void TForm1::SwapImages() {

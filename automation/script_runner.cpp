@@ -286,7 +286,10 @@ bool ResizePane(AutomationHost& program, int kind, int w, int h) {
 void TForm14::resizeleftimage(int w, int h) {
   if (!ResizePane(program_, 1, w, h)) return;
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->PreviewOriginFor(w);
-  program_.MainWindow().RecordSnapshot(1);
+  MainWindowLink& main = program_.MainWindow();
+  // Named as the resize command names it: by the file it was opened from.
+  if (const std::string file = main.OpenedFileName(); !file.empty()) main.WriteStatusLine(file);
+  main.RecordSnapshot(1);
 }
 
 void TForm14::resizerightimage(int w, int h) {

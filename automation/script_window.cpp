@@ -146,7 +146,7 @@ void TForm14::Addcurrenteffect1Click() {
   for (int slot = 0; slot < 5; ++slot)
     if (std::optional<int> value = panel->ShownSlider(slot)) values[slot] = std::to_string(*value);
   const int row = StringGrid1.Row();
-  WriteLine(row, panel->SelectedRowText(), values, panel->ChosenEffect());
+  WriteLine(row, panel->ChosenEffectText(), values, panel->ChosenEffect());
   if (row < LastMovingRow) StringGrid1.SetRow(row + 1);
 }
 

@@ -53,6 +53,9 @@ class MainWindowLink {
   virtual void ArmRun(int milliseconds) = 0;
   // Brings the main window to the front and gives it the focus.
   virtual void ActivateMainWindow() = 0;
+  // Brings the main window to the front for a moment: on top of the
+  // others, its toolbar focused, then a normal window again.
+  virtual void BringMainWindowForward() = 0;
   // The frame type the frames dialog shows and the finishing pass uses.
   virtual int StoredFrameType() const = 0;
   virtual void StoreFrameType(int type) = 0;
@@ -74,6 +77,8 @@ class MainWindowLink {
   virtual void PutBatchPicture(TBitmap&& picture, const std::string& path) = 0;
   // The Open dialog's file name ("" when none).
   virtual std::string OpenedFileName() const = 0;
+  // The status line naming `name`, with the source's size and resolution.
+  virtual void WriteStatusLine(const std::string& name) = 0;
   virtual void SetOpenedFileName(const std::string& path) = 0;
   // Records an undo snapshot of the source (1) or the result (2).
   virtual void RecordSnapshot(int kind) = 0;
@@ -198,6 +203,9 @@ class EffectPanelLink : public SettingsHolder {
   virtual void ArmPreview(int milliseconds) = 0;
   // A new source picture: the preview's window back to 100 %, centred on it.
   virtual void CentrePreviewWindow() = 0;
+  // The source changed: the preview's window centred on it, at the zoom it
+  // has, and its raw square shown.
+  virtual void CentrePreviewPan() = 0;
   // The user has collapsed the panel into its thumbnail.
   virtual bool Docked() const = 0;
   // Collapses the panel into its thumbnail again.
@@ -251,9 +259,10 @@ class EffectPanelDriver {
   virtual ~EffectPanelDriver() = default;
   // The panel's window (shown, hidden, placed, made see-through, modal).
   virtual TForm& Window() = 0;
-  // The chosen effect, and the list text of the list's selected row.
+  // The chosen effect, and its list text: the selected row's when that row
+  // holds the effect, else the text of the effect's own row.
   virtual int ChosenEffect() const = 0;
-  virtual std::string SelectedRowText() const = 0;
+  virtual std::string ChosenEffectText() const = 0;
   // The list row of an effect.
   virtual int RowOfEffect(int effect) const = 0;
   // The list's selected row becomes `row` without a click, and with the

@@ -125,6 +125,10 @@ void TForm4::Edit1Change() {
     throw;
   }
   loadingSliders_ = false;
+  // A value out of range that clamps to the position the slider already
+  // had runs no change handler: it is stored here, so that what the slider
+  // shows is what runs and what a parameter file saves.
+  for (int slot = 0; slot < ParamSlotCount; ++slot) EffectParams[CurrentEffect][slot] = Slider(slot).Position();
   if (int minSlot = 0, maxSlot = 0; pe::MinMaxPair(CurrentEffect, minSlot, maxSlot) &&
                                     Slider(maxSlot).Position() < Slider(minSlot).Position())
     Slider(minSlot).SetPosition(Slider(maxSlot).Position());

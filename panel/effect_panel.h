@@ -71,7 +71,6 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TCheckBox CheckBox3{this, "CheckBox3"};  // paper texture
   TLabel Label12{this, "Label12"};         // also the tile number
   TComboBox ComboBox2{this, "ComboBox2"};  // texture strength
-  TEdit Edit2{this, "Edit2"};              // texture number
   TUpDown UpDown1{this, "UpDown1"};        // texture 0..9
   TCheckBox CheckBox1{this, "CheckBox1"};  // add frame
   TLabel Label13{this, "Label13"};
@@ -140,6 +139,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   bool AddTextChosen() const override { return CheckBox4.Checked(); }
   void ArmPreview(int milliseconds) override { Timer1.SetInterval(milliseconds); }
   void CentrePreviewWindow() override;
+  void CentrePreviewPan() override;
   bool Docked() const override { return PanelDocked; }
   void Collapse() override { Image7Click(); }
   void RaiseUndocked() override;
@@ -171,7 +171,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   // EffectPanelDriver (effect_panel_driver.cpp)
   TForm& Window() override { return *this; }
   int ChosenEffect() const override { return CurrentEffect; }
-  std::string SelectedRowText() const override;
+  std::string ChosenEffectText() const override;
   int RowOfEffect(int effect) const override { return EffectRow(effect); }
   void HighlightRow(int row) override;
   void ClickSelectedRow() override { ListBox1Click(); }
@@ -283,6 +283,9 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void FirstActivationSteps();
   // The source's square at the pan offset, raw, in the preview picture.
   void ShowRawWindow(int side);
+  // The window back inside the source, which may have shrunk under it (a
+  // crop, a turn, an undo): beyond the source there is only white.
+  void KeepPreviewWindowInside();
   // The preview's steps: the window cut from a pane at the pan offset, the
   // raw window stretched into the picture, the rendering shown.
   TBitmap CutPreviewWindow(const TBitmap& pane) const;

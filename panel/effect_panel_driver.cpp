@@ -4,8 +4,12 @@
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
 
-std::string TForm4::SelectedRowText() const {
-  const int row = ListBox1.ItemIndex();
+std::string TForm4::ChosenEffectText() const {
+  // A row highlighted but never committed (a hover in the open list) names
+  // another effect than the one a line would run.
+  int row = ListBox1.ItemIndex();
+  if (row < 0 || row >= ListBox1.Count() || IsHeadingRow(row) || RowEffect(row) != CurrentEffect)
+    row = EffectRow(CurrentEffect);
   return row >= 0 && row < ListBox1.Count() ? ListBox1.Items()[row] : std::string();
 }
 

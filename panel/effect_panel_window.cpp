@@ -29,7 +29,9 @@ constexpr int kBar = 26;
 constexpr int kPreviewLeft = 10, kPreviewTop = kBar + 45;
 constexpr int kSlotTop = kBar + 45, kSlotStep = 46;
 constexpr int kClientWidth = 502, kClientHeight = kBar + 513;
-constexpr int kBrushButtonWidth = 140;
+// The brush buttons fit beside the options within the panel's 530 pixels;
+// a caption too long for one line takes two.
+constexpr int kBrushButtonWidth = 83, kBrushButtonHeight = 26;
 // Where the controls beside the option labels start: the longest
 // translations ("Aggiungi una cornice") end before it.
 constexpr int kOptionControls = 170;
@@ -124,6 +126,7 @@ void TForm4::LayOut() {
   TrackBar6.SetRange(25, 100);
   TrackBar6.SetPosition(25);
   TrackBar6.Frequency = 10;
+  TrackBar6.TickStyle = tsNone;
   TrackBar6.SetHint("100%");
   TrackBar6.SetCursor(crHandPoint);
   TrackBar6.SetShowHint(true);
@@ -191,12 +194,10 @@ void TForm4::LayOut() {
   ComboBox2.SetBounds(kOptionControls, optionsTop + 28 - 3, 144, 22);
   ComboBox2.SetEnabled(false);
   ComboBox2.OnChange = [this] { ComboBox2Change(); };
-  Edit2.SetBounds(kOptionControls + 148, optionsTop + 28 - 3, 26, 22);
-  Edit2.ReadOnly = true;
-  UpDown1.SetBounds(kOptionControls + 174, optionsTop + 28 - 3, 34, 22);
+  // The arrows alone: the texture label carries the tile's number.
+  UpDown1.SetBounds(kOptionControls + 150, optionsTop + 28 - 3, 34, 22);
   UpDown1.Orientation = udHorizontal;
   UpDown1.SetRange(0, 9);
-  UpDown1.SetAssociate(&Edit2);
   UpDown1.OnClick = [this](TUDBtnType) { UpDown1Click(); };
   UpDown1.OnMouseUp = [this](TMouseButton, TShiftState, int, int) { UpDown1MouseUp(); };
   Button2.SetCaption("...");
@@ -208,13 +209,17 @@ void TForm4::LayOut() {
   CheckBox5.SetCaption("Use custom brush");
   CheckBox5.Hide();
   spSkinButton1.SetCaption("Load custom brush");
-  // The captions need this width in the styles' button font; the panel
-  // widens by it for the effects that show the buttons.
-  spSkinButton1.SetBounds(442, optionsTop, kBrushButtonWidth, 24);
+  spSkinButton1.SetBounds(442, optionsTop - 1, kBrushButtonWidth, kBrushButtonHeight);
   spSkinButton1.OnClick = [this] { spSkinButton1Click(); };
   spSkinButton1.Hide();
   spSkinButton2.SetCaption("Reset brush");
-  spSkinButton2.SetBounds(442, optionsTop + 28, kBrushButtonWidth, 24);
+  spSkinButton2.SetBounds(442, optionsTop + 27, kBrushButtonWidth, kBrushButtonHeight);
+  for (TButton* button : {&spSkinButton1, &spSkinButton2}) {
+    TFont font = button->Font();
+    font.Name = "Arial";
+    font.Height = -11;
+    button->SetFont(font);
+  }
   spSkinButton2.OnClick = [this] { spSkinButton2Click(); };
   spSkinButton2.Hide();
   CheckBox6.SetCaption("X 2");
@@ -333,15 +338,13 @@ void TForm4::StyleChanged() {
   const bool charcoal = CharcoalStyle();
   // The arrows stand at the end of the box, below the menu bar.
   for (TImage* arrow : {&Image5, &Image3, &Image9}) arrow->SetBounds(431, kBar + 14, 17, 19);
-  // The boxes keep a field and a text colour of their own in every style.
-  for (TEdit* edit : {&Edit1, &Edit2}) {
-    edit->SetColor(charcoal ? RGB(35, 35, 35) : clWhite);
-    TFont font = edit->Font();
-    font.Name = "Arial";
-    font.Height = -12;
-    font.Color = charcoal ? clWhite : clBlack;
-    edit->SetFont(font);
-  }
+  // The box keeps a field and a text colour of its own in every style.
+  Edit1.SetColor(charcoal ? RGB(35, 35, 35) : clWhite);
+  TFont font = Edit1.Font();
+  font.Name = "Arial";
+  font.Height = -12;
+  font.Color = charcoal ? clWhite : clBlack;
+  Edit1.SetFont(font);
   ListBox1.SetColor(ListPaletteOf(program_.MainWindow().AppliedStyleName()).Row);
   ListBox1.Invalidate();
 }
@@ -386,7 +389,14 @@ void TForm4::FormActivate() {
   BringToFront();
 }
 
+void TForm4::KeepPreviewWindowInside() {
+  const TBitmap& source = program_.MainWindow().SourcePicture();
+  PreviewPanX = std::max(std::min(PreviewPanX, source.Width() - PreviewWindowWidth), 0);
+  PreviewPanY = std::max(std::min(PreviewPanY, source.Height() - PreviewWindowHeight), 0);
+}
+
 void TForm4::ShowRawWindow(int side) {
+  KeepPreviewWindowInside();
   const TBitmap& source = program_.MainWindow().SourcePicture();
   TBitmap& preview = Image2.Picture();
   const int w = std::min({side, source.Width() - PreviewPanX, preview.Width() - 1});
@@ -405,6 +415,8 @@ void TForm4::FormShow() {
   StyleChanged();
   const int screenHeight = program_.App.Screen().Height;
   if (Top() + 600 > screenHeight) SetTop(std::max(screenHeight - 600, 0));
+  program_.MainWindow().BringMainWindowForward();
+  program_.App.ProcessMessages();
   const bool raw = !(program_.Context().ManualBrushActive() && !pe::NeedsEqualSizes(CurrentEffect));
   if (raw) ShowRawWindow(198);
   Go_Button.SetFocus();
@@ -435,10 +447,6 @@ void TForm4::FitToTexts() {
   // The view sets a caption a few per cent wider than the canvas measures
   // it: the manual brush's long translations ("Manuaalinen sivellin") get room.
   Button4.SetWidth(std::max(150, WidthForCaption(Button4)));
-  const int brushButtons =
-      std::max({kBrushButtonWidth, WidthForCaption(spSkinButton1), WidthForCaption(spSkinButton2)});
-  spSkinButton1.SetWidth(brushButtons);
-  spSkinButton2.SetWidth(brushButtons);
   if (!Panel1.Visible()) SetClientWidth(WidthFor(CurrentEffect));
 }
 
@@ -662,6 +670,7 @@ void TForm4::RenderPreview() {
   TCanvas& canvas = Image2.Canvas();
   canvas.Brush.Color = clWhite;
   PreviewWindowWidth = PreviewWindowHeight = 20000 / PreviewZoom;
+  KeepPreviewWindowInside();
   TBitmap crop = CutPreviewWindow(main.SourcePicture());
 
   // The raw window at once, while the effect renders.
@@ -734,10 +743,8 @@ void TForm4::PanStep(int x, int y) {
   PreviewPanX = std::max(PreviewPanX, 0);
   PreviewPanY = std::max(PreviewPanY, 0);
   PreviewWindowWidth = PreviewWindowHeight = 20000 / PreviewZoom;
-  const TBitmap& source = program_.MainWindow().SourcePicture();
-  PreviewPanX = std::max(std::min(PreviewPanX, source.Width() - PreviewWindowWidth), 0);
-  PreviewPanY = std::max(std::min(PreviewPanY, source.Height() - PreviewWindowHeight), 0);
-  StretchRawWindow(CutPreviewWindow(source));
+  KeepPreviewWindowInside();
+  StretchRawWindow(CutPreviewWindow(program_.MainWindow().SourcePicture()));
   PreviewDragX = x;
   PreviewDragY = y;
   ReArmPreview(100, 500);
@@ -760,6 +767,16 @@ void TForm4::CentrePreviewWindow() {
   const TBitmap& source = program_.MainWindow().SourcePicture();
   PreviewPanX = source.Width() > 200 ? source.Width() / 2 - 100 : 0;
   PreviewPanY = source.Height() > 200 ? source.Height() / 2 - 100 : 0;
+}
+
+void TForm4::CentrePreviewPan() {
+  PreviewDragX = PreviewDragY = 0;
+  const TBitmap& source = program_.MainWindow().SourcePicture();
+  PreviewPanX = source.Width() > 200 ? source.Width() / 2 - 100 : 0;
+  PreviewPanY = source.Height() > 200 ? source.Height() / 2 - 100 : 0;
+  PreviewWindowWidth = PreviewWindowHeight = 20000 / PreviewZoom;
+  KeepPreviewWindowInside();
+  StretchRawWindow(CutPreviewWindow(source));
 }
 
 void TForm4::TrackBar6Change() {
@@ -908,9 +925,16 @@ void TForm4::spSkinButton1Click() {
       Timer1.SetInterval(500);
       main.SetCustomBrushFolder(std::filesystem::path(chosen->FileName).parent_path().string() + "/");
     }
-  } catch (...) {
+  } catch (const std::exception& error) {
+    // The panel comes back first; the showing's preview would fire while
+    // the stop request set above still holds (the error box runs no idle
+    // moment to clear it), so it is armed afresh once the box is answered,
+    // counting from then.
     Show();
-    throw;
+    app.HandleException(error);
+    Timer1.SetInterval(0);
+    Timer1.SetInterval(500);
+    return;
   }
   Show();
 }

@@ -271,6 +271,7 @@ void TForm5::Image2Click() {
 
 void TForm5::TrackBarChange(TTrackBar& bar) {
   bar.SetHint(std::to_string(bar.Position()));
+  program_.App.ActivateHint(bar, program_.App.Screen().CursorPos);
   Timer1.SetInterval(200);
 }
 

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -430,7 +432,10 @@ class BaseView : public ControlView {
     const QRect r(control_.Left() + off.x(), control_.Top() + off.y(), control_.Width(), control_.Height());
     if (widget_->geometry() != r) widget_->setGeometry(r);
     if (widget_->isHidden() == control_.Visible()) widget_->setVisible(control_.Visible());
-    if (widget_->testAttribute(Qt::WA_Disabled) == control_.Enabled()) widget_->setEnabled(control_.Enabled());
+    if (widget_->testAttribute(Qt::WA_Disabled) == control_.Enabled()) {
+      widget_->setEnabled(control_.Enabled());
+      ShowEnabledState();
+    }
     if (control_.Cursor() != cursor_) {
       cursor_ = control_.Cursor();
       if (cursor_ == crDefault)
@@ -450,6 +455,20 @@ class BaseView : public ControlView {
       TForm* form = control_.ParentForm();
       if (form && form->ActiveControl() == win && form->Active() && !widget_->hasFocus() && widget_->isVisible())
         widget_->setFocus(Qt::OtherFocusReason);
+    }
+  }
+
+  // The style sheets and the colours a model gives its control paint a
+  // disabled control as an enabled one: it is drawn faded instead. Push and
+  // tool buttons grey their captions in every style already.
+  void ShowEnabledState() {
+    if (widget_->isWindow() || qobject_cast<QPushButton*>(widget_) || qobject_cast<QToolButton*>(widget_)) return;
+    if (control_.Enabled()) {
+      widget_->setGraphicsEffect(nullptr);
+    } else {
+      auto* faded = new QGraphicsOpacityEffect(widget_);
+      faded->setOpacity(0.4);
+      widget_->setGraphicsEffect(faded);
     }
   }
 
@@ -758,6 +777,38 @@ class GroupBoxView : public BaseView {
   TGroupBox& box_;
 };
 
+// A caption on one line when it fits the button, else broken at the space
+// nearest its middle; the font shrinks while neither fits.
+struct FittedCaption {
+  QString text;
+  QFont font;
+  bool broken = false;
+};
+
+FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
+  // The styles pad a caption by 10 pixels a side; a broken one gets 2.
+  constexpr int kPadding = 10, kBrokenPadding = 2, kBorder = 1;
+  QString broken = caption;
+  if (const qsizetype middle = caption.size() / 2; caption.contains(' ')) {
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < caption.size(); ++i)
+      if (caption[i] == ' ' && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) best = i;
+    broken[best] = '\n';
+  }
+  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+  for (int px = pixels; px >= 7; --px) {
+    font.setPixelSize(px);
+    const QFontMetrics m(font);
+    if (m.horizontalAdvance(caption) + 2 * (kPadding + kBorder) <= box.width()) return {caption, font, false};
+    int widest = 0;
+    for (const QString& line : broken.split('\n')) widest = std::max(widest, m.horizontalAdvance(line));
+    if (broken != caption && widest + 2 * (kBrokenPadding + kBorder) <= box.width() &&
+        2 * m.lineSpacing() + 2 * kBorder <= box.height())
+      return {broken, font, true};
+  }
+  return {broken, font, broken != caption};
+}
+
 class ButtonView : public BaseView {
  public:
   ButtonView(QtViewFactory& f, TButton& button) : BaseView(f, button), button_(button) {
@@ -769,10 +820,23 @@ class ButtonView : public BaseView {
  protected:
   void SyncSpecific() override {
     auto* w = static_cast<QPushButton*>(widget_.data());
-    if (w->text() != Q(button_.Caption())) w->setText(Q(button_.Caption()));
-    // The model's font, which the forms size their buttons by; the sheet
-    // colours the text.
-    SyncFont(QPalette::NoRole);
+    // The model's font, which the forms size their buttons by and which
+    // a caption too long for its button is fitted in.
+    const TFont& model = button_.Font();
+    const FittedCaption fitted = FitCaption(Q(button_.Caption()), ToQFont(model), w->size());
+    if (w->text() != fitted.text) w->setText(fitted.text);
+    if (w->font() != fitted.font) w->setFont(fitted.font);
+    // The style sheet colours the captions: a colour of the button's own
+    // and a tighter padding for a broken caption go into a sheet of its
+    // own, disabled captions keeping the style's colour.
+    QString sheet;
+    if (model.Color != TFont{}.Color) {
+      const QColor disabled = w->palette().color(QPalette::Disabled, QPalette::ButtonText);
+      sheet += QString("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                   .arg(ToQColor(model.Color).name(), disabled.name());
+    }
+    if (fitted.broken) sheet += "QPushButton { padding: 0px 2px; }";
+    if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
   }
 
  private:

@@ -244,8 +244,8 @@ TEST_F(PanelTest, ThePreviewShowsTheSlotsAndExtrasOfTheChosenEffect) {
   } cases[] = {
       {0, {1, 1, 1, 1, 1}, false, false, -1, 502}, {1, {1, 1, 1, 1, 0}, false, false, -1, 502},
       {3, {1, 1, 0, 1, 0}, false, false, -1, 502}, {26, {1, 1, 1, 0, 0}, false, false, -1, 502},
-      {14, {0, 0, 0, 0, 0}, false, false, -1, 502}, {15, {1, 1, 1, 1, 1}, true, true, 2, 587},
-      {20, {1, 1, 1, 1, 1}, true, false, -1, 587}, {22, {1, 1, 1, 1, 1}, false, false, 1, 502},
+      {14, {0, 0, 0, 0, 0}, false, false, -1, 502}, {15, {1, 1, 1, 1, 1}, true, true, 2, 530},
+      {20, {1, 1, 1, 1, 1}, true, false, -1, 530}, {22, {1, 1, 1, 1, 1}, false, false, 1, 502},
   };
   for (const auto& c : cases) {
     User([&] { Choose(c.effect); });
@@ -261,6 +261,11 @@ TEST_F(PanelTest, ThePreviewShowsTheSlotsAndExtrasOfTheChosenEffect) {
       EXPECT_EQ(panel.Image4.Top(), panel.ValueLabel(c.maxSlot).Top() - 8);
     }
     EXPECT_EQ(panel.ClientWidth(), c.clientWidth) << "effect " << c.effect;
+    for (const TButton* button : {&panel.spSkinButton1, &panel.spSkinButton2}) {
+      if (c.brushButtons) {
+        EXPECT_LE(button->Left() + button->Width(), panel.ClientWidth()) << "inside the panel";
+      }
+    }
   }
 }
 
@@ -507,6 +512,49 @@ TEST_F(PanelTest, SaveThenLoadBringsBackEveryValueAndTheRow) {
   EXPECT_FALSE(std::filesystem::exists(TempPath("kept.amk.amk")));
 }
 
+TEST_F(PanelTest, AValueOutOfRangeInAParameterFileIsStoredAsTheSliderShowsIt) {
+  // Effect 6's first slider, loaded with 999 and with -999; beforehand the
+  // slider stands at the end the value clamps to, or at the other one.
+  TForm4& panel = Panel();
+  Choose(6);
+  const int low = panel.Slider(0).Min(), high = panel.Slider(0).Max();
+  const struct {
+    int before, loaded, shown;
+  } cases[] = {{high, 999, high}, {low, 999, high}, {low, -999, low}, {high, -999, low}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.loaded) + " with the slider at " + std::to_string(c.before));
+    Choose(6);
+    panel.Slider(0).SetPosition(c.before);
+    ASSERT_EQ(panel.EffectParams[6][0], c.before);
+    const std::string path = TempPath("clamped.amk");
+    std::filesystem::remove(path);
+    AnswerFile(path);
+    User([&] { panel.Saveparameters1Click(); });
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(path, std::ios::binary);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 175u);
+    lines[6 * 6 + 1] = std::to_string(c.loaded) + "\r";  // effect 6, slot 0
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    WriteText(path, text);
+    AnswerFile(path);
+    User([&] { panel.Loadparameters1Click(); });
+    ASSERT_EQ(panel.CurrentEffect, 6);
+    EXPECT_EQ(panel.Slider(0).Position(), c.shown);
+    EXPECT_EQ(panel.EffectParams[6][0], c.shown) << "stored as shown";
+    std::filesystem::remove(path);
+    AnswerFile(path);
+    User([&] { panel.Saveparameters1Click(); });
+    std::ifstream again(path, std::ios::binary);
+    std::string line;
+    for (int i = 0; i <= 6 * 6 + 1; ++i) std::getline(again, line);
+    EXPECT_EQ(line, std::to_string(c.shown) + "\r") << "saved as shown";
+  }
+}
+
 TEST_F(PanelTest, ABadOrMissingParameterFileChangesNothing) {
   TForm4& panel = Panel();
   Choose(4);
@@ -614,6 +662,25 @@ TEST_F(ProgramTest, TheFirstShowingSetsThePanelUpWithoutAnActivation) {
   EXPECT_EQ(panel.Timer1.Interval(), 500) << "a preview follows";
 }
 
+TEST_F(PanelTest, ShowingBringsTheMainWindowForwardForAMomentAndThenTakesTheFocus) {
+  TForm4& panel = Panel();
+  User([&] { panel.Close(); });
+  User([&] { Main().Activate(); });
+  Main().SetActiveControl(nullptr);
+  bool mainForward = false;
+  desk.Pump.OnDispatch = [&] {
+    if (panel.Visible() && !mainForward)
+      mainForward = Main().Active() && Main().ActiveControl() == &Main().Panel1 && Main().FormStyle() == fsNormal;
+    return false;
+  };
+  User([&] { panel.Show(); });
+  desk.Pump.OnDispatch = nullptr;
+  EXPECT_TRUE(mainForward) << "the main window in front, its toolbar focused, a normal window again";
+  EXPECT_TRUE(panel.Active());
+  EXPECT_EQ(panel.ActiveControl(), &panel.Go_Button);
+  EXPECT_EQ(Main().FormStyle(), fsNormal);
+}
+
 TEST_F(PanelTest, ThePaperTileAndStrengthTickTheTextureAndPostponeThePreview) {
   TForm4& panel = Panel();
   User([&] { panel.CheckBox3.SetChecked(true); });
@@ -636,6 +703,29 @@ TEST_F(PanelTest, ThePaperTileAndStrengthTickTheTextureAndPostponeThePreview) {
   EXPECT_EQ(Ctx().TextureStrengthIndex(), 2);
   User([&] { panel.Label11.Click(); });
   EXPECT_TRUE(panel.CheckBox2.Checked());
+}
+
+TEST_F(PanelTest, TheTextureLineShowsOneNumberForTheTile) {
+  TForm4& panel = Panel();
+  // Every text box of the panel, however deep.
+  std::vector<const TEdit*> boxes;
+  std::function<void(const TWinControl&)> walk = [&](const TWinControl& parent) {
+    for (const TControl* c : parent.Controls()) {
+      if (const auto* edit = dynamic_cast<const TEdit*>(c)) boxes.push_back(edit);
+      if (const auto* inner = dynamic_cast<const TWinControl*>(c)) walk(*inner);
+    }
+  };
+  walk(panel);
+  for (int tile = 0; tile <= 9; ++tile) {
+    while (panel.UpDown1.Position() < tile) User([&] { panel.UpDown1.ClickButton(btNext); });
+    User([&] { panel.UpDown1MouseUp(); });
+    EXPECT_EQ(panel.Label12.Caption(), "Texture " + std::to_string(tile + 1) + "  ");
+    for (const TEdit* box : boxes) {
+      if (box->Visible()) {
+        EXPECT_NE(box->Text(), std::to_string(tile)) << box->Name << " shows the tile's own index";
+      }
+    }
+  }
 }
 
 TEST_F(PanelTest, ACustomBrushIsCentredInAWhiteSquareAndATooLargeOneIsRefused) {
@@ -669,6 +759,24 @@ TEST_F(PanelTest, ACustomBrushIsCentredInAWhiteSquareAndATooLargeOneIsRefused) {
   EXPECT_NE(Boxes()[0].find("too large"), std::string::npos);
   User([&] { panel.spSkinButton2Click(); });
   EXPECT_FALSE(panel.CheckBox5.Checked());
+}
+
+TEST_F(PanelTest, ABrushFileThatFailsToLoadLeavesThePreviewRenderingAgain) {
+  TForm4& panel = Panel();
+  User([&] { Choose(15); });
+  desk.App.RunFor(600);
+  WriteText(TempPath("broken.png"), "not a picture");
+  AnswerFile(TempPath("broken.png"));
+  // The user reads the error box for a while.
+  desk.Fakes.Dialogs.OnBox = [&](const ScriptedDialogs::Box&) { desk.Clock.Advance(2000); };
+  User([&] { panel.spSkinButton1Click(); });
+  desk.Fakes.Dialogs.OnBox = nullptr;
+  ASSERT_EQ(Boxes().size(), 1u);
+  ASSERT_TRUE(panel.Visible());
+  const TBitmap raw = panel.Image2.Picture();
+  desk.App.RunFor(1000);
+  EXPECT_FALSE(panel.Image2.Picture().SamePixels(raw)) << "the raw window gave way to the effect's preview";
+  EXPECT_FALSE(Flags().StopRequested);
 }
 
 TEST_F(PanelTest, TheSamplePopUpFadesInAfterAPauseAndStartsAfreshEachShowing) {

@@ -103,6 +103,32 @@ TEST_F(InputTest, WithoutTranslucencyTheBusyStripTurnsInTheWindowAndNoVeilShows)
   EXPECT_EQ(Main().SourceWidth, 36);
 }
 
+TEST_F(InputTest, UndoAndRedoAcrossOpenedPicturesBringBackEachOnesResolution) {
+  StartAndShow();
+  TForm1& main = Main();
+  ChooseInDialog(JpegFile("seventy-two.jpg", SmallPhoto(), 72));
+  Open();
+  ChooseInDialog(PngFile("three-hundred.png", Flat(20, 10, clRed)));
+  Open();
+  ASSERT_EQ(main.Dpi, 300);
+  const struct {
+    const char* command;
+    void (TForm1::*run)();
+    int dpi;
+    const char* status;
+  } steps[] = {
+      {"undo to the result of the PNG", &TForm1::Annuler1Click, 300, "am_input_three-hundred.png - 20x10 - 300 dpi"},
+      {"undo to the JPEG", &TForm1::Annuler1Click, 72, "am_input_seventy-two.jpg - 36x24 - 72 dpi"},
+      {"redo to the PNG", &TForm1::Rtablir1Click, 300, "am_input_three-hundred.png - 20x10 - 300 dpi"},
+      {"undo to the JPEG again", &TForm1::Annuler1Click, 72, "am_input_seventy-two.jpg - 36x24 - 72 dpi"},
+  };
+  for (const auto& step : steps) {
+    User([&] { (main.*step.run)(); });
+    EXPECT_EQ(main.Dpi, step.dpi) << step.command;
+    EXPECT_EQ(main.Label1.Caption(), step.status) << step.command;
+  }
+}
+
 TEST_F(InputTest, ALargePictureOpensAtTheZoomThatFitsIt) {
   StartAndShow();
   ChooseInDialog(PngFile("large.png", Flat(1000, 800, clBlue)));

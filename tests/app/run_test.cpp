@@ -101,6 +101,31 @@ TEST_F(ProgramTest, EscDuringARunAsksAndOnOKStopsItKeepingThePartialResult) {
   EXPECT_FALSE(Main().Image2.Picture().SamePixels(partial)) << "the full run draws more";
 }
 
+TEST_F(ProgramTest, AStoppedRunGivesTheZoomBackAsAFinishedOneDoes) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "finished");
+    StartOn(SmallPhoto());
+    Choose(22);  // emergence lets the loop run between its shapes
+    Main().SetZoom(50);
+    bool pressed = false;
+    desk.Pump.OnDispatch = [&] {
+      if (!stop || !Flags().Busy || pressed) return false;
+      pressed = true;
+      EXPECT_EQ(Main().Zoom(), 100) << "the run works at 100 %";
+      Main().KeyDown(VK_ESCAPE, 0);
+      return true;
+    };
+    User([&] { Panel().SpeedButton1Click(); });
+    desk.App.RunFor(3000);
+    desk.Pump.OnDispatch = nullptr;
+    EXPECT_EQ(pressed, stop);
+    EXPECT_FALSE(Flags().Busy);
+    EXPECT_EQ(Main().Zoom(), 50);
+    EXPECT_EQ(Main().Image1.Width(), 18) << "both panes at the zoom";
+    EXPECT_EQ(Main().Image2.Width(), 18);
+  }
+}
+
 TEST_F(ProgramTest, EscAnsweredWithCancelLetsTheRunFinish) {
   const TBitmap photo = SmallPhoto();
   StartOn(photo);

@@ -81,6 +81,24 @@ TEST_F(ScriptRunnerTest, PictureCommandsStoreResizeAndRetrieve) {
   ExpectWindowsBack();
 }
 
+TEST_F(ScriptRunnerTest, ResizeLeftImageNamesTheOpenedFileInTheStatusLine) {
+  StartOn(SmallPhoto());
+  const struct {
+    const char* opened;  // the Open dialog's file name
+    const char* status;
+  } cases[] = {
+      {"/pictures/holiday/beach.jpg", "/pictures/holiday/beach.jpg - 20x10 - 300 dpi"},
+      {"", "beach.jpg - 20x10 - 300 dpi"},  // nothing opened yet: the picture's name stays
+  };
+  for (const auto& c : cases) {
+    Main().ImageName = "beach.jpg";
+    Main().OpenPictureDialog1.FileName = c.opened;
+    User([&] { Script().resizeleftimage(20, 10); });
+    EXPECT_EQ(Main().Label1.Caption(), c.status) << c.opened;
+    EXPECT_EQ(Main().SourceWidth, 20);
+  }
+}
+
 TEST_F(ScriptRunnerTest, TheLastPassFinishesTheResultBeforeTheFirstSourceGoesBack) {
   StartOn(SmallPhoto());
   Line(1, "Invert colors", {}, 112);

@@ -51,13 +51,37 @@ TEST_F(ScriptWindowTest, AddCurrentEffectWritesTheShownSlidersAndMovesDownUntilR
 
   Choose(14);  // no sliders: empty values
   Script().Addcurrenteffect1Click();
-  EXPECT_EQ(Line(2), (std::vector<std::string>{Panel().SelectedRowText(), "", "", "", "", "", "14"}));
+  EXPECT_EQ(Line(2), (std::vector<std::string>{Panel().ChosenEffectText(), "", "", "", "", "", "14"}));
 
   Script().Insertline1Click();  // 51 rows: the last one still does not move the selection
   Grid().SetRow(49);
   Script().Addcurrenteffect1Click();
   EXPECT_EQ(Cell(6, 49), "14");
   EXPECT_EQ(Grid().Row(), 49);
+}
+
+TEST_F(ScriptWindowTest, AddCurrentEffectNamesTheEffectTheLineRunsWhateverRowIsHighlighted) {
+  StartScripts();
+  const struct {
+    const char* what;
+    int chosen, highlighted;  // highlighted: a row, not committed
+    const char* text;
+  } cases[] = {
+      {"another effect's row", 0, EffectRow(23), "Pencil sketch 1"},
+      {"a heading", 10, 0, "Pixelation"},
+      {"the chosen row itself", 23, EffectRow(23), "Pencil sketch 4"},
+  };
+  int row = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Choose(c.chosen);
+    Panel().HighlightRow(c.highlighted);
+    Grid().SetRow(row);
+    Script().Addcurrenteffect1Click();
+    EXPECT_EQ(Cell(0, row), c.text);
+    EXPECT_EQ(Cell(6, row), std::to_string(c.chosen));
+    ++row;
+  }
 }
 
 TEST_F(ScriptWindowTest, InsertAndDeleteLinesMoveEveryColumn) {

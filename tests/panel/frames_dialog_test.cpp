@@ -116,6 +116,16 @@ TEST_F(FramesDialogTest, ChangesArmThePreviewAndEnterCloses) {
     EXPECT_EQ(f.Timer1.Interval(), c.interval) << c.what;
   }
   EXPECT_EQ(f.TrackBar1.Hint(), "30");
+  // Each tint change shows its value at once, where the pointer is.
+  for (TTrackBar* bar : {&f.TrackBar1, &f.TrackBar2, &f.TrackBar3}) {
+    const int hints = desk.App.HintsActivated();
+    bar->SetPosition(-40);
+    EXPECT_EQ(desk.App.HintsActivated(), hints + 1) << bar->Name;
+    std::string text;
+    THintInfo info;
+    ASSERT_TRUE(desk.App.HintFor(*bar, desk.App.Screen().CursorPos, text, info)) << bar->Name;
+    EXPECT_EQ(text, "-40");
+  }
   // Brushstrokes: the slow preview waits until the margin spinner is let go.
   f.ComboBox1.Select(BrushstrokeFrame);
   f.Timer1.SetInterval(0);

@@ -288,3 +288,85 @@ TEST_F(PreviewTest, ANewPictureBringsTheWindowBackToOneHundredPercentAtItsCentre
     EXPECT_EQ(panel.PreviewPanY, c.panY) << c.w << " x " << c.h;
   }
 }
+
+TEST_F(PreviewTest, ACropToASmallerSourceBringsTheWindowBackOntoThePicture) {
+  TForm4& panel = Panel();
+  const auto colour = [](int x, int y) { return RGB(x % 256, y % 256, 90); };  // never white
+  const std::string path = ::testing::TempDir() + "/am_preview_crop_" + std::to_string(::getpid()) + ".png";
+  SavePNG(MakeBitmap(1000, 800, colour), path);
+  for (const bool hiddenDuringCrop : {false, true}) {
+    SCOPED_TRACE(hiddenDuringCrop ? "panel hidden during the crop" : "panel shown");
+    User([&] { Main().ImageFileDrop({path}); });
+    User([&] { Choose(NoFilterEffect); });
+    ASSERT_EQ(panel.PreviewPanX, 400);
+    ASSERT_EQ(panel.PreviewPanY, 300);
+    if (hiddenDuringCrop) User([&] { panel.Close(); });
+    Main().SetZoom(100);
+    User([&] { Main().CropStart(); });
+    desk.Fakes.Dialogs.Answers = {IDOK};
+    // Picture pixels 10..309 x 10..209: 300 x 200.
+    Main().Image1.MouseDown(mbLeft, ssLeft, 10, 10);
+    Main().Image1.MouseMove(ssLeft, 309, 209);
+    Main().Image1.MouseUp(mbLeft, 0, 309, 209);
+    ASSERT_EQ(Main().SourcePicture().Width(), 300);
+    ASSERT_EQ(Main().SourcePicture().Height(), 200);
+    if (hiddenDuringCrop) User([&] { panel.Show(); });
+    desk.App.RunFor(600);
+    EXPECT_EQ(panel.PreviewPanX, 50) << "centred on the new source";
+    EXPECT_EQ(panel.PreviewPanY, 0);
+    const TBitmap expected = Window(Main().SourcePicture(), 50, 0, 200);
+    EXPECT_EQ(PixelAt(expected, 100, 100), colour(160, 110)) << "the window lies on the picture";
+    EXPECT_TRUE(InsideMatches(expected));
+  }
+}
+
+TEST_F(PreviewTest, AWindowLeftOutsideAShrunkenSourceIsBroughtBackInsideBeforeItIsCut) {
+  // A window past the picture's edge (where a command that shrank the
+  // source may leave it) is cut from the picture's last columns and rows.
+  TForm4& panel = Panel();
+  User([&] { Choose(NoFilterEffect); });
+  const struct {
+    int zoom, panX, panY, wantX, wantY;
+  } cases[] = {{100, 250, 240, 100, 60}, {50, 250, 240, 0, 0}, {80, 250, 240, 50, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("zoom " + std::to_string(c.zoom));
+    panel.PreviewZoom = c.zoom;
+    panel.TrackBar6.SetPosition(125 - c.zoom);
+    panel.PreviewPanX = c.panX;
+    panel.PreviewPanY = c.panY;
+    RunPreview();
+    EXPECT_EQ(panel.PreviewPanX, c.wantX);
+    EXPECT_EQ(panel.PreviewPanY, c.wantY);
+  }
+}
+
+TEST_F(PreviewTest, PictureCommandsReArmThePreviewAndKeepItsZoom) {
+  // Invert and automatic contrast change the colours alone: the window
+  // stays where it is. Undo and redo may bring back another picture: the
+  // window is centred on it, at the same zoom.
+  TForm4& panel = Panel();
+  const struct {
+    const char* command;
+    void (TForm1::*run)();
+    int panX, panY, interval;
+  } cases[] = {
+      {"invert", &TForm1::Invert1Execute, 60, 30, 500},
+      {"automatic contrast", &TForm1::Automaticcontrast1Click, 60, 30, 100},
+      {"undo", &TForm1::Annuler1Click, 50, 30, 500},
+      {"redo", &TForm1::Rtablir1Click, 50, 30, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    desk.App.RunFor(1000);
+    User([&] { panel.TrackBar6.SetPosition(35); });  // 90 %
+    desk.App.RunFor(1000);
+    panel.PreviewPanX = 60;
+    panel.PreviewPanY = 30;
+    User([&] { (Main().*c.run)(); });
+    EXPECT_EQ(panel.PreviewZoom, 90);
+    EXPECT_EQ(panel.TrackBar6.Position(), 35);
+    EXPECT_EQ(panel.PreviewPanX, c.panX);
+    EXPECT_EQ(panel.PreviewPanY, c.panY);
+    EXPECT_EQ(panel.Timer1.Interval(), c.interval);
+  }
+}
