@@ -412,10 +412,21 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri) {
   if (!ShadeTriangle(bmp.Width(), bmp.Height(), tri, put)) ctx.ShowMessage(TriangleShadingErrorNotice);
 }
 
+void CoverLastRowAndColumn(TBitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  if (h >= 2) std::copy_n(bmp.ScanLine(h - 2), 3 * w, bmp.ScanLine(h - 1));
+  if (w >= 2)
+    for (int y = 0; y < h; ++y) std::copy_n(bmp.ScanLine(y) + 3 * (w - 2), 3, bmp.ScanLine(y) + 3 * (w - 1));
+}
+
 void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RequireEmergencePair(src, dst, "RenderShadedTriangles");
   TrianglePlacer placer(ctx, src, dst);
   RunEmergence(ctx, src, dst, EmergenceRun{"RenderShadedTriangles", Emergence2Effect.Number, 5000, true}, placer);
+  // The fill leaves out a triangle's bottom row and each span's last
+  // column, and the corners lie inside the picture: nothing ever reaches
+  // the last row and column, which would stay black.
+  CoverLastRowAndColumn(dst);
 }
 
 

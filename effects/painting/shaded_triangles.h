@@ -28,7 +28,9 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri);
 // The renderer: as RenderRandomPolygons (`src` changed by the tone steps,
 // `dst` of src's size overwritten, seed 1969), writing 25 into
 // CurrentEffect; a trial stays only when it lowers the error of its
-// neighbourhood by more than (slot 0 div 8) * Q.
+// neighbourhood by more than (slot 0 div 8) * Q. The triangles never reach
+// the last row and column: these repeat the row and column before them.
+void CoverLastRowAndColumn(TBitmap& bmp);
 void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst);
 
 // Keeps the shading to a span at a time; false puts back the widest lanes

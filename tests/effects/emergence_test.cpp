@@ -253,8 +253,35 @@ TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
       TBitmap work(photo), plain(photo);
       PlainTriangles placer(b, work, plain);
       RunEmergence(b, work, plain, EmergenceRun{"plain", 25, 5000, true}, placer);
+      CoverLastRowAndColumn(plain);
       EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview;
       EXPECT_EQ(a.messages, b.messages);
     }
+  }
+}
+
+TEST(RenderShadedTriangles, TheLastRowAndColumnRepeatTheLinesBeforeThemAndNothingElseChanges) {
+  const TBitmap photo = LoadPhoto("chelsea.png");
+  for (const auto& [w, h] : {std::pair{60, 40}, std::pair{33, 47}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const TBitmap src = Crop(photo, w, h);
+    BasicRenderContext a = EffectContext(25, {130, 20, 10, 10, 40});
+    BasicRenderContext b = EffectContext(25, {130, 20, 10, 10, 40});
+    const TBitmap drawn = Draw(RenderShadedTriangles, a, src);
+    TBitmap work(src), triangles(src);
+    PlainTriangles placer(b, work, triangles);
+    RunEmergence(b, work, triangles, EmergenceRun{"plain", 25, 5000, true}, placer);
+    int64_t lastRow = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x < w - 1 && y < h - 1) {
+          ASSERT_EQ(PixelAt(drawn, x, y), PixelAt(triangles, x, y)) << x << ", " << y;
+        } else {
+          EXPECT_EQ(PixelAt(triangles, x, y), clBlack) << "the triangles leave it out";
+          ASSERT_EQ(PixelAt(drawn, x, y), PixelAt(drawn, std::min(x, w - 2), std::min(y, h - 2))) << x << ", " << y;
+        }
+        if (y == h - 1) lastRow += GetRValue(PixelAt(drawn, x, y)) + GetGValue(PixelAt(drawn, x, y));
+      }
+    EXPECT_GT(lastRow, 0) << "not black";
   }
 }

@@ -98,10 +98,10 @@ inline constexpr StoredResult kStoredResults[] = {
     {24, "defaults", 0xae2fb7193c1e94c3, 0xae2fb7193c1e94c3, 0x8bb52eda1eda63cf},  // Pencil sketch 5
     {24, "soften", 0x2833840d1891c917, 0x2833840d1891c917, 0xcfba67aad189a9ce},  // Pencil sketch 5
     {24, "strong texture", 0x86cf451e9718f192, 0x86cf451e9718f192, 0x54b7d25076a44108},  // Pencil sketch 5
-    {25, "defaults", 0xf3a308d79f265f66, 0xf3a308d79f265f66, 0xed9787d6757aac10},  // Emergence 2
-    {25, "soften", 0xe349f1edae3b9081, 0xe349f1edae3b9081, 0x6175225bf0a50469},  // Emergence 2
-    {25, "strong texture", 0x75b7e29f2a3b763a, 0x75b7e29f2a3b763a, 0x6bdb28e6ac320c97},  // Emergence 2
-    {25, "MAX", 0xd7ed4d89d19d893c, 0xd7ed4d89d19d893c, 0x1f5688dc427d10c3},  // Emergence 2
+    {25, "defaults", 0x9b5e6d5bae3a430c, 0x9b5e6d5bae3a430c, 0x92f151b753e5d040},  // Emergence 2
+    {25, "soften", 0xad1d9d29a490fe1b, 0xad1d9d29a490fe1b, 0xf5f1ee88a56553b9},  // Emergence 2
+    {25, "strong texture", 0x99bdbdf765f3e1e0, 0x99bdbdf765f3e1e0, 0xa3cba0c365794e2b},  // Emergence 2
+    {25, "MAX", 0xdfb8874db155be45, 0xdfb8874db155be45, 0x397c595e4114c608},  // Emergence 2
     {26, "defaults", 0xd0f2588b48df1a39, 0xd0f2588b48df1a39, 0x86a4c5bd2dbcad78},  // Linear halftoning
     {26, "soften", 0x72d1d8f0d6a8e060, 0x72d1d8f0d6a8e060, 0x86a4c5bd2dbcad78},  // Linear halftoning
     {26, "strong texture", 0x165851a7b65c505f, 0x165851a7b65c505f, 0x86a4c5bd2dbcad78},  // Linear halftoning
