@@ -8,6 +8,7 @@
 #include "effects/sketch/sobel_sketch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
@@ -23,17 +24,19 @@ void RenderAlphaBlend(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     throw ERangeError("RenderAlphaBlend: darken/lighten " + std::to_string(lighten) + " is beyond its range 0..100");
   ShowProgress(ctx, 0, 100, 1, 1);
   // Each pixel depends on its own two values only, so the blend can go
-  // straight into dst.
-  for (int y = 0; y < src.Height(); ++y) {
-    const uint8_t* s = src.ScanLine(y);
-    uint8_t* d = dst.ScanLine(y);
-    for (int i = 0; i < src.Width() * 3; ++i) {
-      const int t = (255 - mix) * s[i] / 255 + mix * d[i] / 255;
-      int product = s[i] * d[i] / divisor;
-      if (product > 255) product = 255;
-      d[i] = static_cast<uint8_t>((255 - multiply) * t / 255 + multiply * product / 255);
+  // straight into dst, in bands on all threads.
+  ParallelRows(src.Height(), BandRows(src.Width(), 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      uint8_t* d = dst.ScanLine(y);
+      for (int i = 0; i < src.Width() * 3; ++i) {
+        const int t = (255 - mix) * s[i] / 255 + mix * d[i] / 255;
+        int product = s[i] * d[i] / divisor;
+        if (product > 255) product = 255;
+        d[i] = static_cast<uint8_t>((255 - multiply) * t / 255 + multiply * product / 255);
+      }
     }
-  }
+  });
   ShowProgress(ctx, 100, 100, 1, 1);
   ctx.ResetCursor();
   ctx.SetBusy(false);

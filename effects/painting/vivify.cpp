@@ -9,6 +9,7 @@
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -43,28 +44,36 @@ void RenderVivify(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   if (divisor <= 0) throw ERangeError("RenderVivify: edge intensity " + std::to_string(Slider(ctx, VivifySlot::EdgeIntensity)) + " beyond 255");
 
   // Every pixel depends on the prepared source alone, so the columns are
-  // taken in strips of 20 row by row; each strip reports as its first
-  // column would.
-  for (int x0 = 0; x0 <= w - 2; x0 += 20) {
-    const int x1 = std::min(x0 + 20, w - 1);
-    for (int y = 0; y <= h - 2; ++y) {
-      const uint8_t* p = src.ScanLine(y) + x0 * 3;
-      const uint8_t* below = src.ScanLine(y + 1) + x0 * 3;
-      uint8_t* q = dst.ScanLine(y) + x0 * 3;
-      for (int x = x0; x < x1; ++x, p += 3, below += 3, q += 3) {
-        int g = 0;
-        for (int c = 0; c < 3; ++c) g += std::abs(p[c] - p[c + 3]) + std::abs(p[c] - below[c]);
-        const int k = (g / 4) * (256 - (p[0] + p[1] + p[2]) / 3) / divisor;
-        if (k < threshold) {
-          for (int c = 0; c < 3; ++c) q[c] = Shift(p[c], shift);
-        } else {
-          const int keep = std::max(255 - k, 0);
-          for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(p[c] * keep / 255);
+  // taken in strips of 20 row by row, strips in bands on all threads; each
+  // strip reports as its first column would, in order.
+  const int strips = w >= 2 ? (w - 2) / 20 + 1 : 0;
+  ParallelRowsReported(
+      strips, BandRows(20 * std::max(h, 1), 1),
+      [&](int firstStrip, int endStrip) {
+        for (int strip = firstStrip; strip < endStrip; ++strip) {
+          const int x0 = 20 * strip, x1 = std::min(x0 + 20, w - 1);
+          for (int y = 0; y <= h - 2; ++y) {
+            const uint8_t* p = src.ScanLine(y) + x0 * 3;
+            const uint8_t* below = src.ScanLine(y + 1) + x0 * 3;
+            uint8_t* q = dst.ScanLine(y) + x0 * 3;
+            for (int x = x0; x < x1; ++x, p += 3, below += 3, q += 3) {
+              int g = 0;
+              for (int c = 0; c < 3; ++c) g += std::abs(p[c] - p[c + 3]) + std::abs(p[c] - below[c]);
+              const int k = (g / 4) * (256 - (p[0] + p[1] + p[2]) / 3) / divisor;
+              if (k < threshold) {
+                for (int c = 0; c < 3; ++c) q[c] = Shift(p[c], shift);
+              } else {
+                const int keep = std::max(255 - k, 0);
+                for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(p[c] * keep / 255);
+              }
+            }
+          }
         }
-      }
-    }
-    ShowProgress(ctx, x0, w, 1, 1);
-  }
+      },
+      [&](int strip) {
+        ShowProgress(ctx, 20 * strip, w, 1, 1);
+        return false;
+      });
 
   // The last column and the last row have no neighbour to measure an edge.
   if (w > 0 && h > 0) {
