@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/small_forms.h"
 #include "app/splash.h"
+#include "app/styles.h"
 #include "automation/automation_forms.h"
 #include "imaging/angle_table.h"
 #include "imaging/local_contrast.h"
@@ -202,6 +203,9 @@ void TForm1::BuildMenus() {
   Slate1.OnExecute = [this] { Slate1Click(); };
   Obsidian1.OnExecute = [this] { Obsidian1Click(); };
   Carbon1.Checked = true;
+  // The program starts in the first style: the panel's list and boxes
+  // read its name before any style command has run.
+  StyleName = StyleByNumber(1).Name;
   Actions = {&Open1,         &Savedrawing1,  &papierpeint1,  &Impression1, &Quit1,         &Undo1,
              &Redo1,         &Copierpressepapier1, &Collerpressepapier1, &RotRight1, &RotLeft1,
              &ResizeSource1, &ModifySource1, &AutoContrast1, &Invert1,     &Intervertir1,  &Dessin1,

@@ -71,6 +71,9 @@ TEST_F(ProgramTest, TheWindowsStartWithTheFirstStylesPicturesAndItsPicturesAreLo
   EXPECT_EQ(Panel().Image9.Picture().Height(), 19);
   EXPECT_EQ(Main().Reflection5.Picture().Width(), 530);
   EXPECT_EQ(Main().Reflection6.Picture().Height(), 34);
+  // The effect list already wears the first style's colours.
+  EXPECT_EQ(Panel().ListBox1.Color(), RGB(35, 35, 35));
+  EXPECT_EQ(ListPaletteOf(Main().AppliedStyleName()).Text, clSilver);
   // The pictures differ from style to style.
   EXPECT_FALSE(Panel().Image5.Picture().SamePixels(Panel().Image3.Picture()));
   EXPECT_FALSE(Main().Reflection1.Picture().SamePixels(Main().Reflection5.Picture()));
