@@ -51,6 +51,14 @@ void TForm1::Finalize() {
   // stretched when a side is odd.
   const int wr = result.Width(), hr = result.Height();
   const int ws = SourceWidth, hs = SourceHeight;
+  // Unframed at the source's size, the block is the whole result: nothing
+  // to copy.
+  if (!framed && wr == ws && hr == hs && ws > 0 && hs > 0 && result.PixelFormat() == pf24bit) {
+    Image2.PictureChanged();
+    Image2.Refresh();
+    FinishRun(addFrame, type, margin, fill);
+    return;
+  }
   TBitmap canvas(std::max(1, ws + e), std::max(1, hs + e));
   canvas.Fill(fill);
   const int x0 = wr / 2 - ws / 2, y0 = hr / 2 - hs / 2;
@@ -78,7 +86,16 @@ void TForm1::Finalize() {
   ResultWidth = result.Width();
   ResultHeight = result.Height();
   if (pictureFrame) ShadeInnerEdges(result);
+  FinishRun(addFrame, type, margin, fill);
+}
 
+// The frame, the caption and the run's end, after the result is cut to the
+// source's size.
+void TForm1::FinishRun(bool addFrame, int type, int margin, TColor fill) {
+  TApplication& app = program_.App;
+  FramesDialogLink* frames = program_.Form5Ptr();
+  EffectPanelLink* panel = program_.EffectPanel();
+  TBitmap& result = Image2.Picture();
   if (addFrame) {
     switch (type) {
       case BrushstrokeFrame: PaintBrushstrokeFrame(margin, fill); break;

@@ -67,6 +67,13 @@ void TForm1::SaveToHistory(int kind) {
   PrefetchPending = true;
 }
 
+MainWindowLink::SharedJpeg TForm1::ResultSnapshotJpeg(int quality) const {
+  if (quality != kSnapshotQuality || HistoryKinds[HistoryIndex] != 2 || ResultShotIndex < 0 ||
+      ResultShotIndex >= static_cast<int>(ResultShots.size()))
+    return {};
+  return ResultShots[ResultShotIndex].Shared();
+}
+
 void TForm1::PrefetchNeighbours() {
   auto start = [&](SnapshotPrefetch& prefetch, int kind, int target) {
     if (kind != 1 && kind != 2) return;

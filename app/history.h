@@ -25,6 +25,8 @@ class Snapshot {
   const void* Id() const { return state_.get(); }
   // A future of its own for a worker that waits for the bytes.
   std::shared_future<std::vector<uint8_t>> Future() const;
+  // The bytes' one shared state, which copies of the snapshot share.
+  std::shared_ptr<const std::shared_future<std::vector<uint8_t>>> Shared() const { return state_; }
 
  private:
   std::shared_ptr<const std::shared_future<std::vector<uint8_t>>> state_;

@@ -182,6 +182,7 @@ class TForm1 : public TForm, public MainWindowLink {
   void WriteStatusLine(const std::string& name) override { StatusLineWith(name); }
   void SetOpenedFileName(const std::string& path) override { OpenPictureDialog1.FileName = path; }
   void RecordSnapshot(int kind) override { SaveToHistory(kind); }
+  SharedJpeg ResultSnapshotJpeg(int quality) const override;
   void TurnPictures(bool right) override;
   void InvertPictures() override { NegativeImages(); }
   void SwapPictures() override;
@@ -424,6 +425,7 @@ class TForm1 : public TForm, public MainWindowLink {
  private:
   // Steps of the finishing pass.
   void FinishStoppedRun();
+  void FinishRun(bool addFrame, int type, int margin, TColor fill);
   void PaintBrushstrokeFrame(int margin, TColor fill);
   void AddCaption();
   bool AskStopQuestion();

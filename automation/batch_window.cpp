@@ -147,14 +147,9 @@ void TForm2::ListBox1KeyDown(TKey& key, TShiftState) {
     if (ListBox1.Selected(i)) ListBox1.DeleteItem(i);
 }
 
-void TForm2::OpenImage(const std::string& fileName) {
-  program_.MainWindow().PutBatchPicture(LoadPicture(fileName), fileName);
-}
+namespace {
 
-void TForm2::SaveImage(const std::string& outputPath) {
-  std::error_code error;
-  if (std::filesystem::exists(outputPath, error) && !CheckBox1.Checked()) return;
-  const TBitmap& result = program_.MainWindow().ResultPicture();
+void WriteBatchResult(const TBitmap& result, const std::string& outputPath) {
   switch (BatchFormatOf(outputPath)) {
     case BatchFormat::Jpeg:
       SaveJPEG(result, outputPath, 95);
@@ -168,6 +163,49 @@ void TForm2::SaveImage(const std::string& outputPath) {
   }
 }
 
+}  // namespace
+
+void TForm2::OpenImage(const std::string& fileName) {
+  TBitmap picture;
+  if (prefetch_.valid() && prefetched_ == fileName)
+    picture = prefetch_.get();  // raises the decoder's error as a load here would
+  else
+    picture = LoadPicture(fileName);
+  program_.MainWindow().PutBatchPicture(std::move(picture), fileName);
+}
+
+void TForm2::PrefetchImage(const std::string& fileName) {
+  prefetched_ = fileName;
+  prefetch_ = std::async(std::launch::async, [fileName] { return LoadPicture(fileName); });
+}
+
+void TForm2::SaveImage(const std::string& outputPath) {
+  FinishSave();
+  std::error_code error;
+  if (std::filesystem::exists(outputPath, error) && !CheckBox1.Checked()) return;
+  // The run's snapshot in the undo history is the very JPEG the batch
+  // writes; one taken before the run is of another picture.
+  MainWindowLink::SharedJpeg jpeg = program_.MainWindow().ResultSnapshotJpeg(95);
+  if (BatchFormatOf(outputPath) == BatchFormat::Jpeg && jpeg && jpeg != beforeRun_) {
+    saving_ = std::async(std::launch::async, [jpeg, outputPath] {
+      WriteFileAtomically(outputPath, jpeg->get());
+      return TBitmap();
+    });
+    return;
+  }
+  saveCopy_.Assign(program_.MainWindow().ResultPicture());
+  saving_ = std::async(std::launch::async, [copy = std::move(saveCopy_), outputPath]() mutable {
+    WriteBatchResult(copy, outputPath);
+    return std::move(copy);
+  });
+}
+
+void TForm2::FinishSave() {
+  if (!saving_.valid()) return;
+  TBitmap copy = saving_.get();
+  if (!copy.Empty()) saveCopy_ = std::move(copy);
+}
+
 bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled; }
 
 bool TForm2::RenderEntry() {
@@ -178,7 +216,9 @@ bool TForm2::RenderEntry() {
   // correction) would hold the run timer for ever: the batch waits without
   // the idle moments that clear it.
   run.StopRequested = false;
-  main.ArmRun(100);
+  // The run starts at the loop's next pass: a pause before each file would
+  // only add to every file's time.
+  main.ArmRun(1);
   run.Busy = true;
   while (run.Busy) {
     app.ProcessMessages();
@@ -217,6 +257,21 @@ void TForm2::Button5Click() {
     panel->Window().ShowModal();
     panel->Window().Hide();
   }
+  // Whichever way the loop ends, what it wrote is complete when it does;
+  // an error of its own is raised by FinishSave before that.
+  struct Settle {
+    TForm2& batch;
+    ~Settle() {
+      try {
+        batch.FinishSave();
+      } catch (const std::exception&) {
+        // Another error ends the batch already, and is the one shown.
+      }
+      // A decode nobody took belongs to this batch alone.
+      batch.prefetch_ = {};
+      batch.beforeRun_.reset();
+    }
+  } settle{*this};
   std::vector<std::string> stopped;
   for (size_t i = 0; i < files.size(); ++i) {
     const int row = static_cast<int>(i);
@@ -224,6 +279,8 @@ void TForm2::Button5Click() {
     if (row > 0) ListBox1.SetSelected(row - 1, false);
     ListBox1.SetSelected(row, true);
     if (i > 0) OpenImage(files[i]);
+    if (i + 1 < files.size()) PrefetchImage(files[i + 1]);
+    beforeRun_ = main.ResultSnapshotJpeg(95);
     if (!RenderEntry()) return CancelBatch();
     app.ProcessMessages();
     if (Cancelled()) return CancelBatch();
@@ -237,6 +294,7 @@ void TForm2::Button5Click() {
     if (Cancelled()) return CancelBatch();
     main.SetOpenedFileName(files[i]);
   }
+  FinishSave();
   if (panel) panel->Window().Hide();
   ListBox1.Clear();
   Close();

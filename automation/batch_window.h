@@ -2,6 +2,8 @@
 // The batch dialog: a list of picture files, an output folder, and Process,
 // which lets the user choose the effect on the first file and then renders
 // and saves every file with the main window's full-size run.
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,13 @@ class TForm2 : public TForm {
   // The batch's loader (the program's checked decoder; transparent parts
   // white) and writer (the result picture, in the format of the output
   // path's extension; an existing file only when overwriting is ticked).
+  // The batch overlaps its files: the next one is decoded and the last
+  // result encoded and written on workers while a file renders.
   void OpenImage(const std::string& fileName);
+  void PrefetchImage(const std::string& fileName);
   void SaveImage(const std::string& outputPath);
+  // Waits for the write under way, raising its error.
+  void FinishSave();
 
  private:
   // Renders the entry through the run timer and waits for the run; false
@@ -57,4 +64,12 @@ class TForm2 : public TForm {
   bool cancelPressed_ = false;
   // The dialog is placed centred on the main window when first shown.
   bool placed_ = false;
+  std::string prefetched_;
+  std::future<TBitmap> prefetch_;
+  // The write gives its copy of the result back for the next one, which
+  // then copies into memory already mapped.
+  std::future<TBitmap> saving_;
+  TBitmap saveCopy_;
+  // The undo history's latest result snapshot before this file's run.
+  std::shared_ptr<const std::shared_future<std::vector<uint8_t>>> beforeRun_;
 };

@@ -1,117 +1,150 @@
-// The batch at 12 megapixels: 20 photographs rendered and saved through
-// the batch dialog, beside the same effect's full-size run and the JPEG
-// decode and encode of one file; the batch's own cost per file is the
-// difference.
+// The batch at 12 megapixels on a handful of photographs, as the user runs
+// it: the real batch window, main window and panel with the Qt view (on
+// Qt's offscreen platform unless another is asked for), timed from Draw! on
+// the panel to the end of the last file. Beside it, in the same iteration,
+// the same files done directly: decoding each, the effect's full-size run,
+// and encoding the result as the batch writes it. The counters give both
+// per file and their ratio; the batch's own cost is the difference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <memory>
 
-#include "app/main_window.h"
-#include "app/program.h"
 #include "automation/automation_forms.h"
-#include "bench/support/bench_effects.h"
-#include "bench/support/bench_run.h"
+#include "bench/support/bench_photos.h"
+#include "effects/effect_context.h"
+#include "effects/registry.h"
+#include "imaging/basic_context.h"
 #include "panel/effect_panel.h"
+#include "platform/core/random.h"
 #include "platform/graphics/codecs.h"
-#include "platform/ui/testing.h"
+// Qt's keywords after the effect headers, which name a parameter "slots".
+#include "bench/support/qt_program.h"
+#include <QTimer>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Files = 20;
+using Clock = std::chrono::steady_clock;
 
-// The folder of the 20 input files, written once per program.
-const std::string& InputFolder() {
-  static const std::string folder = [] {
-    const std::string dir = "/tmp/am_batch_bench_" + std::to_string(::getpid());
-    fs::create_directories(dir + "/in");
-    const std::vector<uint8_t> jpeg = EncodeJPEG(BenchPhoto());
-    for (int i = 0; i < Files; ++i) WriteFileAtomically(dir + "/in/photo" + std::to_string(i) + ".jpg", jpeg);
-    return dir;
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+const std::string& WorkFolder() {
+  static const std::string dir = "/tmp/am_batch_bench_" + std::to_string(::getpid());
+  return dir;
+}
+
+// The photographs enlarged to 12 megapixels and stored as JPEG files, once
+// per program.
+const std::vector<std::string>& InputFiles() {
+  static const std::vector<std::string> files = [] {
+    fs::create_directories(WorkFolder() + "/in");
+    std::vector<std::string> paths;
+    for (const char* name : {"astronaut.png", "chelsea.png", "coffee.png", "hubble_deep_field.jpg"}) {
+      const std::string path = WorkFolder() + "/in/" + fs::path(name).stem().string() + ".jpg";
+      SaveJPEG(LargePhoto(name), path);
+      paths.push_back(path);
+    }
+    return paths;
   }();
-  return folder;
+  return files;
 }
 
-std::unique_ptr<Program> StartedProgram(TestDesktop& desk) {
-  auto program = std::make_unique<Program>(desk.App, std::vector<std::string>{});
-  program->Start();
-  desk.App.RunUntilIdle();
-  return program;
+QtProgram& Shared() { return SharedProgram("batch"); }
+
+struct Direct {
+  double decode = 0, effect = 0, encode = 0;
+};
+
+// Each file decoded, rendered by the effect's full-size chain and written
+// as a JPEG of the batch's quality, one after another on this thread.
+Direct DirectWork(int effect, const std::vector<std::string>& files) {
+  Direct d;
+  for (const std::string& file : files) {
+    Clock::time_point t = Clock::now();
+    TBitmap picture = LoadPicture(file);
+    d.decode += MsSince(t);
+    BasicRenderContext ctx;
+    ChooseEffect(ctx, EffectByNumber(effect));
+    ctx.source = picture;
+    ctx.result = std::move(picture);
+    RandSeed = 0;
+    t = Clock::now();
+    RunFullSizeEffect(ctx, effect);
+    d.effect += MsSince(t);
+    t = Clock::now();
+    SaveJPEG(ctx.result, WorkFolder() + "/direct.jpg", 95);
+    d.encode += MsSince(t);
+  }
+  return d;
 }
 
-void BM_Batch20(benchmark::State& state) {
+// Process on the batch window; the effect is chosen on the panel that comes
+// up modally on the first file, and the time runs from Draw! there.
+double BatchWork(int effect, const std::vector<std::string>& files) {
+  QtProgram& p = Shared();
+  const std::string out = WorkFolder() + "/out/";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  TForm2& batch = p.program->Form2();
+  TForm4& panel = p.program->Form4();
+  p.program->Form1().Batchprocessing1Click();
+  batch.FilesDrop(files);
+  batch.Edit1.SetText(out);
+  Clock::time_point drawn;
+  QTimer::singleShot(1, [&] {
+    panel.ListBox1.SetItemIndex(EffectRow(effect));
+    panel.ListBox1Click();
+    RandSeed = 0;
+    drawn = Clock::now();
+    panel.SpeedButton1Click();
+  });
+  batch.Button5Click();
+  const double ms = MsSince(drawn);
+  if (!fs::exists(out + fs::path(files.back()).stem().string() + "_Artimorphica.jpg"))
+    throw std::runtime_error("the batch wrote no result for its last file");
+  p.app->ProcessMessages();
+  return ms;
+}
+
+void BM_BatchBesideDirect(benchmark::State& state) {
   const int effect = static_cast<int>(state.range(0));
-  const std::string dir = InputFolder();
-  std::vector<std::string> files;
-  for (int i = 0; i < Files; ++i) files.push_back(dir + "/in/photo" + std::to_string(i) + ".jpg");
+  const std::vector<std::string>& files = InputFiles();
+  const double n = static_cast<double>(files.size());
+  double batchMs = 0;
+  Direct direct;
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(dir + "/out");
-    fs::create_directories(dir + "/out");
-    TestDesktop desk;
-    std::unique_ptr<Program> program = StartedProgram(desk);
-    TForm2& batch = program->Form2();
-    TForm4& panel = program->Form4();
-    program->Form1().Batchprocessing1Click();
-    batch.FilesDrop(files);
-    batch.Edit1.SetText(dir + "/out/");
-    desk.Pump.After(1, [&] {
-      panel.ListBox1.SetItemIndex(EffectRow(effect));
-      panel.ListBox1Click();
-      panel.SpeedButton1Click();
-    });
-    state.ResumeTiming();
-    batch.Button5Click();
-    state.PauseTiming();
-    program->Form1().UndoPrefetch.Wait();
-    program.reset();
-    state.ResumeTiming();
+    const Direct d = DirectWork(effect, files);
+    direct.decode += d.decode;
+    direct.effect += d.effect;
+    direct.encode += d.encode;
+    batchMs += BatchWork(effect, files);
   }
-  state.SetItemsProcessed(state.iterations() * Files);
-}
-
-// The main window's own full-size run (the chain, the finishing pass, the
-// result snapshot) on a 12-megapixel picture, as Draw starts it.
-void BM_ProgramRun(benchmark::State& state) {
-  const int effect = static_cast<int>(state.range(0));
-  TestDesktop desk;
-  std::unique_ptr<Program> program = StartedProgram(desk);
-  TForm1& main = program->Form1();
-  TForm4& panel = program->Form4();
-  panel.ListBox1.SetItemIndex(EffectRow(effect));
-  panel.ListBox1Click();
-  for (auto _ : state) {
-    state.PauseTiming();
-    main.PutBatchPicture(TBitmap(BenchPhoto()), "photo.jpg");
-    program->Run.StopRequested = false;
-    main.ArmRun(1);
-    state.ResumeTiming();
-    main.Timer1Timer();
-  }
-  main.UndoPrefetch.Wait();
-}
-
-void BM_FullSizeRun(benchmark::State& state) { BenchFullSizeEffect(state, static_cast<int>(state.range(0)), BenchPhoto()); }
-
-void BM_DecodeAndEncode(benchmark::State& state) {
-  const std::string dir = InputFolder();
-  for (auto _ : state) {
-    TBitmap picture = LoadPicture(dir + "/in/photo0.jpg");
-    SaveJPEG(picture, dir + "/decoded.jpg");
-  }
+  const double runs = static_cast<double>(state.iterations()) * n;
+  const double sum = (direct.decode + direct.effect + direct.encode) / runs;
+  state.counters["decode_ms"] = direct.decode / runs;
+  state.counters["effect_ms"] = direct.effect / runs;
+  state.counters["encode_ms"] = direct.encode / runs;
+  state.counters["direct_ms"] = sum;
+  state.counters["batch_ms"] = batchMs / runs;
+  state.counters["ratio"] = batchMs / runs / sum;
 }
 
 const bool registered = [] {
-  for (int effect : {14, 1}) {
-    benchmark::RegisterBenchmark("Batch20", BM_Batch20)->Arg(effect)->ArgName("effect")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ProgramRun", BM_ProgramRun)->Arg(effect)->ArgName("effect")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("FullSizeRun", BM_FullSizeRun)->Arg(effect)->ArgName("effect")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-  }
-  benchmark::RegisterBenchmark("DecodeAndEncode", BM_DecodeAndEncode)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+  // Frame, texture and text only (next to no effect time: the fixed costs),
+  // pencil sketch 1 and pencil sketch 2, of about a second each.
+  for (int effect : {14, 0, 1})
+    benchmark::RegisterBenchmark("BatchBesideDirect", BM_BatchBesideDirect)
+        ->Arg(effect)
+        ->ArgName("effect")
+        ->Iterations(2)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

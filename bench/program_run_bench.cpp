@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/program.h"
 #include "bench/support/bench_effects.h"
 #include "bench/support/bench_run.h"
 #include "effects/registry.h"
@@ -19,93 +16,13 @@
 #include "platform/core/random.h"
 #include "platform/graphics/codecs.h"
 // Qt's keywords after the effect headers, which name a parameter "slots".
-#include <QApplication>
-#include <QGuiApplication>
+#include "bench/support/qt_program.h"
 #include <QElapsedTimer>
-#include <QScreen>
 #include <QTimer>
-
-#include "platform/qt/qt_pump.h"
-#include "platform/qt/qt_services.h"
-#include "platform/qt/qt_style.h"
-#include "platform/qt/qt_views.h"
-#include "platform/ui/clock.h"
 
 namespace {
 
-// Qt's application, made once for the whole benchmark program.
-void EnsureQt() {
-  static std::unique_ptr<QApplication> qt = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Settings of its own, so a developer's stored window and language stay out.
-    const std::string config = "/tmp/am_program_run_bench_" + std::to_string(::getpid());
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    static int argc = 1;
-    static char name[] = "program_run";
-    static char* argv[] = {name, nullptr};
-    auto app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return app;
-  }();
-}
-
-// The program as its entry wires it.
-struct QtProgram {
-  explicit QtProgram(std::vector<std::string> arguments = {}) {
-    EnsureQt();
-    styles = std::make_unique<QtStyles>(ResourceDirectory() + "/styles");
-    styles->SetStyle("Charcoal Dark Slate");
-    services.Styles = styles.get();
-    app = std::make_unique<TApplication>(clock, &pump, services.All());
-    app->SetPumpInterval(5);
-    views = std::make_unique<QtViewFactory>(*app);
-    app->SetViews(views.get());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect all = screen->geometry(), work = screen->availableGeometry();
-      app->Screen().Width = all.width();
-      app->Screen().Height = all.height();
-      app->Screen().WorkArea = Bounds(work.x(), work.y(), work.width(), work.height());
-    }
-    program = std::make_unique<Program>(*app, std::move(arguments));
-  }
-  ~QtProgram() {
-    if (program) program->Form1().UndoPrefetch.Wait();
-    program.reset();
-  }
-
-  // The start as the entry makes it, up to the main window on screen.
-  void Start() {
-    program->Start();
-    bool idled = false;
-    TForm1& main = program->Form1();
-    app->RunLoop([&] { return main.Visible() && main.FirstIdleDone; }, -1, &idled);
-  }
-
-  // The loop until nothing waits and idle has run.
-  void Settle() {
-    bool idled = false;
-    const int before = app->IdleCount();
-    app->RunLoop([&] { return app->IdleCount() > before + 1; }, -1, &idled);
-  }
-
-  std::unique_ptr<QtStyles> styles;
-  RealClock clock;
-  QtEventPump pump;
-  DesktopServices services;
-  std::unique_ptr<TApplication> app;
-  std::unique_ptr<QtViewFactory> views;
-  std::unique_ptr<Program> program;
-};
-
-QtProgram& Shared() {
-  static QtProgram* program = [] {
-    auto* p = new QtProgram;
-    p->Start();
-    return p;
-  }();
-  return *program;
-}
+QtProgram& Shared() { return SharedProgram("program_run"); }
 
 // The photograph as a JPEG file, written once.
 const std::string& PhotoFile() {
@@ -118,18 +35,23 @@ const std::string& PhotoFile() {
 }
 
 // From the launch to the main window on screen showing the photograph given
-// on the command line, the splash's own pauses included.
+// on the command line, the splash's own pauses included; work_ms leaves
+// them out.
 void BM_StartUp(benchmark::State& state) {
   const std::string& photo = PhotoFile();
+  double work = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    QtProgram p({photo});
+    QtProgram p("program_run", {photo});
     p.Start();
     TForm1& main = p.program->Form1();
     p.app->RunLoop([&] { return main.SourceWidth == BenchPhoto().Width(); });
-    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1e3);
+    work += ms - p.clock.PausedMs();
   }
+  state.counters["work_ms"] = work / static_cast<double>(state.iterations());
 }
 
 enum Zoom { Fit = 0, Natural = 100 };

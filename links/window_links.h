@@ -1,9 +1,13 @@
 #pragma once
 // What the windows ask of each other. A window reaches another only through
 // these, never through its controls, so each can change its controls freely.
+#include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "links/settings_values.h"
 #include "platform/graphics/bitmap.h"
@@ -82,6 +86,12 @@ class MainWindowLink {
   virtual void SetOpenedFileName(const std::string& path) = 0;
   // Records an undo snapshot of the source (1) or the result (2).
   virtual void RecordSnapshot(int kind) = 0;
+  // The undo history's latest snapshot when it is of the result and JPEG
+  // at `quality` with no resolution (perhaps still being encoded), else
+  // null. A snapshot is never shared with another: a caller that kept the
+  // one from before a run tells a new one from it.
+  using SharedJpeg = std::shared_ptr<const std::shared_future<std::vector<uint8_t>>>;
+  virtual SharedJpeg ResultSnapshotJpeg(int quality) const = 0;
   // The picture commands of the Edit menu, without their checks of the
   // open windows: turn both a quarter left or right, invert both, swap the
   // two (refused while Busy).

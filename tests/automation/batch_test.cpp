@@ -270,3 +270,50 @@ TEST_F(BatchTest, ACancelBeforeAFilesRunHasStartedLeavesNoRunBehind) {
   EXPECT_TRUE(Main().Image2.Picture().SamePixels(Main().Image1.Picture())) << "the third picture stays unrendered";
   EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
 }
+
+TEST_F(BatchTest, AWriteThatFailsEndsTheBatchWithItsErrorAndKeepsWhatWasWritten) {
+  StartWithFiles();
+  // The second result's name is taken by a folder, which no file replaces.
+  fs::create_directories(out + "/b_Artimorphica.png");
+  Batch().CheckBox1.SetChecked(true);
+  Process();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("b_Artimorphica.png"), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
+  EXPECT_TRUE(fs::is_directory(out + "/b_Artimorphica.png"));
+  EXPECT_EQ(Batch().ListBox1.Count(), 5) << "the list stays";
+  EXPECT_TRUE(Batch().Visible());
+  EXPECT_FALSE(Flags().Busy);
+}
+
+TEST_F(BatchTest, EachJpegWrittenIsTheResultOfItsOwnFile) {
+  StartWithFiles();
+  // Three JPEG files of three different pictures.
+  const TColor marks[] = {clRed, clLime, clBlue};
+  const std::vector<std::string> jpegs = {files[0], files[3], files[4]};
+  for (int i = 0; i < 3; ++i) {
+    TBitmap picture = SmallPhoto();
+    picture.Canvas().Brush.Color = marks[i];
+    picture.Canvas().FillRect(Rect(0, 0, picture.Width() / 2, picture.Height() / 2));
+    SaveJPEG(picture, jpegs[i]);
+  }
+  Batch().ListBox1.Clear();
+  Batch().FilesDrop(jpegs);
+  // The result as each run leaves it, taken before the batch goes on.
+  std::vector<std::vector<uint8_t>> results;
+  int recorded = Main().HistoryIndex;
+  desk.Pump.OnDispatch = [&] {
+    if (Main().HistoryIndex != recorded && !Flags().Busy) {
+      recorded = Main().HistoryIndex;
+      results.push_back(EncodeJPEG(Main().Image2.Picture(), 95));
+    }
+    return false;
+  };
+  Process();
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_NE(results[0], results[1]);
+  EXPECT_EQ(ReadWholeFile(out + "/a_Artimorphica.jpg"), results[0]);
+  EXPECT_EQ(ReadWholeFile(out + "/d_Artimorphica.JPG"), results[1]);
+  EXPECT_EQ(ReadWholeFile(out + "/a_Artimorphica_2.jpg"), results[2]);
+}
