@@ -8,7 +8,6 @@
 #include "app/splash.h"
 #include "app/styles.h"
 #include "automation/automation_forms.h"
-#include "imaging/angle_table.h"
 #include "imaging/local_contrast.h"
 #include "imaging/median.h"
 #include "panel/dialogs.h"
@@ -395,7 +394,6 @@ void TForm1::FormCreate() {
   ResultHeight = Image2.Height();
   program_.Run.Busy = false;
   FullScreenShown = false;
-  FillAngleTable();
   SetFontSize(10);
   if (!program_.Silent()) {
     MinWidth = 770;

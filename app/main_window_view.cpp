@@ -2,6 +2,8 @@
 // bar and the painting of the panes with their drop shadows.
 #include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "app/program.h"
@@ -95,11 +97,21 @@ void TForm1::BuildViewControls() {
 }
 
 void TForm1::LoadWindowArtwork() {
+  // Decoded side by side, each on a worker: the two pane backgrounds alone
+  // are four million pixels, and the start waits for them.
+  constexpr WindowArt kShown[] = {WindowArt::PaneDark,          WindowArt::PaneLight,
+                                  WindowArt::SplitBar,          WindowArt::ToolbarIcons,
+                                  WindowArt::ToolbarHighlight,  WindowArt::ToolbarIconsLight,
+                                  WindowArt::ToolbarHighlightLight, WindowArt::HandCursor};
+  std::future<TBitmap> decoding[std::size(kShown)];
+  for (size_t i = 0; i < std::size(kShown); ++i)
+    decoding[i] = std::async(std::launch::async, [id = kShown[i]] { return LoadWindowArt(id); });
   // A missing picture leaves its control empty: the panes then show the
   // style's colour, the toolbar its panel; the window still works.
-  const auto load = [this](WindowArt id) {
+  const auto load = [&](WindowArt id) {
+    const size_t i = static_cast<size_t>(std::find(std::begin(kShown), std::end(kShown), id) - std::begin(kShown));
     try {
-      return LoadWindowArt(id);
+      return i < std::size(kShown) ? decoding[i].get() : LoadWindowArt(id);
     } catch (const std::exception& e) {
       program_.App.HandleException(e);
       return TBitmap();

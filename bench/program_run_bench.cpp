@@ -80,8 +80,9 @@ void BM_DrawToEnd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BenchPhoto().Width() * BenchPhoto().Height());
 }
 
-// A stop a second after Draw! (the user's Esc answered with OK), timed to
-// the end of the run; effects done before it report no stop.
+// A stop some time after Draw! (the user's Esc answered with OK; one second
+// by default, AM_STOP_AFTER_MS to choose), timed to the end of the run;
+// effects done before it report no stop.
 void BM_StopMidRun(benchmark::State& state) {
   const int effect = static_cast<int>(state.range(0));
   QtProgram& p = Shared();
@@ -97,7 +98,8 @@ void BM_StopMidRun(benchmark::State& state) {
     RandSeed = 0;
     QElapsedTimer clock;
     qint64 stoppedAt = -1;
-    QTimer::singleShot(1000, [&] {
+    const char* after = std::getenv("AM_STOP_AFTER_MS");
+    QTimer::singleShot(after ? std::atoi(after) : 1000, [&] {
       if (!p.program->Run.Busy) return;
       p.program->Run.StopRequested = true;
       p.program->Run.BatchCancelled = true;

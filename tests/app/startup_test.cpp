@@ -2,7 +2,6 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/repository.h"
-#include "imaging/angle_table.h"
 #include "platform/core/errors.h"
 
 TEST_F(ProgramTest, FormsAreBuiltInTheirOrderAndTheMainWindowWaitsHidden) {
@@ -17,7 +16,6 @@ TEST_F(ProgramTest, FormsAreBuiltInTheirOrderAndTheMainWindowWaitsHidden) {
   EXPECT_EQ(Main().AlphaBlendValue(), 1);
   EXPECT_FALSE(desk.App.ShowMainForm);
   EXPECT_EQ(desk.App.IdleCount(), 0) << "no idle before the loop proper";
-  EXPECT_TRUE(AngleTable.Filled());
   // The splash's label animation, the wait and the fade take their time.
   EXPECT_GE(desk.Clock.NowMs(), 200 + 16 * 25 + 10 * 25);
 }
