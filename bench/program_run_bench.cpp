@@ -99,7 +99,9 @@ void BM_StopMidRun(benchmark::State& state) {
     QElapsedTimer clock;
     qint64 stoppedAt = -1;
     const char* after = std::getenv("AM_STOP_AFTER_MS");
-    QTimer::singleShot(after ? std::atoi(after) : 1000, [&] {
+    // The stop belongs to this run: a run that ends before it takes it along.
+    QObject thisRun;
+    QTimer::singleShot(after ? std::atoi(after) : 1000, &thisRun, [&] {
       if (!p.program->Run.Busy) return;
       p.program->Run.StopRequested = true;
       p.program->Run.BatchCancelled = true;

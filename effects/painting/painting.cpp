@@ -575,6 +575,12 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     TBitmap under(src.Width(), src.Height());
     if (Slider(ctx, Painting1Slot::EdgeIntensity) > 10) Underpaint(ctx, src, under);
     dst.Canvas().Draw(0, 0, src);
+    // A stop during the underpainting ends the run here: the walk would
+    // only copy the picture into its own layout and back to stop at once.
+    if (ctx.StopRequested()) {
+      ShowProgress(ctx, 101, 100, 4, 4);
+      return;
+    }
 
     // No inner position on a picture under 3 x 3: no walk.
     if (src.Width() >= 3 && src.Height() >= 3 && !painting1::Walk(ctx, dst)) {

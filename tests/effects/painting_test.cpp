@@ -132,7 +132,7 @@ TEST(Painting, PicturesUnder3PixelsSkipTheWalk) {
   }
 }
 
-TEST(Painting, AStopEndsTheRunAtTheFirstStepOfTheWalk) {
+TEST(Painting, AStopDuringTheUnderpaintingEndsTheRunBeforeTheWalk) {
   BasicRenderContext ctx = EffectContext(4, EffectByNumber(4).Defaults);
   // Asked during the edge strokes' first progress point.
   ctx.onProcessMessages = [&] { ctx.stopRequested = true; };
@@ -141,11 +141,8 @@ TEST(Painting, AStopEndsTheRunAtTheFirstStepOfTheWalk) {
   RenderPainting(ctx, src, dst);
   EXPECT_TRUE(ctx.busy);
   EXPECT_FALSE(ctx.progressShown);
-  // The source copied in, and one walking step at most on it.
-  int differ = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) differ += PixelAt(dst, x, y) != PixelAt(src, x, y);
-  EXPECT_LE(differ, 2);
+  // The source copied in, and not one walking step on it.
+  EXPECT_TRUE(dst.SamePixels(src));
 }
 
 TEST(StrokePaintingChains, LeaveTheSourceAsItWas) {
