@@ -216,9 +216,7 @@ bool TForm2::RenderEntry() {
   // correction) would hold the run timer for ever: the batch waits without
   // the idle moments that clear it.
   run.StopRequested = false;
-  // The run starts at the loop's next pass: a pause before each file would
-  // only add to every file's time.
-  main.ArmRun(1);
+  main.ArmRun(100);
   run.Busy = true;
   while (run.Busy) {
     app.ProcessMessages();
