@@ -42,6 +42,6 @@ void PrepareFullSizeRun(BasicRenderContext& ctx, TBitmap source, TBitmap result)
   // The program measures the source's average colour whenever it records
   // a source picture; the local-contrast and ink routines read it.
   ComputeAverageColour(ctx, ctx.source);
-  if (!AngleTable.Filled()) FillAngleTable();
+  FillAngleTable();
   RandSeed = 0;
 }

@@ -1,6 +1,7 @@
 #include "imaging/angle_table.h"
 
 #include <cmath>
+#include <mutex>
 
 AngleTableType AngleTable;
 
@@ -9,5 +10,9 @@ void AngleTableType::Fill() {
     for (int j = -255; j <= 255; ++j)
       cells_[i + 255][j + 255] =
           i == 0 ? 3.14159 : static_cast<double>(std::atan(static_cast<long double>(j) / i) + 1.5707L);
-  filled_ = true;
+}
+
+void FillAngleTable() {
+  static std::once_flag filled;
+  std::call_once(filled, [] { AngleTable.Fill(); });
 }

@@ -27,7 +27,7 @@ const DirectionTable& Directions() {
   static DirectionTable table;
   static std::once_flag filled;
   std::call_once(filled, [] {
-    if (!AngleTable.Filled()) FillAngleTable();
+    FillAngleTable();
     static std::vector<Direction> cells(511 * 511);
     ParallelRows(511, 8, [](int first, int end) {
       for (int i = first; i < end; ++i)

@@ -107,7 +107,7 @@ void RenderSketch(RenderContext& ctx, const char* routine, const TBitmap& source
   RequireWorkBitmap(source, routine);
   const TBitmap aliased = &source == &destination ? source : TBitmap();
   const TBitmap& src = &source == &destination ? aliased : source;
-  if (kind == Sketch::Grey && !AngleTable.Filled()) FillAngleTable();
+  if (kind == Sketch::Grey) FillAngleTable();
 
   destination.Assign(src);
   destination.Fill(clWhite);

@@ -15,7 +15,7 @@ namespace plain {
 inline void DrawEdgeStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& destination, int threshold, int tone,
                             int length) {
   using namespace edge_strokes;
-  if (!AngleTable.Filled()) FillAngleTable();
+  FillAngleTable();
   const int w = src.Width(), h = src.Height();
   destination.Assign(src);
   destination.Fill(clWhite);
