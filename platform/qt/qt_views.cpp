@@ -827,8 +827,9 @@ class ButtonView : public BaseView {
     if (w->text() != fitted.text) w->setText(fitted.text);
     if (w->font() != fitted.font) w->setFont(fitted.font);
     // The style sheet colours the captions: a colour of the button's own
-    // (the batch's dark red "Process") and a tighter padding for a broken caption go into a sheet of its
-    // own, disabled captions keeping the style's colour.
+    // (the batch's dark red "Process") and a tighter padding for a broken
+    // caption go into a sheet of its own, disabled captions keeping the
+    // style's colour.
     const TFont plain = button_.Parent() ? button_.Parent()->Font() : TFont{};
     QString sheet;
     if (model.Color != plain.Color) {
