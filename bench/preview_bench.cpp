@@ -1,7 +1,8 @@
 // Every effect's live preview chain, as the panel runs it (panel visible,
 // Busy only for the effects whose preview sets it): the 200-pixel window at
 // 100 % from a sample photograph, and the 400-pixel window at 50 % and the
-// 800-pixel one at 25 % from the photograph enlarged.
+// 800-pixel one at 25 % from the photograph enlarged. Time is wall time, as
+// the user waits for it; CPU is the whole process's, workers included.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -86,7 +87,8 @@ const int kRegistered = [] {
     for (char& c : text)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     const std::string name = "BM_Preview/" + std::to_string(effect) + "_" + text;
-    benchmark::RegisterBenchmark(name.c_str(), BM_Preview, effect)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), BM_Preview, effect)->Arg(200)->Arg(400)->Arg(800)->UseRealTime()->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond);
   }
   return 0;
 }();
