@@ -119,39 +119,41 @@ constexpr int StepYOf[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
 // A step's neighbour search as two numbers a neighbour, so that the search
 // itself is a compare and a move each. With e = d - 4 (d the colour
-// difference) and r its draw, neighbour i's bar is (e + r) x 8, all ones
-// where d <= 3 (never taken), and its key e x 8 + i; the search's key starts
-// at (500 - 4) x 8 and takes a neighbour's key when the bar is at most it:
-// that is d + r <= best, and the key then holds best - 4 and the neighbour.
+// difference) and r its draw, neighbour i's bar is (e + r) x 8 and its key
+// e x 8 + i; the search's key starts at (500 - 4) x 8 and takes a
+// neighbour's key when the bar is at most it: that is d + r <= best, and
+// the key then holds best - 4 and the neighbour. A neighbour with d <= 3,
+// or the one a step skips, has a bar above every key: it is never taken.
 // Both stand in the high halves of 64-bit numbers, and the key's low half
-// holds the neighbour's address offset plus `bias`, so that the step after
-// it finds its place without a table.
+// holds the neighbour's address offset (signed), so that the step after it
+// finds its place without a table.
 struct StepKeys {
   alignas(16) uint64_t bar[8];
   alignas(16) uint64_t key[8];
 };
 
-// A step's eight neighbours: their address offsets plus the bias, and the
-// generator's eight states of their draws as multipliers and addends of the
-// step's starting state.
+// A step's eight neighbours: their address offsets, the low halves of
+// their keys (i in bits 32-34 and the offset), and the generator's eight
+// states of their draws as multipliers and addends of the step's starting
+// state.
 struct StepTables {
   alignas(16) uint32_t place[8];
+  alignas(16) uint64_t keyLow[8];
   alignas(16) uint32_t a[8];
   alignas(16) uint32_t c[8];
 };
 
 // The keys one neighbour at a time: the plain form.
 struct PlainSteps {
-  static void Keys(const uint8_t* here, const ptrdiff_t offset[8], uint32_t seed, const StepTables& tables,
-                   StepKeys& out) {
-    const uint32_t h = Load32(here);
+  static void Keys(const uint8_t* here, uint32_t h, int skipped, const ptrdiff_t offset[8], uint32_t seed,
+                   const StepTables& tables, StepKeys& out) {
     for (int i = 0; i < 8; ++i) {
       const uint32_t n = Load32(here + offset[i]);
       int d = 0;
       for (int c = 0; c < 24; c += 8) d += std::abs(static_cast<int>((n >> c) & 255) - static_cast<int>((h >> c) & 255));
       const int r = RandomValue(tables.a[i] * seed + tables.c[i], 3);
       const int e = d - 4;
-      const uint32_t bar = e < 0 ? ~0u : static_cast<uint32_t>(e + r) << 3;
+      const uint32_t bar = e < 0 || i == skipped ? ~0u : static_cast<uint32_t>(e + r) << 3;
       const uint32_t key = static_cast<uint32_t>(e) << 3 | static_cast<uint32_t>(i);
       out.bar[i] = static_cast<uint64_t>(bar) << 32;
       out.key[i] = static_cast<uint64_t>(key) << 32 | tables.place[i];
@@ -159,45 +161,57 @@ struct PlainSteps {
   }
 };
 
+// What the wide search adds to each neighbour's colour difference d in
+// its 64-bit lane, for each neighbour a step may skip (8: none): 2^16 - 4
+// in the low 16 bits, which wrap, so that u = d - 4 for d >= 4 and at
+// least 2^16 - 4 below it; and 2^16 in the lane of the skipped one.
+struct StepAddends {
+  alignas(16) uint64_t lane[9][8];
+  constexpr StepAddends() : lane() {
+    for (int skipped = 0; skipped <= 8; ++skipped)
+      for (int i = 0; i < 8; ++i) lane[skipped][i] = 0xFFFCu | (i == skipped ? 0x10000u : 0u);
+  }
+};
+constexpr StepAddends StepAddend;
+
 #if defined(__x86_64__)
 #define AM_SSE41 __attribute__((target("sse4.1")))
-// The keys four neighbours at a time (SSE4.1): each pixel one 32-bit load
+// The keys two neighbours at a time (SSE4.1): each pixel one 32-bit load
 // into its own 64-bit lane, where the sum of absolute byte differences to
-// the step's pixel is its colour difference; the draws made as
-// multiply-adds and two compares (Random(3) is 1 from 2^32 / 3 up and 2
-// from 2^33 / 3 up).
+// the step's pixel is its colour difference, and the bar and key are made
+// in that lane: bar (u + r) x 2^35 and key u x 2^35 plus its low half.
+// The draws are made as multiply-adds and two compares (Random(3) is 1
+// from 2^32 / 3 up and 2 from 2^33 / 3 up), from the step's state alone.
 struct WideSteps {
   AM_SSE41 static __m128i Pair(const uint8_t* here, ptrdiff_t first, ptrdiff_t second) {
     return _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(Load32(here + first))),
                               _mm_cvtsi32_si128(static_cast<int>(Load32(here + second))));
   }
-  AM_SSE41 static void Keys(const uint8_t* here, const ptrdiff_t offset[8], uint32_t seed, const StepTables& tables,
-                            StepKeys& out) {
-    const __m128i h = _mm_set1_epi64x(Load32(here));
-    const __m128i four = _mm_set1_epi32(4), zero = _mm_setzero_si128();
+  AM_SSE41 static void Keys(const uint8_t* here, uint32_t centre, int skipped, const ptrdiff_t offset[8],
+                            uint32_t seed, const StepTables& tables, StepKeys& out) {
+    const __m128i h = _mm_set1_epi64x(centre);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i sign = _mm_set1_epi32(INT32_MIN), state = _mm_set1_epi32(static_cast<int>(seed));
     const __m128i one = _mm_set1_epi32(static_cast<int>(0x55555556u ^ 0x80000000u) - 1);
     const __m128i two = _mm_set1_epi32(static_cast<int>(0xAAAAAAABu ^ 0x80000000u) - 1);
+    const uint64_t* addend = StepAddend.lane[skipped];
     for (int half = 0; half < 2; ++half) {
-      const ptrdiff_t* o = offset + 4 * half;
-      const __m128 d01 = _mm_castsi128_ps(_mm_sad_epu8(Pair(here, o[0], o[1]), h));
-      const __m128 d23 = _mm_castsi128_ps(_mm_sad_epu8(Pair(here, o[2], o[3]), h));
-      const __m128i e = _mm_sub_epi32(_mm_castps_si128(_mm_shuffle_ps(d01, d23, _MM_SHUFFLE(2, 0, 2, 0))), four);
       const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.a + 4 * half));
       const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.c + 4 * half));
       const __m128i s = _mm_xor_si128(_mm_add_epi32(_mm_mullo_epi32(a, state), c), sign);
-      // e + r: each compare that holds is -1.
-      const __m128i er = _mm_sub_epi32(_mm_sub_epi32(e, _mm_cmpgt_epi32(s, one)), _mm_cmpgt_epi32(s, two));
-      const __m128i bar = _mm_or_si128(_mm_slli_epi32(er, 3), _mm_srai_epi32(e, 31));
-      const __m128i key =
-          _mm_or_si128(_mm_slli_epi32(e, 3), _mm_setr_epi32(4 * half, 4 * half + 1, 4 * half + 2, 4 * half + 3));
-      const __m128i place = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.place + 4 * half));
-      __m128i* bars = reinterpret_cast<__m128i*>(out.bar + 4 * half);
-      __m128i* keys = reinterpret_cast<__m128i*>(out.key + 4 * half);
-      _mm_store_si128(bars, _mm_unpacklo_epi32(zero, bar));
-      _mm_store_si128(bars + 1, _mm_unpackhi_epi32(zero, bar));
-      _mm_store_si128(keys, _mm_unpacklo_epi32(place, key));
-      _mm_store_si128(keys + 1, _mm_unpackhi_epi32(place, key));
+      // r: each compare that holds is -1.
+      const __m128i r = _mm_sub_epi32(_mm_sub_epi32(zero, _mm_cmpgt_epi32(s, one)), _mm_cmpgt_epi32(s, two));
+      for (int pair = 0; pair < 2; ++pair) {
+        const int i = 4 * half + 2 * pair;
+        const __m128i d = _mm_sad_epu8(Pair(here, offset[i], offset[i + 1]), h);
+        const __m128i u = _mm_add_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(addend + i)));
+        const __m128i rPair = pair == 0 ? _mm_unpacklo_epi32(r, zero) : _mm_unpackhi_epi32(r, zero);
+        const __m128i bar = _mm_slli_epi64(_mm_add_epi64(u, rPair), 35);
+        const __m128i key = _mm_add_epi64(_mm_slli_epi64(u, 35),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(tables.keyLow + i)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.bar + i), bar);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.key + i), key);
+      }
     }
   }
 };
@@ -371,11 +385,12 @@ bool Walker::PassWith() {
   int period = (strength / 2 + 210) - blending / 2;
   int sinceBoost = 0, sinceEvents = 0;
   bool stop = ctx_.StopRequested();
-  const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4, bias = row + 4;
+  const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
   ptrdiff_t offset[8];
   for (int i = 0; i < 8; ++i) {
     offset[i] = StepYOf[i] * row + StepXOf[i] * 4;
-    tables_.place[i] = static_cast<uint32_t>(offset[i] + bias);
+    tables_.place[i] = static_cast<uint32_t>(static_cast<int32_t>(offset[i]));
+    tables_.keyLow[i] = static_cast<uint64_t>(i) << 32 | tables_.place[i];
   }
   StepKeys keys;
   uint8_t* here = nullptr;
@@ -384,6 +399,16 @@ bool Walker::PassWith() {
   // columns.
   const int firstX = x + stepX, firstY = y + stepY;
   uint8_t* next = firstX >= 1 && firstX <= w_ - 2 && firstY >= 1 && firstY <= h_ - 2 ? At(firstX, firstY) : nullptr;
+  // A step that goes on from the one before takes its own pixel from the
+  // paint that step left there, not from memory, where the store may still
+  // be on its way; and the blend the step before laid back on its own place
+  // is stored after this step has read its neighbours, so that none of
+  // them waits for it. That neighbour (the way back) would read the blend
+  // against itself, a difference of 0, which is never taken: the search
+  // skips it.
+  uint32_t carried = next ? Load32(next) : 0, pendingValue = 0, scratch = 0;
+  uint8_t* pendingAt = reinterpret_cast<uint8_t*>(&scratch);
+  int pendingLane = 8;
   for (int64_t j = 0; j <= steps; ++j) {
     bool placed = false;
     if (blending > best && best > 3 && k <= 10) {
@@ -413,7 +438,14 @@ bool Walker::PassWith() {
     }
     // A move finds its place from the step before it, without waiting on
     // the multiplication.
-    if (!placed) here = At(x, y);
+    uint32_t own = carried;
+    int skipped = pendingLane;
+    if (!placed) {
+      Store32(pendingAt, pendingValue);
+      here = At(x, y);
+      own = Load32(here);
+      skipped = 8;
+    }
     FetchAhead(here, y);
     // A stroke that takes its second step nearly always goes on to its
     // last: the rows it can reach in them are asked for at once, and so
@@ -424,7 +456,7 @@ bool Walker::PassWith() {
       FetchStart(afterShort);
       FetchStart(AfterShortStroke(afterShort));
     }
-    uint32_t colour = Load32(here);
+    uint32_t colour = own;
     if (sinceBoost == 0) {
       int hue, light, sat;
       ColorRGBToHLS(RGB(colour >> 16 & 255, colour >> 8 & 255, colour & 255), hue, light, sat);
@@ -434,7 +466,10 @@ bool Walker::PassWith() {
     }
     // The eight states of the draws come each straight from the step's
     // state rather than one from another, so they need not wait in turn.
-    Steps::Keys(here, offset, seed, tables_, keys);
+    Steps::Keys(here, own, skipped, offset, seed, tables_, keys);
+    Store32(pendingAt, pendingValue);
+    pendingAt = reinterpret_cast<uint8_t*>(&scratch);
+    pendingLane = 8;
     seed = jump_[7].Apply(seed);
     // The outcome is a coin toss, so it must not be a branch.
     uint64_t key = uint64_t{(500 - 4) << 3} << 32;
@@ -445,11 +480,12 @@ bool Walker::PassWith() {
     // moves, so the direction does not matter.
     stepX = StepXOf[chosen];
     stepY = StepYOf[chosen];
-    next = here + (static_cast<ptrdiff_t>(static_cast<uint32_t>(key)) - bias);
+    next = here + static_cast<int32_t>(static_cast<uint32_t>(key));
     ++k;
     if (best <= blending + 15) {
       if (best <= blending / 5 + 5) {
         Store32(next, colour);
+        carried = colour;
       } else {
         const uint32_t to = Load32(next);
         const int lift = static_cast<int>(j % 8) / 5;
@@ -457,8 +493,11 @@ bool Walker::PassWith() {
         for (int c = 0; c < 24; c += 8)
           mixed |= static_cast<uint32_t>(std::min(lift + static_cast<int>(((to >> c) & 255) + ((colour >> c) & 255)) / 2, 255))
                    << c;
-        Store32(here, mixed);
+        pendingAt = here;
+        pendingValue = mixed;
+        pendingLane = 7 - chosen;
         Store32(next, mixed);
+        carried = mixed;
       }
     }
     // The flag changes only while the event loop runs.
@@ -479,6 +518,7 @@ bool Walker::PassWith() {
       }
     }
   }
+  Store32(pendingAt, pendingValue);
   RandSeed = seed;
   x_ = x;
   y_ = y;
