@@ -9,6 +9,10 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since an arbitrary start; never goes back.
   virtual int64_t NowMs() const = 0;
+  // The same time read cheaply, a few milliseconds behind at most: for
+  // checks made millions of times a run, where a fine read costs more than
+  // the work between them.
+  virtual int64_t CoarseNowMs() const { return NowMs(); }
   // Waits (the real clock) or moves on (the virtual one).
   virtual void Sleep(int64_t ms) = 0;
   // Millisecond part of the wall-clock time, 0..999.
@@ -18,6 +22,7 @@ class Clock {
 class RealClock : public Clock {
  public:
   int64_t NowMs() const override;
+  int64_t CoarseNowMs() const override;
   void Sleep(int64_t ms) override;
   int WallMilliseconds() const override;
 };

@@ -421,8 +421,9 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::ProcessMessages() {
+  // Long runs call this between every few hundred nanoseconds of work.
   if (pumpIntervalMs_ > 0) {
-    const int64_t now = clock_.NowMs();
+    const int64_t now = clock_.CoarseNowMs();
     if (now - lastProcessMessages_ < pumpIntervalMs_) return;
     lastProcessMessages_ = now;
   }

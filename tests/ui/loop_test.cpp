@@ -77,6 +77,19 @@ TEST_F(Loop, ProcessMessagesWithAPumpIntervalLooksAtTheQueueAtMostThatOften) {
   EXPECT_EQ(handled, 1);
 }
 
+TEST(RealClockTest, TheCoarseReadingIsTheFineClockATickBehindAtMost) {
+  // The pump's throttle reads the coarse time and the timers the fine one:
+  // both must count from the same start in the same unit.
+  RealClock clock;
+  for (int i = 0; i < 100; ++i) {
+    const int64_t before = clock.NowMs();
+    const int64_t coarse = clock.CoarseNowMs();
+    const int64_t after = clock.NowMs();
+    ASSERT_LE(coarse, after);
+    ASSERT_GE(coarse, before - 50);
+  }
+}
+
 TEST_F(Loop, ShowModalRunsIdleAndTimersUntilModalResult) {
   int idles = 0;
   app.OnIdle = [&](bool&) { ++idles; };
