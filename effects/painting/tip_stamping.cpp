@@ -183,6 +183,8 @@ class TipShape {
       BeforeRow(src, dst, corner, j, w, f);
       return true;
     };
+    // The channel masks of the three phases, read once a trial.
+    const Masks& channels = ChannelMasks();
     ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
       if (next >= 0) {
         const uintptr_t at = static_cast<uintptr_t>(next + r.offset);
@@ -191,16 +193,17 @@ class TipShape {
           Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(dst) + at + line));
         }
       }
-      for (int k = 0; k < r.chunks; ++k) {
+      for (int k = 0, phase = 0; k < r.chunks; ++k, phase = phase == 2 ? 0 : phase + 1) {
         const int b = r.first + 16 * k;
         const __m128i fm = StampMask(b, w);
         const __m128i sv = _mm_and_si128(Load(src + at + 16 * k), fm);
         const __m128i dv = _mm_and_si128(Load(dst + at + 16 * k), fm);
         before = _mm_add_epi64(before, _mm_sad_epu8(sv, dv));
         all = _mm_add_epi64(all, _mm_sad_epu8(sv, zero));
-        blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(sv, Channel(0, k)), zero));
-        green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(sv, Channel(1, k)), zero));
-        count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(fm, one), zero));
+        blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][0]), zero));
+        green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][1]), zero));
+        // The whole square's stamp pixels are counted once, when it is built.
+        if (!w.whole) count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(fm, one), zero));
       }
       return true;
     });
@@ -208,7 +211,12 @@ class TipShape {
     f.sum[0] += Total(blue);
     f.sum[1] += Total(green);
     f.sum[2] += Total(all) - Total(blue) - Total(green);
-    f.count += static_cast<int>(Total(count) / 3);
+    // The listed rows count their own pixels; in the whole square they and
+    // the spans' pixels are every stamp pixel.
+    if (w.whole)
+      f.count = tip_.Count();
+    else
+      f.count += static_cast<int>(Total(count) / 3);
 #else
     for (int j = w.jLow; j <= w.jHigh; ++j) BeforeRow(src, dst, corner, j, w, f);
 #endif
@@ -352,8 +360,8 @@ class TipShape {
     return _mm_packs_epi16(m0, m1);
   }
 
-  // 0xFF on the bytes of channel c (0 blue, 1 green, 2 red) of chunk k.
-  static __m128i Channel(int c, int k) { return ChannelMasks().m[k % 3][c]; }
+  // m[phase][c]: 0xFF on the bytes of channel c (0 blue, 1 green, 2 red)
+  // of a chunk whose first byte is of channel `phase`.
   struct Masks {
     __m128i m[3][3];
   };
