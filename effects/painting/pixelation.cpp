@@ -35,83 +35,127 @@ bool MaybeBlank(int64_t drawn, int64_t count) { return drawn >= 3 * 251 * count;
 // The shape is painted when the detail div count stays below this.
 int64_t Room(int64_t err, int64_t count, int level) { return err / count - level - 15; }
 
-// When each 8 x 8 cell of the drawing was last painted over, on a clock that
-// ticks once per painted shape: a verdict judged at time t still holds when
-// no cell under its window is newer than t.
+// The shapes painted, each as its box and the time it was painted on a
+// clock that ticks once per painted shape, filed under the 64 x 64 blocks of
+// the picture it covers: a verdict judged at time t still holds when no box
+// painted since meets its window.
 class PaintStamps {
  public:
-  PaintStamps(int w, int h) : cw_((w + 7) >> 3), cells_(static_cast<size_t>(cw_) * ((h + 7) >> 3), 0), w_(w), h_(h) {}
+  PaintStamps(int w, int h) : bw_((w + 63) >> 6), blocks_(static_cast<size_t>(bw_) * ((h + 63) >> 6)), w_(w), h_(h) {}
   uint32_t Now() const { return now_; }
   // Pixels [x0, x1] x [y0, y1], clipped to the picture.
   void Paint(int x0, int y0, int x1, int y1) {
     ++now_;
-    ForCells(x0, y0, x1, y1, [this](size_t cell) { cells_[cell] = now_; });
-    painted_ += static_cast<int64_t>(std::max(0, std::min(x1, w_ - 1) - std::max(x0, 0) + 1)) *
-                std::max(0, std::min(y1, h_ - 1) - std::max(y0, 0) + 1);
+    const Box box{now_, std::max(x0, 0), std::max(y0, 0), std::min(x1, w_ - 1), std::min(y1, h_ - 1)};
+    ForBlocks(box.x0, box.y0, box.x1, box.y1, [&](std::vector<Box>& list) { list.push_back(box); });
   }
-  // The area painted so far, counted once per shape.
-  int64_t Painted() const { return painted_; }
   bool PaintedSince(uint32_t t, int x0, int y0, int x1, int y1) const {
-    bool newer = false;
-    ForCells(x0, y0, x1, y1, [&](size_t cell) { newer |= cells_[cell] > t; });
-    return newer;
+    bool met = false;
+    ForBlocks(std::max(x0, 0), std::max(y0, 0), std::min(x1, w_ - 1), std::min(y1, h_ - 1),
+              [&](const std::vector<Box>& list) {
+                for (auto box = list.rbegin(); !met && box != list.rend() && box->time > t; ++box)
+                  met = box->x0 <= x1 && x0 <= box->x1 && box->y0 <= y1 && y0 <= box->y1;
+              });
+    return met;
+  }
+  // The boxes painted up to now are never asked about again.
+  void Forget() {
+    for (std::vector<Box>& list : blocks_) list.clear();
   }
 
  private:
-  // Calls f(index) for the cells under pixels [x0, x1] x [y0, y1].
-  template <class F>
-  void ForCells(int x0, int y0, int x1, int y1, F f) const {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w_ - 1), y1 = std::min(y1, h_ - 1);
-    for (int cy = y0 >> 3; cy <= y1 >> 3 && x0 <= x1; ++cy)
-      for (int cx = x0 >> 3; cx <= x1 >> 3; ++cx) f(static_cast<size_t>(cy) * cw_ + cx);
+  struct Box {
+    uint32_t time;
+    int x0, y0, x1, y1;
+  };
+  // Calls f(list) for the blocks under pixels [x0, x1] x [y0, y1].
+  template <class List, class F>
+  static void ForBlocks(List& blocks, int bw, int x0, int y0, int x1, int y1, F f) {
+    for (int by = y0 >> 6; by <= y1 >> 6 && x0 <= x1; ++by)
+      for (int bx = x0 >> 6; bx <= x1 >> 6; ++bx) f(blocks[static_cast<size_t>(by) * bw + bx]);
   }
-  int cw_;
-  std::vector<uint32_t> cells_;
+  template <class F>
+  void ForBlocks(int x0, int y0, int x1, int y1, F f) {
+    ForBlocks(blocks_, bw_, x0, y0, x1, y1, f);
+  }
+  template <class F>
+  void ForBlocks(int x0, int y0, int x1, int y1, F f) const {
+    ForBlocks(blocks_, bw_, x0, y0, x1, y1, f);
+  }
+  int bw_;
+  std::vector<std::vector<Box>> blocks_;
   int w_, h_;
   uint32_t now_ = 0;
-  int64_t painted_ = 0;
 };
 
 // The error (source against drawing) and the drawing's bytes summed over
 // every top-left rectangle of the picture as it stood at one time, so a
 // window's first figures take four reads instead of its rows. The sums wrap
-// modulo 2^32, which leaves a window's (under 2^32) exact. Rebuilt once the
-// shapes painted since cover a 32nd of the picture; a window under any of
-// them is judged in full.
+// modulo 2^32, which leaves a window's (under 2^32) exact. A window under a
+// shape painted since the table was built is judged in full.
 class WindowSums {
  public:
   struct Pair {
     uint32_t err, drawn;
   };
-  // Brings the table up to the drawing when it has gone stale.
-  void Refresh(const ShapeRows& rows, const PaintStamps& stamps) {
-    const int64_t area = static_cast<int64_t>(rows.w) * rows.h;
-    if (!table_.empty() && (stamps.Painted() - paintedAt_) * 32 < area) return;
-    stride_ = rows.w + 1;
-    if (table_.empty()) table_.assign(static_cast<size_t>(stride_) * (rows.h + 1), Pair{0, 0});
-    ParallelRows(rows.h, BandRows(rows.w, 8), [&](int first, int end) {
-      for (int y = first; y < end; ++y) {
-        const uint8_t *s = rows.src[y], *d = rows.dst[y];
-        Pair* out = &table_[static_cast<size_t>(y + 1) * stride_];
-        uint32_t err = 0, drawn = 0;
-        for (int x = 0; x < rows.w; ++x, s += 3, d += 3) {
-          err += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
-          drawn += d[0] + d[1] + d[2];
-          out[x + 1] = {err, drawn};
+  // Brings the table up to the drawing: bands of rows on all threads, each
+  // summed from the rows above it, which a first pass sums band by band.
+  void Build(const ShapeRows& rows, PaintStamps& stamps) {
+    const int w = rows.w, h = rows.h;
+    stride_ = w + 1;
+    if (table_.empty()) table_.assign(static_cast<size_t>(stride_) * (h + 1), Pair{0, 0});
+    // One band on one thread spares the first pass.
+    const int bands =
+        WorkerThreads() == 1 ? 1 : std::clamp(static_cast<int>(static_cast<int64_t>(w) * h >> 15), 1, std::min(h, 64));
+    const auto first = [&](int band) { return static_cast<int>(static_cast<int64_t>(h) * band / bands); };
+    // Each pixel's error and drawing total, added along a row.
+    const auto row = [&](int y, auto put) {
+      const uint8_t *s = rows.src[y], *d = rows.dst[y];
+      uint32_t err = 0, drawn = 0;
+      for (int x = 0; x < w; ++x, s += 3, d += 3) {
+        err += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+        drawn += d[0] + d[1] + d[2];
+        put(x + 1, err, drawn);
+      }
+    };
+    // ends[b]: the table's row just above band b (the rows of bands 0 .. b - 1).
+    std::vector<Pair> ends(static_cast<size_t>(bands) * stride_, Pair{0, 0});
+    if (bands > 1) {
+      ParallelRows(bands - 1, 1, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+          Pair* sum = &ends[static_cast<size_t>(b + 1) * stride_];
+          for (int y = first(b); y < first(b + 1); ++y)
+            row(y, [&](int x, uint32_t err, uint32_t drawn) { sum[x] = {sum[x].err + err, sum[x].drawn + drawn}; });
         }
+      });
+      for (int b = 2; b < bands; ++b) {
+        Pair* sum = &ends[static_cast<size_t>(b) * stride_];
+        const Pair* before = sum - stride_;
+        for (int x = 1; x <= w; ++x) sum[x] = {sum[x].err + before[x].err, sum[x].drawn + before[x].drawn};
       }
-    });
-    ParallelRows(stride_, 256, [&](int first, int end) {
-      for (int y = 1; y <= rows.h; ++y) {
-        Pair* row = &table_[static_cast<size_t>(y) * stride_];
-        const Pair* above = row - stride_;
-        for (int x = first; x < end; ++x) row[x] = {row[x].err + above[x].err, row[x].drawn + above[x].drawn};
-      }
+    }
+    ParallelRows(bands, 1, [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b)
+        for (int y = first(b); y < first(b + 1); ++y) {
+          Pair* out = &table_[static_cast<size_t>(y + 1) * stride_];
+          const Pair* above = y == first(b) ? &ends[static_cast<size_t>(b) * stride_] : out - stride_;
+          row(y, [&](int x, uint32_t err, uint32_t drawn) {
+            out[x] = {above[x].err + err, above[x].drawn + drawn};
+          });
+        }
     });
     builtAt_ = stamps.Now();
-    paintedAt_ = stamps.Painted();
+    stamps.Forget();
+    wasted_ = 0;
   }
+  bool Built() const { return !table_.empty(); }
   uint32_t BuiltAt() const { return builtAt_; }
+  // The pixels of the windows judged in full since the build (or before the
+  // first) for want of it: the table's worth in a rebuild. The first is
+  // built only then, as the first size paints the blank sheet over, where
+  // every window is judged in full anyway.
+  void Waste(int64_t pixels) { wasted_ += pixels; }
+  int64_t Wasted() const { return wasted_; }
   // Pixels [x0, x1] x [y0, y1].
   Pair Window(int x0, int y0, int x1, int y1) const {
     const Pair a = At(x1 + 1, y1 + 1), b = At(x1 + 1, y0), c = At(x0, y1 + 1), d = At(x0, y0);
@@ -126,36 +170,49 @@ class WindowSums {
   int stride_ = 0;
   std::vector<Pair> table_;
   uint32_t builtAt_ = 0;
-  int64_t paintedAt_ = 0;
+  int64_t wasted_ = 0;
 };
 
 struct Judged {
   int x, y;
+  bool ready;  // d holds the verdict judged ahead
   ShapeDecision d;
 };
 
 // The `count` shapes of size s in the generator's order, as the plain loop
-// takes them (stop test, draws, event loop, verdict, paint), but the verdicts
-// are judged ahead for a batch of coming places on all threads against the
-// drawing as it stands. A verdict is kept only when the place is the one
-// drawn, the level is the same and no shape painted since covers its window;
-// otherwise it is judged again on the spot. So the pixels and the generator
-// are those of the plain loop. Returns false on a stop.
+// takes them (stop test, draws, event loop, verdict, paint), but for a batch
+// of coming places the calling thread first settles what the table settles,
+// and the windows left are judged on all threads where they add up to work
+// worth sharing, all against the drawing as it stands. A verdict is kept only
+// when the place is the one drawn, the level is the same and no shape painted
+// since covers its window; otherwise, and for the windows not judged ahead,
+// it is judged on the spot. So the pixels and the generator are those of the
+// plain loop. Returns false on a stop.
 template <class Paint>
 bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t count, ShapeDecider decide,
                        PaintStamps& stamps, WindowSums& sums, const Paint& paint) {
   const int w = rows.w, h = rows.h, half = s / 2;
+  const int64_t area = static_cast<int64_t>(w) * h, side = 2 * half + 1;
   // Batches small enough that few of their windows are painted over before
-  // their turn: about one shape per 64 shape areas of the picture.
-  const int64_t batch = std::clamp<int64_t>(static_cast<int64_t>(w) * h / (64 * s * s), 64, 4096);
-  std::vector<Judged> judged(static_cast<size_t>(std::min(batch, count)));
+  // their turn: at first about one shape per 64 shape areas of the picture,
+  // then growing while few verdicts are judged again and shrinking when many
+  // are, as most places paint nothing.
+  constexpr int64_t LeastBatch = 64, MostBatch = 1 << 15;
+  int64_t batch = std::clamp<int64_t>(area / (64 * s * s), LeastBatch, 4096);
+  // Windows judged in full on the threads only from this many pixels on:
+  // below it a meeting of the threads costs more than they save.
+  constexpr int64_t SharedPixels = 1 << 16;
+  std::vector<Judged> judged;
+  std::vector<int> open;  // the batch's places the table leaves open
   const auto window = [&](int x, int y, auto f) {
     return f(std::max(1, x - half), std::max(1, y - half), std::min(w - 1, x + half), std::min(h - 1, y + half));
   };
-  // Between sizes only: the first size paints over most of the picture.
-  sums.Refresh(rows, stamps);
   for (int64_t done = 0; done < count;) {
+    // The table is brought up to date once the windows judged in full for
+    // want of it add up to about what a rebuild costs.
+    if (sums.Wasted() >= area) sums.Build(rows, stamps);
     const int m = static_cast<int>(std::min(batch, count - done));
+    if (judged.size() < static_cast<size_t>(m)) judged.resize(static_cast<size_t>(m));
     uint32_t state = RandSeed;
     for (int k = 0; k < m; ++k) {
       state = NextRandSeed(state);
@@ -165,46 +222,82 @@ bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t
     }
     const int level = Slider(ctx, PixelationSlot::Abstraction);
     const uint32_t since = stamps.Now();
-    ParallelRows(m, std::max(8, (1 << 14) / (s * s)), [&](int first, int end) {
-      // The windows a few shapes ahead are fetched while this one is judged.
-      const auto fetch = [&](int k) {
-        window(judged[k].x, judged[k].y, [&](int x0, int y0, int x1, int y1) {
-          if (x0 <= x1 && y0 <= y1) sums.Fetch(x0, y0, x1, y1);
+    // Most windows are settled by the error and the drawing's total, as the
+    // window test's first step settles them, from the table; the windows a
+    // few places ahead are fetched while this one is looked up.
+    const auto fetch = [&](int k) {
+      window(judged[k].x, judged[k].y, [&](int x0, int y0, int x1, int y1) {
+        if (x0 <= x1 && y0 <= y1) sums.Fetch(x0, y0, x1, y1);
+        return 0;
+      });
+    };
+    const auto settled = [&](int x0, int y0, int x1, int y1) {
+      if (x0 > x1 || y0 > y1) return false;
+      const int64_t pixels = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+      if (!sums.Built() || stamps.PaintedSince(sums.BuiltAt(), x0, y0, x1, y1)) {
+        sums.Waste(pixels);
+        return false;
+      }
+      const WindowSums::Pair p = sums.Window(x0, y0, x1, y1);
+      return !MaybeBlank(p.drawn, pixels) && Room(p.err, pixels, level) <= 0;
+    };
+    constexpr int Ahead = 16;
+    open.clear();
+    for (int k = 0; k < std::min(m, Ahead); ++k) fetch(k);
+    for (int k = 0; k < m; ++k) {
+      if (k + Ahead < m) fetch(k + Ahead);
+      judged[k].ready = window(judged[k].x, judged[k].y, settled);
+      judged[k].d = ShapeDecision{};
+      if (!judged[k].ready) open.push_back(k);
+    }
+    // The rows of the open window a few on are fetched while one is judged.
+    const auto fetchRows = [&](size_t i) {
+      if (i < open.size())
+        window(judged[open[i]].x, judged[open[i]].y, [&](int x0, int y0, int x1, int y1) {
+          for (int y = y0; y <= y1; ++y)
+            for (int at = 3 * x0; at < 3 * x1 + 3; at += 64) Prefetch(rows.src[y] + at), Prefetch(rows.dst[y] + at);
           return 0;
         });
-      };
-      // Most windows are settled by the error and the drawing's total, as
-      // the window test's first step settles them, from the table.
-      const auto settled = [&](int x0, int y0, int x1, int y1) {
-        if (x0 > x1 || y0 > y1 || stamps.PaintedSince(sums.BuiltAt(), x0, y0, x1, y1)) return false;
-        const WindowSums::Pair p = sums.Window(x0, y0, x1, y1);
-        const int64_t area = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
-        return !MaybeBlank(p.drawn, area) && Room(p.err, area, level) <= 0;
-      };
-      constexpr int Ahead = 8;
-      for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(k);
-      for (int k = first; k < end; ++k) {
-        if (k + Ahead < end) fetch(k + Ahead);
-        const int x = judged[k].x, y = judged[k].y;
-        judged[k].d = window(x, y, settled) ? ShapeDecision{} : decide(rows, x, y, s, level);
-      }
-    });
+    };
+    if (static_cast<int64_t>(open.size()) * side * side >= SharedPixels) {
+      ParallelRows(static_cast<int>(open.size()), std::max<int>(1, (1 << 14) / (side * side)),
+                   [&](int first, int end) {
+                     for (int i = first; i < end; ++i) {
+                       if (i + 2 < end) fetchRows(i + 2);
+                       Judged& j = judged[open[i]];
+                       j.d = decide(rows, j.x, j.y, s, level);
+                       j.ready = true;
+                     }
+                   });
+    }
+    int again = 0;
+    size_t coming = 0;  // the first open place not yet drawn
     for (int k = 0; k < m; ++k) {
+      if (coming < open.size() && open[coming] == k) fetchRows(++coming + 1);
       if (ctx.StopRequested()) return false;
       const int x = Random(w - 1);
       const int y = Random(h - 1);
       if (ctx.Busy()) ctx.ProcessMessages();
       const int now = Slider(ctx, PixelationSlot::Abstraction);
       ShapeDecision d = judged[k].d;
-      if (x != judged[k].x || y != judged[k].y || now != level ||
-          window(x, y, [&](int x0, int y0, int x1, int y1) { return stamps.PaintedSince(since, x0, y0, x1, y1); }))
+      // Until the batch's first shape is painted no window needs the stamps.
+      if (!judged[k].ready || x != judged[k].x || y != judged[k].y || now != level ||
+          (stamps.Now() != since && window(x, y, [&](int x0, int y0, int x1, int y1) {
+             return stamps.PaintedSince(since, x0, y0, x1, y1);
+           }))) {
+        if (judged[k].ready) ++again;
         d = decide(rows, x, y, s, now);
+      }
       if (!d.paint) continue;
       paint(d, x, y, s);
       // The outline may reach one pixel past the shape's box.
       stamps.Paint(x - s - 1, y - s - 1, x + s + 1, y + s + 1);
     }
     done += m;
+    if (again * 32 <= m)
+      batch = std::min(batch * 2, MostBatch);
+    else if (again * 8 > m)
+      batch = std::max(batch / 2, LeastBatch);
   }
   return true;
 }

@@ -163,11 +163,16 @@ TEST(RenderColouredShapes, JudgingAheadGivesThePlainLoopsPixelsAndDrawsAtOneAndA
     ShapeKind kind;
     std::array<int, 5> sliders;
     int stopAfter;  // event-loop calls before a stop; 0: none
+    int levelAt;    // event-loop calls before slot 0 moves to 0; 0: never
   } cases[] = {
-      {"coffee.png", 120, 80, 160, 120, ShapeKind::Square, {65, 255, 55, 0, 60}, 0},
-      {"astronaut.png", 200, 40, 150, 130, ShapeKind::Dot, {20, 255, 55, 15, 180}, 0},
-      {"chelsea.png", 60, 30, 140, 110, ShapeKind::Dot, {0, 200, 55, 0, 100}, 1500},
-      {"camera.png", 100, 100, 130, 150, ShapeKind::Square, {40, 255, 55, 0, 255}, 777},
+      {"coffee.png", 120, 80, 160, 120, ShapeKind::Square, {65, 255, 55, 0, 60}, 0, 0},
+      {"astronaut.png", 200, 40, 150, 130, ShapeKind::Dot, {20, 255, 55, 15, 180}, 0, 0},
+      {"chelsea.png", 60, 30, 140, 110, ShapeKind::Dot, {0, 200, 55, 0, 100}, 1500, 0},
+      {"camera.png", 100, 100, 130, 150, ShapeKind::Square, {40, 255, 55, 0, 255}, 777, 0},
+      // Verdicts judged ahead at the old threshold, the tables rebuilt and
+      // shapes met across the blocks of the paint log.
+      {"coffee.png", 0, 0, 300, 220, ShapeKind::Square, {120, 255, 55, 0, 120}, 0, 4000},
+      {"astronaut.png", 100, 60, 260, 200, ShapeKind::Dot, {90, 180, 55, 0, 200}, 0, 2500},
   };
   for (const auto& c : cases)
     for (const int threads : {1, 0}) {
@@ -179,10 +184,10 @@ TEST(RenderColouredShapes, JudgingAheadGivesThePlainLoopsPixelsAndDrawsAtOneAndA
       for (int k = 0; k < 2; ++k) {
         ctx[k].busy = true;
         ctx[k].source = crop;
-        if (c.stopAfter)
-          ctx[k].onProcessMessages = [&ctx, k, &c] {
-            if (ctx[k].processMessagesCalls == c.stopAfter) ctx[k].stopRequested = true;
-          };
+        ctx[k].onProcessMessages = [&ctx, k, &c] {
+          if (c.stopAfter && ctx[k].processMessagesCalls == c.stopAfter) ctx[k].stopRequested = true;
+          if (c.levelAt && ctx[k].processMessagesCalls == c.levelAt) ctx[k].sliders[0] = 0;
+        };
         RandSeed = 9;
         RenderColouredShapes(ctx[k], crop, out[k], c.kind, "shapes", DecideShape,
                              k ? ShapeOrder::JudgedAhead : ShapeOrder::Plain);
