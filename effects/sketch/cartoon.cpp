@@ -72,39 +72,45 @@ void RunningBlur(TBitmap& bmp) {
   }
 }
 
-// Darkens `bmp` where the blurred source has strong edges, column by column.
-void DrawOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& bmp) {
+}  // namespace
+
+// Darkens `bmp` where the blurred source has strong edges, column by column
+// as the event loop and the progress see it: each column's threshold is
+// read on this thread as a one-thread loop would read it, then bands of
+// columns go to all threads, each pixel from the blurred source and itself.
+void cartoon::DrawOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height();
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, w, 3, 3);
-  std::vector<const uint8_t*> rows(h);
-  std::vector<uint8_t*> out(h);
-  for (int y = 0; y < h; ++y) {
-    rows[y] = blurred.ScanLine(y);
-    out[y] = bmp.ScanLine(y);
-  }
-  for (int x = 1; x <= w - 2; ++x) {
+  std::vector<int> threshold(std::max(w, 0));
+  // Bands of columns wide enough that each row's stretch spans several
+  // cache lines.
+  ParallelRowsAhead(std::max(w - 2, 0), std::max(64, (1 << 18) / std::max(h, 1)), [&](int first, int end) {
+    for (int y = 1; y <= h - 2; ++y) {
+      const uint8_t* up = blurred.ScanLine(y - 1);
+      const uint8_t* mid = blurred.ScanLine(y);
+      const uint8_t* down = blurred.ScanLine(y + 1);
+      uint8_t* out = bmp.ScanLine(y);
+      for (int x = first + 1; x <= end; ++x) {
+        const int i = 3 * x;
+        int sum = 0;
+        for (int c = 0; c < 3; ++c)
+          sum += std::abs(up[i + c] - down[i + c]) + std::abs(mid[i - 3 + c] - mid[i + 3 + c]);
+        const int e = std::min(255, sum / 3);
+        if (e <= threshold[x]) continue;
+        uint8_t* p = out + i;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + 1 - 2 * e));
+      }
+    }
+  }, [&](int column) {
+    const int x = column + 1;
     if (!ctx.PanelVisible()) {
       ShowProgress(ctx, x, w, 3, 3);
       ctx.ProcessMessages();
     }
-    const int threshold = 255 - Slider(ctx, Cartoon1Slot::EdgeIntensity);
-    const int i = 3 * x;
-    for (int y = 1; y <= h - 2; ++y) {
-      const uint8_t* up = rows[y - 1];
-      const uint8_t* mid = rows[y];
-      const uint8_t* down = rows[y + 1];
-      int sum = 0;
-      for (int c = 0; c < 3; ++c)
-        sum += std::abs(up[i + c] - down[i + c]) + std::abs(mid[i - 3 + c] - mid[i + 3 + c]);
-      const int e = std::min(255, sum / 3);
-      if (e <= threshold) continue;
-      uint8_t* p = out[y] + i;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + 1 - 2 * e));
-    }
-  }
+    threshold[x] = 255 - Slider(ctx, Cartoon1Slot::EdgeIntensity);
+    return false;
+  });
 }
-
-}  // namespace
 
 void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   RequireWorkBitmap(source, "RenderCartoon");

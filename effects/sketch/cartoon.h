@@ -45,6 +45,12 @@ struct ScanBounds {
 };
 ScanBounds MarkedScanBounds(std::vector<TPoint>& marked, int w, int h);
 
+// The outline stage: darkens `bmp` where `blurred` (the same size) has
+// strong edges, at the edge intensity slider's threshold as it stands when
+// each column's turn comes. Exposed so tests can hold it against its plain
+// form.
+void DrawOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& bmp);
+
 // W x H div `per`, at least 1: the share of the picture that one coverage
 // or progress step stands for (tiny pictures would give 0).
 inline int64_t PixelsPer(int64_t pixels, int per) { return pixels / per > 0 ? pixels / per : 1; }

@@ -81,26 +81,30 @@ void EvenOutPass(const TBitmap& in, const TBitmap& fallback, TBitmap& out, int t
 void InkAndColour(const TBitmap& softened, TBitmap& picture, int inkThreshold) {
   const int w = softened.Width(), h = softened.Height();
   if (w < 5 || h < 5) return;
-  InkKernelRows kernel(softened);
-  for (int y = 2; y <= h - 3; ++y) {
-    const int32_t* s = kernel.Row(y);
-    uint8_t* d = picture.ScanLine(y);
-    for (int x = 2; x <= w - 3; ++x) {
-      const int i = x * 3;
-      const int v = (s[i] + s[i + 1] + s[i + 2]) / 3;
-      if (v < inkThreshold) {
-        d[i] = d[i + 1] = d[i + 2] = 0;
-        continue;
+  // Each row of `picture` from the softened source and its own pixels: rows
+  // 2 .. h - 3 in bands on all threads, each band with its own kernel rows.
+  ParallelRows(h - 4, BandRows(w, 8), [&](int first, int end) {
+    InkKernelRows kernel(softened);
+    for (int y = first + 2; y < end + 2; ++y) {
+      const int32_t* s = kernel.Row(y);
+      uint8_t* d = picture.ScanLine(y);
+      for (int x = 2; x <= w - 3; ++x) {
+        const int i = x * 3;
+        const int v = (s[i] + s[i + 1] + s[i + 2]) / 3;
+        if (v < inkThreshold) {
+          d[i] = d[i + 1] = d[i + 2] = 0;
+          continue;
+        }
+        int hue, lum, sat;
+        ColorRGBToHLS(RGB(d[i + 2], d[i + 1], d[i]), hue, lum, sat);
+        lum = std::max(std::min(lum - sat / 10 + 25, 255), 10);
+        const TColor c = ColorHLSToRGB(hue, lum, sat);
+        d[i] = static_cast<uint8_t>(GetBValue(c));
+        d[i + 1] = static_cast<uint8_t>(GetGValue(c));
+        d[i + 2] = static_cast<uint8_t>(GetRValue(c));
       }
-      int hue, lum, sat;
-      ColorRGBToHLS(RGB(d[i + 2], d[i + 1], d[i]), hue, lum, sat);
-      lum = std::max(std::min(lum - sat / 10 + 25, 255), 10);
-      const TColor c = ColorHLSToRGB(hue, lum, sat);
-      d[i] = static_cast<uint8_t>(GetBValue(c));
-      d[i + 1] = static_cast<uint8_t>(GetGValue(c));
-      d[i + 2] = static_cast<uint8_t>(GetRValue(c));
     }
-  }
+  });
 }
 
 }  // namespace colour_ink

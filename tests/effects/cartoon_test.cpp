@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "imaging/basic_context.h"
+#include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "platform/core/random.h"
 #include "tests/effects/cartoon_reference.h"
 #include "tests/effects/effect_fixtures.h"
@@ -193,6 +195,64 @@ TEST(Cartoon, TinyPicturesRender) {
 
 // A stop seen after a seed's growth (the panel hidden) ends the run at
 // once: the patches so far on white, not posterised, Busy left set.
+// The outline stage as written: column by column, the threshold read after
+// each column's event loop.
+void PlainOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  for (int x = 1; x <= w - 2; ++x) {
+    if (!ctx.PanelVisible()) ctx.ProcessMessages();
+    const int threshold = 255 - ctx.Slider(static_cast<int>(Cartoon1Slot::EdgeIntensity));
+    for (int y = 1; y <= h - 2; ++y) {
+      int sum = 0;
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(blurred.ScanLine(y - 1)[3 * x + c] - blurred.ScanLine(y + 1)[3 * x + c]) +
+               std::abs(blurred.ScanLine(y)[3 * x - 3 + c] - blurred.ScanLine(y)[3 * x + 3 + c]);
+      const int e = std::min(255, sum / 3);
+      if (e <= threshold) continue;
+      uint8_t* p = bmp.ScanLine(y) + 3 * x;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::clamp(p[c] + 1 - 2 * e, 0, 255));
+    }
+  }
+}
+
+// In bands on all threads and on one, with the edge slider moved during the
+// run's event loop: the plain form's pixels and event-loop calls.
+TEST(Cartoon, OutlinesInBandsGiveThePlainFormsPixels) {
+  const struct {
+    const char* photo;
+    bool panel;
+    int edge, moveAt, movedTo;  // moveAt: event-loop call that moves the slider; 0: none
+  } cases[] = {
+      {"coffee.png", true, 220, 0, 0},
+      {"astronaut.png", false, 200, 90, 250},
+      {"camera.png", false, 255, 300, 120},
+  };
+  for (const auto& c : cases)
+    for (const int threads : {1, 0}) {
+      SetWorkerThreads(threads);
+      const TBitmap photo = LoadPhoto(c.photo);
+      TBitmap blurred(photo);
+      SoftenBitmap(blurred);
+      TBitmap out[2] = {photo, photo};
+      BasicRenderContext ctx[2] = {Context(Defaults), Context(Defaults)};
+      for (int k = 0; k < 2; ++k) {
+        ctx[k].panelVisible = c.panel;
+        ctx[k].sliders[static_cast<int>(Cartoon1Slot::EdgeIntensity)] = c.edge;
+        ctx[k].onProcessMessages = [&ctx, k, &c] {
+          if (c.moveAt && ctx[k].processMessagesCalls == c.moveAt)
+            ctx[k].sliders[static_cast<int>(Cartoon1Slot::EdgeIntensity)] = c.movedTo;
+        };
+      }
+      cartoon::DrawOutlines(ctx[0], blurred, out[0]);
+      PlainOutlines(ctx[1], blurred, out[1]);
+      const std::string what = std::string(c.photo) + " threads " + std::to_string(threads);
+      EXPECT_TRUE(out[0].SamePixels(out[1])) << what;
+      EXPECT_FALSE(out[0].SamePixels(photo)) << what;
+      EXPECT_EQ(ctx[0].processMessagesCalls, ctx[1].processMessagesCalls) << what;
+    }
+  SetWorkerThreads(0);
+}
+
 TEST(Cartoon, StopDuringThePatchesKeepsThemOnWhite) {
   BasicRenderContext ctx = Context(Defaults);
   int seeds = 0;
