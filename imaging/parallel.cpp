@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,8 @@ namespace {
 std::mutex arenaLock;
 int requested = 0;
 std::unique_ptr<tbb::task_arena> arena;
+// Smaller arenas by their number of threads, made when first asked for.
+std::map<int, std::unique_ptr<tbb::task_arena>> smaller;
 // Caps the whole process too, so the picture memory's fills and copies and
 // the PNG encoder keep to the same number.
 std::unique_ptr<tbb::global_control> cap;
@@ -28,12 +31,23 @@ tbb::task_arena& Arena() {
   return *arena;
 }
 
+// An arena of at most `threads` threads (all of them when 0 or more).
+tbb::task_arena& ArenaOf(int threads) {
+  tbb::task_arena& all = Arena();
+  if (threads <= 0 || threads >= all.max_concurrency()) return all;
+  std::lock_guard lock(arenaLock);
+  std::unique_ptr<tbb::task_arena>& a = smaller[threads];
+  if (!a) a = std::make_unique<tbb::task_arena>(threads);
+  return *a;
+}
+
 // Splits [first, end) into at most four bands a thread, each of at least
-// `grain` rows, and runs them in the arena.
-void RunBands(int first, int end, int grain, const RowBand& band) {
+// `grain` rows, and runs them in the arena of at most `most` threads (all
+// of them when 0).
+void RunBands(int first, int end, int grain, const RowBand& band, int most = 0) {
   const int rows = end - first;
   if (rows <= 0) return;
-  tbb::task_arena& a = Arena();
+  tbb::task_arena& a = ArenaOf(most);
   const int threads = a.max_concurrency();
   const int count = std::clamp(rows / std::max(grain, 1), 1, threads * 4);
   if (count == 1 || threads == 1) {
@@ -58,6 +72,7 @@ void SetWorkerThreads(int count) {
   std::lock_guard lock(arenaLock);
   requested = std::max(count, 0);
   arena.reset();
+  smaller.clear();
   cap.reset();
   if (requested > 0)
     cap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, requested);
@@ -71,6 +86,10 @@ int BandRows(int width, int least) {
 }
 
 void ParallelRows(int rows, int grain, const RowBand& band) { RunBands(0, rows, grain, band); }
+
+void ParallelRowsOn(int threads, int rows, int grain, const RowBand& band) {
+  RunBands(0, rows, grain, band, std::max(threads, 1));
+}
 
 int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& report,
                          const RowBand& unreported) {

@@ -25,6 +25,12 @@ int BandRows(int width, int least);
 // a band reaches the caller.
 void ParallelRows(int rows, int grain, const RowBand& band);
 
+// The same on at most `threads` threads, the calling one among them, for
+// short rounds of work that come thousands of times a second: idle threads
+// wait for the next round by spinning, so the threads that would gain the
+// round little stay asleep instead.
+void ParallelRowsOn(int threads, int rows, int grain, const RowBand& band);
+
 // Rows [0, rows) in rounds: the round's rows are split into bands of at
 // least `grain` rows (where there are that many) on all threads, then report(y) runs on the calling thread for each row of the
 // round in order, as a one-thread loop would have run it before row y. When

@@ -736,7 +736,7 @@ class TipStamper {
     if (pending_.empty()) return;
     const int s = tip_.Width();
     const int n = static_cast<int>(pending_.size());
-    ParallelRows(n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
+    ParallelRowsOn(RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
       for (int k = first; k < end; ++k) Lay(pending_[k]);
     });
     pending_.clear();
@@ -867,7 +867,7 @@ class TipStamper {
     }
     const int s = tip_.Width();
     const int n = static_cast<int>(judged_.size());
-    ParallelRows(n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
+    ParallelRowsOn(RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
       // The squares are asked for a few trials ahead, more of the small
       // ones, whose memory takes longer to come than they to judge.
       // Larger ones ask for the next trial's rows as they go.
@@ -976,6 +976,16 @@ class TipStamper {
   size_t ahead_ = 64;
   // Tip pixels of trials that a thread takes at once, at least one trial.
   static constexpr int TrialsPixels = 1 << 13;
+  // The threads for a round of n trials or stamps of s x s: one for each
+  // RoundPixels tip pixels. A thread that joins a round waits for the next
+  // one spinning, and at the small tips a round is over in microseconds
+  // while the search between rounds runs on this thread alone: threads
+  // beyond what the work keeps busy only burn processor time that a loaded
+  // machine needs elsewhere, and there they come late to the round too.
+  static constexpr int64_t RoundPixels = 1 << 16;
+  static int RoundThreads(int n, int s) {
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, 1 << 10));
+  }
   Guess guess_[Ahead];
   int guesses_ = 0;
   uint32_t aheadSeed_ = 0;

@@ -63,6 +63,33 @@ TEST(ParallelRows, OneThreadHoldsForTheWholeProcess) {
   EXPECT_EQ(ids, std::vector{std::this_thread::get_id()});
 }
 
+TEST(ParallelRowsOn, KeepsToItsNumberOfThreads) {
+  // Bands that sleep give every thread of the arena time to join in; a
+  // busy machine may let fewer in, never more.
+  WorkerThreadsScope scope(4);
+  struct Case {
+    int most;
+    size_t atMost;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{9, 4}}) {
+    std::mutex lock;
+    std::vector<std::thread::id> ids;
+    std::vector<std::atomic<int>> seen(64);
+    ParallelRowsOn(c.most, 64, 1, [&](int first, int end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      for (int y = first; y < end; ++y) ++seen[y];
+      std::lock_guard g(lock);
+      if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
+        ids.push_back(std::this_thread::get_id());
+    });
+    EXPECT_LE(ids.size(), c.atMost) << "at most " << c.most;
+    if (c.most == 1) {
+      EXPECT_EQ(ids, std::vector{std::this_thread::get_id()});
+    }
+    for (int y = 0; y < 64; ++y) EXPECT_EQ(seen[y], 1) << "at most " << c.most << ", row " << y;
+  }
+}
+
 TEST(ParallelRows, AnExceptionOfABandReachesTheCaller) {
   for (const int threads : TestThreadCounts()) {
     WorkerThreadsScope scope(threads);
