@@ -40,7 +40,17 @@ void BM_PaintingWalk(benchmark::State& state) {
 }
 // Hundredths of a megapixel, and the passes less one: 12 megapixels, one
 // that fits the processor's last cache, and a picture whose pixels stay in
-// its first caches.
-BENCHMARK(BM_PaintingWalk)->Args({1200, 1})->Args({100, 1})->Args({1, 99})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// its first caches; then the previews' three windows (200, 400 and 800
+// pixels square) at the default strength.
+BENCHMARK(BM_PaintingWalk)
+    ->Args({1200, 1})
+    ->Args({100, 1})
+    ->Args({1, 99})
+    ->Args({4, 25})
+    ->Args({16, 25})
+    ->Args({64, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace

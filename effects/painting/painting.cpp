@@ -286,8 +286,9 @@ class Walker {
     return true;
   }
 
-  // W x H + 1 steps, the neighbour search in the form `Steps` gives.
-  template <class Steps>
+  // W x H + 1 steps, the neighbour search in the form `Steps` gives;
+  // with `Fetch` the memory of the places to come is asked for ahead.
+  template <class Steps, bool Fetch>
   bool PassWith();
 
  private:
@@ -360,13 +361,15 @@ class Walker {
   // The rows either side of a stroke's second place that its later steps
   // mostly stay within.
   static constexpr int StrokeReach = 6;
+  // The size of the walk's copy from which it asks for memory ahead.
+  static constexpr size_t FetchFrom = size_t{512} << 10;
   Jump strokeJump_;
   int best_ = 10000;
 };
 
 // The walker's state lives in locals for the pass, so that the picture's
 // stores do not force it through memory.
-template <class Steps>
+template <class Steps, bool Fetch>
 bool Walker::PassWith() {
   int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
   int afterX = 1, afterY = 1;
@@ -420,16 +423,18 @@ bool Walker::PassWith() {
       k = 0;
       x = draw(w_ - 2) + 1;
       y = draw(h_ - 2) + 1;
-      // Strokes nearly always end after their first step or their last
-      // one, and either way where the next one starts is known now, from
-      // the draws in between: both places are asked for, so that the
-      // next start does not wait for memory on its own.
-      const uint32_t afterOneStep = jump_[7].Apply(seed), afterFull = strokeJump_.Apply(seed);
-      FetchStart(afterOneStep);
-      FetchStart(AfterShortStroke(afterOneStep));
-      StartOf(afterFull, afterX, afterY);
-      FetchStart(afterX, afterY);
-      afterShort = AfterShortStroke(afterFull);
+      if constexpr (Fetch) {
+        // Strokes nearly always end after their first step or their last
+        // one, and either way where the next one starts is known now, from
+        // the draws in between: both places are asked for, so that the
+        // next start does not wait for memory on its own.
+        const uint32_t afterOneStep = jump_[7].Apply(seed), afterFull = strokeJump_.Apply(seed);
+        FetchStart(afterOneStep);
+        FetchStart(AfterShortStroke(afterOneStep));
+        StartOf(afterFull, afterX, afterY);
+        FetchStart(afterX, afterY);
+        afterShort = AfterShortStroke(afterFull);
+      }
     }
     if (x < 1 || x > w_ - 2 || y < 1 || y > h_ - 2) {
       x = draw(w_ - 2) + 1;
@@ -446,15 +451,17 @@ bool Walker::PassWith() {
       own = Load32(here);
       skipped = 8;
     }
-    FetchAhead(here, y);
-    // A stroke that takes its second step nearly always goes on to its
-    // last: the rows it can reach in them are asked for at once, and so
-    // are those of the stroke after it, whose start is known already.
-    if (k == 1) {
-      FetchStroke(here, y);
-      FetchStroke(At(afterX, afterY), afterY);
-      FetchStart(afterShort);
-      FetchStart(AfterShortStroke(afterShort));
+    if constexpr (Fetch) {
+      FetchAhead(here, y);
+      // A stroke that takes its second step nearly always goes on to its
+      // last: the rows it can reach in them are asked for at once, and so
+      // are those of the stroke after it, whose start is known already.
+      if (k == 1) {
+        FetchStroke(here, y);
+        FetchStroke(At(afterX, afterY), afterY);
+        FetchStart(afterShort);
+        FetchStart(AfterShortStroke(afterShort));
+      }
     }
     uint32_t colour = own;
     if (sinceBoost == 0) {
@@ -528,15 +535,22 @@ bool Walker::PassWith() {
 }
 
 #if defined(__x86_64__)
-AM_SSE41 [[gnu::flatten]] bool WidePass(Walker& walker) { return walker.PassWith<WideSteps>(); }
+template <bool Fetch>
+AM_SSE41 [[gnu::flatten]] bool WidePass(Walker& walker) {
+  return walker.PassWith<WideSteps, Fetch>();
+}
 #endif
 
 bool Walker::Pass() {
+  // A picture whose copy fits the processor's second cache (the previews'
+  // windows) is walked without asking for memory ahead: its pixels are at
+  // hand, and the requests would only cost their instructions.
+  const bool fetch = static_cast<size_t>(w_) * h_ * 4 > FetchFrom;
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("sse4.1");
-  if (wide && !forcePlainSteps) return WidePass(*this);
+  if (wide && !forcePlainSteps) return fetch ? WidePass<true>(*this) : WidePass<false>(*this);
 #endif
-  return PassWith<PlainSteps>();
+  return fetch ? PassWith<PlainSteps, true>() : PassWith<PlainSteps, false>();
 }
 
 // Each channel pushed 12 % away from the pixel's grey; each pixel on its

@@ -31,15 +31,17 @@ TEST(Painting, TheUnderpaintingSeedsTheWalk) {
 TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
   struct Case {
     const char* photo;
-    int blending, strength, width;
+    int blending, strength, width, height;
   };
   // The defaults; strokes that always go on and run into the border; no
   // blending at all; one pass, and several that carry the walker over; a
   // picture wide enough that a pass can go on from the last one 100
-  // columns to the left.
+  // columns to the left; one large enough that the walk asks for memory
+  // ahead.
   const Case cases[] = {
-      {"coffee.png", 90, 25, 90},  {"astronaut.png", 255, 6, 90}, {"hubble_deep_field.jpg", 0, 3, 90},
-      {"chelsea.png", 140, 0, 90}, {"camera.png", 90, 9, 90},     {"chelsea.png", 255, 12, 160},
+      {"coffee.png", 90, 25, 90, 70},  {"astronaut.png", 255, 6, 90, 70}, {"hubble_deep_field.jpg", 0, 3, 90, 70},
+      {"chelsea.png", 140, 0, 90, 70}, {"camera.png", 90, 9, 90, 70},     {"chelsea.png", 255, 12, 160, 70},
+      {"coffee.png", 90, 1, 400, 340},
   };
   // Both forms of the neighbour search (the wide one where the processor
   // has it), on one thread and on all.
@@ -51,7 +53,7 @@ TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
         SetWorkerThreads(threads);
         painting1::ForcePlainSteps(plainSteps);
         BasicRenderContext ctx = EffectContext(4, {c.blending, 110, c.strength, 140, 50});
-        TBitmap fast = PhotoCrop(c.photo, 60, 40, c.width, 70), slow(fast);
+        TBitmap fast = PhotoCrop(c.photo, 60, 40, c.width, c.height), slow(fast);
         RandSeed = 1969;
         EXPECT_TRUE(painting1::Walk(ctx, fast));
         const uint32_t fastSeed = RandSeed;
