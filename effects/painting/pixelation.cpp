@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "imaging/work_bitmap.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
 namespace {
@@ -103,7 +105,14 @@ class WindowSums {
   void Build(const ShapeRows& rows, PaintStamps& stamps) {
     const int w = rows.w, h = rows.h;
     stride_ = w + 1;
-    if (table_.empty()) table_.assign(static_cast<size_t>(stride_) * (h + 1), Pair{0, 0});
+    if (!table_) {
+      // In large pages and not cleared: the build writes all but the zero
+      // row and column, and a 12-megapixel table takes 96 MB.
+      memory_.reset(AllocateInLargePages(static_cast<size_t>(stride_) * (h + 1) * sizeof(Pair)));
+      table_ = reinterpret_cast<Pair*>(memory_.get());
+      std::fill(table_, table_ + stride_, Pair{0, 0});
+      for (int y = 1; y <= h; ++y) table_[static_cast<size_t>(y) * stride_] = {0, 0};
+    }
     // One band on one thread spares the first pass.
     const int bands =
         WorkerThreads() == 1 ? 1 : std::clamp(static_cast<int>(static_cast<int64_t>(w) * h >> 15), 1, std::min(h, 64));
@@ -148,7 +157,7 @@ class WindowSums {
     stamps.Forget();
     wasted_ = 0;
   }
-  bool Built() const { return !table_.empty(); }
+  bool Built() const { return table_ != nullptr; }
   uint32_t BuiltAt() const { return builtAt_; }
   // The pixels of the windows judged in full since the build (or before the
   // first) for want of it: the table's worth in a rebuild. The first is
@@ -168,7 +177,11 @@ class WindowSums {
  private:
   const Pair& At(int x, int y) const { return table_[static_cast<size_t>(y) * stride_ + x]; }
   int stride_ = 0;
-  std::vector<Pair> table_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, Free> memory_;
+  Pair* table_ = nullptr;
   uint32_t builtAt_ = 0;
   int64_t wasted_ = 0;
 };
