@@ -119,26 +119,24 @@ constexpr int StepYOf[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
 // A step's neighbour search as two numbers a neighbour, so that the search
 // itself is a compare and a move each. With e = d - 4 (d the colour
-// difference) and r its draw, neighbour i's bar is (e + r) x 8 and its key
-// e x 8 + i; the search's key starts at (500 - 4) x 8 and takes a
-// neighbour's key when the bar is at most it: that is d + r <= best, and
-// the key then holds best - 4 and the neighbour. A neighbour with d <= 3,
-// or the one a step skips, has a bar above every key: it is never taken.
-// Both stand in the high halves of 64-bit numbers, and the key's low half
-// holds the neighbour's address offset (signed), so that the step after it
-// finds its place without a table.
+// difference) and r its draw, neighbour i's bar is e + r and its key e; the
+// search's key starts at 500 - 4 and takes a neighbour's key when the bar
+// is at most it: that is d + r <= best, and the key then holds best - 4. A
+// neighbour with d <= 3, or the one a step skips, has a bar above every
+// key: it is never taken. Both stand in the low halves of 64-bit numbers,
+// which alone are compared; the key's high half holds the neighbour's
+// address offset x 8 + i, so that the step after it finds its place
+// without a table.
 struct StepKeys {
   alignas(16) uint64_t bar[8];
   alignas(16) uint64_t key[8];
 };
 
-// A step's eight neighbours: their address offsets, the low halves of
-// their keys (i in bits 32-34 and the offset), and the generator's eight
-// states of their draws as multipliers and addends of the step's starting
-// state.
+// A step's eight neighbours: the high halves of their keys, and the
+// generator's eight states of their draws as multipliers and addends of the
+// step's starting state.
 struct StepTables {
-  alignas(16) uint32_t place[8];
-  alignas(16) uint64_t keyLow[8];
+  alignas(16) uint64_t place[8];
   alignas(16) uint32_t a[8];
   alignas(16) uint32_t c[8];
 };
@@ -153,10 +151,8 @@ struct PlainSteps {
       for (int c = 0; c < 24; c += 8) d += std::abs(static_cast<int>((n >> c) & 255) - static_cast<int>((h >> c) & 255));
       const int r = RandomValue(tables.a[i] * seed + tables.c[i], 3);
       const int e = d - 4;
-      const uint32_t bar = e < 0 || i == skipped ? ~0u : static_cast<uint32_t>(e + r) << 3;
-      const uint32_t key = static_cast<uint32_t>(e) << 3 | static_cast<uint32_t>(i);
-      out.bar[i] = static_cast<uint64_t>(bar) << 32;
-      out.key[i] = static_cast<uint64_t>(key) << 32 | tables.place[i];
+      out.bar[i] = e < 0 || i == skipped ? ~0u : static_cast<uint32_t>(e + r);
+      out.key[i] = tables.place[i] | static_cast<uint32_t>(e);
     }
   }
 };
@@ -179,7 +175,7 @@ constexpr StepAddends StepAddend;
 // The keys two neighbours at a time (SSE4.1): each pixel one 32-bit load
 // into its own 64-bit lane, where the sum of absolute byte differences to
 // the step's pixel is its colour difference, and the bar and key are made
-// in that lane: bar (u + r) x 2^35 and key u x 2^35 plus its low half.
+// in that lane: bar u + r and key u with its high half.
 // The draws are made as multiply-adds and two compares (Random(3) is 1
 // from 2^32 / 3 up and 2 from 2^33 / 3 up), from the step's state alone.
 struct WideSteps {
@@ -206,9 +202,8 @@ struct WideSteps {
         const __m128i d = _mm_sad_epu8(Pair(here, offset[i], offset[i + 1]), h);
         const __m128i u = _mm_add_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(addend + i)));
         const __m128i rPair = pair == 0 ? _mm_unpacklo_epi32(r, zero) : _mm_unpackhi_epi32(r, zero);
-        const __m128i bar = _mm_slli_epi64(_mm_add_epi64(u, rPair), 35);
-        const __m128i key = _mm_add_epi64(_mm_slli_epi64(u, 35),
-                                          _mm_load_si128(reinterpret_cast<const __m128i*>(tables.keyLow + i)));
+        const __m128i bar = _mm_add_epi64(u, rPair);
+        const __m128i key = _mm_or_si128(u, _mm_load_si128(reinterpret_cast<const __m128i*>(tables.place + i)));
         _mm_store_si128(reinterpret_cast<__m128i*>(out.bar + i), bar);
         _mm_store_si128(reinterpret_cast<__m128i*>(out.key + i), key);
       }
@@ -220,18 +215,19 @@ struct WideSteps {
 // Tests set it to check the wide search against the plain one.
 bool forcePlainSteps = false;
 
-// key = k when bar <= key (unsigned), without a branch.
+// key = k when bar <= key in their low halves (unsigned), without a
+// branch.
 inline void TakeIfAtMost(uint64_t bar, uint64_t k, uint64_t& key) {
 #if defined(__x86_64__)
   // Written out: the compiler turns the choice into branches, and they
   // mispredict about half the time.
-  asm("cmp %[bar], %[key]\n\t"
+  asm("cmp %k[bar], %k[key]\n\t"
       "cmovae %[k], %[key]"
       : [key] "+r"(key)
-      : [bar] "rm"(bar), [k] "rm"(k)
+      : [bar] "r"(bar), [k] "rm"(k)
       : "cc");
 #else
-  key = bar <= key ? k : key;
+  key = static_cast<uint32_t>(bar) <= static_cast<uint32_t>(key) ? k : key;
 #endif
 }
 
@@ -392,8 +388,7 @@ bool Walker::PassWith() {
   ptrdiff_t offset[8];
   for (int i = 0; i < 8; ++i) {
     offset[i] = StepYOf[i] * row + StepXOf[i] * 4;
-    tables_.place[i] = static_cast<uint32_t>(static_cast<int32_t>(offset[i]));
-    tables_.keyLow[i] = static_cast<uint64_t>(i) << 32 | tables_.place[i];
+    tables_.place[i] = static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(offset[i]) * 8 + i)) << 32;
   }
   StepKeys keys;
   uint8_t* here = nullptr;
@@ -479,15 +474,15 @@ bool Walker::PassWith() {
     pendingLane = 8;
     seed = jump_[7].Apply(seed);
     // The outcome is a coin toss, so it must not be a branch.
-    uint64_t key = uint64_t{(500 - 4) << 3} << 32;
+    uint64_t key = 500 - 4;
     for (int i = 0; i < 8; ++i) TakeIfAtMost(keys.bar[i], keys.key[i], key);
-    best = static_cast<int>(key >> 35) + 4;
+    best = static_cast<int>(static_cast<uint32_t>(key)) + 4;
     const int chosen = static_cast<int>(key >> 32 & 7);
     // With no neighbour taken (best 500) the step neither paints nor
     // moves, so the direction does not matter.
     stepX = StepXOf[chosen];
     stepY = StepYOf[chosen];
-    next = here + static_cast<int32_t>(static_cast<uint32_t>(key));
+    next = here + (static_cast<int64_t>(key) >> 35);
     ++k;
     if (best <= blending + 15) {
       if (best <= blending / 5 + 5) {
