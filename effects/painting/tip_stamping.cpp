@@ -19,6 +19,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "imaging/byte_lanes.h"
 #endif
 
 namespace {
@@ -84,6 +86,10 @@ class Mixer {
   __m128i lo_[3], hi_[3];
 };
 #endif
+
+// Whether whole squares are judged 32 bytes at a time (AVX2, where the
+// processor has it) rather than 16.
+bool wideChunks = true;
 
 // The current tip's stamp pixels (red below 250), so that a trial costs
 // what the tip covers, not its whole square: as a list in row order, and
@@ -177,6 +183,7 @@ class TipShape {
   void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f,
               ptrdiff_t next) const {
 #if defined(__SSE2__)
+    if (w.whole && Wide()) return BeforeWide(src, dst, corner, w, f, next);
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
     const auto listed = [&](int j) {
@@ -186,13 +193,7 @@ class TipShape {
     // The channel masks of the three phases, read once a trial.
     const Masks& channels = ChannelMasks();
     ForSpans(corner, w, listed, [&](const Span& r, ptrdiff_t at) {
-      if (next >= 0) {
-        const uintptr_t at = static_cast<uintptr_t>(next + r.offset);
-        for (uintptr_t line = 0; line < static_cast<uintptr_t>(16 * r.chunks); line += 64) {
-          Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(src) + at + line));
-          Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(dst) + at + line));
-        }
-      }
+      FetchSpan(src, dst, next, r);
       for (int k = 0, phase = 0; k < r.chunks; ++k, phase = phase == 2 ? 0 : phase + 1) {
         const int b = r.first + 16 * k;
         const __m128i fm = StampMask(b, w);
@@ -228,6 +229,7 @@ class TipShape {
               int64_t limit) const {
     int64_t after = 0;
 #if defined(__SSE2__)
+    if (w.whole && Wide()) return CloserWide(src, dst, corner, w, m, limit);
     const Mixer mixer(m);
     const auto listed = [&](int j) {
       after += AfterRow(src, dst, corner, j, w, m);
@@ -250,6 +252,88 @@ class TipShape {
 #endif
     return after < limit;
   }
+
+#if defined(__SSE2__)
+  // Before and Closer over a whole square, two chunks at a time and the odd
+  // last chunk of a span alone; the sums are those of the 16-byte form.
+  AM_AVX2 void BeforeWide(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f,
+                          ptrdiff_t next) const {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i before = zero, all = zero, blue = zero, green = zero;
+    const Masks& channels = ChannelMasks();
+    const WideMasks& wide = WideChannelMasks();
+    for (const Span& r : spans_) {
+      if (!Safe(corner, r)) {
+        BeforeRow(src, dst, corner, r.j, w, f);
+        continue;
+      }
+      const ptrdiff_t at = corner + r.offset;
+      FetchSpan(src, dst, next, r);
+      int k = 0, phase = 0;
+      for (; k + 1 < r.chunks; k += 2, phase = phase == 0 ? 2 : phase - 1) {
+        const int b = r.first + 16 * k;
+        const __m256i fm = Load32(inF_.data() + b);
+        const __m256i sv = _mm256_and_si256(Load32(src + at + 16 * k), fm);
+        const __m256i dv = _mm256_and_si256(Load32(dst + at + 16 * k), fm);
+        before = _mm256_add_epi64(before, _mm256_sad_epu8(sv, dv));
+        all = _mm256_add_epi64(all, _mm256_sad_epu8(sv, zero));
+        blue = _mm256_add_epi64(blue, _mm256_sad_epu8(_mm256_and_si256(sv, Load32(wide.m[phase][0])), zero));
+        green = _mm256_add_epi64(green, _mm256_sad_epu8(_mm256_and_si256(sv, Load32(wide.m[phase][1])), zero));
+      }
+      if (k < r.chunks) {
+        const int b = r.first + 16 * k;
+        const __m128i fm = Load(inF_.data() + b), z = _mm_setzero_si128();
+        const __m128i sv = _mm_and_si128(Load(src + at + 16 * k), fm);
+        const __m128i dv = _mm_and_si128(Load(dst + at + 16 * k), fm);
+        before = _mm256_add_epi64(before, _mm256_zextsi128_si256(_mm_sad_epu8(sv, dv)));
+        all = _mm256_add_epi64(all, _mm256_zextsi128_si256(_mm_sad_epu8(sv, z)));
+        blue = _mm256_add_epi64(blue, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][0]), z)));
+        green = _mm256_add_epi64(green, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][1]), z)));
+      }
+    }
+    f.before += Total32(before);
+    f.sum[0] += Total32(blue);
+    f.sum[1] += Total32(green);
+    f.sum[2] += Total32(all) - Total32(blue) - Total32(green);
+    f.count = tip_.Count();
+  }
+
+  AM_AVX2 bool CloserWide(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3],
+                          int64_t limit) const {
+    int64_t after = 0;
+    const Mixer mixer(m);
+    const WideMixer wideMixer(m);
+    for (const Span& r : spans_) {
+      if (!Safe(corner, r)) {
+        after += AfterRow(src, dst, corner, r.j, w, m);
+        if (after >= limit) return false;
+        continue;
+      }
+      const ptrdiff_t at = corner + r.offset;
+      __m256i sum = _mm256_setzero_si256();
+      int k = 0, phase = 0;
+      for (; k + 1 < r.chunks; k += 2, phase = phase == 0 ? 2 : phase - 1) {
+        const int b = r.first + 16 * k;
+        const __m256i fm = Load32(inF_.data() + b);
+        const __m256i nv = wideMixer.Mixed(Load32(dst + at + 16 * k), Load32(byteWeight_.data() + b),
+                                           Load32(paints_.data() + b), phase);
+        sum = _mm256_add_epi64(
+            sum, _mm256_sad_epu8(_mm256_and_si256(Load32(src + at + 16 * k), fm), _mm256_and_si256(nv, fm)));
+      }
+      if (k < r.chunks) {
+        const int b = r.first + 16 * k;
+        const __m128i fm = Load(inF_.data() + b);
+        const __m128i nv = mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b),
+                                       Load(paints_.data() + b), phase);
+        sum = _mm256_add_epi64(
+            sum, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(Load(src + at + 16 * k), fm), _mm_and_si128(nv, fm))));
+      }
+      after += Total32(sum);
+      if (after >= limit) return false;
+    }
+    return after < limit;
+  }
+#endif
 
   // Paints the painted pixels in `w`.
   void Paint(uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3]) const {
@@ -339,6 +423,17 @@ class TipShape {
     }
   }
 
+  // The span's bytes at the corner `next` (none when -1) asked for, so
+  // that they come while this one is summed.
+  static void FetchSpan(const uint8_t* src, const uint8_t* dst, ptrdiff_t next, const Span& r) {
+    if (next < 0) return;
+    const uintptr_t at = static_cast<uintptr_t>(next + r.offset);
+    for (uintptr_t line = 0; line < static_cast<uintptr_t>(16 * r.chunks); line += 64) {
+      Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(src) + at + line));
+      Prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(dst) + at + line));
+    }
+  }
+
   __m128i StampMask(int b, const Window& w) const {
     const __m128i fm = Load(inF_.data() + b);
     return w.whole ? fm : _mm_and_si128(fm, Columns(b, w));
@@ -378,6 +473,70 @@ class TipShape {
     }();
     return masks;
   }
+
+  // The channel masks of two chunks side by side, the first of channel
+  // `phase` (16 bytes move the channels by one).
+  struct WideMasks {
+    alignas(32) uint8_t m[3][3][32];
+  };
+  static const WideMasks& WideChannelMasks() {
+    static const WideMasks masks = [] {
+      WideMasks result;
+      for (int phase = 0; phase < 3; ++phase)
+        for (int ch = 0; ch < 3; ++ch)
+          for (int i = 0; i < 32; ++i) result.m[phase][ch][i] = (phase + i) % 3 == ch ? 0xFF : 0;
+      return result;
+    }();
+    return masks;
+  }
+
+  // Rows of a tip this wide or more take at least three chunks.
+  static constexpr int WideFrom = 16;
+  bool Wide() const {
+    static const bool available = WideBytesAvailable();
+    return size_ >= WideFrom && wideChunks && available;
+  }
+  AM_AVX2 static __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  AM_AVX2 static int64_t Total32(__m256i v) {
+    const __m128i folded = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return Total(folded);
+  }
+
+  // The Mixer's sums on two chunks side by side: each 16-bit half works
+  // within its 128-bit lane, the second lane a chunk later in the colour's
+  // pattern.
+  class WideMixer {
+   public:
+    AM_AVX2 explicit WideMixer(const int m[3]) {
+      for (int phase = 0; phase < 3; ++phase) {
+        alignas(32) uint16_t lo[16], hi[16];
+        for (int lane = 0; lane < 2; ++lane)
+          for (int i = 0; i < 8; ++i) {
+            lo[8 * lane + i] = static_cast<uint16_t>(m[(phase + 16 * lane + i) % 3]);
+            hi[8 * lane + i] = static_cast<uint16_t>(m[(phase + 16 * lane + i + 8) % 3]);
+          }
+        lo_[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo));
+        hi_[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi));
+      }
+    }
+    AM_AVX2 __m256i Mixed(__m256i dv, __m256i tv, __m256i painted, int phase) const {
+      const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+      const __m256i tlo = _mm256_unpacklo_epi8(tv, zero), thi = _mm256_unpackhi_epi8(tv, zero);
+      const __m256i lo = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), tlo),
+                           _mm256_mullo_epi16(lo_[phase], _mm256_sub_epi16(full, tlo))),
+          8);
+      const __m256i hi = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), thi),
+                           _mm256_mullo_epi16(hi_[phase], _mm256_sub_epi16(full, thi))),
+          8);
+      const __m256i mixed = _mm256_packus_epi16(lo, hi);
+      return _mm256_or_si256(_mm256_and_si256(painted, mixed), _mm256_andnot_si256(painted, dv));
+    }
+
+   private:
+    __m256i lo_[3], hi_[3];
+  };
 
   std::vector<Span> spans_;
   std::vector<uint8_t> byteWeight_, inF_, paints_;
@@ -1012,6 +1171,8 @@ namespace tip_stamping {
 int64_t SearchLimit(int width, int height) { return 4 * static_cast<int64_t>(width) * height + SearchStep; }
 
 void UseJudgeAhead(JudgeAhead mode) { judgeAhead = mode; }
+
+void UseChunks(Chunks chunks) { wideChunks = chunks == Chunks::Widest; }
 
 }  // namespace tip_stamping
 

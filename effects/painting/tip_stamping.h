@@ -65,4 +65,9 @@ int64_t SearchLimit(int width, int height);
 enum class JudgeAhead { BySize, Always };
 void UseJudgeAhead(JudgeAhead mode);
 
+// Whether whole squares are judged 32 bytes at a time where the processor
+// can (the default), or always 16 at a time, so that tests reach both.
+enum class Chunks { Widest, Narrow };
+void UseChunks(Chunks chunks);
+
 }  // namespace tip_stamping

@@ -23,22 +23,31 @@ std::vector<StampLevel> Levels(const StampingRules& rules, int minSize) {
 
 }  // namespace
 
-// The fast form's runs: each trial in turn, and trials judged ahead on one
-// thread and on all.
+// The fast form's runs: each trial in turn, 32 bytes at a time where the
+// processor can and 16 at a time, and trials judged ahead on one thread and
+// on all.
 struct FastRun {
   tip_stamping::JudgeAhead judge;
   int threads;
+  tip_stamping::Chunks chunks = tip_stamping::Chunks::Widest;
 };
 std::vector<FastRun> FastRuns() {
-  std::vector<FastRun> runs = {{tip_stamping::JudgeAhead::BySize, 1}};
+  std::vector<FastRun> runs = {{tip_stamping::JudgeAhead::BySize, 1},
+                               {tip_stamping::JudgeAhead::BySize, 1, tip_stamping::Chunks::Narrow}};
   for (int threads : TestThreadCounts()) runs.push_back({tip_stamping::JudgeAhead::Always, threads});
   return runs;
 }
 
 class JudgeAheadScope {
  public:
-  explicit JudgeAheadScope(tip_stamping::JudgeAhead mode) { tip_stamping::UseJudgeAhead(mode); }
-  ~JudgeAheadScope() { tip_stamping::UseJudgeAhead(tip_stamping::JudgeAhead::BySize); }
+  JudgeAheadScope(tip_stamping::JudgeAhead mode, tip_stamping::Chunks chunks) {
+    tip_stamping::UseJudgeAhead(mode);
+    tip_stamping::UseChunks(chunks);
+  }
+  ~JudgeAheadScope() {
+    tip_stamping::UseJudgeAhead(tip_stamping::JudgeAhead::BySize);
+    tip_stamping::UseChunks(tip_stamping::Chunks::Widest);
+  }
 };
 
 TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
@@ -83,9 +92,10 @@ TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
     const uint32_t plainSeed = RandSeed;
     for (const FastRun& run : FastRuns()) {
       SCOPED_TRACE(testing::Message() << (run.judge == tip_stamping::JudgeAhead::Always ? "judged ahead" : "in turn")
-                                      << " on " << run.threads << " threads");
+                                      << " on " << run.threads << " threads"
+                                      << (run.chunks == tip_stamping::Chunks::Narrow ? ", 16 bytes at a time" : ""));
       WorkerThreadsScope threads(run.threads);
-      JudgeAheadScope judge(run.judge);
+      JudgeAheadScope judge(run.judge, run.chunks);
       TBitmap got = paper;
       RandSeed = c.seed;
       EXPECT_EQ(RunTipStamping(fast, src, got, rules), StampingEnd::Finished);
@@ -104,7 +114,7 @@ TEST(TipStamping, AStopLeavesThePaintingAsTrialsInTurnLeaveIt) {
   for (const FastRun& run : FastRuns()) {
     SCOPED_TRACE(testing::Message() << run.threads << " threads");
     WorkerThreadsScope threads(run.threads);
-    JudgeAheadScope judge(run.judge);
+    JudgeAheadScope judge(run.judge, run.chunks);
     BasicRenderContext ctx = EffectContext(16, EffectByNumber(16).Defaults);
     ctx.onProcessMessages = [&] {
       if (ctx.processMessagesCalls == 3) ctx.stopRequested = true;
