@@ -15,11 +15,14 @@
 // The pixels, the painted count and the draws are those of the literal form
 // (tests/effects/cartoon_reference.h).
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "effects/sketch/cartoon.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "platform/core/random.h"
 #include "platform/graphics/canvas.h"
@@ -102,24 +105,46 @@ class PatchStage {
         columnWords_((h_ + 63) / 64),
         unpaintedInRow_(static_cast<size_t>(rowWords_) * h_),
         unpaintedInColumn_(static_cast<size_t>(columnWords_) * w_),
-        byColumn_(static_cast<size_t>(w_) * h_) {
+        byColumn_(new uint32_t[static_cast<size_t>(w_) * h_]) {  // every pixel written below
     for (int y = 0; y < h_; ++y) {
       src_[y] = source.ScanLine(y);
       dst_[y] = destination.ScanLine(y);
       scr_[y] = scratch.ScanLine(y);
-      for (int x = 0; x < w_; ++x) {
-        const uint8_t* c = src_[y] + 3 * x;
-        byColumn_[static_cast<size_t>(x) * h_ + y] = c[0] | c[1] << 8 | c[2] << 16;
-        if (IsWhite(dst_[y] + 3 * x)) {
-          unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] |= uint64_t{1} << (x & 63);
-          unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + (y >> 6)] |= uint64_t{1} << (y & 63);
+    }
+    // Blocks of 64 rows on all threads: a block alone writes its rows' words
+    // of the row flags, its word of each column's flags and its stretch of
+    // each column, which it writes column by column.
+    ParallelRows((h_ + 63) / 64, std::max(1, (1 << 16) / (64 * std::max(w_, 1))), [&](int b0, int b1) {
+      for (int b = b0; b < b1; ++b) {
+        const int y0 = 64 * b, y1 = std::min(h_, y0 + 64);
+        for (int x = 0; x < w_; ++x) {
+          uint32_t* column = &byColumn_[static_cast<size_t>(x) * h_];
+          for (int y = y0; y < y1; ++y) {
+            const uint8_t* c = src_[y] + 3 * x;
+            column[y] = c[0] | c[1] << 8 | c[2] << 16;
+            if (IsWhite(dst_[y] + 3 * x)) {
+              unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] |= uint64_t{1} << (x & 63);
+              unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + b] |= uint64_t{1} << (y & 63);
+            }
+          }
         }
       }
-    }
-    // Marks left by earlier work on the scratch picture (none in a run).
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x)
-        if (!IsWhite(scr_[y] + 3 * x)) leftovers_.Add(x, y);
+    });
+    // Marks left by earlier work on the scratch picture (none in a run):
+    // looked for on all threads, then filed in order.
+    std::atomic<bool> marked{false};
+    ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
+      for (int y = first; y < end && !marked.load(std::memory_order_relaxed); ++y)
+        for (int x = 0; x < w_; ++x)
+          if (!IsWhite(scr_[y] + 3 * x)) {
+            marked = true;
+            break;
+          }
+    });
+    if (marked)
+      for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x)
+          if (!IsWhite(scr_[y] + 3 * x)) leftovers_.Add(x, y);
   }
 
   bool Run(int64_t& painted) {
@@ -456,7 +481,7 @@ class PatchStage {
   // source colours column by column, for the ring scans.
   int rowWords_, columnWords_;
   std::vector<uint64_t> unpaintedInRow_, unpaintedInColumn_;
-  std::vector<uint32_t> byColumn_;
+  std::unique_ptr<uint32_t[]> byColumn_;  // the source's pixels, column after column
   TRect changed_{};
   int64_t painted_ = 0;
 
