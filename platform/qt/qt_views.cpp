@@ -1800,14 +1800,21 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease: {
       // Keys go to the window the window system gave them to: its focused
       // widget first, or the window itself. Qt's own idea of the active
-      // window is not asked, as it may have missed the window's activation.
+      // window is not asked, as it may have missed the window's activation;
+      // nor is its focus widget, which goes with it: a key the form did not
+      // take passes on up through the focused widget's parents, and with
+      // the window no longer active (a box its handler showed had just
+      // closed) the window itself looked like the key's first stop.
       auto* widget = qobject_cast<QWidget*>(watched);
       if (!widget) return false;
       QWidget* window = widget->window();
-      QWidget* target = QApplication::focusWidget();
-      if (!target || target->window() != window) target = window;
+      QWidget* target = window->focusWidget();
+      if (!target) target = window;
       if (watched != target) return false;
-      auto* form = dynamic_cast<TForm*>(ControlOf(window));
+      // The window's own form only: a box or dialog of Qt's that a form
+      // owns takes its own keys, or Enter and Esc in it went to the form
+      // behind and the box stayed.
+      auto* form = dynamic_cast<TForm*>(controls_.value(window, nullptr));
       if (!form) return false;
       if (event->type() == QEvent::KeyPress) TakeActivation(window);
       auto* key = static_cast<QKeyEvent*>(event);

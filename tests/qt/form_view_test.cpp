@@ -736,6 +736,99 @@ TEST(DialogServices, EveryBoxComesUpWithTheTopMostWindowsLowered) {
   panel.Hide();
 }
 
+// Enter in the stop question went to the main window behind it, which took
+// it, and the box stayed; Esc there asked the question again.
+TEST(DialogServices, KeysInABoxGoToTheBoxNotToTheFormThatOwnsIt) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("main");
+  form.KeyPreview = true;
+  std::vector<TKey> keys;
+  // As the effect panel does: Enter and Esc are its own.
+  form.OnKeyDown = [&](TKey& key, TShiftState) {
+    keys.push_back(key);
+    key = 0;
+  };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  QtDialogs dialogs;
+  const struct {
+    const char* what;
+    Qt::Key key;
+    int answer;
+  } cases[] = {{"Enter", Qt::Key_Return, IDOK}, {"Esc", Qt::Key_Escape, IDCANCEL}};
+  for (const auto& c : cases) {
+    keys.clear();
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr) << c.what;
+      EXPECT_EQ(box->parentWidget(), window) << c.what << ": owned by the form";
+      // Where the window system puts a key: the focused control, or the box.
+      QWidget* focused = QApplication::focusWidget();
+      QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QApplication::sendEvent(focused && focused->window() == box ? focused : box, &press);
+      QTimer::singleShot(0, [&] {
+        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          stayed = true;
+          open->reject();
+        }
+      });
+    });
+    const int answer = dialogs.MessageBox("Stop?", "", MB_OKCANCEL);
+    QApplication::processEvents();  // the look whether it stayed, if the box went first
+    EXPECT_FALSE(stayed) << c.what;
+    EXPECT_EQ(answer, c.answer) << c.what;
+    EXPECT_TRUE(keys.empty()) << c.what << ": the form behind heard it";
+  }
+  form.Hide();
+}
+
+// A key the form does not take goes on up through the focused control's
+// parents. Esc in the main window shows the stop question; once it was
+// answered, and before the window system gave the window back its
+// activation, the same Esc reached the window again and asked anew.
+TEST(DialogServices, AFormHearsAKeyOnceWhenItsHandlerShowedABox) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("main");
+  form.KeyPreview = true;
+  TEdit edit(&form, "edit");
+  edit.SetBounds(10, 10, 120, 20);
+  QtDialogs dialogs;
+  int asked = 0;
+  form.OnKeyDown = [&](TKey& key, TShiftState) {
+    if (key != VK_ESCAPE) return;
+    ++asked;
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+    });
+    dialogs.MessageBox("Stop?", "", MB_OKCANCEL);
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(nullptr);
+    QT_WARNING_POP
+  };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  QWidget* field = desk.Views.WidgetOf(&edit);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(field, nullptr);
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(window);
+  QT_WARNING_POP
+  field->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(field, &press);
+  EXPECT_EQ(asked, 1);
+  form.Hide();
+}
+
 // Saving over a file asked twice: the dialog's "replace it?" and then the
 // program's own question.
 TEST(DialogServices, TheSaveDialogAsksAboutAnExistingFileOnlyWhenTold) {
