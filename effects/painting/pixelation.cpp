@@ -214,7 +214,7 @@ bool ShapesJudgedAhead(RenderContext& ctx, const ShapeRows& rows, int s, int64_t
   int64_t batch = std::clamp<int64_t>(area / (64 * s * s), LeastBatch, 4096);
   // Windows judged in full on the threads only from this many pixels on:
   // below it a meeting of the threads costs more than they save.
-  constexpr int64_t SharedPixels = 1 << 16;
+  constexpr int64_t SharedPixels = 1 << 18;
   std::vector<Judged> judged;
   std::vector<int> open;  // the batch's places the table leaves open
   const auto window = [&](int x, int y, auto f) {
