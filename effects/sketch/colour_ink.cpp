@@ -39,8 +39,10 @@ void EvenOutPass(const TBitmap& in, const TBitmap& fallback, TBitmap& out, int t
   // bands on all threads, each band with its own sums.
   ParallelRows(h - 3, BandRows(w, 16), [&](int first, int end) {
     // 5-pixel row sums of the rows above, at and below the pixel; each
-    // row's sums serve three output rows. Row r lives in slot r mod 3.
-    std::vector<int32_t> sums[3];
+    // row's sums serve three output rows. Row r lives in slot r mod 3. The
+    // rows stay with the thread for its next band and pass, as freeing them
+    // hands their pages back and the next band pays to have them cleared.
+    thread_local std::vector<int32_t> sums[3], mean;
     for (auto& s : sums) s.assign(stride, 0);
     auto makeSums = [&](int r) {
       const uint8_t* p = in.ScanLine(r);
@@ -50,7 +52,7 @@ void EvenOutPass(const TBitmap& in, const TBitmap& fallback, TBitmap& out, int t
     const int firstRow = first + 2, endRow = end + 2;
     makeSums(firstRow - 1);
     makeSums(firstRow);
-    std::vector<int32_t> mean(stride);
+    mean.resize(stride);
     for (int y = firstRow; y < endRow; ++y) {
       makeSums(y + 1);
       const int32_t* above = sums[(y - 1) % 3].data();
