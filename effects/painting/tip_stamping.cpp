@@ -1141,7 +1141,7 @@ class TipStamper {
   // while the search between rounds runs on this thread alone: threads
   // beyond what the work keeps busy only burn processor time that a loaded
   // machine needs elsewhere, and there they come late to the round too.
-  static constexpr int64_t RoundPixels = 1 << 16;
+  static constexpr int64_t RoundPixels = 1 << 15;
   static int RoundThreads(int n, int s) {
     return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, 1 << 10));
   }
