@@ -10,9 +10,10 @@ void BenchFullSizeEffect(benchmark::State& state, int effect, const TBitmap& pho
     state.PauseTiming();
     BasicRenderContext ctx;
     ChooseEffect(ctx, EffectByNumber(effect));
-    ctx.source = photo;
-    ctx.result = photo;
-    RandSeed = 0;
+    // As the program and render-effect start a run: the ink and contrast
+    // routines read the source's average colour, and with the context's
+    // default one they drew other pixels than the program does.
+    PrepareFullSizeRun(ctx, photo, photo);
     state.ResumeTiming();
     RunFullSizeEffect(ctx, effect);
     benchmark::DoNotOptimize(ctx.result.Bits());
