@@ -68,6 +68,14 @@ struct QtDesk {
   QtDesk() { App.SetViews(&Views); }
 };
 
+// Qt's idea of the active window, set as the window system would set it.
+void SetActiveWindow(QWidget* window) {
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(window);
+  QT_WARNING_POP
+}
+
 // A window of the given client size with no border, at the desktop's corner.
 void Borderless(TForm& form, int width, int height) {
   form.SetBorderStyle(bsNone);
@@ -419,10 +427,7 @@ TEST(FormView, AHiddenFormIsNotMadeActiveByALateActivation) {
   QApplication::processEvents();
   ASSERT_TRUE(main.Active());
   // As the window system's late news does it.
-  QT_WARNING_PUSH
-  QT_WARNING_DISABLE_DEPRECATED
-  QApplication::setActiveWindow(dialogWindow);
-  QT_WARNING_POP
+  SetActiveWindow(dialogWindow);
   QApplication::processEvents();
   ASSERT_TRUE(dialogWindow->isActiveWindow());
   EXPECT_FALSE(dialog.Active());
@@ -609,10 +614,7 @@ TEST(FormView, AKeyReachesTheFormOfItsWindowWhenQtLostTheActivation) {
   };
   for (const auto& c : cases) {
     keys.clear();
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(nullptr);
-    QT_WARNING_POP
+    SetActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr) << c.what;
     c.send();
     EXPECT_EQ(keys, std::vector<TKey>{VK_INSERT}) << c.what;
@@ -806,20 +808,14 @@ TEST(DialogServices, AFormHearsAKeyOnceWhenItsHandlerShowedABox) {
       if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
     });
     dialogs.MessageBox("Stop?", "", MB_OKCANCEL);
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(nullptr);
-    QT_WARNING_POP
+    SetActiveWindow(nullptr);
   };
   form.Show();
   QWidget* window = desk.Views.WidgetOf(&form);
   QWidget* field = desk.Views.WidgetOf(&edit);
   ASSERT_NE(window, nullptr);
   ASSERT_NE(field, nullptr);
-  QT_WARNING_PUSH
-  QT_WARNING_DISABLE_DEPRECATED
-  QApplication::setActiveWindow(window);
-  QT_WARNING_POP
+  SetActiveWindow(window);
   field->setFocus();
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), field);
