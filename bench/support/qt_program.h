@@ -23,9 +23,12 @@
 #include "platform/qt/qt_views.h"
 #include "platform/ui/clock.h"
 
-// Qt's application, made once for the whole benchmark program.
+// Qt's application, made once for the whole benchmark program and never
+// destroyed: the shared program below outlives main(), and a QApplication
+// destroyed among the exit handlers, after Qt's own thread storage, takes
+// the windows still open down with a crash.
 inline void EnsureQt(const char* name) {
-  static std::unique_ptr<QApplication> qt = [name] {
+  static QApplication* qt = [name] {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Settings of its own, so a developer's stored window and language stay out.
     const std::string config = std::string("/tmp/am_") + name + "_bench_" + std::to_string(::getpid());
@@ -34,10 +37,11 @@ inline void EnsureQt(const char* name) {
     static int argc = 1;
     static std::string program = name;
     static char* argv[] = {program.data(), nullptr};
-    auto app = std::make_unique<QApplication>(argc, argv);
+    auto* app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return app;
   }();
+  (void)qt;
 }
 
 // The real clock, keeping count of the time the program spent in its own
