@@ -88,12 +88,11 @@ inline void ChannelSums(const uint8_t* a, int n, uint32_t out[3]) {
   out[0] = s[0], out[1] = s[1], out[2] = s[2];
 }
 
-// Sum of |a[i] - m[i mod 3]|.
-inline uint32_t AbsDiffFrom(const uint8_t* a, int n, const uint8_t m[3]) {
+// Sum of |a[i] - m[i mod 3]|; `p` holds m (made once for many runs).
+inline uint32_t AbsDiffFrom(const uint8_t* a, int n, const uint8_t m[3], const Pattern& p) {
   uint32_t sum = 0;
   int i = 0;
 #if defined(__SSE2__)
-  const Pattern p(m[0], m[1], m[2]);
   __m128i acc = _mm_setzero_si128();
   for (int k = 0; i + 16 <= n; i += 16, k = k == 2 ? 0 : k + 1)
     acc = _mm_add_epi64(acc, _mm_sad_epu8(Load(a + i), p.v[k]));

@@ -25,10 +25,9 @@ ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level)
 
 enum class ShapeKind { Square, Dot };
 
-// Plain: each shape judged in turn on the calling thread (the reference).
-// JudgedAhead: batches of coming shapes judged on all threads, each verdict
-// checked against what was painted since; the same pixels.
-enum class ShapeOrder { Plain, JudgedAhead };
-
+// With `plain`, each shape's window is judged by it in turn (the reference);
+// without, its error and drawing total come from sums kept up to date as the
+// shapes are painted, and only the windows they leave open are read. The
+// same pixels.
 void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, ShapeKind kind, const char* routine,
-                          ShapeDecider decide = DecideShape, ShapeOrder order = ShapeOrder::JudgedAhead);
+                          ShapeDecider plain = nullptr);

@@ -150,13 +150,18 @@ TEST(RenderColouredShapes, FastWindowTestGivesThePlainFormsPixels) {
     RenderColouredShapes(a, src, fast, ShapeKind::Square, "fast");
     RandSeed = 5;
     RenderColouredShapes(b, src, plain, ShapeKind::Square, "plain", PlainDecision);
+    RandSeed = 5;
+    TBitmap early;
+    BasicRenderContext c = EffectContext(10, {p[0], p[1], p[2], p[3], p[4]});
+    RenderColouredShapes(c, src, early, ShapeKind::Square, "early", DecideShape);
+    EXPECT_TRUE(early.SamePixels(plain)) << p[0];
     EXPECT_TRUE(fast.SamePixels(plain)) << p[0];
   }
 }
 
-// Small crops with many shapes, so that batches judged ahead are often
-// painted over before their turn; a stop lands in the middle of a batch.
-TEST(RenderColouredShapes, JudgingAheadGivesThePlainLoopsPixelsAndDrawsAtOneAndAllThreads) {
+// Small crops with many shapes, so that painted boxes often meet each other
+// and the tiles' edges; a stop lands in the middle of a size.
+TEST(RenderColouredShapes, SumsKeptWhilePaintingGiveThePlainLoopsPixelsAndDrawsAtOneAndAllThreads) {
   const struct {
     const char* photo;
     int x0, y0, w, h;
@@ -169,8 +174,8 @@ TEST(RenderColouredShapes, JudgingAheadGivesThePlainLoopsPixelsAndDrawsAtOneAndA
       {"astronaut.png", 200, 40, 150, 130, ShapeKind::Dot, {20, 255, 55, 15, 180}, 0, 0},
       {"chelsea.png", 60, 30, 140, 110, ShapeKind::Dot, {0, 200, 55, 0, 100}, 1500, 0},
       {"camera.png", 100, 100, 130, 150, ShapeKind::Square, {40, 255, 55, 0, 255}, 777, 0},
-      // Verdicts judged ahead at the old threshold, the tables rebuilt and
-      // shapes met across the blocks of the paint log.
+      // The threshold moved during the run; pictures of several tiles, not
+      // a whole number of them across.
       {"coffee.png", 0, 0, 300, 220, ShapeKind::Square, {120, 255, 55, 0, 120}, 0, 4000},
       {"astronaut.png", 100, 60, 260, 200, ShapeKind::Dot, {90, 180, 55, 0, 200}, 0, 2500},
   };
@@ -189,8 +194,7 @@ TEST(RenderColouredShapes, JudgingAheadGivesThePlainLoopsPixelsAndDrawsAtOneAndA
           if (c.levelAt && ctx[k].processMessagesCalls == c.levelAt) ctx[k].sliders[0] = 0;
         };
         RandSeed = 9;
-        RenderColouredShapes(ctx[k], crop, out[k], c.kind, "shapes", DecideShape,
-                             k ? ShapeOrder::JudgedAhead : ShapeOrder::Plain);
+        RenderColouredShapes(ctx[k], crop, out[k], c.kind, "shapes", k ? nullptr : DecideShape);
         seed[k] = RandSeed;
       }
       const std::string what = std::string(c.photo) + " threads " + std::to_string(threads);
