@@ -102,37 +102,4 @@ inline uint32_t AbsDiffFrom(const uint8_t* a, int n, const uint8_t m[3], const P
   return sum;
 }
 
-// Over the bytes i whose mask byte k[i] equals the colour's m[i mod 3]:
-// the sum of |a[i] - m[i mod 3]| - |a[i] - b[i]|. `pattern` holds m (made
-// once for many runs). Every byte's term is masked, so a ragged mask costs
-// no mispredicted branches.
-inline int64_t MaskedGain(const uint8_t* k, const uint8_t* a, const uint8_t* b, int n, const uint8_t m[3],
-                          const Pattern& pattern) {
-  int64_t gain = 0;
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  __m128i plus = zero, minus = zero;
-  auto block = [&](int at, __m128i mv) {
-    const __m128i kv = Load(k + at), av = Load(a + at), bv = Load(b + at);
-    const __m128i mask = _mm_cmpeq_epi8(kv, mv);
-    const __m128i toColour = _mm_or_si128(_mm_subs_epu8(av, mv), _mm_subs_epu8(mv, av));
-    const __m128i toB = _mm_or_si128(_mm_subs_epu8(av, bv), _mm_subs_epu8(bv, av));
-    plus = _mm_add_epi64(plus, _mm_sad_epu8(_mm_and_si128(toColour, mask), zero));
-    minus = _mm_add_epi64(minus, _mm_sad_epu8(_mm_and_si128(toB, mask), zero));
-  };
-  // Three blocks cover the colour's phases once.
-  for (; i + 48 <= n; i += 48) {
-    block(i, pattern.v[0]);
-    block(i + 16, pattern.v[1]);
-    block(i + 32, pattern.v[2]);
-  }
-  for (int phase = 0; i + 16 <= n; i += 16, ++phase) block(i, pattern.v[phase]);
-  gain = static_cast<int64_t>(Total(plus)) - Total(minus);
-#endif
-  for (; i < n; ++i)
-    if (k[i] == m[i % 3]) gain += std::abs(a[i] - m[i % 3]) - std::abs(a[i] - b[i]);
-  return gain;
-}
-
 }  // namespace byte_sums

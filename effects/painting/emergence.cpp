@@ -12,21 +12,23 @@
 #include "effects/chains.h"
 #include "effects/painting/byte_sums.h"
 #include "effects/painting/emergence_machine.h"
+#include "effects/painting/quadrilateral_rows.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
+#include "platform/graphics/pixel_lanes.h"
 
 namespace {
+
+bool narrowJudging = false;
 
 // Quadrilaterals through the platform canvas's polygon fill with a one-pixel
 // outline in the fill colour.
 //
-// A trial judges the pixels of the neighbourhood that carry the shape's
-// colour after drawing it on a copy of the neighbourhood. Pixels outside the
-// shape carry it only where the drawing already had it, and there the old
-// and the new error are the same; so the trial reduces to the shape's own
-// pixels. The patch is used as a mask: the shape's bounding box is set to a
-// colour other than the shape's, the shape is drawn, and its pixels are the
-// ones of its colour. The neighbourhood is neither copied nor scanned whole.
+// A trial changes only the shape's own pixels, so it is judged by them
+// alone: their error against the shape's colour less their error against
+// the drawing, over the part inside the neighbourhood. The shape's pixels
+// come as runs of columns row by row (QuadrilateralRows, the canvas's own
+// rules), so it is neither drawn on a patch nor scanned in a box.
 class QuadrilateralPlacer {
  public:
   QuadrilateralPlacer(TBitmap& src, TBitmap& dst) : src_(src), dst_(dst), w_(dst.Width()), h_(dst.Height()) {}
@@ -36,7 +38,7 @@ class QuadrilateralPlacer {
     dstRows_ = std::make_unique<EmergenceRows>(dst_);
   }
 
-  void ResetPatch() { patch_ = TBitmap(); }
+  void ResetPatch() {}
 
   EmergencePlacement Place(int x, int y, int q, int half) {
     const int x1 = ClampTo(Random(q) + x - half, w_ - 1);
@@ -53,97 +55,146 @@ class QuadrilateralPlacer {
                4;
     const uint8_t b = static_cast<uint8_t>(sum[0]), g = static_cast<uint8_t>(sum[1]),
                   r = static_cast<uint8_t>(sum[2]);
-    const TColor colour = RGB(r, g, b);
 
+    const TPoint corners[4] = {{x, y}, {x1, y1}, {x2, y2}, {x3, y3}};
+    const uint8_t colour[3] = {b, g, r};
     if (q > 500) {
-      TCanvas& c = dst_.Canvas();
-      c.Brush.Color = colour;
-      c.Brush.Style = bsSolid;
-      c.Pen.Color = colour;
-      c.Pen.Width = 1;
-      c.Polygon({{x, y}, {x1, y1}, {x2, y2}, {x3, y3}});
+      shape_.Build(corners);
+      DrawShape(colour);
       return EmergencePlacement::Drawn;
     }
 
-    const int n = std::max(0, x - half), m = std::max(0, y - half);
-    const int right = std::min(w_, x + half), bottom = std::min(h_, y + half);
-    if (patch_.Width() != q) patch_.SetSize(q, q);
-
-    const TPoint corners[4] = {{x - n, y - m}, {x1 - n, y1 - m}, {x2 - n, y2 - m}, {x3 - n, y3 - m}};
-    int left = q, top = q, boxRight = -1, boxBottom = -1;
-    for (const TPoint& p : corners) {
-      left = std::min(left, p.X);
-      top = std::min(top, p.Y);
-      boxRight = std::max(boxRight, p.X);
-      boxBottom = std::max(boxBottom, p.Y);
-    }
-    // One pixel of margin for the outline.
-    left = std::max(0, left - 1);
-    top = std::max(0, top - 1);
-    boxRight = std::min(q - 1, boxRight + 1);
-    boxBottom = std::min(q - 1, boxBottom + 1);
-
-    // The source and the drawing under the box are read once the shape is
-    // drawn on the patch; ask for them now.
+    // The source and the drawing under the shape are read once its rows
+    // are worked out; ask for them now.
 #if defined(__SSE2__)
-    for (int py = top; py <= std::min(boxBottom, h_ - 1 - m); ++py)
-      for (int b0 = (n + left) * 3; b0 < (n + std::min(boxRight, w_ - 1 - n) + 1) * 3; b0 += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>((*srcRows_)[m + py] + b0), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>((*dstRows_)[m + py] + b0), _MM_HINT_T0);
-      }
+    {
+      const int left = std::min({x, x1, x2, x3}), rightmost = std::max({x, x1, x2, x3});
+      const int top = std::min({y, y1, y2, y3}), lowest = std::max({y, y1, y2, y3});
+      for (int py = top; py <= lowest; ++py)
+        for (int b0 = left * 3; b0 < (rightmost + 1) * 3; b0 += 64) {
+          _mm_prefetch(reinterpret_cast<const char*>((*srcRows_)[py] + b0), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>((*dstRows_)[py] + b0), _MM_HINT_T0);
+        }
+    }
 #endif
-    // Every byte of the box differs from the shape's colour, so each byte
-    // tells by itself whether its pixel is the shape's.
-    TCanvas& pc = patch_.Canvas();
-    pc.Brush.Color = RGB(r ^ 1, g ^ 1, b ^ 1);
-    pc.Brush.Style = bsSolid;
-    pc.FillRect(Rect(left, top, boxRight + 1, boxBottom + 1));
-    pc.Brush.Color = colour;
-    pc.Brush.Style = bsSolid;
-    pc.Pen.Color = colour;
-    pc.Pen.Width = 1;
-    pc.Polygon({corners[0], corners[1], corners[2], corners[3]});
-
-    // new - old over the shape's pixels inside the neighbourhood, byte by
-    // byte: a byte of the patch that is its channel's of the colour is the
-    // shape's.
-    int64_t gain = 0;
-    const int rowEnd = std::min(boxBottom, bottom - 1 - m), colEnd = std::min(boxRight, right - 1 - n);
-    const int rowBytes = (colEnd - left + 1) * 3;
-    const uint8_t colour3[3] = {b, g, r};
-    const byte_sums::Pattern pattern(b, g, r);
-    for (int py = top; py <= rowEnd; ++py) {
-      const uint8_t* p = patch_.ScanLine(py) + left * 3;
-      const uint8_t* s = (*srcRows_)[m + py] + (n + left) * 3;
-      const uint8_t* d = (*dstRows_)[m + py] + (n + left) * 3;
-      gain += byte_sums::MaskedGain(p, s, d, rowBytes, colour3, pattern);
-    }
-    if (gain >= 0) return EmergencePlacement::Rejected;
-
-    // Kept: the patch goes onto the drawing; only the shape's pixels change.
-    const int drawBottom = std::min(boxBottom, h_ - 1 - m), drawRight = std::min(boxRight, w_ - 1 - n);
-    for (int py = top; py <= drawBottom; ++py) {
-      const uint8_t* p = patch_.ScanLine(py) + left * 3;
-      uint8_t* d = (*dstRows_)[m + py] + (n + left) * 3;
-      for (int px = left; px <= drawRight; ++px, p += 3, d += 3) {
-        if (p[0] != b || p[1] != g || p[2] != r) continue;
-        d[0] = b;
-        d[1] = g;
-        d[2] = r;
-      }
-    }
+    shape_.Build(corners);
+    // The neighbourhood ends before column x + half and row y + half.
+    const int right = std::min(w_, x + half), bottom = std::min(h_, y + half);
+    if (Wide() ? GainLanes(right, bottom, colour) >= 0 : Gain(right, bottom, colour) >= 0)
+      return EmergencePlacement::Rejected;
+    DrawShape(colour);
     return EmergencePlacement::Kept;
   }
 
  private:
+  // new - old over the shape's pixels inside the neighbourhood.
+  int64_t Gain(int right, int bottom, const uint8_t colour[3]) const {
+    const byte_sums::Pattern pattern(colour[0], colour[1], colour[2]);
+    int64_t gain = 0;
+    const int rows = std::min(shape_.Rows(), bottom - shape_.Top());
+    for (int i = 0; i < rows; ++i) {
+      const uint8_t* s = (*srcRows_)[shape_.Top() + i];
+      const uint8_t* d = (*dstRows_)[shape_.Top() + i];
+      const QuadrilateralRows::Run* runs = shape_.Runs(i);
+      for (int k = 0; k < shape_.Count(i) && runs[k].Left < right; ++k) {
+        const int from = runs[k].Left * 3, bytes = (std::min(runs[k].Right, right) - runs[k].Left) * 3;
+        gain += static_cast<int64_t>(byte_sums::AbsDiffFrom(s + from, bytes, colour, pattern)) -
+                byte_sums::AbsDiff(s + from, d + from, bytes);
+      }
+    }
+    return gain;
+  }
+
+  static bool Wide() {
+#if AM_PIXEL_LANES
+    return !narrowJudging && PixelLanesAvailable();
+#else
+    return false;
+#endif
+  }
+
+  void DrawShape(const uint8_t colour[3]) const {
+#if AM_PIXEL_LANES
+    if (Wide()) return DrawLanes(colour);
+#endif
+    Draw(colour);
+  }
+
+  void Draw(const uint8_t colour[3]) const {
+    for (int i = 0; i < shape_.Rows(); ++i) {
+      uint8_t* d = (*dstRows_)[shape_.Top() + i];
+      const QuadrilateralRows::Run* runs = shape_.Runs(i);
+      for (int k = 0; k < shape_.Count(i); ++k)
+        for (uint8_t* p = d + runs[k].Left * 3; p < d + runs[k].Right * 3; p += 3) std::copy_n(colour, 3, p);
+    }
+  }
+
+#if AM_PIXEL_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+  // The colour over 64 bytes from a pixel's first (phase 0), second or
+  // third byte: a run's blocks of 64 take the phases in turn.
+  AM_AVX512 static void ColourLanes(const uint8_t colour[3], __m512i (&lanes)[3]) {
+    alignas(64) static constexpr uint8_t Thirds[66] = {
+        0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2,
+        0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+    const __m512i bgr = _mm512_set1_epi32(colour[0] | colour[1] << 8 | colour[2] << 16);
+    for (int phase = 0; phase < 3; ++phase)
+      lanes[phase] = _mm512_permutexvar_epi8(_mm512_loadu_si512(Thirds + phase), bgr);
+  }
+  AM_AVX512 static __mmask64 FirstBytes(int n) { return n >= 64 ? ~__mmask64{0} : ~__mmask64{0} >> (64 - n); }
+
+  // As Gain, 64 bytes at a time; the bytes past a run's end are masked
+  // off and never read.
+  AM_AVX512 int64_t GainLanes(int right, int bottom, const uint8_t colour[3]) const {
+    __m512i lanes[3];
+    ColourLanes(colour, lanes);
+    __m512i toColour = _mm512_setzero_si512(), toDrawing = _mm512_setzero_si512();
+    const int rows = std::min(shape_.Rows(), bottom - shape_.Top());
+    for (int i = 0; i < rows; ++i) {
+      const uint8_t* s = (*srcRows_)[shape_.Top() + i];
+      const uint8_t* d = (*dstRows_)[shape_.Top() + i];
+      const QuadrilateralRows::Run* runs = shape_.Runs(i);
+      for (int k = 0; k < shape_.Count(i) && runs[k].Left < right; ++k) {
+        const int from = runs[k].Left * 3, bytes = (std::min(runs[k].Right, right) - runs[k].Left) * 3;
+        for (int at = 0, phase = 0; at < bytes; at += 64, phase = phase == 2 ? 0 : phase + 1) {
+          const __mmask64 m = FirstBytes(bytes - at);
+          const __m512i sv = _mm512_maskz_loadu_epi8(m, s + from + at);
+          const __m512i dv = _mm512_maskz_loadu_epi8(m, d + from + at);
+          toColour = _mm512_add_epi64(toColour, _mm512_sad_epu8(sv, _mm512_maskz_mov_epi8(m, lanes[phase])));
+          toDrawing = _mm512_add_epi64(toDrawing, _mm512_sad_epu8(sv, dv));
+        }
+      }
+    }
+    return _mm512_reduce_add_epi64(toColour) - _mm512_reduce_add_epi64(toDrawing);
+  }
+
+  AM_AVX512 void DrawLanes(const uint8_t colour[3]) const {
+    __m512i lanes[3];
+    ColourLanes(colour, lanes);
+    for (int i = 0; i < shape_.Rows(); ++i) {
+      uint8_t* d = (*dstRows_)[shape_.Top() + i];
+      const QuadrilateralRows::Run* runs = shape_.Runs(i);
+      for (int k = 0; k < shape_.Count(i); ++k) {
+        const int from = runs[k].Left * 3, bytes = (runs[k].Right - runs[k].Left) * 3;
+        for (int at = 0, phase = 0; at < bytes; at += 64, phase = phase == 2 ? 0 : phase + 1)
+          _mm512_mask_storeu_epi8(d + from + at, FirstBytes(bytes - at), lanes[phase]);
+      }
+    }
+  }
+#pragma GCC diagnostic pop
+#endif
+
   TBitmap& src_;
   TBitmap& dst_;
   const int w_, h_;
   std::unique_ptr<EmergenceRows> srcRows_, dstRows_;
-  TBitmap patch_;
+  QuadrilateralRows shape_;
 };
 
 }  // namespace
+
+void EmergenceNarrowLanes(bool narrow) { narrowJudging = narrow; }
 
 void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RequireEmergencePair(src, dst, "RenderRandomPolygons");

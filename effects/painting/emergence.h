@@ -12,4 +12,8 @@
 // change) and sets StopRequested itself after 800 rejected trials in a row.
 void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst);
 
+// Judges the trials sixteen bytes at a time; false puts back the widest
+// lanes the processor has. For tests, which check both.
+void EmergenceNarrowLanes(bool narrow);
+
 extern const EffectDescriptor EmergenceEffect;

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/canvas_raster.h"
+#include "platform/graphics/polygon_edge.h"
 
 using namespace canvas_raster;
 
@@ -90,53 +91,22 @@ RowSpan InteriorOf(const RowSpan& above, const RowSpan& row, const RowSpan& belo
 
 int Clip(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1, INT32_MAX)); }
 
-// ---- Polygon ------------------------------------------------------------------
-
-// A non-horizontal edge, top end first. On row y it crosses the pixel-centre
-// line y + 0.5; the first pixel at or right of the crossing is
-// xa + ceil(((2 (y - ya) + 1) dx - dy) / 2 dy), stepped exactly from row to row.
-struct Edge {
-  int64_t xa, ya, yb, dx, dy;
-  int64_t x, rem, qStep, rStep, den;  // x = ceil(num / den), rem = x den - num
-
-  void Start(int64_t y) {
-    den = 2 * dy;
-    const i128 num = static_cast<i128>(2 * (y - ya) + 1) * dx - dy;
-    i128 q = num / den;
-    if (q * den < num) ++q;  // ceil
-    x = xa + static_cast<int64_t>(q);
-    rem = static_cast<int64_t>(q * den - num);
-    const int64_t step = 2 * dx;
-    qStep = step / den;
-    if (qStep * den > step) --qStep;  // floor
-    rStep = step - qStep * den;
-  }
-  void Next() {
-    x += qStep;
-    rem -= rStep;
-    if (rem < 0) {
-      rem += den;
-      ++x;
-    }
-  }
-};
-
 }  // namespace
 
 namespace canvas_raster {
 
 void FillPolygon(const Target& t, const TPoint* pts, int n, const Ink& ink) {
   if (n < 3 || t.Empty()) return;
-  thread_local std::vector<Edge> edgeStore, activeStore;
-  std::vector<Edge>& edges = edgeStore;
-  std::vector<Edge>& active = activeStore;
+  thread_local std::vector<PolygonEdge> edgeStore, activeStore;
+  std::vector<PolygonEdge>& edges = edgeStore;
+  std::vector<PolygonEdge>& active = activeStore;
   edges.clear();
   int64_t top = INT64_MAX, bottom = INT64_MIN;
   for (int i = 0; i < n; ++i) {
     TPoint a = pts[i], b = pts[(i + 1) % n];
     if (a.Y == b.Y) continue;
     if (a.Y > b.Y) std::swap(a, b);
-    Edge e{};
+    PolygonEdge e{};
     e.xa = a.X, e.ya = a.Y, e.yb = b.Y;
     e.dx = static_cast<int64_t>(b.X) - a.X;
     e.dy = static_cast<int64_t>(b.Y) - a.Y;
@@ -148,7 +118,7 @@ void FillPolygon(const Target& t, const TPoint* pts, int n, const Ink& ink) {
   // Rows ya .. yb - 1 of each edge; only those on the bitmap are walked.
   const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(bottom, t.h);
   if (y0 >= y1) return;
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.ya < b.ya; });
+  std::sort(edges.begin(), edges.end(), [](const PolygonEdge& a, const PolygonEdge& b) { return a.ya < b.ya; });
   active.clear();
   size_t next = 0;
   for (int64_t y = y0; y < y1; ++y) {
@@ -161,7 +131,7 @@ void FillPolygon(const Target& t, const TPoint* pts, int n, const Ink& ink) {
     // insertion sort is all but linear.
     for (size_t i = 1; i < active.size(); ++i) {
       if (active[i - 1].x <= active[i].x) continue;
-      const Edge e = active[i];
+      const PolygonEdge e = active[i];
       size_t j = i;
       for (; j > 0 && active[j - 1].x > e.x; --j) active[j] = active[j - 1];
       active[j] = e;

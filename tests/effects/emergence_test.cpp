@@ -227,18 +227,22 @@ TEST(RenderShadedTriangles, WorkInProgressGoesOnlyIntoAResultPaneOfTheSameSize) 
 TEST(RenderRandomPolygons, FastTrialsGiveThePlainFormsPixels) {
   const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 160, 120);
   const int params[][5] = {{100, 20, 30, 10, 40}, {0, 0, 100, 0, 0}};
-  for (const auto& p : params) {
-    for (const bool preview : {false, true}) {
-      BasicRenderContext a = EffectContext(22, {p[0], p[1], p[2], p[3], p[4]});
-      BasicRenderContext b = EffectContext(22, {p[0], p[1], p[2], p[3], p[4]});
-      a.panelVisible = b.panelVisible = preview;
-      const TBitmap fast = Draw(RenderRandomPolygons, a, photo);
-      TBitmap work(photo), plain(photo);
-      PlainQuadrilaterals placer(work, plain);
-      RunEmergence(b, work, plain, EmergenceRun{"plain", 22, 4000, false}, placer);
-      EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview;
+  for (const bool narrow : {false, true}) {
+    EmergenceNarrowLanes(narrow);
+    for (const auto& p : params) {
+      for (const bool preview : {false, true}) {
+        BasicRenderContext a = EffectContext(22, {p[0], p[1], p[2], p[3], p[4]});
+        BasicRenderContext b = EffectContext(22, {p[0], p[1], p[2], p[3], p[4]});
+        a.panelVisible = b.panelVisible = preview;
+        const TBitmap fast = Draw(RenderRandomPolygons, a, photo);
+        TBitmap work(photo), plain(photo);
+        PlainQuadrilaterals placer(work, plain);
+        RunEmergence(b, work, plain, EmergenceRun{"plain", 22, 4000, false}, placer);
+        EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview << " narrow " << narrow;
+      }
     }
   }
+  EmergenceNarrowLanes(false);
 }
 
 TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
