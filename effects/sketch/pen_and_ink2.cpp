@@ -1,6 +1,7 @@
 #include "effects/sketch/pen_and_ink2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "effects/captions.h"
@@ -8,24 +9,34 @@
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/work_bitmap.h"
 
 namespace pen_and_ink2 {
 
-bool ThresholdPass(const TBitmap& padded, TBitmap& bmp, const int64_t average[3], int offset,
-                   const std::function<bool(int)>& rowDone) {
-  const int w = bmp.Width(), h = bmp.Height();
+namespace {
+
+// Rows of the second and first stages are each a function of pictures no
+// row of the stage writes, so they run in bands on all threads; a band
+// repeats only the few rows of sums above its first.
+int BandOf(int width) { return BandRows(width, 64); }
+
+// The adaptive threshold for the output rows [first, end).
+void ThresholdRows(const TBitmap& padded, TBitmap& bmp, const int64_t base[3], int first, int end) {
+  const int w = bmp.Width();
   const int pstride = padded.Width() * 3;
-  const int64_t base[3] = {average[0] + offset, average[1] + offset, average[2] + offset};
   // Column sums over the window's 9 rows, moved down one row at a time;
-  // then sums over 9 columns of them, one per window position.
-  std::vector<int32_t> column(pstride, 0), window(w * 3);
-  for (int r = 5; r < 14; ++r) {
+  // then sums over 9 columns of them, one per window position. Output row
+  // i reads padded rows i + 5 .. i + 13, its centre on row i + 9.
+  thread_local std::vector<int32_t> column, window;
+  column.assign(pstride, 0);
+  window.resize(static_cast<size_t>(w) * 3);
+  for (int r = first + 5; r < first + 14; ++r) {
     const uint8_t* p = padded.ScanLine(r);
     for (int i = 0; i < pstride; ++i) column[i] += p[i];
   }
-  for (int y = 5; y <= h + 4; ++y) {
+  for (int y = first + 5; y < end + 5; ++y) {
     // Window columns x .. x + 8 for x = 5 .. W + 4 start at byte 15.
     const int32_t* c = column.data() + 15;
     for (int i = 0; i < w * 3; ++i)
@@ -40,63 +51,58 @@ bool ThresholdPass(const TBitmap& padded, TBitmap& bmp, const int64_t average[3]
       const uint8_t ink = v > t ? 255 : 0;
       d[i] = d[i + 1] = d[i + 2] = ink;
     }
-    if (y + 9 < padded.Height()) {
+    if (y + 1 < end + 5) {
       const uint8_t* leaving = padded.ScanLine(y);
       const uint8_t* entering = padded.ScanLine(y + 9);
       for (int i = 0; i < pstride; ++i) column[i] += entering[i] - leaving[i];
     }
-    if (!rowDone(y)) return false;
   }
-  return true;
 }
 
-int VotePass(TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDone) {
-  const int w = bmp.Width(), h = bmp.Height(), pw = w + 6;
-  // The votes read the picture as it was at the start of the pass, inside a
-  // white frame of 3 pixels. The weight 7 - |dx| - |dy| is half of
-  // (7 - 2|dx|) + (7 - 2|dy|), so twice the vote is the sum over the 7 rows
-  // of a weighted row sum plus the row's weight times its plain row sum.
-  // Both are kept for the 7 framed rows under the window (framed row r in
-  // slot r mod 7). Framed row r + 6 is summed just before row r is voted
-  // on, when the picture rows it reads (r + 3 and above) are not changed
-  // yet: no copy of the picture is needed.
-  std::vector<int32_t> plain[7], weighted[7];
+// The votes for the picture rows [first, end) from the reds at the start
+// of the pass, `framed` (W + 6 bytes a row, the picture's row y in framed
+// row y + 3 at byte 3, white around). Returns the flips.
+int VoteRows(const uint8_t* framed, TBitmap& bmp, int lo, int hi, int first, int end) {
+  const int w = bmp.Width(), pw = w + 6;
+  // The weight 7 - |dx| - |dy| is half of (7 - 2|dx|) + (7 - 2|dy|), so
+  // twice the vote is the sum over the 7 rows of a weighted row sum plus the
+  // row's weight times its plain row sum. Both are kept for the 7 framed
+  // rows under the window (framed row r in slot r mod 7). The 15 rows of
+  // sums sit in one block, a quarter of a cache way apart within their
+  // pages: rows the heap placed at the same page offset fought over cache
+  // sets and made a pass twice as slow in one process as in another.
+  const size_t stride = (static_cast<size_t>(w) + 1023) / 1024 * 1024 + 64;
+  thread_local std::vector<int32_t> block;
+  if (block.size() < stride * 15) block.resize(stride * 15);
+  int32_t* plain[7];
+  int32_t* weighted[7];
   for (int k = 0; k < 7; ++k) {
-    plain[k].assign(w, 0);
-    weighted[k].assign(w, 0);
+    plain[k] = block.data() + stride * k;
+    weighted[k] = block.data() + stride * (7 + k);
   }
-  std::vector<int32_t> red(pw, 255);
+  int32_t* const vote = block.data() + stride * 14;
   auto makeSums = [&](int r) {
-    if (r >= 3 && r < h + 3) {
-      const uint8_t* p = bmp.ScanLine(r - 3);
-      for (int x = 0; x < w; ++x) red[x + 3] = p[x * 3 + 2];
-    } else {
-      std::fill(red.begin(), red.end(), 255);
-    }
-    int32_t* s = plain[r % 7].data();
-    int32_t* ws = weighted[r % 7].data();
-    const int32_t* q = red.data();
+    const uint8_t* q = framed + static_cast<size_t>(r) * pw;
+    int32_t* s = plain[r % 7];
+    int32_t* ws = weighted[r % 7];
     for (int x = 0; x < w; ++x) {
       s[x] = q[x] + q[x + 1] + q[x + 2] + q[x + 3] + q[x + 4] + q[x + 5] + q[x + 6];
       ws[x] = q[x] + 3 * q[x + 1] + 5 * q[x + 2] + 7 * q[x + 3] + 5 * q[x + 4] + 3 * q[x + 5] + q[x + 6];
     }
   };
-  for (int r = 0; r < 6; ++r) makeSums(r);
-  std::vector<int32_t> vote(w);
+  for (int r = first; r < first + 6; ++r) makeSums(r);
   int changed = 0;
-  for (int y = 0; y < h; ++y) {
+  for (int y = first; y < end; ++y) {
     makeSums(y + 6);
-    const int32_t *p0 = plain[y % 7].data(), *p1 = plain[(y + 1) % 7].data(), *p2 = plain[(y + 2) % 7].data(),
-                  *p3 = plain[(y + 3) % 7].data(), *p4 = plain[(y + 4) % 7].data(), *p5 = plain[(y + 5) % 7].data(),
-                  *p6 = plain[(y + 6) % 7].data();
-    const int32_t *w0 = weighted[y % 7].data(), *w1 = weighted[(y + 1) % 7].data(),
-                  *w2 = weighted[(y + 2) % 7].data(), *w3 = weighted[(y + 3) % 7].data(),
-                  *w4 = weighted[(y + 4) % 7].data(), *w5 = weighted[(y + 5) % 7].data(),
-                  *w6 = weighted[(y + 6) % 7].data();
-    for (int x = 0; x < w; ++x)
-      vote[x] = (w0[x] + w1[x] + w2[x] + w3[x] + w4[x] + w5[x] + w6[x] + p0[x] + 3 * p1[x] + 5 * p2[x] + 7 * p3[x] +
-                 5 * p4[x] + 3 * p5[x] + p6[x]) /
-                2;
+    const int32_t *p0 = plain[y % 7], *p1 = plain[(y + 1) % 7], *p2 = plain[(y + 2) % 7], *p3 = plain[(y + 3) % 7],
+                  *p4 = plain[(y + 4) % 7], *p5 = plain[(y + 5) % 7], *p6 = plain[(y + 6) % 7];
+    const int32_t *w0 = weighted[y % 7], *w1 = weighted[(y + 1) % 7], *w2 = weighted[(y + 2) % 7],
+                  *w3 = weighted[(y + 3) % 7], *w4 = weighted[(y + 4) % 7], *w5 = weighted[(y + 5) % 7],
+                  *w6 = weighted[(y + 6) % 7];
+    // In two halves: fewer rows read at once keep the processor's
+    // prefetching ahead of the loop.
+    for (int x = 0; x < w; ++x) vote[x] = w0[x] + w1[x] + w2[x] + w3[x] + p0[x] + 3 * p1[x] + 5 * p2[x] + 7 * p3[x];
+    for (int x = 0; x < w; ++x) vote[x] = (vote[x] + w4[x] + w5[x] + w6[x] + 5 * p4[x] + 3 * p5[x] + p6[x]) / 2;
     uint8_t* d = bmp.ScanLine(y);
     for (int x = 0; x < w; ++x) {
       uint8_t& r = d[x * 3 + 2];
@@ -108,8 +114,42 @@ int VotePass(TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDo
         ++changed;
       }
     }
-    if (!rowDone(y)) break;
   }
+  return changed;
+}
+
+}  // namespace
+
+bool ThresholdPass(const TBitmap& padded, TBitmap& bmp, const int64_t average[3], int offset,
+                   const std::function<bool(int)>& rowDone) {
+  const int w = bmp.Width(), h = bmp.Height();
+  const int64_t base[3] = {average[0] + offset, average[1] + offset, average[2] + offset};
+  // Padded row i + 5 is the one output row i reports as done.
+  const int done = ParallelRowsAhead(
+      h, BandOf(w), [&](int first, int end) { ThresholdRows(padded, bmp, base, first, end); },
+      [&](int i) { return i > 0 && !rowDone(i + 4); });
+  if (done < h) return false;
+  return h == 0 || rowDone(h + 4);
+}
+
+int VotePass(TBitmap& bmp, int lo, int hi, const std::function<bool(int)>& rowDone) {
+  const int w = bmp.Width(), h = bmp.Height(), pw = w + 6;
+  // The votes read the reds as they were at the start of the pass: a copy
+  // of them inside a white frame of 3 pixels, so that no band reads a row
+  // another has changed.
+  std::vector<uint8_t> framed(static_cast<size_t>(pw) * (h + 6), 255);
+  ParallelRows(h, BandOf(w), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* p = bmp.ScanLine(y) + 2;
+      uint8_t* f = framed.data() + static_cast<size_t>(y + 3) * pw + 3;
+      for (int x = 0; x < w; ++x) f[x] = p[x * 3];
+    }
+  });
+  std::atomic<int> changed{0};
+  const int done = ParallelRowsAhead(
+      h, BandOf(w), [&](int first, int end) { changed += VoteRows(framed.data(), bmp, lo, hi, first, end); },
+      [&](int y) { return y > 0 && !rowDone(y - 1); });
+  if (done == h && h > 0) rowDone(h - 1);
   return changed;
 }
 
@@ -135,15 +175,17 @@ void ThresholdInkAdaptive(RenderContext& ctx, TBitmap& bmp, int percent) {
   // Ink where the kernel over the softened picture turns strongly negative.
   const int threshold = (Slider(ctx, PenAndInk2Slot::Details) - 15) * 5;
   if (w >= 5 && h >= 5) {
-    InkKernelRows kernel(softened);
-    for (int y = 2; y <= h - 3; ++y) {
-      const int32_t* s = kernel.Row(y);
-      uint8_t* d = bmp.ScanLine(y);
-      for (int x = 2; x <= w - 3; ++x) {
-        const int i = x * 3;
-        if (s[i] + s[i + 1] + s[i + 2] < threshold) d[i] = d[i + 1] = d[i + 2] = 0;
+    ParallelRows(h - 4, pen_and_ink2::BandOf(w), [&](int first, int end) {
+      InkKernelRows kernel(softened);
+      for (int y = first + 2; y < end + 2; ++y) {
+        const int32_t* s = kernel.Row(y);
+        uint8_t* d = bmp.ScanLine(y);
+        for (int x = 2; x <= w - 3; ++x) {
+          const int i = x * 3;
+          if (s[i] + s[i + 1] + s[i + 2] < threshold) d[i] = d[i + 1] = d[i + 2] = 0;
+        }
       }
-    }
+    });
   }
   ctx.ResetCursor();
 }
@@ -177,10 +219,12 @@ void SmoothInkContours(RenderContext& ctx, TBitmap& bmp) {
     }
     if (changed < 20) break;
   }
-  for (int y = 0; y < h; ++y) {
-    uint8_t* d = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) d[x * 3] = d[x * 3 + 1] = d[x * 3 + 2];
-  }
+  ParallelRows(h, pen_and_ink2::BandOf(w), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* d = bmp.ScanLine(y);
+      for (int x = 0; x < w; ++x) d[x * 3] = d[x * 3 + 1] = d[x * 3 + 2];
+    }
+  });
   ShowProgress(ctx, 101, 100, 2, 2);
 }
 

@@ -39,14 +39,18 @@ TBitmap PlainFirstStage(const TBitmap& bmp, const BasicRenderContext& ctx) {
   return out;
 }
 
+// One voting pass as its definition gives it; returns the flips.
+int PlainVotePass(TBitmap& bmp, int simplification) {
+  const int lo = simplification * 175, hi = (255 - simplification) * 175;
+  TBitmap padded(bmp.Width() + 6, bmp.Height() + 6);
+  for (int y = 0; y < bmp.Height(); ++y) std::memcpy(padded.ScanLine(y + 3) + 9, bmp.ScanLine(y), bmp.RowBytes());
+  return plain::VotePass(padded, bmp, lo, hi);
+}
+
 // The second stage as its definition gives it.
 void PlainSecondStage(TBitmap& bmp, int simplification) {
-  const int lo = simplification * 175, hi = (255 - simplification) * 175;
-  for (int pass = 0; pass <= 10; ++pass) {
-    TBitmap padded(bmp.Width() + 6, bmp.Height() + 6);
-    for (int y = 0; y < bmp.Height(); ++y) std::memcpy(padded.ScanLine(y + 3) + 9, bmp.ScanLine(y), bmp.RowBytes());
-    if (plain::VotePass(padded, bmp, lo, hi) < 20) break;
-  }
+  for (int pass = 0; pass <= 10; ++pass)
+    if (PlainVotePass(bmp, simplification) < 20) break;
   for (int y = 0; y < bmp.Height(); ++y)
     for (int x = 0; x < bmp.Width(); ++x) {
       uint8_t* p = bmp.ScanLine(y) + x * 3;
@@ -151,6 +155,27 @@ TEST(PenAndInk2Test, StopInTheFirstStageKeepsTheRowsNotReached) {
   EXPECT_EQ(PixelAt(bmp, 300, 399), PixelAt(photo, 300, 399));
   const TColor done = PixelAt(bmp, 100, 45);
   EXPECT_TRUE(done == clWhite || done == clBlack);
+}
+
+TEST(PenAndInk2Test, StopInTheSecondStageKeepsTheRowsNotReached) {
+  // The loop runs at rows 0, 50 and 100 of the first pass; the stop asked
+  // at row 100 leaves rows 0..100 voted and the rest as the first stage
+  // left them, however the rows were shared among threads.
+  BasicRenderContext first = InkContext(40, 160, 40);
+  TBitmap start(LoadPhoto("coffee.png"));
+  ThresholdInkAdaptive(first, start, 100);
+  TBitmap voted(start);
+  PlainVotePass(voted, 40);
+  BasicRenderContext ctx = InkContext(40, 160, 40);
+  int calls = 0;
+  ctx.onProcessMessages = [&] { ctx.stopRequested = ++calls == 3; };
+  TBitmap bmp(start);
+  SmoothInkContours(ctx, bmp);
+  ASSERT_EQ(calls, 3);
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const TBitmap& expected = y <= 100 ? voted : start;
+    ASSERT_EQ(std::memcmp(bmp.ScanLine(y), expected.ScanLine(y), bmp.RowBytes()), 0) << "row " << y;
+  }
 }
 
 TEST(PenAndInk2Test, TinyPicturesDoNotFail) {
