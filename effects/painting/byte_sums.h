@@ -49,6 +49,18 @@ inline uint32_t AbsDiff(const uint8_t* a, const uint8_t* b, int n) {
   return sum;
 }
 
+// out[i] = |a[i] - b[i]|.
+inline void AbsDiffs(const uint8_t* a, const uint8_t* b, int n, uint8_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i av = Load(a + i), bv = Load(b + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_subs_epu8(av, bv), _mm_subs_epu8(bv, av)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>(std::abs(a[i] - b[i]));
+}
+
 // Sum of a[i].
 inline uint32_t Sum(const uint8_t* a, int n) {
   uint32_t sum = 0;
@@ -80,11 +92,11 @@ inline void ChannelSums(const uint8_t* a, int n, uint32_t out[3]) {
   s[0] = Total(c0);
   s[1] = Total(c1);
   s[2] = Total(all) - s[0] - s[1];
-  // The blocks end on byte i, which need not start a pixel.
-  for (; i < n; ++i) s[i % 3] += a[i];
-#else
-  for (; i < n; ++i) s[i % 3] += a[i];
+  // The blocks end on byte i, which need not start a pixel: the bytes up to
+  // the next pixel, then whole pixels.
+  for (; i % 3 != 0; ++i) s[i % 3] += a[i];
 #endif
+  for (; i < n; i += 3) s[0] += a[i], s[1] += a[i + 1], s[2] += a[i + 2];
   out[0] = s[0], out[1] = s[1], out[2] = s[2];
 }
 
@@ -97,8 +109,10 @@ inline uint32_t AbsDiffFrom(const uint8_t* a, int n, const uint8_t m[3], const P
   for (int k = 0; i + 16 <= n; i += 16, k = k == 2 ? 0 : k + 1)
     acc = _mm_add_epi64(acc, _mm_sad_epu8(Load(a + i), p.v[k]));
   sum = Total(acc);
+  for (; i % 3 != 0; ++i) sum += static_cast<uint32_t>(std::abs(a[i] - m[i % 3]));
 #endif
-  for (; i < n; ++i) sum += static_cast<uint32_t>(std::abs(a[i] - m[i % 3]));
+  for (; i < n; i += 3)
+    sum += static_cast<uint32_t>(std::abs(a[i] - m[0]) + std::abs(a[i + 1] - m[1]) + std::abs(a[i + 2] - m[2]));
   return sum;
 }
 

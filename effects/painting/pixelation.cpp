@@ -115,7 +115,7 @@ class TileSums {
   // the pixels and the ones right of them by the change the last of those
   // saw; the rows below by the change the last rewritten row saw in each
   // column. Entries left of lx0 or above ly0 hold. The build writes column 0.
-  void Rows(int tx, int ty, int lx0, int ly0, int lx1 = Side - 1, int ly1 = Side - 1) {
+  __attribute__((noinline)) void Rows(int tx, int ty, int lx0, int ly0, int lx1 = Side - 1, int ly1 = Side - 1) {
     Pair* tile = Tile(tx, ty);
     const int x0 = tx * Side, y0 = ty * Side;
     const int width = std::min(Side, rows_.w - x0), height = std::min(Side, rows_.h - y0);
@@ -132,10 +132,12 @@ class TileSums {
       const Pair right = lx1 + 1 < width ? out[lx1 + 1] : Pair{0, 0};  // as it was
       // The row's own sums left of column lx0, which the change leaves.
       uint32_t err = out[lx0].err - above[lx0].err, drawn = out[lx0].drawn - above[lx0].drawn;
-      const uint8_t* s = rows_.src[y0 + ly] + 3 * (x0 + lx0);
       const uint8_t* d = rows_.dst[y0 + ly] + 3 * (x0 + lx0);
-      for (int lx = lx0; lx <= lx1; ++lx, s += 3, d += 3) {
-        err += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+      uint8_t diff[3 * Side];
+      byte_sums::AbsDiffs(rows_.src[y0 + ly] + 3 * (x0 + lx0), d, 3 * (lx1 - lx0 + 1), diff);
+      const uint8_t* e = diff;
+      for (int lx = lx0; lx <= lx1; ++lx, e += 3, d += 3) {
+        err += e[0] + e[1] + e[2];
         drawn += d[0] + d[1] + d[2];
         out[lx + 1] = {above[lx + 1].err + err, above[lx + 1].drawn + drawn};
       }
@@ -279,13 +281,18 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   const int smin = Slider(ctx, PixelationSlot::MinimumSize) / 5 + 2;
   const int smax = Slider(ctx, PixelationSlot::MaximumSize) / 5 + 3;
 
+  // Paints the shape and returns how far beyond its box [x - s, x + s)
+  // it may have reached: the fill stays inside, the dot's outline may reach
+  // one pixel past.
   const auto paint = [&](const ShapeDecision& d, int x, int y, int s) {
     canvas.Pen.Color = RGB(std::max(d.r - 10, 0), std::max(d.g - 10, 0), std::max(d.b - 10, 0));
     canvas.Brush.Color = RGB(d.r, d.g, d.b);
-    if (kind == ShapeKind::Square)
+    if (kind == ShapeKind::Square) {
       canvas.FillRect(Rect(x - s, y - s, x + s, y + s));
-    else
-      canvas.Ellipse(x - s, y - s, x + s, y + s);
+      return 0;
+    }
+    canvas.Ellipse(x - s, y - s, x + s, y + s);
+    return 1;
   };
   const auto stop = [&] {
     if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) ctx.ResultPane().Assign(dst);
@@ -327,9 +334,8 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
       if (ctx.Busy()) ctx.ProcessMessages();
       const ShapeDecision d = decide(x, y, Slider(ctx, PixelationSlot::Abstraction));
       if (!d.paint) continue;
-      paint(d, x, y, s);
-      // The outline may reach one pixel past the shape's box.
-      if (sums) sums->Repaint(x - s - 1, y - s - 1, x + s + 1, y + s + 1);
+      const int past = paint(d, x, y, s);
+      if (sums) sums->Repaint(x - s - past, y - s - past, x + s - 1 + past, y + s - 1 + past);
     }
 
     if (ResultShown(ctx) && !ctx.PanelVisible()) {
