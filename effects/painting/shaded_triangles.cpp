@@ -48,9 +48,15 @@ float NonZero(float v) { return v == 0.0f ? 0.001f : v; }
 // A position as a 32-bit column, nearest with halves to even; false beyond.
 bool NearestColumn(float v, int& column) {
   if (!(v > -2147483648.0f && v < 2147483648.0f)) return false;
+#if defined(__SSE2__)
+  // The floats inside that range round into 32 bits; the conversion rounds
+  // as the program always does, to nearest with halves to even.
+  column = _mm_cvtss_si32(_mm_set_ss(v));
+#else
   const int64_t r = Round(v);
   if (r < INT32_MIN || r > INT32_MAX) return false;
   column = static_cast<int>(r);
+#endif
   return true;
 }
 
@@ -218,6 +224,33 @@ AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
 
 bool narrowShading = false;
 
+#if AM_PIXEL_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// As SpanGain, 64 bytes at a time; the bytes past the end are masked off
+// and never read.
+AM_AVX512 int64_t SpanGainLanes(const uint8_t* s, const uint8_t* shaded, const uint8_t* d, int n) {
+  __m512i toShaded = _mm512_setzero_si512(), toDrawing = _mm512_setzero_si512();
+  for (int at = 0; at < n; at += 64) {
+    const __mmask64 m = n - at >= 64 ? ~__mmask64{0} : ~__mmask64{0} >> (64 - (n - at));
+    const __m512i sv = _mm512_maskz_loadu_epi8(m, s + at);
+    toShaded = _mm512_add_epi64(toShaded, _mm512_sad_epu8(sv, _mm512_maskz_loadu_epi8(m, shaded + at)));
+    toDrawing = _mm512_add_epi64(toDrawing, _mm512_sad_epu8(sv, _mm512_maskz_loadu_epi8(m, d + at)));
+  }
+  return _mm512_reduce_add_epi64(toShaded) - _mm512_reduce_add_epi64(toDrawing);
+}
+#pragma GCC diagnostic pop
+#endif
+
+// The error of n bytes of the source against the shaded bytes less that
+// against the drawing.
+int64_t SpanGain(const uint8_t* s, const uint8_t* shaded, const uint8_t* d, int n) {
+#if AM_PIXEL_LANES
+  if (!narrowShading && PixelLanesAvailable()) return SpanGainLanes(s, shaded, d, n);
+#endif
+  return static_cast<int64_t>(byte_sums::AbsDiff(s, shaded, n)) - byte_sums::AbsDiff(s, d, n);
+}
+
 void Shade(RowSpan* spans, size_t n, uint8_t* bytes) {
 #if AM_PIXEL_LANES
   if (!narrowShading && PixelLanesAvailable()) return ShadeSpansWide(spans, n, bytes);
@@ -249,7 +282,8 @@ void FailurePoint(const RowSpan& s, int& pixels, int& channels) {
 // Rows are set up first (the edges step from row to row), their pixels
 // worked out, then handed to the sink from the top down: (y, first column,
 // whole pixels, bytes, channels of one more pixel), the last only when the
-// fill fails inside a pixel after writing blue (and green).
+// fill fails inside a pixel after writing blue (and green). The bytes stay
+// in the thread's buffer until its next triangle.
 template <class Sink>
 bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
   ShadedVertex* v = tri.V;
@@ -281,16 +315,20 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
   // Rows first .. last - 1; false when the fill ends there (failed or below).
   auto rows = [&](int first, int last) {
     for (int64_t y = first; y < last; ++y) {
-      RowSpan span;
+      // Set up in its place: a copy would read it back whole before its
+      // separate stores have landed.
+      RowSpan& span = spans.emplace_back();
       const RowResult r = SetUpRow(width, height, static_cast<int>(y), left, right, span);
       if (r != RowResult::Done) {
+        spans.pop_back();
         setUpFailed = r == RowResult::Failed;
         return false;
       }
       if (span.count > 0) {
         span.at = total;
         total += static_cast<size_t>(span.count) * 3;
-        spans.push_back(span);
+      } else {
+        spans.pop_back();
       }
       left.Advance();
       right.Advance();
@@ -354,7 +392,6 @@ class TrianglePlacer {
     for (ShadedVertex& corner : tri.V) corner.X -= n, corner.Y -= m;
 
     spans_.clear();
-    bytes_.clear();
     int64_t gain = 0;  // new - old over the neighbourhood
     auto judge = [&](int py, int px, int pixels, const uint8_t* bgr, int partial) {
       const int dy = m + py, dx = n + px;
@@ -366,15 +403,14 @@ class TrianglePlacer {
         const int inside = std::min(length, (right - dx) * 3);
         if (inside > 0) {
           const uint8_t* s = (*srcRows_)[dy] + dx * 3;
-          gain += static_cast<int64_t>(byte_sums::AbsDiff(s, bgr, inside)) - byte_sums::AbsDiff(s, d, inside);
+          gain += SpanGain(s, bgr, d, inside);
         }
       }
-      spans_.push_back({d, bytes_.size(), length});
-      bytes_.insert(bytes_.end(), bgr, bgr + length);
+      spans_.push_back({d, bgr, length});
     };
     if (!ShadeTriangle(q, q, tri, judge)) ctx_.ShowMessage(TriangleShadingErrorNotice);
     if (gain >= -allowance) return EmergencePlacement::Rejected;
-    for (const Span& span : spans_) std::copy_n(bytes_.data() + span.from, span.length, span.at);
+    for (const Span& span : spans_) std::copy_n(span.from, span.length, span.at);
     return EmergencePlacement::Kept;
   }
 
@@ -384,10 +420,11 @@ class TrianglePlacer {
     return ShadedVertex{x, y, static_cast<float>(s[2]), static_cast<float>(s[1]), static_cast<float>(s[0])};
   }
 
-  // A run of bytes the trial wrote into the patch, at its place on the drawing.
+  // A run of bytes the trial shaded, at its place on the drawing; the
+  // shading's own buffer holds them until the next triangle.
   struct Span {
     uint8_t* at;
-    size_t from;
+    const uint8_t* from;
     int length;
   };
 
@@ -397,7 +434,6 @@ class TrianglePlacer {
   const int w_, h_;
   std::unique_ptr<EmergenceRows> srcRows_, dstRows_;
   std::vector<Span> spans_;
-  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace

@@ -33,8 +33,9 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri);
 void CoverLastRowAndColumn(TBitmap& bmp);
 void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst);
 
-// Keeps the shading to a span at a time; false puts back the widest lanes
-// the processor has. For tests, which check both.
+// Keeps the shading to a span at a time and the trials' sums to sixteen
+// bytes; false puts back the widest lanes the processor has. For tests,
+// which check both.
 void ShadedTrianglesNarrowLanes(bool narrow);
 
 inline constexpr const char* TriangleShadingErrorNotice = "Error in triangle shading procedure";

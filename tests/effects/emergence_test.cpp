@@ -248,20 +248,24 @@ TEST(RenderRandomPolygons, FastTrialsGiveThePlainFormsPixels) {
 TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
   const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 160, 120);
   const int params[][5] = {{130, 20, 10, 10, 40}, {0, 0, 100, 0, 0}};
-  for (const auto& p : params) {
-    for (const bool preview : {false, true}) {
-      BasicRenderContext a = EffectContext(25, {p[0], p[1], p[2], p[3], p[4]});
-      BasicRenderContext b = EffectContext(25, {p[0], p[1], p[2], p[3], p[4]});
-      a.panelVisible = b.panelVisible = preview;
-      const TBitmap fast = Draw(RenderShadedTriangles, a, photo);
-      TBitmap work(photo), plain(photo);
-      PlainTriangles placer(b, work, plain);
-      RunEmergence(b, work, plain, EmergenceRun{"plain", 25, 5000, true}, placer);
-      CoverLastRowAndColumn(plain);
-      EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview;
-      EXPECT_EQ(a.messages, b.messages);
+  for (const bool narrow : {false, true}) {
+    ShadedTrianglesNarrowLanes(narrow);
+    for (const auto& p : params) {
+      for (const bool preview : {false, true}) {
+        BasicRenderContext a = EffectContext(25, {p[0], p[1], p[2], p[3], p[4]});
+        BasicRenderContext b = EffectContext(25, {p[0], p[1], p[2], p[3], p[4]});
+        a.panelVisible = b.panelVisible = preview;
+        const TBitmap fast = Draw(RenderShadedTriangles, a, photo);
+        TBitmap work(photo), plain(photo);
+        PlainTriangles placer(b, work, plain);
+        RunEmergence(b, work, plain, EmergenceRun{"plain", 25, 5000, true}, placer);
+        CoverLastRowAndColumn(plain);
+        EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview << " narrow " << narrow;
+        EXPECT_EQ(a.messages, b.messages);
+      }
     }
   }
+  ShadedTrianglesNarrowLanes(false);
 }
 
 TEST(RenderShadedTriangles, TheLastRowAndColumnRepeatTheLinesBeforeThemAndNothingElseChanges) {
