@@ -1,12 +1,14 @@
 // The effects "Pencil sketch 2 (b&w)" and "Pencil sketch 3 (color)".
 #include "effects/sketch/sobel_sketch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
 #include "imaging/angle_table.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
@@ -116,15 +118,17 @@ void RenderSketch(RenderContext& ctx, const char* routine, const TBitmap& source
 
   if (kind == Sketch::Colour) {
     const int c = Slider(ctx, SobelSketchSlot::ColorIntensity);
-    for (int y = 1; y <= src.Height() - 2; ++y) {
-      const uint8_t* s = src.ScanLine(y);
-      uint8_t* d = destination.ScanLine(y);
-      for (int i = 3; i < 3 * (src.Width() - 1); ++i) {
-        const int a = ((255 - s[i]) * (255 - d[i])) / 256;
-        const int v = (((d[i] * s[i]) / 256) * c + (255 - c) * (255 - a)) / 256;
-        d[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    ParallelRows(std::max(src.Height() - 2, 0), BandRows(src.Width(), 16), [&](int first, int end) {
+      for (int y = first + 1; y < end + 1; ++y) {
+        const uint8_t* s = src.ScanLine(y);
+        uint8_t* d = destination.ScanLine(y);
+        for (int i = 3; i < 3 * (src.Width() - 1); ++i) {
+          const int a = ((255 - s[i]) * (255 - d[i])) / 256;
+          const int v = (((d[i] * s[i]) / 256) * c + (255 - c) * (255 - a)) / 256;
+          d[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
       }
-    }
+    });
     ChangeSaturation(ctx, destination, 25);
   }
   ApplyFinishOptions(ctx, destination, destination);
