@@ -1,13 +1,16 @@
 #include "effects/sketch/pencil_sketch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "effects/captions.h"
 #include "effects/sketch/sketch_finish.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/rotate.h"
 #include "imaging/work_bitmap.h"
@@ -54,74 +57,154 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
   const int w = src.Width(), h = src.Height();
   const int gh = grain.Height(), gbpp = grain.BytesPerPixel();
   RandSeed = 1969;
-  bool lighten = false;
   destination.SetPixelFormat(pf24bit);
   destination.SetSize(w, h);
   destination.Fill(clWhite);
 
-  const uint8_t* grainRow = nullptr;
-  for (int y = 1; y <= h - 2; ++y) {
+  // Each pixel's draws depend on all the draws before it, and the number of
+  // draws on the pixel's edge test and on the draws themselves. So the
+  // calling thread walks the generator over each row first (the edge test
+  // and the draws alone, ahead of the bands) and notes where the row
+  // starts; then the rows are drawn on all threads, each from its own start.
+  struct RowStart {
+    uint32_t seed;
+    bool lighten;
+    int threshold, intensity, colour, shift, contrast;
+    bool lightenFlat;
+  };
+  const int rows = std::max(h - 2, 0);
+  std::vector<RowStart> starts(rows);
+  std::vector<int> edge(w);
+  std::vector<uint16_t> across(static_cast<size_t>(w) * 3), down(static_cast<size_t>(w) * 3);
+  uint32_t seed = RandSeed;
+  bool lighten = false;
+  // The larger of the two edge measures of each pixel of picture row y:
+  // the channel differences first, byte by byte, then their sums.
+  auto edgeRow = [&](int y) {
+    const uint8_t* up = src.ScanLine(y - 1);
+    const uint8_t* row = src.ScanLine(y);
+    const uint8_t* below = src.ScanLine(y + 1);
+    for (int i = 3; i < 3 * (w - 1); ++i) {
+      across[i] = static_cast<uint16_t>(std::abs(row[i] - row[i - 3]) + std::abs(row[i] - up[i - 3]));
+      down[i] = static_cast<uint16_t>(std::abs(row[i] - up[i]) + std::abs(row[i] - below[i - 3]));
+    }
+    for (int x = 1; x <= w - 2; ++x) {
+      const int i = 3 * x;
+      edge[x] = std::max((across[i] + across[i + 1] + across[i + 2]) / 4, (down[i] + down[i + 1] + down[i + 2]) / 4);
+    }
+  };
+  // The generator after k more draws is a[k] x state + c[k].
+  uint32_t a[7], c[7];
+  a[0] = 1;
+  c[0] = 0;
+  for (int k = 1; k < 7; ++k) {
+    a[k] = a[k - 1] * 134775813u;
+    c[k] = c[k - 1] * 134775813u + 1u;
+  }
+  auto ahead = [&](int i) {
+    const int y = i + 1;
     if (ctx.Busy()) {
       ShowProgress(ctx, y - 1, h - 3, 2, 3);
       ctx.ProcessMessages();
     }
-    if (ctx.StopRequested()) return;
-    const int threshold = Slider(ctx, PencilSketch1Slot::EdgeThreshold), intensity = Slider(ctx, PencilSketch1Slot::EdgeIntensity), colour = Slider(ctx, PencilSketch1Slot::ColorIntensity);
-    const int shift = 2 * (Slider(ctx, PencilSketch1Slot::DarkenLighten) - 127), contrast = Slider(ctx, PencilSketch1Slot::Contrast);
-    const bool lightenFlat = !ctx.SoftenEdges();
-
-    grainRow = grain.ScanLine(y % (gh - 2) + 1);
-    const uint8_t* up = src.ScanLine(y - 1);
-    const uint8_t* row = src.ScanLine(y);
-    const uint8_t* down = src.ScanLine(y + 1);
-    uint8_t* out = destination.ScanLine(y - 1);
+    if (ctx.StopRequested()) return true;
+    RowStart& start = starts[i];
+    start = {seed,
+             lighten,
+             Slider(ctx, PencilSketch1Slot::EdgeThreshold),
+             Slider(ctx, PencilSketch1Slot::EdgeIntensity),
+             Slider(ctx, PencilSketch1Slot::ColorIntensity),
+             2 * (Slider(ctx, PencilSketch1Slot::DarkenLighten) - 127),
+             Slider(ctx, PencilSketch1Slot::Contrast),
+             !ctx.SoftenEdges()};
+    edgeRow(y);
+    // Per pixel: one draw, two more when it reaches 92 (the second sets
+    // lighten), then three for a flat pixel or two for an edge pixel (the
+    // first of them sets lighten). Without branches: the draws are known.
+    uint32_t state = seed;
+    bool light = lighten;
+    const int threshold = start.threshold;
+    const int* e = edge.data();
     for (int x = 1; x <= w - 2; ++x) {
-      const uint8_t* c = row + 3 * x;
-      const int lum = (3 * c[2] + 6 * c[1] + c[0]) / 10;
-      if (Random(100) >= 92) {
-        grainRow = grain.ScanLine(Random(gh - 3) + 1);
-        lighten = Random(100) > 50;
-      }
-      const uint8_t* left = c - 3;
-      const uint8_t* upLeft = up + 3 * (x - 1);
-      const uint8_t* above = up + 3 * x;
-      const uint8_t* downLeft = down + 3 * (x - 1);
-      int e1 = 0, e2 = 0;
-      for (int k = 0; k < 3; ++k) {
-        e1 += std::abs(c[k] - left[k]) + std::abs(c[k] - upLeft[k]);
-        e2 += std::abs(c[k] - above[k]) + std::abs(c[k] - downLeft[k]);
-      }
-      e1 /= 4;
-      e2 /= 4;
-      // The colour comes from the left neighbour.
-      const uint8_t* p = left;
-      uint8_t* o = out + 3 * (x - 1);
-      if (e1 < threshold && e2 < threshold) {
-        // Three draws that always give 0: they still advance the generator.
-        Random(1);
-        Random(1);
-        Random(1);
-        const uint8_t* g = grainRow + gbpp * 2 * lum;
-        const int grainTone = (g[0] + g[1] + g[2]) / 3;
-        int s = lum - grainTone + shift;
-        if (lighten && lightenFlat) s += lum / 2;
-        s += (contrast * lum) / 64 - contrast;
-        const int q[3] = {(p[0] / 10) * 10, (p[1] / 10) * 10, (p[2] / 10) * 10};
-        const int grey = (q[0] + q[1] + q[2]) / 3;
-        const int greyPart = (100 - colour) * Clamp255(grey + s);
-        for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((Clamp255(q[k] + s) * colour + greyPart) / 100);
-      } else {
-        lighten = Random(100) > 50;
-        grainRow = grain.ScanLine(Random(gh - 3) + 1);
-        int e[3], m = 0;
-        for (int k = 0; k < 3; ++k) {
-          e[k] = Clamp255(p[k] - 2 * intensity + 255 - e1 - e2);
-          m += e[k];
+      const uint32_t first = NextRandSeed(state);
+      const int more = RandomValue(first, 100) >= 92 ? 2 : 0;
+      const bool flat = e[x] < threshold;
+      // The state lighten was last drawn from, if any: after 1 + more + 1
+      // draws for an edge pixel, else after 1 + more when more is 2.
+      const int lightAt = flat ? more + (more ? 1 : 0) : more + 2;
+      const uint32_t drawn = a[lightAt] * state + c[lightAt];
+      light = lightAt ? RandomValue(drawn, 100) > 50 : light;
+      const int steps = 1 + more + (flat ? 3 : 2);
+      state = a[steps] * state + c[steps];
+    }
+    seed = state;
+    lighten = light;
+    return false;
+  };
+  auto drawRows = [&](int first, int end) {
+    for (int i = first; i < end; ++i) {
+      const RowStart& p = starts[i];
+      const int y = i + 1;
+      uint32_t state = p.seed;
+      auto random = [&](int n) {
+        state = NextRandSeed(state);
+        return RandomValue(state, n);
+      };
+      bool lightenNow = p.lighten;
+      const uint8_t* grainRow = grain.ScanLine(y % (gh - 2) + 1);
+      const uint8_t* up = src.ScanLine(y - 1);
+      const uint8_t* row = src.ScanLine(y);
+      const uint8_t* down = src.ScanLine(y + 1);
+      uint8_t* out = destination.ScanLine(y - 1);
+      for (int x = 1; x <= w - 2; ++x) {
+        const uint8_t* c = row + 3 * x;
+        const int lum = (3 * c[2] + 6 * c[1] + c[0]) / 10;
+        if (random(100) >= 92) {
+          grainRow = grain.ScanLine(random(gh - 3) + 1);
+          lightenNow = random(100) > 50;
         }
-        for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(((100 - colour) * m / 3 + colour * e[k]) / 100);
+        const uint8_t* left = c - 3;
+        const uint8_t* upLeft = up + 3 * (x - 1);
+        const uint8_t* above = up + 3 * x;
+        const uint8_t* downLeft = down + 3 * (x - 1);
+        int e1 = 0, e2 = 0;
+        for (int k = 0; k < 3; ++k) {
+          e1 += std::abs(c[k] - left[k]) + std::abs(c[k] - upLeft[k]);
+          e2 += std::abs(c[k] - above[k]) + std::abs(c[k] - downLeft[k]);
+        }
+        e1 /= 4;
+        e2 /= 4;
+        // The colour comes from the left neighbour.
+        const uint8_t* q0 = left;
+        uint8_t* o = out + 3 * (x - 1);
+        if (e1 < p.threshold && e2 < p.threshold) {
+          // Three draws that always give 0: they still advance the generator.
+          state = NextRandSeed(NextRandSeed(NextRandSeed(state)));
+          const uint8_t* g = grainRow + gbpp * 2 * lum;
+          const int grainTone = (g[0] + g[1] + g[2]) / 3;
+          int s = lum - grainTone + p.shift;
+          if (lightenNow && p.lightenFlat) s += lum / 2;
+          s += (p.contrast * lum) / 64 - p.contrast;
+          const int q[3] = {(q0[0] / 10) * 10, (q0[1] / 10) * 10, (q0[2] / 10) * 10};
+          const int grey = (q[0] + q[1] + q[2]) / 3;
+          const int greyPart = (100 - p.colour) * Clamp255(grey + s);
+          for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((Clamp255(q[k] + s) * p.colour + greyPart) / 100);
+        } else {
+          lightenNow = random(100) > 50;
+          grainRow = grain.ScanLine(random(gh - 3) + 1);
+          int e[3], m = 0;
+          for (int k = 0; k < 3; ++k) {
+            e[k] = Clamp255(q0[k] - 2 * p.intensity + 255 - e1 - e2);
+            m += e[k];
+          }
+          for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(((100 - p.colour) * m / 3 + p.colour * e[k]) / 100);
+        }
       }
     }
-  }
+  };
+  const int done = ParallelRowsAhead(rows, BandRows(w, 8), drawRows, ahead);
+  RandSeed = seed;
+  if (done < rows) return;
   if (ctx.SoftenEdges()) SoftenPaper(destination);
   if (ctx.PaperTexture()) {
     // This effect's texture: full tile period, strengths 64, 128, 256.

@@ -8,6 +8,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/pencil_sketch_plain.h"
 
 namespace {
 
@@ -148,6 +149,38 @@ TEST(PencilSketch, SameDrawingOnEveryRun) {
   RenderPencilSketch(ctx, photo, b);
   EXPECT_TRUE(a.SamePixels(b));
   EXPECT_EQ(RandSeed, after);
+}
+
+// The rows drawn on all threads from the generator walked ahead give the
+// plain one-row-after-another drawing: with the sliders still, with one
+// moved during the run (read again at each row), and with a stop.
+TEST(PencilSketch, RowsDrawnAheadMatchThePlainFormOnAPhoto) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  const struct {
+    const char* name;
+    int atCall;  // the event loop's call that acts, 0 for none
+    bool stop;
+  } cases[] = {{"still", 0, false}, {"threshold moved", 200, false}, {"stopped", 300, true}};
+  for (const auto& c : cases) {
+    auto run = [&](auto render) {
+      BasicRenderContext ctx = EffectContext(0, {25, 100, 80, 160, 25});
+      int calls = 0;
+      ctx.onProcessMessages = [&] {
+        if (++calls != c.atCall) return;
+        if (c.stop)
+          ctx.stopRequested = true;
+        else
+          ctx.sliders[0] = 60;
+      };
+      TBitmap dst;
+      render(ctx, dst);
+      return std::make_pair(std::move(dst), RandSeed);
+    };
+    const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderPencilSketch(ctx, photo, dst); });
+    const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::PencilSketchRows(ctx, photo, dst); });
+    EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name;
+    EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
+  }
 }
 
 // A full-size run reports pass 2 of 3 and pumps once per row; a stop ends
