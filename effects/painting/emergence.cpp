@@ -59,7 +59,7 @@ class QuadrilateralPlacer {
     const TPoint corners[4] = {{x, y}, {x1, y1}, {x2, y2}, {x3, y3}};
     const uint8_t colour[3] = {b, g, r};
     if (q > 500) {
-      shape_.Build(corners);
+      shape_.Build(corners, Wide());
       DrawShape(colour);
       return EmergencePlacement::Drawn;
     }
@@ -77,7 +77,7 @@ class QuadrilateralPlacer {
         }
     }
 #endif
-    shape_.Build(corners);
+    shape_.Build(corners, Wide());
     // The neighbourhood ends before column x + half and row y + half.
     const int right = std::min(w_, x + half), bottom = std::min(h_, y + half);
     if (Wide() ? GainLanes(right, bottom, colour) >= 0 : Gain(right, bottom, colour) >= 0)

@@ -22,8 +22,9 @@ void ExpectSamePixels(const TPoint (&corners)[4], int w, int h) {
   c.Pen.Width = 1;
   c.Polygon({corners[0], corners[1], corners[2], corners[3]});
 
+  for (const bool wide : {false, true}) {
   QuadrilateralRows rows;
-  rows.Build(corners);
+  rows.Build(corners, wide);
   std::vector<bool> covered(static_cast<size_t>(w) * h, false);
   for (int r = 0; r < rows.Rows(); ++r) {
     const QuadrilateralRows::Run* runs = rows.Runs(r);
@@ -40,7 +41,8 @@ void ExpectSamePixels(const TPoint (&corners)[4], int w, int h) {
       ASSERT_EQ(PixelAt(canvas, x, y) == clBlack, covered[static_cast<size_t>(y) * w + x])
           << x << ", " << y << " of (" << corners[0].X << "," << corners[0].Y << ") (" << corners[1].X << ","
           << corners[1].Y << ") (" << corners[2].X << "," << corners[2].Y << ") (" << corners[3].X << ","
-          << corners[3].Y << ")";
+          << corners[3].Y << ") wide " << wide;
+  }
 }
 
 }  // namespace
