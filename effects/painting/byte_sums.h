@@ -49,17 +49,28 @@ inline uint32_t AbsDiff(const uint8_t* a, const uint8_t* b, int n) {
   return sum;
 }
 
-// out[i] = |a[i] - b[i]|.
-inline void AbsDiffs(const uint8_t* a, const uint8_t* b, int n, uint8_t* out) {
-  int i = 0;
 #if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const __m128i av = Load(a + i), bv = Load(b + i);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_subs_epu8(av, bv), _mm_subs_epu8(bv, av)));
+// |a - b| for each byte.
+inline __m128i AbsDiffBytes(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+
+// The sums of the three bytes of each of the 16 pixels in v[0..2], as
+// 16-bit lanes: pixels 0-7 in lo, 8-15 in hi. Four rounds of interleaving
+// the halves part the pixels' bytes into three rows of channel bytes.
+inline void PixelSums(const __m128i v[3], __m128i& lo, __m128i& hi) {
+  __m128i t0 = v[0], t1 = v[1], t2 = v[2];
+  for (int round = 0; round < 4; ++round) {
+    const __m128i u0 = _mm_unpacklo_epi8(t0, _mm_unpackhi_epi64(t1, t1));
+    const __m128i u1 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t0, t0), t2);
+    const __m128i u2 = _mm_unpacklo_epi8(t1, _mm_unpackhi_epi64(t2, t2));
+    t0 = u0, t1 = u1, t2 = u2;
   }
-#endif
-  for (; i < n; ++i) out[i] = static_cast<uint8_t>(std::abs(a[i] - b[i]));
+  const __m128i zero = _mm_setzero_si128();
+  lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(t1, zero)),
+                     _mm_unpacklo_epi8(t2, zero));
+  hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(t1, zero)),
+                     _mm_unpackhi_epi8(t2, zero));
 }
+#endif
 
 // Sum of a[i].
 inline uint32_t Sum(const uint8_t* a, int n) {

@@ -129,35 +129,102 @@ class TileSums {
       Pair* out = tile + (ly + 1) * Stride;
       const Pair* above = out - Stride;
       if (lx0 == 0) out[0] = {0, 0};
-      const Pair right = lx1 + 1 < width ? out[lx1 + 1] : Pair{0, 0};  // as it was
-      // The row's own sums left of column lx0, which the change leaves.
-      uint32_t err = out[lx0].err - above[lx0].err, drawn = out[lx0].drawn - above[lx0].drawn;
-      const uint8_t* d = rows_.dst[y0 + ly] + 3 * (x0 + lx0);
-      uint8_t diff[3 * Side];
-      byte_sums::AbsDiffs(rows_.src[y0 + ly] + 3 * (x0 + lx0), d, 3 * (lx1 - lx0 + 1), diff);
-      const uint8_t* e = diff;
-      for (int lx = lx0; lx <= lx1; ++lx, e += 3, d += 3) {
-        err += e[0] + e[1] + e[2];
-        drawn += d[0] + d[1] + d[2];
-        out[lx + 1] = {above[lx + 1].err + err, above[lx + 1].drawn + drawn};
+      const uint8_t* s = rows_.src[y0 + ly] + 3 * x0;
+      const uint8_t* d = rows_.dst[y0 + ly] + 3 * x0;
+      // The entries after pixels [p0, p1) are rewritten from the pixels and
+      // the entry before them (which holds left of lx0), those right of p1
+      // by the change entry p1 saw.
+      int p0 = lx0, p1 = lx1 + 1;
+      // Sixteen pixels at a time where SSE2 is there, the last sixteen taken
+      // again from the entries before them where the span is not a whole
+      // number of them.
+      const bool sixteens = Sixteens && width >= 16;
+      if (sixteens && p1 - p0 < 16) p1 = std::min(width, p0 + 16), p0 = p1 - 16;
+      const Pair right = p1 < width ? out[p1] : Pair{0, 0};  // as it was
+      if (sixteens) {
+        int c = p0;
+        for (; c + 16 <= p1; c += 16) Sixteen(s, d, above, out, c);
+        if (c < p1) Sixteen(s, d, above, out, p1 - 16);
+      } else {
+        uint32_t err = out[p0].err - above[p0].err, drawn = out[p0].drawn - above[p0].drawn;
+        for (int lx = p0; lx < p1; ++lx) {
+          const uint8_t *sp = s + 3 * lx, *dp = d + 3 * lx;
+          err += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
+          drawn += dp[0] + dp[1] + dp[2];
+          out[lx + 1] = {above[lx + 1].err + err, above[lx + 1].drawn + drawn};
+        }
       }
-      AddToEntries(out + lx1 + 2, width - lx1 - 1, [&](int) {
-        return Pair{out[lx1 + 1].err - right.err, out[lx1 + 1].drawn - right.drawn};
-      });
+      const Pair moved{out[p1].err - right.err, out[p1].drawn - right.drawn};
+      AddToEntries(out + p1 + 1, width - p1, &moved, 0);
     }
     if (!below) return;
     Pair change[Side];
     const Pair* last = tile + (ly1 + 1) * Stride + lx0 + 1;
     for (int i = 0; i < n; ++i) change[i] = {last[i].err - before[i].err, last[i].drawn - before[i].drawn};
     for (int ly = ly1 + 1; ly < height; ++ly)
-      AddToEntries(tile + (ly + 1) * Stride + lx0 + 1, n, [&](int i) { return change[i]; });
+      AddToEntries(tile + (ly + 1) * Stride + lx0 + 1, n, change);
   }
-  template <class Change>
-  static void AddToEntries(Pair* out, int n, Change change) {
-    for (int i = 0; i < n; ++i) {
-      const Pair c = change(i);
-      out[i] = {out[i].err + c.err, out[i].drawn + c.drawn};
+#if defined(__SSE2__)
+  static constexpr bool Sixteens = true;
+  // Entries c + 1 .. c + 16 of entry row `out` from the tile row's pixels c
+  // .. c + 15 (s, d: the row's first pixel in the tile), the entry before
+  // them and the row above. The sums within the sixteen stay under 2^16.
+  static void Sixteen(const uint8_t* s, const uint8_t* d, const Pair* above, Pair* out, int c) {
+    using namespace byte_sums;
+    __m128i diff[3], drawn[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m128i dv = Load(d + 3 * c + 16 * k);
+      diff[k] = AbsDiffBytes(Load(s + 3 * c + 16 * k), dv);
+      drawn[k] = dv;
     }
+    __m128i err[2], dr[2];
+    PixelSums(diff, err[0], err[1]);
+    PixelSums(drawn, dr[0], dr[1]);
+    // Running sums along the sixteen, in 16-bit lanes.
+    const auto run = [](__m128i v) {
+      v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+      v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+      return _mm_add_epi16(v, _mm_slli_si128(v, 8));
+    };
+    const auto last = [](__m128i v) {  // lane 7 in every lane
+      v = _mm_shufflehi_epi16(v, 0xFF);
+      return _mm_unpackhi_epi64(v, v);
+    };
+    err[0] = run(err[0]), dr[0] = run(dr[0]);
+    err[1] = _mm_add_epi16(run(err[1]), last(err[0])), dr[1] = _mm_add_epi16(run(dr[1]), last(dr[0]));
+    const Pair start{out[c].err - above[c].err, out[c].drawn - above[c].drawn};
+    const __m128i base = _mm_set_epi32(static_cast<int>(start.drawn), static_cast<int>(start.err),
+                                       static_cast<int>(start.drawn), static_cast<int>(start.err));
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 2; ++half) {
+      // Pixel i's (err, drawn) as neighbouring 16-bit lanes, then 32-bit.
+      const __m128i pairs[2] = {_mm_unpacklo_epi16(err[half], dr[half]), _mm_unpackhi_epi16(err[half], dr[half])};
+      for (int q = 0; q < 4; ++q) {
+        const __m128i v = q & 1 ? _mm_unpackhi_epi16(pairs[q >> 1], zero) : _mm_unpacklo_epi16(pairs[q >> 1], zero);
+        const int at = c + 1 + 8 * half + 2 * q;
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_add_epi32(_mm_add_epi32(up, base), v));
+      }
+    }
+  }
+#else
+  static constexpr bool Sixteens = false;
+  static void Sixteen(const uint8_t*, const uint8_t*, const Pair*, Pair*, int) {}
+#endif
+  // out[i] += change[i] for i < n, two entries at a time where SSE2 is
+  // there; `step` 0 adds change[0] to every entry.
+  static void AddToEntries(Pair* out, int n, const Pair* change, int step = 1) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i same = _mm_set_epi32(static_cast<int>(change[0].drawn), static_cast<int>(change[0].err),
+                                       static_cast<int>(change[0].drawn), static_cast<int>(change[0].err));
+    for (; i + 2 <= n; i += 2) {
+      __m128i* at = reinterpret_cast<__m128i*>(out + i);
+      const __m128i c = step ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(change + i)) : same;
+      _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), c));
+    }
+#endif
+    for (; i < n; ++i) out[i] = {out[i].err + change[i * step].err, out[i].drawn + change[i * step].drawn};
   }
 
   const ShapeRows& rows_;
@@ -167,6 +234,59 @@ class TileSums {
   };
   std::unique_ptr<uint8_t, Free> memory_;
   Pair* tiles_ = nullptr;
+};
+
+// The source's channel sums over every top-left rectangle of the picture,
+// the three packed 21 bits apart in one 64-bit word: the words wrap, but a
+// window's sums (55 x 55 pixels at most, under 2^20 each) come out whole
+// from the four reads, as the arithmetic is exact modulo 2^64.
+class SourceSums {
+ public:
+  explicit SourceSums(const ShapeRows& rows) : stride_(rows.w + 1) {
+    const int w = rows.w, h = rows.h;
+    memory_.reset(AllocateInLargePages(static_cast<size_t>(stride_) * (h + 1) * sizeof(uint64_t)));
+    table_ = reinterpret_cast<uint64_t*>(memory_.get());
+    std::fill(table_, table_ + stride_, 0);
+    // The rows' own running sums, then each column's down the rows.
+    ParallelRows(h, BandRows(w, 1), [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        uint64_t* out = table_ + static_cast<size_t>(y + 1) * stride_;
+        const uint8_t* s = rows.src[y];
+        uint64_t sum = 0;
+        out[0] = 0;
+        for (int x = 0; x < w; ++x, s += 3) out[x + 1] = sum += Pack(s[0], s[1], s[2]);
+      }
+    });
+    constexpr int Columns = 256;
+    ParallelRows((stride_ + Columns - 1) / Columns, 1, [&](int b0, int b1) {
+      const int x0 = b0 * Columns, x1 = std::min(stride_, b1 * Columns);
+      for (int y = 1; y <= h; ++y) {
+        uint64_t* out = table_ + static_cast<size_t>(y) * stride_;
+        const uint64_t* above = out - stride_;
+        for (int x = x0; x < x1; ++x) out[x] += above[x];
+      }
+    });
+  }
+  // The channel sums over pixels [x0, x1] x [y0, y1].
+  void Window(int x0, int y0, int x1, int y1, int64_t sum[3]) const {
+    const uint64_t v = At(x1 + 1, y1 + 1) - At(x1 + 1, y0) - At(x0, y1 + 1) + At(x0, y0);
+    sum[0] = static_cast<int64_t>(v & Field), sum[1] = static_cast<int64_t>((v >> 21) & Field),
+    sum[2] = static_cast<int64_t>(v >> 42);
+  }
+  void Fetch(int x0, int y0, int x1, int y1) const {
+    Prefetch(&At(x0, y0)), Prefetch(&At(x1 + 1, y0)), Prefetch(&At(x0, y1 + 1)), Prefetch(&At(x1 + 1, y1 + 1));
+  }
+
+ private:
+  static constexpr uint64_t Field = (uint64_t{1} << 21) - 1;
+  static uint64_t Pack(uint64_t b, uint64_t g, uint64_t r) { return b | g << 21 | r << 42; }
+  const uint64_t& At(int x, int y) const { return table_[static_cast<size_t>(y) * stride_ + x]; }
+  int stride_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, Free> memory_;
+  uint64_t* table_ = nullptr;
 };
 
 }  // namespace
@@ -189,7 +309,7 @@ struct ShapeWindow {
 // soon as the detail alone rules painting out. The integer results are
 // those of the full sums.
 ShapeDecision DecideFromTotals(const ShapeRows& rows, const ShapeWindow& win, int64_t err, int64_t drawn,
-                               int level) {
+                               int level, const SourceSums* source) {
   using namespace byte_sums;
   ShapeDecision out;
   const int64_t count = win.Count();
@@ -199,11 +319,14 @@ ShapeDecision DecideFromTotals(const ShapeRows& rows, const ShapeWindow& win, in
   const int n = (win.x1 - win.x0 + 1) * 3, at = win.x0 * 3;
 
   int64_t sum[3] = {0, 0, 0};
-  for (int yy = win.y0; yy <= win.y1; ++yy) {
-    uint32_t row[3];
-    ChannelSums(rows.src[yy] + at, n, row);
-    for (int c = 0; c < 3; ++c) sum[c] += row[c];
-  }
+  if (source)
+    source->Window(win.x0, win.y0, win.x1, win.y1, sum);
+  else
+    for (int yy = win.y0; yy <= win.y1; ++yy) {
+      uint32_t row[3];
+      ChannelSums(rows.src[yy] + at, n, row);
+      for (int c = 0; c < 3; ++c) sum[c] += row[c];
+    }
   out.b = static_cast<int>(sum[0] / count);
   out.g = static_cast<int>(sum[1] / count);
   out.r = static_cast<int>(sum[2] / count);
@@ -249,7 +372,7 @@ ShapeDecision DecideShape(const ShapeRows& rows, int x, int y, int s, int level)
     err += AbsDiff(rows.src[yy] + at, rows.dst[yy] + at, n);
     drawn += Sum(rows.dst[yy] + at, n);
   }
-  return DecideFromTotals(rows, win, err, drawn, level);
+  return DecideFromTotals(rows, win, err, drawn, level, nullptr);
 }
 
 void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, ShapeKind kind, const char* routine,
@@ -298,7 +421,8 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!ctx.PanelVisible() && !ctx.ManualBrushActive()) ctx.ResultPane().Assign(dst);
   };
   std::optional<TileSums> sums;
-  if (!plain) sums.emplace(rows);
+  std::optional<SourceSums> source;
+  if (!plain) sums.emplace(rows), source.emplace(rows);
   int s = smax;
   // The tiles' entries for the windows a few places ahead are fetched while
   // this one is judged.
@@ -312,7 +436,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     const ShapeWindow win(rows, x, y, s);
     if (win.Empty()) return ShapeDecision{};
     const TileSums::Pair first = sums->Window(win.x0, win.y0, win.x1, win.y1);
-    return DecideFromTotals(rows, win, first.err, first.drawn, level);
+    return DecideFromTotals(rows, win, first.err, first.drawn, level, &*source);
   };
 
   for (; s >= smin; --s) {
