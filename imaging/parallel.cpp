@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 namespace {
 
@@ -144,4 +146,31 @@ int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::funct
       round = std::max(round / 2, least);
   }
   return rows;
+}
+
+struct BackgroundJobs::Group {
+  tbb::task_group group;
+  tbb::task_arena* arena = nullptr;  // where the job handed over runs, none when all have been waited for
+};
+
+BackgroundJobs::BackgroundJobs() : group_(std::make_unique<Group>()) {}
+
+BackgroundJobs::~BackgroundJobs() {
+  try {
+    Wait();
+  } catch (...) {
+  }
+}
+
+void BackgroundJobs::Start(std::function<void()> job) {
+  Wait();
+  tbb::task_arena& a = Arena();
+  // A task the calling thread leaves behind in the arena goes to its threads.
+  a.execute([&] { group_->group.run(std::move(job)); });
+  group_->arena = &a;
+}
+
+void BackgroundJobs::Wait() {
+  tbb::task_arena* a = std::exchange(group_->arena, nullptr);
+  if (a != nullptr) a->execute([&] { group_->group.wait(); });
 }

@@ -5,6 +5,7 @@
 // reporting form calls back on it between rounds of bands. Bands write only
 // their own rows, so the pixels are the same for any number of threads.
 #include <functional>
+#include <memory>
 
 // How many threads the bands (and everything else in the process that runs
 // on the task library) may use; 0 (the default) means every core.
@@ -51,3 +52,24 @@ int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::fu
 // put back; only the moment the event loop sees a row done comes a round
 // later. Returns the row before which ahead stopped, or `rows`.
 int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& ahead);
+
+// Jobs that run on the threads, one after another, while the calling thread
+// goes on with other work, which must leave alone what the jobs touch until
+// it waits for them. With one thread in use a job runs when waited for.
+class BackgroundJobs {
+ public:
+  BackgroundJobs();
+  BackgroundJobs(const BackgroundJobs&) = delete;
+  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
+  // Waits for the jobs (an exception of theirs is dropped).
+  ~BackgroundJobs();
+  // Waits for the job before, then hands `job` over.
+  void Start(std::function<void()> job);
+  // Returns when every job handed over has ended; an exception of a job
+  // reaches the caller here.
+  void Wait();
+
+ private:
+  struct Group;
+  std::unique_ptr<Group> group_;
+};

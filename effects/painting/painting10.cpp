@@ -205,10 +205,36 @@ inline bool Lay(const Row& row, const Stroke& stroke, int64_t& over) {
   return true;
 }
 
+// The row's pixels that count against a budget (as Lay counts them) among
+// the lanes whose column in the box lies in lo .. hi; row.edgeColumn holds
+// the first lane's column.
+template <class O>
+inline int Count(const Row& row, int lo, int hi) {
+  using V = typename O::V;
+  const V one = O::Set(1), limit = O::Set(499), index = O::Index();
+  const V below = O::Set(lo - 1), above = O::Set(hi + 1);
+  int count = 0;
+  for (int o = 0; o < row.lanes; o += O::N) {
+    const uint16_t* k = row.kernel + o;
+    const V c0 = O::Load(k + kColour * row.stride), c1 = O::Load(k + (kColour + 1) * row.stride),
+            c2 = O::Load(k + (kColour + 2) * row.stride);
+    const V s0 = O::Load(row.src[0] + o), s1 = O::Load(row.src[1] + o), s2 = O::Load(row.src[2] + o);
+    const V diff = O::Add(O::Add(O::Sub(O::Max(s0, c0), O::Min(s0, c0)), O::Sub(O::Max(s1, c1), O::Min(s1, c1))),
+                          O::Add(O::Sub(O::Max(s2, c2), O::Min(s2, c2)), one));
+    const V column = O::Add(O::Set(row.edgeColumn + o), index);
+    const V within = O::And(O::Greater(column, below), O::Greater(above, column));
+    const V counted = O::And(O::And(O::Greater(diff, limit), O::Load(k + kValid * row.stride)), within);
+    count += std::popcount(O::Bits(counted)) / 2;
+  }
+  return count;
+}
+
 bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) { return Lay<Sse2>(row, stroke, over); }
 AM_AVX2 __attribute__((flatten)) bool LayWide(const Row& row, const Stroke& stroke, int64_t& over) {
   return Lay<Avx2>(row, stroke, over);
 }
+int CountNarrow(const Row& row, int lo, int hi) { return Count<Sse2>(row, lo, hi); }
+AM_AVX2 __attribute__((flatten)) int CountWide(const Row& row, int lo, int hi) { return Count<Avx2>(row, lo, hi); }
 #undef AM_AVX2
 #pragma GCC diagnostic pop
 
@@ -238,6 +264,18 @@ bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) {
   return true;
 }
 bool LayWide(const Row& row, const Stroke& stroke, int64_t& over) { return LayNarrow(row, stroke, over); }
+int CountNarrow(const Row& row, int lo, int hi) {
+  const uint16_t* k = row.kernel;
+  int count = 0;
+  for (int o = std::max(lo - row.edgeColumn, 0); o < std::min(hi - row.edgeColumn + 1, row.lanes); ++o) {
+    const int diff = std::abs(row.src[0][o] - k[kColour * row.stride + o]) +
+                     std::abs(row.src[1][o] - k[(kColour + 1) * row.stride + o]) +
+                     std::abs(row.src[2][o] - k[(kColour + 2) * row.stride + o]) + 1;
+    count += k[kValid * row.stride + o] != 0 && diff >= 500;
+  }
+  return count;
+}
+int CountWide(const Row& row, int lo, int hi) { return CountNarrow(row, lo, hi); }
 bool WideAvailable() { return false; }
 
 #endif
@@ -269,13 +307,19 @@ class StrokePainter {
         minSize_(minSize),
         abstraction_(abstraction),
         s3_(alphaScale / 3) {
-    alpha_.resize(static_cast<size_t>(tipW_) * tipH_);
-    shade_.resize(alpha_.size());
+    for (std::vector<uint16_t>& field : tipFields_) field.assign(static_cast<size_t>(tipW_) * tipH_, 0);
     for (int y = 0; y < tipH_; ++y) {
-      const uint8_t* row = tip.ScanLine(y);
-      for (int x = 0; x < tipW_; ++x) {
-        alpha_[static_cast<size_t>(y) * tipW_ + x] = row[x * 4 + 3];
-        shade_[static_cast<size_t>(y) * tipW_ + x] = static_cast<uint8_t>(255 - row[x * 4 + 2]);
+      const uint8_t* p = tip.ScanLine(y);
+      for (int x = 0; x < tipW_; ++x, p += 4) {
+        const size_t i = static_cast<size_t>(y) * tipW_ + x;
+        const int a = p[3];
+        tipFields_[kTipAlpha][i] = static_cast<uint16_t>(a);
+        if (a < 15) continue;
+        tipFields_[kTipValid][i] = 0xFFFF;
+        tipFields_[kTipShade][i] = static_cast<uint16_t>(255 - p[2]);
+        tipFields_[kTipLaid][i] = static_cast<uint16_t>(a * 10 / 15);
+        for (int divisor = 1; divisor <= kMostDivisor; ++divisor)
+          tipFields_[kTipLaid + divisor][i] = static_cast<uint16_t>(a / divisor);
       }
     }
     for (int y = 0; y < h_; ++y) {
@@ -283,6 +327,7 @@ class StrokePainter {
       dstRows_.push_back(dst.ScanLine(y));
     }
     MakeGate();
+    MakeTiles();
   }
 
   // One attempt at level `level`; false when the stroke ended over its
@@ -291,6 +336,9 @@ class StrokePainter {
   // Lays the strokes kept back, on all threads; the canvas is then as the
   // one-stroke-at-a-time loop leaves it.
   void Flush();
+  // Whether strokes may be laid on the other threads while this one goes on
+  // drawing: only where nothing else reads the canvas meanwhile.
+  void LayAlongside(bool alongside) { alongside_ = alongside; }
 
  private:
   static constexpr int kTriesAhead = 8, kAttemptsAhead = 5;
@@ -334,12 +382,24 @@ class StrokePainter {
     }
   }
   void MakeGate();
+  // Each channel's least and greatest source value in each tile of
+  // kTile x kTile pixels, B, G, R in turn.
+  static constexpr int kTileShift = 3, kTile = 1 << kTileShift;
+  std::vector<uint8_t> tileLow_, tileHigh_;
+  int tileColumns_ = 0;
+  void MakeTiles();
 
   RenderContext& ctx_;
   const TBitmap& src_;
   TBitmap& dst_;
   const int w_, h_, tipW_, tipH_, halfW_, halfH_, minSize_, abstraction_, s3_;
-  std::vector<uint8_t> alpha_, shade_;
+  // The stamp's fields over the whole tip, to copy a row's span from: the
+  // tip's alpha; and where it is at least 15 (else 0) whether the pixel
+  // counts, its shade, and the alpha laid, above level 1700 and then for
+  // each divisor.
+  static constexpr int kMostDivisor = 5;
+  enum { kTipAlpha, kTipValid, kTipShade, kTipLaid, kTipFields = kTipLaid + kMostDivisor + 1 };
+  std::vector<uint16_t> tipFields_[kTipFields];
   std::vector<const uint8_t*> srcRows_;
   std::vector<uint8_t*> dstRows_;
   // The previous stroke's size; none before the first, which draws its
@@ -361,48 +421,71 @@ class StrokePainter {
     std::vector<int> spanLo, spanHi;  // the columns of each box row the stamps reach
   };
   // A stroke whose draws are done: everything laying it needs. It reads and
-  // writes the canvas only inside its box.
+  // writes the canvas only inside its box. A stroke that ends over its
+  // budget stops within row cutRow of stamp cutStep, `cutOver` pixels
+  // counted before that row.
   struct Plan {
     int level, width, rx, ry, divisor, steps;
     int x1, y1, x2, y2;
     int bx0, bx1, by0, by1;
     int base[3], rich[3];
     lanes::Stroke stroke;
+    int cutStep = INT_MAX, cutRow = 0;
+    int64_t cutOver = 0;
   };
-  bool Lay(const Plan& plan, Scratch& scratch) const;
-  void BuildStamp(const Plan& plan, Scratch& scratch) const;
+  // Lays the stroke over rows r0 .. r1 of its box. Rows are laid apart from
+  // each other: each pixel sees the stamps in the same order all the same.
+  void Lay(const Plan& plan, Scratch& scratch, int r0, int r1) const;
+  // Whether the stroke stays within its budget; where not, sets its cut.
+  bool Judge(Plan& plan, Scratch& scratch) const;
+  // The stamp's rows oy0 .. oy1 (of -ry .. ry - 1); the others are empty.
+  void BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int oy1) const;
   bool InPendingBox(int x, int y) const {
     for (const Plan& p : pending_)
       if (x >= p.bx0 && x <= p.bx1 && y >= p.by0 && y <= p.by1) return true;
     return false;
-  }
-  // The first round of laying that may take the stroke: the one after the
-  // last round holding a stroke kept back whose box meets its box.
-  int RoundFor(const Plan& plan) const {
-    int round = 0;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-      const Plan& p = pending_[i];
-      if (plan.bx0 <= p.bx1 && p.bx0 <= plan.bx1 && plan.by0 <= p.by1 && p.by0 <= plan.by1)
-        round = std::max(round, rounds_[i] + 1);
-    }
-    return round;
   }
 
   // Room beside the box for lanes that run past it.
   const int margin_ = 2 * halfW_ + 2 * lanes::kWidest;
   const bool wide_ = lanes::WideAvailable();
   Scratch scratch_;
-  // The large strokes from level 1700 up have no budget, and a stroke reads
-  // the canvas only in its box and at the tries of its seed: they are kept
-  // back here, each with the round it is laid in, until a white try falls
-  // in one of their boxes or the canvas is shown. A round's boxes do not
-  // meet, so its strokes are laid together; a stroke whose box meets
-  // earlier ones' is laid in a round after theirs.
-  static constexpr size_t kMostPending = 256;
-  static constexpr int kRounds = 8;
+  // A stroke reads the canvas only in its box and at the tries of its seed,
+  // and whether it ends over its budget follows from the source alone: the
+  // strokes are kept back here until a white try falls in one of their
+  // boxes or the canvas is shown, and then laid in bands of rows.
+  static constexpr size_t kMostPending = 2048;
+  static constexpr int kBandRows = 16;
   std::vector<Plan> pending_;
-  std::vector<int> rounds_, order_;
+  // Below level 1500 the attempts read only the source, so a full list of
+  // strokes kept back can be laid on the other threads while the next one
+  // fills; `laying_` is the list they lay, with its own scratch.
+  bool alongside_ = false;
+  std::vector<Plan> laying_;
+  Scratch layingScratch_;
+  BackgroundJobs layer_;
+  void LayTogether(const std::vector<Plan>& plans, Scratch& scratch, bool alongside) const;
 };
+
+void StrokePainter::MakeTiles() {
+  tileColumns_ = (w_ + kTile - 1) >> kTileShift;
+  const int tileRows = (h_ + kTile - 1) >> kTileShift;
+  tileLow_.assign(static_cast<size_t>(tileColumns_) * tileRows * 3, 255);
+  tileHigh_.assign(tileLow_.size(), 0);
+  ParallelRows(tileRows, BandRows(w_ * kTile, 1), [&](int first, int end) {
+    for (int ty = first; ty < end; ++ty)
+      for (int y = ty << kTileShift; y < std::min((ty + 1) << kTileShift, h_); ++y) {
+        const uint8_t* p = srcRows_[y];
+        for (int x = 0; x < w_; ++x, p += 3) {
+          const size_t t = (static_cast<size_t>(ty) * tileColumns_ + (x >> kTileShift)) * 3;
+          for (int c = 0; c < 3; ++c) {
+            tileLow_[t + c] = std::min(tileLow_[t + c], p[c]);
+            tileHigh_[t + c] = std::max(tileHigh_[t + c], p[c]);
+          }
+        }
+      }
+  });
+}
 
 void StrokePainter::MakeGate() {
   if (abstraction_ < 1 || abstraction_ > 200) return;
@@ -471,7 +554,7 @@ bool StrokePainter::Attempt(int level) {
   if (!(mag >= abstraction_ * 10 - t || level >= 1700)) return true;
 
   mag = (mag >> 7) + 1;
-  const int divisor = std::min(Random(std::max((width_ + length_) / 6 - mag / 4, 0)) + 1, 5);
+  const int divisor = std::min(Random(std::max((width_ + length_) / 6 - mag / 4, 0)) + 1, kMostDivisor);
 
   const uint8_t* seed = S(x, y);
   const int base[3] = {seed[0], seed[1], seed[2]};  // B, G, R
@@ -526,46 +609,60 @@ bool StrokePainter::Attempt(int level) {
                   {base[0], base[1], base[2]}, {rich[0], rich[1], rich[2]},
                   {gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
                    level < 1700, budget, s3_}};
-  if (!plan.stroke.budgeted && !lanes::noDeferring) {
-    int round = RoundFor(plan);
-    if (round == kRounds) {
-      Flush();
-      round = 0;
-    }
-    pending_.push_back(plan);
-    rounds_.push_back(round);
-    if (pending_.size() == kMostPending) Flush();
-    return true;
+  Plan& kept = pending_.emplace_back(plan);
+  const bool inBudget = !kept.stroke.budgeted || Judge(kept, scratch_);
+  if (pending_.size() == kMostPending && alongside_ && level < 1500 && !lanes::noDeferring) {
+    layer_.Wait();
+    laying_.swap(pending_);
+    pending_.clear();
+    layer_.Start([this] { LayTogether(laying_, layingScratch_, true); });
+  } else if (pending_.size() == kMostPending || lanes::noDeferring) {
+    Flush();
   }
-  Flush();
-  return Lay(plan, scratch_);
+  return inBudget;
 }
 
 void StrokePainter::Flush() {
-  if (pending_.size() == 1) Lay(pending_[0], scratch_);
-  if (pending_.size() > 1) {
-    order_.resize(pending_.size());
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
-    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) { return rounds_[a] < rounds_[b]; });
-    for (size_t first = 0; first < order_.size();) {
-      size_t end = first;
-      while (end < order_.size() && rounds_[order_[end]] == rounds_[order_[first]]) ++end;
-      ParallelRows(static_cast<int>(end - first), 1, [&](int a, int b) {
-        thread_local Scratch scratch;
-        for (int i = a; i < b; ++i) Lay(pending_[order_[first + i]], scratch);
-      });
-      first = end;
-    }
-  }
+  layer_.Wait();
+  LayTogether(pending_, scratch_, false);
   pending_.clear();
-  rounds_.clear();
 }
 
-// Lays the stroke's stamps along its line on a copy of its box; false when
-// it ended over its budget.
-bool StrokePainter::Lay(const Plan& plan, Scratch& scratch) const {
+void StrokePainter::LayTogether(const std::vector<Plan>& plans, Scratch& scratch, bool alongside) const {
+  if (plans.empty()) return;
+  int top = h_, bottom = -1;
+  int64_t work = 0;
+  for (const Plan& p : plans) {
+    top = std::min(top, p.by0);
+    bottom = std::max(bottom, p.by1);
+    work += static_cast<int64_t>(p.steps) * p.width * p.width;
+  }
+  // A band of rows lays each of its pixels' stamps in their order, whatever
+  // the other bands do; a thread for about every 64 K stamp pixels, which
+  // outweighs waking it.
+  const int rows = bottom - top + 1;
+  const int threads = static_cast<int>(std::min<int64_t>(work / 65536 + 1, rows / kBandRows + 1));
+  if (threads == 1) {
+    for (const Plan& p : plans) Lay(p, scratch, p.by0, p.by1);
+    return;
+  }
+  const RowBand band = [&](int first, int end) {
+    thread_local Scratch bandScratch;
+    const int r0 = top + first, r1 = top + end - 1;
+    for (const Plan& p : plans)
+      if (p.by0 <= r1 && r0 <= p.by1) Lay(p, bandScratch, std::max(r0, p.by0), std::min(r1, p.by1));
+  };
+  // Alongside, on the threads that are not drawing, in bands for about four
+  // a thread.
+  if (alongside)
+    ParallelRows(rows, std::max(kBandRows, rows / (4 * threads)), band);
+  else
+    ParallelRowsOn(threads, rows, kBandRows, band);
+}
+
+void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) const {
   const int x1 = plan.x1, y1 = plan.y1, x2 = plan.x2, y2 = plan.y2, rx = plan.rx, ry = plan.ry, steps = plan.steps;
-  const int bx0 = plan.bx0, bx1 = plan.bx1, by0 = plan.by0, by1 = plan.by1;
+  const int bx0 = plan.bx0, bx1 = plan.bx1, by0 = r0, by1 = r1;
   // The box's rows lie anywhere in the picture: their lines are asked for
   // together before the stamp is built, so the copies below find them.
   for (int yy = by0; yy <= by1; ++yy)
@@ -573,7 +670,8 @@ bool StrokePainter::Lay(const Plan& plan, Scratch& scratch) const {
       Prefetch(srcRows_[yy] + i);
       Prefetch(dstRows_[yy] + i);
     }
-  BuildStamp(plan, scratch);
+  // Only the stamp rows that reach rows by0 .. by1 from some centre.
+  BuildStamp(plan, scratch, std::max(by0 - std::max(y1, y2), -ry), std::min(by1 - std::min(y1, y2), ry - 1));
   const std::vector<StampRow>& rows = scratch.rows;
   const int boxW = bx1 - bx0 + 1, boxH = by1 - by0 + 1;
   // Each box row is copied only over the columns a stamp's pixels reach.
@@ -613,16 +711,19 @@ bool StrokePainter::Lay(const Plan& plan, Scratch& scratch) const {
     }
   }
 
-  int64_t over = 0;
-  bool inBudget = true;
-  for (int s = 1; s <= steps && inBudget; ++s) {
+  // The rows before the cut lay every lane, so they count nothing; the cut
+  // row counts from where the stroke's count stood before it.
+  lanes::Stroke whole = plan.stroke;
+  whole.budgeted = false;
+  for (int s = 1; s <= std::min(steps, plan.cutStep); ++s) {
     const int px = (x2 * s + (steps - s) * x1) / steps;
     const int py = (y2 * s + (steps - s) * y1) / steps;
-    const int yy0 = std::max(py - ry, 0), yy1 = std::min(h_ - 1, py + ry - 1);
+    const int yy0 = std::max(py - ry, by0);
+    const int yy1 = std::min(py + ry - 1, s == plan.cutStep ? std::min(by1, plan.cutRow) : by1);
     // Lanes beyond the side edges lie in the copy's margins; only stamps
     // near an edge need to mask them.
     const bool edge = px - rx < 0 || px + rx - 1 > w_ - 1;
-    for (int yy = yy0; yy <= yy1 && inBudget; ++yy) {
+    for (int yy = yy0; yy <= yy1; ++yy) {
       const StampRow& row = rows[yy - py + ry];
       if (row.lanes == 0) continue;
       const int column = px + row.dx - bx0;  // of the row's first lane in the box
@@ -632,7 +733,12 @@ bool StrokePainter::Lay(const Plan& plan, Scratch& scratch) const {
                            {srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at},
                            {dstBox + at, dstBox + plane + at, dstBox + 2 * plane + at},
                            edge ? column : lanes::kNoEdge, boxW};
-      inBudget = wide_ ? lanes::LayWide(job, plan.stroke, over) : lanes::LayNarrow(job, plan.stroke, over);
+      const bool cut = s == plan.cutStep && yy == plan.cutRow;
+      int64_t over = plan.cutOver;
+      if (wide_)
+        lanes::LayWide(job, cut ? plan.stroke : whole, over);
+      else
+        lanes::LayNarrow(job, cut ? plan.stroke : whole, over);
     }
   }
 
@@ -647,12 +753,89 @@ bool StrokePainter::Lay(const Plan& plan, Scratch& scratch) const {
       dp[3 * i + 2] = static_cast<uint8_t>(d2[i]);
     }
   }
-  return inBudget;
+}
+
+// Whether laying stays within the budget, found without the canvas: the
+// pixels that count against it are source pixels far from the stamp's
+// colour there, stamp by stamp and row by row, and that colour lies
+// between the stroke's base and rich colours channel by channel. So only
+// pixels far enough from both ends can count, and the stamps are judged
+// only over the columns of each box row that hold such pixels.
+bool StrokePainter::Judge(Plan& plan, Scratch& scratch) const {
+  const int bx0 = plan.bx0, bx1 = plan.bx1, by0 = plan.by0, by1 = plan.by1;
+  const int boxW = bx1 - bx0 + 1, boxH = by1 - by0 + 1;
+  const int* base = plan.base;
+  const int* rich = plan.rich;
+  // Pixels that can count, looked for only in the tiles whose values reach
+  // that far.
+  scratch.spanLo.assign(boxH, boxW);
+  scratch.spanHi.assign(boxH, -1);
+  bool any = false;
+  for (int ty = by0 >> kTileShift; ty <= by1 >> kTileShift; ++ty)
+    for (int tx = bx0 >> kTileShift; tx <= bx1 >> kTileShift; ++tx) {
+      const size_t t = (static_cast<size_t>(ty) * tileColumns_ + tx) * 3;
+      int reach = 0;
+      for (int c = 0; c < 3; ++c) reach += std::max(rich[c] - tileLow_[t + c], tileHigh_[t + c] - base[c]);
+      if (reach < 499) continue;
+      const int x0 = std::max(tx << kTileShift, bx0), x1 = std::min(((tx + 1) << kTileShift) - 1, bx1);
+      for (int yy = std::max(ty << kTileShift, by0); yy <= std::min(((ty + 1) << kTileShift) - 1, by1); ++yy) {
+        const uint8_t* sp = srcRows_[yy] + x0 * 3;
+        int& lo = scratch.spanLo[yy - by0];
+        int& hi = scratch.spanHi[yy - by0];
+        for (int x = x0; x <= x1; ++x, sp += 3) {
+          int far = 0;
+          for (int c = 0; c < 3; ++c) far += std::max(rich[c] - sp[c], sp[c] - base[c]);
+          if (far >= 499) {
+            lo = std::min(lo, x - bx0);
+            hi = std::max(hi, x - bx0);
+            any = true;
+          }
+        }
+      }
+    }
+  if (!any) return true;
+
+  BuildStamp(plan, scratch, -plan.ry, plan.ry - 1);
+  const std::vector<StampRow>& rows = scratch.rows;
+  const int stride = boxW + 2 * margin_;
+  const size_t plane = static_cast<size_t>(stride) * boxH;
+  scratch.box.resize(3 * plane);
+  uint16_t* const srcBox = scratch.box.data();
+  for (int yy = by0; yy <= by1; ++yy) {
+    const int lo = scratch.spanLo[yy - by0], n = scratch.spanHi[yy - by0] - lo + 1;
+    const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
+    const uint8_t* sp = srcRows_[yy] + (bx0 + lo) * 3;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) srcBox[c * plane + at + i] = sp[3 * i + c];
+  }
+  int64_t over = 0;
+  for (int s = 1; s <= plan.steps; ++s) {
+    const int px = (plan.x2 * s + (plan.steps - s) * plan.x1) / plan.steps;
+    const int py = (plan.y2 * s + (plan.steps - s) * plan.y1) / plan.steps;
+    for (int yy = std::max(py - plan.ry, 0); yy <= std::min(h_ - 1, py + plan.ry - 1); ++yy) {
+      const StampRow& row = rows[yy - py + plan.ry];
+      const int lo = scratch.spanLo[yy - by0], hi = scratch.spanHi[yy - by0];
+      const int column = px + row.dx - bx0;
+      if (row.lanes == 0 || column > hi || column + row.lanes <= lo) continue;
+      const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + column;
+      const lanes::Row job{&scratch.kernel[row.first], row.stride, row.lanes,
+                           {srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at}, {}, column, boxW};
+      const int count = wide_ ? lanes::CountWide(job, lo, hi) : lanes::CountNarrow(job, lo, hi);
+      if (over + count > plan.stroke.budget) {
+        plan.cutStep = s;
+        plan.cutRow = yy;
+        plan.cutOver = over;
+        return false;
+      }
+      over += count;
+    }
+  }
+  return true;
 }
 
 // The stamp's window row by row, from the first to the last pixel within
 // `width` of the centre whose tip alpha is at least 15.
-void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch) const {
+void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int oy1) const {
   const int level = plan.level, rx = plan.rx, ry = plan.ry, divisor = plan.divisor;
   const int* base = plan.base;
   const int* rich = plan.rich;
@@ -660,14 +843,13 @@ void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch) const {
   std::vector<uint16_t>& kernel = scratch.kernel;
   kernel.clear();
   scratch.rows.assign(2 * ry, StampRow{});
-  for (int oy = -ry; oy < ry; ++oy) {
+  for (int oy = oy0; oy <= oy1; ++oy) {
     const int64_t rest = radius2 - static_cast<int64_t>(oy) * oy;
     if (rest < 0) continue;
     int hw = static_cast<int>(std::sqrt(static_cast<double>(rest)));
     while (static_cast<int64_t>(hw) * hw > rest) --hw;
     while (static_cast<int64_t>(hw + 1) * (hw + 1) <= rest) ++hw;
-    const uint8_t* tipAlpha = &alpha_[static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_];
-    const uint8_t* tipShade = &shade_[static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_];
+    const uint16_t* tipAlpha = &tipFields_[kTipAlpha][static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_];
     int lo = std::max(-rx, -hw), hi = std::min(rx - 1, hw);
     while (lo <= hi && tipAlpha[lo] < 15) ++lo;
     while (hi >= lo && tipAlpha[hi] < 15) --hi;
@@ -680,15 +862,18 @@ void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch) const {
     row.stride = (hi - lo + lanes::kWidest) / lanes::kWidest * lanes::kWidest;
     kernel.resize(kernel.size() + static_cast<size_t>(row.stride) * lanes::kFields, 0);
     uint16_t* k = &kernel[row.first];
-    for (int ox = lo; ox <= hi; ++ox) {
-      const int a = tipAlpha[ox];
-      if (a < 15) continue;
-      const int lane = ox - lo;
-      k[lanes::kAlpha * row.stride + lane] = static_cast<uint16_t>(level > 1700 ? a * 10 / 15 : a / divisor);
-      k[lanes::kValid * row.stride + lane] = 0xFFFF;
-      k[lanes::kShade * row.stride + lane] = tipShade[ox];
-      for (int c = 0; c < 3; ++c)
-        k[(lanes::kColour + c) * row.stride + lane] = static_cast<uint16_t>((rich[c] * (256 - a) + base[c] * a) >> 8);
+    const size_t at = static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_ + lo;
+    const size_t n = static_cast<size_t>(hi - lo + 1);
+    std::copy_n(&tipFields_[level > 1700 ? kTipLaid : kTipLaid + divisor][at], n, k + lanes::kAlpha * row.stride);
+    std::copy_n(&tipFields_[kTipValid][at], n, k + lanes::kValid * row.stride);
+    std::copy_n(&tipFields_[kTipShade][at], n, k + lanes::kShade * row.stride);
+    // (rich (256 - a) + base a) shr 8, rich being base or more. Lanes that
+    // do not count get a colour too, which nothing reads.
+    const uint16_t* a = &tipFields_[kTipAlpha][at];
+    for (int c = 0; c < 3; ++c) {
+      uint16_t* colour = k + (lanes::kColour + c) * row.stride;
+      const int top = rich[c], span = rich[c] - base[c];
+      for (size_t i = 0; i < n; ++i) colour[i] = static_cast<uint16_t>(top - ((span * a[i] + 255) >> 8));
     }
   }
 }
@@ -742,6 +927,8 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
   // one pixel in from every edge.
   if (w >= 3 && h >= 3) {
     StrokePainter painter(ctx, src, dst, tip, minSize, abstraction, alphaScale);
+    // The panel's preview paints a copy that nothing else reads meanwhile.
+    painter.LayAlongside(ctx.PanelVisible());
     PreviewPace previewPace;
     const int n = BatchesPerLevel(w, h);
     int m = 0, completed = 0;

@@ -111,10 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, RenderPainting10Plain,
                                          Painting10Setting{{255, 255, 100, 255, 255}},
                                          Painting10Setting{{20, 40, 10, 60, 200}}));
 
-// The large strokes kept back and laid together against each laid as it is
+// The strokes kept back and laid together against each laid as it is
 // drawn, on one thread and on all, on crops wide enough that several boxes
 // wait at once: the defaults, small brushes with much abstraction, and runs
-// stopped midway (the stop takes the strokes kept back with it).
+// stopped midway (the stop takes the strokes kept back with it). With the
+// panel shown, the small strokes are laid on the other threads while the
+// next ones are drawn (with one thread, when the drawing waits for them).
 TEST(RenderPainting10, StrokesKeptBackGiveTheSamePixels) {
   const struct Case {
     const char* photo;
@@ -123,31 +125,34 @@ TEST(RenderPainting10, StrokesKeptBackGiveTheSamePixels) {
   } cases[] = {
       {"coffee.png", {50, 50, 50, 130, 130}, 0},         {"astronaut.png", {20, 40, 150, 200, 90}, 0},
       {"chelsea.png", {50, 50, 50, 130, 130}, 150},      {"hubble_deep_field.jpg", {50, 100, 0, 255, 255}, 400},
-      {"camera.png", {255, 255, 100, 255, 255}, 0},
+      {"camera.png", {255, 255, 100, 255, 255}, 0},      {"coffee.png", {50, 50, 50, 130, 130}, 12000},
   };
-  for (const Case& c : cases) {
-    TBitmap results[3];
-    uint32_t seeds[3];
-    int calls[3];
-    for (int run = 0; run < 3; ++run) {
-      SetWorkerThreads(run == 2 ? 0 : 1);
-      painting10::LayEachStrokeAtOnce(run == 0);
-      BasicRenderContext ctx = EffectContext(28, {c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]});
-      ctx.onProcessMessages = [&] {
-        if (ctx.processMessagesCalls == c.stopAfter) ctx.stopRequested = true;
-      };
-      TBitmap src = PhotoCrop(c.photo, 20, 10, 360, 240);
-      RenderPainting10(ctx, src, results[run], c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]);
-      seeds[run] = RandSeed;
-      calls[run] = ctx.processMessagesCalls;
+  for (const Case& c : cases)
+    for (const bool panelShown : {false, true}) {
+      TBitmap results[3];
+      uint32_t seeds[3];
+      int calls[3];
+      for (int run = 0; run < 3; ++run) {
+        SetWorkerThreads(run == 2 ? 0 : 1);
+        painting10::LayEachStrokeAtOnce(run == 0);
+        BasicRenderContext ctx = EffectContext(28, {c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]});
+        ctx.panelVisible = panelShown;
+        ctx.onProcessMessages = [&] {
+          if (ctx.processMessagesCalls == c.stopAfter) ctx.stopRequested = true;
+        };
+        TBitmap src = PhotoCrop(c.photo, 20, 10, 360, 240);
+        RenderPainting10(ctx, src, results[run], c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]);
+        seeds[run] = RandSeed;
+        calls[run] = ctx.processMessagesCalls;
+      }
+      painting10::LayEachStrokeAtOnce(false);
+      SetWorkerThreads(0);
+      for (int run = 1; run < 3; ++run) {
+        SCOPED_TRACE(std::string(c.photo) + (run == 1 ? " on one thread" : " on all threads") +
+                     (panelShown ? ", panel shown" : ""));
+        EXPECT_EQ(seeds[run], seeds[0]);
+        EXPECT_EQ(calls[run], calls[0]);
+        EXPECT_TRUE(results[run].SamePixels(results[0]));
+      }
     }
-    painting10::LayEachStrokeAtOnce(false);
-    SetWorkerThreads(0);
-    for (int run = 1; run < 3; ++run) {
-      SCOPED_TRACE(std::string(c.photo) + (run == 1 ? " on one thread" : " on all threads"));
-      EXPECT_EQ(seeds[run], seeds[0]);
-      EXPECT_EQ(calls[run], calls[0]);
-      EXPECT_TRUE(results[run].SamePixels(results[0]));
-    }
-  }
 }

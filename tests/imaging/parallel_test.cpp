@@ -165,3 +165,53 @@ TEST(ParallelRowsAhead, AsksEachRowAheadInOrderAndDoesOnlyTheRowsBeforeAStop) {
     }
   }
 }
+
+TEST(BackgroundJobs, AJobRunsWhileTheCallerGoesOnAndTheNextAfterIt) {
+  // The first job waits until the caller has seen it start, which the
+  // caller could not if the job ran only when waited for.
+  WorkerThreadsScope scope(4);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::atomic<bool> started{false}, seen{false};
+  std::vector<int> order;
+  BackgroundJobs jobs;
+  jobs.Start([&] {
+    started = true;
+    while (!seen && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    order.push_back(1);
+  });
+  while (!started && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(started);
+  seen = true;
+  jobs.Start([&] {
+    ParallelRows(64, 1, [](int, int) {});
+    order.push_back(2);
+  });
+  jobs.Wait();
+  EXPECT_EQ(order, (std::vector{1, 2}));
+}
+
+TEST(BackgroundJobs, OnOneThreadAJobRunsWhenWaitedFor) {
+  WorkerThreadsScope scope(1);
+  bool ran = false;
+  BackgroundJobs jobs;
+  jobs.Start([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  jobs.Wait();
+  EXPECT_TRUE(ran);
+}
+
+TEST(BackgroundJobs, AnExceptionOfAJobReachesTheWait) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    BackgroundJobs jobs;
+    jobs.Start([] { throw std::runtime_error("job"); });
+    EXPECT_THROW(jobs.Wait(), std::runtime_error);
+    jobs.Wait();
+    bool ran = false;
+    jobs.Start([&] { ran = true; });
+    jobs.Wait();
+    EXPECT_TRUE(ran) << threads << " threads: a job after a failed one";
+  }
+}
