@@ -162,13 +162,38 @@ void ShadeSpans(RowSpan* spans, size_t n, uint8_t* bytes) {
 #if AM_PIXEL_LANES
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+// Sixteen 32-bit values of sixteen registers, rows to columns: v[j]'s
+// lane l goes to v[l]'s lane j.
+AM_AVX512 inline void Transpose16(__m512i (&v)[16]) {
+  __m512i t[16];
+  for (int i = 0; i < 16; i += 2) {
+    t[i] = _mm512_unpacklo_epi32(v[i], v[i + 1]);
+    t[i + 1] = _mm512_unpackhi_epi32(v[i], v[i + 1]);
+  }
+  // In each 128-bit quarter q, u[4 g + m] holds lane 4 q + m of v[4 g .. 4 g + 3].
+  __m512i u[16];
+  for (int g = 0; g < 16; g += 4) {
+    u[g] = _mm512_unpacklo_epi64(t[g], t[g + 2]);
+    u[g + 1] = _mm512_unpackhi_epi64(t[g], t[g + 2]);
+    u[g + 2] = _mm512_unpacklo_epi64(t[g + 1], t[g + 3]);
+    u[g + 3] = _mm512_unpackhi_epi64(t[g + 1], t[g + 3]);
+  }
+  for (int m = 0; m < 4; ++m) {
+    const __m512i x = _mm512_shuffle_i32x4(u[m], u[4 + m], 0x44), y = _mm512_shuffle_i32x4(u[m], u[4 + m], 0xEE);
+    const __m512i z = _mm512_shuffle_i32x4(u[8 + m], u[12 + m], 0x44),
+                  w = _mm512_shuffle_i32x4(u[8 + m], u[12 + m], 0xEE);
+    v[m] = _mm512_shuffle_i32x4(x, z, 0x88);
+    v[4 + m] = _mm512_shuffle_i32x4(x, z, 0xDD);
+    v[8 + m] = _mm512_shuffle_i32x4(y, w, 0x88);
+    v[12 + m] = _mm512_shuffle_i32x4(y, w, 0xDD);
+  }
+}
+
 // Sixteen spans at a time, one a lane: each lane runs its own colour with
 // the same single-precision additions in the same order as Runner, so
-// rows of triangles shade side by side. The pixels of a step land in a
-// scratch table, step by lane, from which each span's bytes are then
-// gathered sixteen pixels at a time.
+// rows of triangles shade side by side. Sixteen steps of the sixteen lanes
+// are turned round in registers into sixteen pixels of each span.
 AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
-  thread_local std::vector<uint32_t> table;
   const __m512i byteMask = _mm512_set1_epi32(0xFF);
   for (size_t first = 0; first < n; first += 16) {
     const int lanes = static_cast<int>(std::min<size_t>(16, n - first));
@@ -181,42 +206,34 @@ AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
       count[l] = sp.count;
       most = std::max(most, sp.count);
     }
-    if (table.size() < static_cast<size_t>(most) * 16) table.resize(static_cast<size_t>(most) * 16);
     __m512 r = _mm512_load_ps(run[0]), g = _mm512_load_ps(run[1]), b = _mm512_load_ps(run[2]);
     const __m512 dr = _mm512_load_ps(step[0]), dg = _mm512_load_ps(step[1]), db = _mm512_load_ps(step[2]);
     const __m512i counts = _mm512_load_si512(count);
     __m512i bad = _mm512_setzero_si512();
-    for (int k = 0; k < most; ++k) {
-      const __mmask16 live = _mm512_cmpgt_epi32_mask(counts, _mm512_set1_epi32(k));
-      const __m512i tb = _mm512_cvttps_epi32(b), tg = _mm512_cvttps_epi32(g), tr = _mm512_cvttps_epi32(r);
-      bad = _mm512_mask_or_epi32(bad, live, bad, _mm512_or_si512(tb, _mm512_or_si512(tg, tr)));
-      const __m512i pixel = _mm512_or_si512(
-          _mm512_and_si512(tb, byteMask),
-          _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(tg, byteMask), 8),
-                          _mm512_slli_epi32(_mm512_and_si512(tr, byteMask), 16)));
-      _mm512_storeu_si512(table.data() + static_cast<size_t>(k) * 16, pixel);
-      r = _mm512_add_ps(r, dr);
-      g = _mm512_add_ps(g, dg);
-      b = _mm512_add_ps(b, db);
+    for (int k0 = 0; k0 < most; k0 += 16) {
+      __m512i pixels[16];
+#pragma GCC unroll 16
+      for (int j = 0; j < 16; ++j) {
+        const __mmask16 live = _mm512_cmpgt_epi32_mask(counts, _mm512_set1_epi32(k0 + j));
+        const __m512i tb = _mm512_cvttps_epi32(b), tg = _mm512_cvttps_epi32(g), tr = _mm512_cvttps_epi32(r);
+        bad = _mm512_mask_or_epi32(bad, live, bad, _mm512_or_si512(tb, _mm512_or_si512(tg, tr)));
+        pixels[j] = _mm512_or_si512(
+            _mm512_and_si512(tb, byteMask),
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(tg, byteMask), 8),
+                            _mm512_slli_epi32(_mm512_and_si512(tr, byteMask), 16)));
+        r = _mm512_add_ps(r, dr);
+        g = _mm512_add_ps(g, dg);
+        b = _mm512_add_ps(b, db);
+      }
+      Transpose16(pixels);
+#pragma GCC unroll 16
+      for (int l = 0; l < 16; ++l)
+        if (l < lanes && count[l] > k0)
+          StorePixels24(bytes + spans[first + l].at + 3 * static_cast<size_t>(k0), pixels[l], std::min(16, count[l] - k0));
     }
     alignas(64) unsigned bads[16];
     _mm512_store_si512(bads, bad);
-    // Lane l's pixel k lies 64 k + 4 l bytes into the table.
-    const __m512i down = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                            _mm512_set1_epi32(64));
-    for (int l = 0; l < lanes; ++l) {
-      RowSpan& sp = spans[first + l];
-      sp.bad = bads[l];
-      uint8_t* o = bytes + sp.at;
-      const uint8_t* column = reinterpret_cast<const uint8_t*>(table.data()) + 4 * l;
-      for (int k = 0; k < sp.count; k += 16) {
-        const int m = std::min(16, sp.count - k);
-        const __mmask16 want = static_cast<__mmask16>(0xFFFFu >> (16 - m));
-        const __m512i pixels =
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), want, down, column + static_cast<size_t>(k) * 64, 1);
-        StorePixels24(o + 3 * k, pixels, m);
-      }
-    }
+    for (int l = 0; l < lanes; ++l) spans[first + l].bad = bads[l];
   }
 }
 #pragma GCC diagnostic pop
