@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "effects/captions.h"
@@ -39,6 +40,52 @@ int FloorChecked(double approx, Exact exact) {
   return static_cast<int>(Floor(exact()));
 }
 
+// Darkening subtracts with a floor at 0, so strokes that only darken give
+// the same drawing in any order: the strokes of rows [begin, end) are drawn
+// in bands on all threads, each band darkening its own rows of `drawing` at
+// once and keeping what lands on others, which the calling thread lays down
+// between the rounds of bands. rowStrokes(y, darken) draws row y's strokes
+// through darken(x, r, t) (a clamped column and row); ahead(y) runs on the
+// calling thread before row y as a one-thread loop would run it, and a true
+// return ends the pass before row y. Returns that row, or `end`.
+template <class RowStrokes>
+int DarkenInBands(TBitmap& drawing, int begin, int end, RowStrokes rowStrokes, const std::function<bool(int)>& ahead) {
+  struct Spill {
+    uint8_t* p;
+    int t;
+  };
+  std::vector<uint8_t*> rows(drawing.Height());
+  for (int r = 0; r < drawing.Height(); ++r) rows[r] = drawing.ScanLine(r);
+  std::mutex spillLock;
+  std::vector<Spill> spills;
+  auto laySpills = [&] {
+    for (const Spill& sp : spills) Darken(sp.p, sp.t);
+    spills.clear();
+  };
+  const int done = ParallelRowsAhead(
+      std::max(end - begin, 0), BandRows(drawing.Width(), 64),
+      [&](int first, int last) {
+        const int from = begin + first, to = begin + last;
+        std::vector<Spill> outside;
+        auto darken = [&](int x, int r, int t) {
+          uint8_t* p = rows[r] + x * 3;
+          if (r >= from && r < to)
+            Darken(p, t);
+          else
+            outside.push_back({p, t});
+        };
+        for (int y = from; y < to; ++y) rowStrokes(y, darken);
+        std::lock_guard lock(spillLock);
+        spills.insert(spills.end(), outside.begin(), outside.end());
+      },
+      [&](int i) {
+        laySpills();  // the bands of the rounds before are done
+        return ahead(begin + i);
+      });
+  laySpills();
+  return begin + done;
+}
+
 }  // namespace
 
 void StepOffsets(double a, int k, int* cosines, int* sines) {
@@ -58,11 +105,9 @@ void StepOffsets(double a, int k, int* cosines, int* sines) {
 bool ContourPass(const TBitmap& source, TBitmap& drawing, int threshold, int inkLevel, int strengthDivisor,
                  int lengthDivisor, const std::function<bool(int)>& rowDone) {
   const int w = source.Width(), h = source.Height();
-  std::vector<uint8_t*> rows(h);
-  for (int r = 0; r < h; ++r) rows[r] = drawing.ScanLine(r);
   const int lessen = (inkLevel - 120) / 8;
-  std::vector<int> cosines, sines;
-  for (int y = 1; y <= h - 2; ++y) {
+  auto strokes = [&](int y, auto& darken) {
+    thread_local std::vector<int> cosines, sines;
     const uint8_t* up = source.ScanLine(y - 1);
     const uint8_t* mid = source.ScanLine(y);
     const uint8_t* down = source.ScanLine(y + 1);
@@ -92,15 +137,15 @@ bool ContourPass(const TBitmap& source, TBitmap& drawing, int threshold, int ink
       for (int o = 0; o <= k; ++o) {
         const int s = std::min(d / 20 + (k - o) / 8, 255);
         const int t = std::max(s - lessen, 1);
-        const int x1 = std::clamp(x + cosines[o], 0, w - 1), y1 = std::clamp(y + sines[o], 0, h - 1);
-        Darken(rows[y1] + x1 * 3, t);
-        const int x2 = std::clamp(x - cosines[o], 0, w - 1), y2 = std::clamp(y - sines[o], 0, h - 1);
-        Darken(rows[y2] + x2 * 3, t);
+        darken(std::clamp(x + cosines[o], 0, w - 1), std::clamp(y + sines[o], 0, h - 1), t);
+        darken(std::clamp(x - cosines[o], 0, w - 1), std::clamp(y - sines[o], 0, h - 1), t);
       }
     }
-    if (!rowDone(y)) return false;
-  }
-  return true;
+  };
+  // No draws: the rows are strokes of the source alone.
+  const int end = std::max(h - 1, 1);
+  const int done = DarkenInBands(drawing, 1, end, strokes, [&](int y) { return y > 1 && !rowDone(y - 1); });
+  return done == end && (end == 1 || rowDone(end - 1));
 }
 
 }  // namespace pencil5
@@ -147,6 +192,68 @@ int TextureStrength(const RenderContext& ctx) {
 }
 
 }  // namespace
+
+bool pencil5::HatchPass(const TBitmap& source, TBitmap& drawing, int lighten, const std::function<bool(int)>& rowDone) {
+  // The draws depend only on the source, so the calling thread walks the
+  // generator over each row ahead of the bands (the draws alone) and notes
+  // where the row starts; each band then draws its rows from their starts.
+  const int w = source.Width(), h = source.Height();
+  const HatchOffsets& hatch = Hatch();
+  std::vector<uint32_t> rowSeed(h);
+  uint32_t seed = RandSeed;
+  auto walk = [&](int y) {
+    const uint8_t* s = source.ScanLine(y);
+    uint32_t st = seed;
+    auto draw = [&](int n) {
+      st = NextRandSeed(st);
+      return RandomValue(st, n);
+    };
+    for (int x = 0; x < w; ++x) {
+      const int d = 255 - (s[x * 3] + s[x * 3 + 1] + s[x * 3 + 2]) / 3;
+      st = NextRandSeed(NextRandSeed(st));  // the angle and its turn
+      for (int stroke = 0; stroke < 2; ++stroke) {
+        if (stroke == 1) st = NextRandSeed(st);  // the last slant
+        const int t = d / 6 - draw(10) - lighten;
+        if (t < 1 || draw(256 - d / 2) > 150) continue;
+        st = NextRandSeed(st);  // the stroke's length
+      }
+    }
+    seed = st;
+  };
+  auto strokes = [&](int y, auto& darken) {
+    const uint8_t* s = source.ScanLine(y);
+    uint32_t st = rowSeed[y];
+    auto draw = [&](int n) {
+      st = NextRandSeed(st);
+      return RandomValue(st, n);
+    };
+    for (int x = 0; x < w; ++x) {
+      const int d = 255 - (s[x * 3] + s[x * 3 + 1] + s[x * 3 + 2]) / 3;
+      int angle = draw(100);
+      if (draw(d / 20 + 100) >= 95) angle += 100;
+      for (int stroke = 0; stroke < 2; ++stroke) {
+        if (stroke == 1 && draw(d / 20 + 100) >= 99) angle = 200;
+        int t = d / 6 - draw(10) - lighten;
+        if (t < 1 || draw(256 - d / 2) > 150) continue;
+        const int n = draw(d / 35) + 1;
+        for (int o = 0; o < n; ++o) {
+          t = std::max(t - 1, 1);
+          const int sx = hatch.sine[angle][o], cy = hatch.cosine[angle][o];
+          darken(std::clamp(x + sx, 0, w - 1), std::clamp(y + cy, 0, h - 1), t);
+          darken(std::clamp(x - sx, 0, w - 1), std::clamp(y - cy, 0, h - 1), t);
+        }
+      }
+    }
+  };
+  const int hatched = pencil5::DarkenInBands(drawing, 0, h, strokes, [&](int y) {
+    if (y > 0 && !rowDone(y - 1)) return true;
+    rowSeed[y] = seed;
+    walk(y);
+    return false;
+  });
+  RandSeed = seed;
+  return hatched == h && (h == 0 || rowDone(h - 1));
+}
 
 void ApplyPencilShading(RenderContext& ctx, const TBitmap& source, TBitmap& drawing) {
   RequireWorkBitmap(source, "ApplyPencilShading");
@@ -222,30 +329,9 @@ void RenderPencilSketch5(RenderContext& ctx, const TBitmap& source, TBitmap& des
   };
 
   // Pass 1: hatching.
-  const HatchOffsets& hatch = Hatch();
   std::vector<uint8_t*> rows(h);
   for (int r = 0; r < h; ++r) rows[r] = destination.ScanLine(r);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = copy.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const int d = 255 - (s[x * 3] + s[x * 3 + 1] + s[x * 3 + 2]) / 3;
-      int angle = Random(100);
-      if (Random(d / 20 + 100) >= 95) angle += 100;
-      for (int stroke = 0; stroke < 2; ++stroke) {
-        if (stroke == 1 && Random(d / 20 + 100) >= 99) angle = 200;
-        int t = d / 6 - Random(10) - lighten;
-        if (t < 1 || Random(256 - d / 2) > 150) continue;
-        const int n = Random(d / 35) + 1;
-        for (int o = 0; o < n; ++o) {
-          t = std::max(t - 1, 1);
-          const int sx = hatch.sine[angle][o], cy = hatch.cosine[angle][o];
-          pencil5::Darken(rows[std::clamp(y + cy, 0, h - 1)] + std::clamp(x + sx, 0, w - 1) * 3, t);
-          pencil5::Darken(rows[std::clamp(y - cy, 0, h - 1)] + std::clamp(x - sx, 0, w - 1) * 3, t);
-        }
-      }
-    }
-    if (!rowDone(y, 1)) return;
-  }
+  if (!pencil5::HatchPass(copy, destination, lighten, [&](int y) { return rowDone(y, 1); })) return;
 
   // Pass 2: contours.
   if (!pencil5::ContourPass(copy, destination, threshold, inkLevel, 5, 12, [&](int y) { return rowDone(y, 2); }))

@@ -31,6 +31,13 @@ namespace pencil5 {
 // near a whole number afresh, so it gives the floors of the exact values.
 void StepOffsets(double a, int k, int* cosines, int* sines);
 
+// The hatching over `drawing` (white, the size of `source`): from each
+// pixel two strokes whose density and darkness follow the source's
+// darkness, less `lighten`, drawn from the running generator. Calls
+// rowDone(y) after each row; a false return ends the pass (returns false
+// then, the rows before it hatched).
+bool HatchPass(const TBitmap& source, TBitmap& drawing, int lighten, const std::function<bool(int)>& rowDone);
+
 // One contour pass over rows 1..H-2 and columns 1..W-2 of `source` into
 // `drawing`: strength (|Hm| + |Vm|) div `strengthDivisor`, strokes of
 // strength div `lengthDivisor` steps each way, drawn where the strength is

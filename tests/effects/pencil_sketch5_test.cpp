@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
@@ -155,6 +156,65 @@ TEST(PencilSketch5Test, StopInTheHatchingLeavesGreyStrokesOnWhite) {
       drawn = drawn || c != clWhite;
     }
   EXPECT_TRUE(drawn);
+}
+
+// Drawn in bands from the generator walked ahead, the hatching is the plain
+// stroke-after-stroke drawing, and leaves the generator where that does;
+// a stop after a row keeps the strokes of the rows before it.
+TEST(PencilSketch5Test, HatchingInBandsMatchesThePlainForm) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  const auto white = [&] { return MakeBitmap(photo.Width(), photo.Height(), [](int, int) { return clWhite; }); };
+  for (const int lighten : {0, 10}) {
+    RandSeed = 77;
+    TBitmap slow = white();
+    plain::HatchPass(photo, slow, lighten);
+    const uint32_t after = RandSeed;
+    RandSeed = 77;
+    TBitmap fast = white();
+    EXPECT_TRUE(pencil5::HatchPass(photo, fast, lighten, [](int) { return true; }));
+    EXPECT_TRUE(fast.SamePixels(slow)) << "lighten " << lighten;
+    EXPECT_EQ(RandSeed, after);
+  }
+  // Stopped after row 300: the rows before it as the plain form draws
+  // them, nothing below row 301, and the generator where row 301 starts.
+  const TBitmap top = [&] {
+    TBitmap t(photo.Width(), 301);
+    for (int y = 0; y < 301; ++y) std::memcpy(t.ScanLine(y), photo.ScanLine(y), photo.RowBytes());
+    return t;
+  }();
+  RandSeed = 77;
+  TBitmap stopped = white();
+  EXPECT_FALSE(pencil5::HatchPass(photo, stopped, 0, [](int y) { return y != 300; }));
+  const uint32_t atStop = RandSeed;
+  // The plain form on the first 301 rows alone: its row 300 takes the
+  // strokes that the whole picture's row 301 takes, so rows 0..299 compare.
+  RandSeed = 77;
+  TBitmap slowTop = MakeBitmap(photo.Width(), 301, [](int, int) { return clWhite; });
+  plain::HatchPass(top, slowTop, 0);
+  EXPECT_EQ(RandSeed, atStop);
+  for (int y = 0; y < 300; ++y)
+    ASSERT_EQ(std::memcmp(stopped.ScanLine(y), slowTop.ScanLine(y), photo.RowBytes()), 0) << "row " << y;
+  for (int y = 302; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x) ASSERT_EQ(PixelAt(stopped, x, y), clWhite) << x << "," << y;
+}
+
+// The contour strokes drawn in bands, those that reach across a band's
+// edge laid down afterwards, give the plain stroke-after-stroke drawing,
+// over a drawing that is not white, for both passes' settings.
+TEST(PencilSketch5Test, ContoursInBandsMatchThePlainForm) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  const TBitmap start =
+      MakeBitmap(photo.Width(), photo.Height(), [](int x, int y) { return RGB(255 - x % 7, 250, 240 - y % 5); });
+  const struct {
+    int threshold, inkLevel, strength, length;
+  } cases[] = {{50, 105, 5, 12}, {50, 105, 8, 14}, {0, 255, 5, 12}};
+  for (const auto& c : cases) {
+    TBitmap fast(start), slow(start);
+    EXPECT_TRUE(
+        pencil5::ContourPass(photo, fast, c.threshold, c.inkLevel, c.strength, c.length, [](int) { return true; }));
+    plain::ContourPass(photo, slow, c.threshold, c.inkLevel, c.strength, c.length);
+    EXPECT_TRUE(fast.SamePixels(slow)) << c.threshold << " " << c.strength << " " << c.length;
+  }
 }
 
 TEST(PencilSketch5Test, TinyPicturesDoNotFail) {

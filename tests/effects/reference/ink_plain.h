@@ -180,4 +180,77 @@ inline void StepOffsets(double a, int k, int* cosines, int* sines) {
   }
 }
 
+// Pencil sketch 5's hatching, row after row from the running generator,
+// each stroke darkening the drawing at once, its step offsets computed
+// directly.
+inline void HatchPass(const TBitmap& source, TBitmap& drawing, int lighten) {
+  const int w = source.Width(), h = source.Height();
+  auto angleOf = [](int i) {
+    if (i == 200) return -0.65;
+    const double a = static_cast<double>(-(700 + (i % 100)) / 1000.0L);
+    return i < 100 ? a : static_cast<double>(a + 1.8L);
+  };
+  auto darken = [&](int x, int y, int t) {
+    uint8_t* p = drawing.ScanLine(std::clamp(y, 0, h - 1)) + std::clamp(x, 0, w - 1) * 3;
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::max(p[c] - t, 0));
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* s = source.ScanLine(y) + x * 3;
+      const int d = 255 - (s[0] + s[1] + s[2]) / 3;
+      int angle = Random(100);
+      if (Random(d / 20 + 100) >= 95) angle += 100;
+      for (int stroke = 0; stroke < 2; ++stroke) {
+        if (stroke == 1 && Random(d / 20 + 100) >= 99) angle = 200;
+        int t = d / 6 - Random(10) - lighten;
+        if (t < 1 || Random(256 - d / 2) > 150) continue;
+        const int n = Random(d / 35) + 1;
+        for (int o = 0; o < n; ++o) {
+          t = std::max(t - 1, 1);
+          const long double turn = static_cast<long double>(angleOf(angle)) * o;
+          const int sx = static_cast<int>(Floor(std::sin(turn))), cy = static_cast<int>(Floor(std::cos(turn)));
+          darken(x + sx, y + cy, t);
+          darken(x - sx, y - cy, t);
+        }
+      }
+    }
+}
+
+// Pencil sketch 5's contour pass, row after row, each stroke darkening the
+// drawing at once.
+inline void ContourPass(const TBitmap& source, TBitmap& drawing, int threshold, int inkLevel, int strengthDivisor,
+                        int lengthDivisor) {
+  const int w = source.Width(), h = source.Height();
+  auto at = [&](int x, int y, int c) { return static_cast<int>(source.ScanLine(y)[x * 3 + c]); };
+  for (int y = 1; y <= h - 2; ++y)
+    for (int x = 1; x <= w - 2; ++x) {
+      int vm = INT32_MIN, hm = INT32_MIN;
+      for (int c = 0; c < 3; ++c) {
+        vm = std::max(vm, 3 * at(x - 1, y - 1, c) + 10 * at(x, y - 1, c) + 3 * at(x + 1, y - 1, c) -
+                              3 * at(x - 1, y + 1, c) - 10 * at(x, y + 1, c) - 3 * at(x + 1, y + 1, c));
+        hm = std::max(hm, 3 * at(x - 1, y - 1, c) + 10 * at(x - 1, y, c) + 3 * at(x - 1, y + 1, c) -
+                              3 * at(x + 1, y - 1, c) - 10 * at(x + 1, y, c) - 3 * at(x + 1, y + 1, c));
+      }
+      vm /= 4;
+      hm /= 4;
+      const int strength = (std::abs(hm) + std::abs(vm)) / strengthDivisor;
+      if (strength < threshold) continue;
+      const double a = static_cast<double>(std::atan2(static_cast<long double>(static_cast<float>(vm)),
+                                                      static_cast<long double>(static_cast<float>(hm))) +
+                                           1.5707L);
+      const int k = strength / lengthDivisor;
+      std::vector<int> cosines(k + 1), sines(k + 1);
+      StepOffsets(a, k, cosines.data(), sines.data());
+      const int d = 255 - (at(x, y, 0) + at(x, y, 1) + at(x, y, 2)) / 3;
+      for (int o = 0; o <= k; ++o) {
+        const int t = std::max(std::min(d / 20 + (k - o) / 8, 255) - (inkLevel - 120) / 8, 1);
+        for (const int side : {1, -1}) {
+          uint8_t* p = drawing.ScanLine(std::clamp(y + side * sines[o], 0, h - 1)) +
+                       std::clamp(x + side * cosines[o], 0, w - 1) * 3;
+          for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::max(p[c] - t, 0));
+        }
+      }
+    }
+}
+
 }  // namespace plain
