@@ -38,6 +38,13 @@ bool MaybeBlank(int64_t drawn, int64_t count) { return drawn >= 3 * 251 * count;
 // The shape is painted when the detail div count stays below this.
 int64_t Room(int64_t err, int64_t count, int level) { return err / count - level - 15; }
 
+// A table's bytes, not cleared (each build writes every entry it reads),
+// from the pictures' own store: freed, the blocks are kept for the next run
+// or preview of the same size, which takes them back instead of fresh pages
+// the system must clear first (a 12-megapixel picture's tables take about
+// 200 MB).
+using TableStore = PixelStore;
+
 // The error (source against drawing) and the drawing's bytes summed over
 // every top-left rectangle of each 64 x 64 tile of the picture, kept up to
 // date as shapes are painted: a window's first figures take four reads in
@@ -52,11 +59,11 @@ class TileSums {
   };
   // All tiles, on all threads.
   explicit TileSums(const ShapeRows& rows)
-      : rows_(rows), tw_((rows.w + Side - 1) / Side), th_((rows.h + Side - 1) / Side) {
-    // Large pages and not cleared: the build writes every entry it reads,
-    // and a 12-megapixel picture takes about 100 MB.
-    memory_.reset(AllocateInLargePages(static_cast<size_t>(tw_) * th_ * Entries * sizeof(Pair)));
-    tiles_ = reinterpret_cast<Pair*>(memory_.get());
+      : rows_(rows),
+        tw_((rows.w + Side - 1) / Side),
+        th_((rows.h + Side - 1) / Side),
+        memory_(static_cast<size_t>(tw_) * th_ * Entries * sizeof(Pair)) {
+    tiles_ = reinterpret_cast<Pair*>(memory_.data());
     ParallelRows(th_, 1, [&](int ty0, int ty1) {
       for (int ty = ty0; ty < ty1; ++ty)
         for (int tx = 0; tx < tw_; ++tx) {
@@ -229,10 +236,7 @@ class TileSums {
 
   const ShapeRows& rows_;
   int tw_, th_;
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint8_t, Free> memory_;
+  TableStore memory_;
   Pair* tiles_ = nullptr;
 };
 
@@ -242,10 +246,10 @@ class TileSums {
 // from the four reads, as the arithmetic is exact modulo 2^64.
 class SourceSums {
  public:
-  explicit SourceSums(const ShapeRows& rows) : stride_(rows.w + 1) {
+  explicit SourceSums(const ShapeRows& rows)
+      : stride_(rows.w + 1), memory_(static_cast<size_t>(stride_) * (rows.h + 1) * sizeof(uint64_t)) {
     const int w = rows.w, h = rows.h;
-    memory_.reset(AllocateInLargePages(static_cast<size_t>(stride_) * (h + 1) * sizeof(uint64_t)));
-    table_ = reinterpret_cast<uint64_t*>(memory_.get());
+    table_ = reinterpret_cast<uint64_t*>(memory_.data());
     std::fill(table_, table_ + stride_, 0);
     // The rows' own running sums, then each column's down the rows.
     ParallelRows(h, BandRows(w, 1), [&](int y0, int y1) {
@@ -282,10 +286,7 @@ class SourceSums {
   static uint64_t Pack(uint64_t b, uint64_t g, uint64_t r) { return b | g << 21 | r << 42; }
   const uint64_t& At(int x, int y) const { return table_[static_cast<size_t>(y) * stride_ + x]; }
   int stride_;
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint8_t, Free> memory_;
+  TableStore memory_;
   uint64_t* table_ = nullptr;
 };
 
@@ -422,7 +423,11 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   };
   std::optional<TileSums> sums;
   std::optional<SourceSums> source;
-  if (!plain) sums.emplace(rows), source.emplace(rows);
+  if (!plain) sums.emplace(rows);
+  // The source table for the preview's windows (up to about a megapixel),
+  // whose blocks come back from the store preview after preview; a large
+  // picture's would cost more in fresh pages than it saves.
+  if (!plain && static_cast<int64_t>(w) * h <= int64_t{1} << 20) source.emplace(rows);
   int s = smax;
   // The tiles' entries for the windows a few places ahead are fetched while
   // this one is judged.
@@ -436,7 +441,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     const ShapeWindow win(rows, x, y, s);
     if (win.Empty()) return ShapeDecision{};
     const TileSums::Pair first = sums->Window(win.x0, win.y0, win.x1, win.y1);
-    return DecideFromTotals(rows, win, first.err, first.drawn, level, &*source);
+    return DecideFromTotals(rows, win, first.err, first.drawn, level, source ? &*source : nullptr);
   };
 
   for (; s >= smin; --s) {
