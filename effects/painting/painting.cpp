@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -357,8 +359,6 @@ class Walker {
   // The rows either side of a stroke's second place that its later steps
   // mostly stay within.
   static constexpr int StrokeReach = 6;
-  // The size of the walk's copy from which it asks for memory ahead.
-  static constexpr size_t FetchFrom = size_t{512} << 10;
   Jump strokeJump_;
   int best_ = 10000;
 };
@@ -370,6 +370,10 @@ bool Walker::PassWith() {
   int x = x_, y = y_, best = best_, stepX = -100, stepY = stepY_, k = 0;
   int afterX = 1, afterY = 1;
   uint32_t afterShort = 0;
+  // The start whose rows the last stroke asked for, and whether the
+  // current stroke starts there.
+  const uint8_t* nextReach = nullptr;
+  bool reachAsked = false;
   // The generator's state in a local for the pass (the picture's stores
   // would otherwise send it through memory at every draw); it goes back to
   // RandSeed before anything else can draw.
@@ -424,6 +428,7 @@ bool Walker::PassWith() {
         // the draws in between: both places are asked for, so that the
         // next start does not wait for memory on its own.
         const uint32_t afterOneStep = jump_[7].Apply(seed), afterFull = strokeJump_.Apply(seed);
+        reachAsked = At(x, y) == nextReach;
         FetchStart(afterOneStep);
         FetchStart(AfterShortStroke(afterOneStep));
         StartOf(afterFull, afterX, afterY);
@@ -451,9 +456,13 @@ bool Walker::PassWith() {
       // A stroke that takes its second step nearly always goes on to its
       // last: the rows it can reach in them are asked for at once, and so
       // are those of the stroke after it, whose start is known already.
+      // Where this stroke starts as the one before foresaw, its rows were
+      // asked for then: asking again would only fill the queue of requests
+      // that this step's own reads wait behind.
       if (k == 1) {
-        FetchStroke(here, y);
-        FetchStroke(At(afterX, afterY), afterY);
+        if (!reachAsked) FetchStroke(here, y);
+        nextReach = At(afterX, afterY);
+        FetchStroke(nextReach, afterY);
         FetchStart(afterShort);
         FetchStart(AfterShortStroke(afterShort));
       }
@@ -536,11 +545,25 @@ AM_SSE41 [[gnu::flatten]] bool WidePass(Walker& walker) {
 }
 #endif
 
+// The size of the walk's copy from which it asks for memory ahead: the
+// processor's second cache, as the system reports it (512 KB where it does
+// not), kept between 256 KB and 2 MB.
+size_t FetchFrom() {
+  long bytes = 0;
+#if defined(_SC_LEVEL2_CACHE_SIZE)
+  bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+#endif
+  return bytes > 0 ? std::clamp<size_t>(static_cast<size_t>(bytes), size_t{256} << 10, size_t{2} << 20)
+                   : size_t{512} << 10;
+}
+
 bool Walker::Pass() {
   // A picture whose copy fits the processor's second cache (the previews'
-  // windows) is walked without asking for memory ahead: its pixels are at
-  // hand, and the requests would only cost their instructions.
-  const bool fetch = static_cast<size_t>(w_) * h_ * 4 > FetchFrom;
+  // windows up to 400 pixels square where it holds 1 MB) is walked without
+  // asking for memory ahead: its pixels are at hand, and the requests would
+  // only cost their instructions.
+  static const size_t fetchFrom = FetchFrom();
+  const bool fetch = static_cast<size_t>(w_) * h_ * 4 > fetchFrom;
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("sse4.1");
   if (wide && !forcePlainSteps) return fetch ? WidePass<true>(*this) : WidePass<false>(*this);
