@@ -37,6 +37,11 @@ bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBru
 bool MaybeBlank(int64_t drawn, int64_t count) { return drawn >= 3 * 251 * count; }
 // The shape is painted when the detail div count stays below this.
 int64_t Room(int64_t err, int64_t count, int level) { return err / count - level - 15; }
+// Whether the window is still open after its first figures: maybe blank, or
+// Room above 0, which without the division is err >= (level + 16) * count.
+bool Open(int64_t err, int64_t drawn, int64_t count, int level) {
+  return MaybeBlank(drawn, count) || err >= (level + 16) * count;
+}
 
 // A table's bytes, not cleared (each build writes every entry it reads),
 // from the pictures' own store: freed, the blocks are kept for the next run
@@ -75,18 +80,17 @@ class TileSums {
   }
   // Pixels [x0, x1] x [y0, y1], inside the picture.
   Pair Window(int x0, int y0, int x1, int y1) const {
-    uint32_t err = 0, drawn = 0;
-    for (int ty = y0 / Side; ty <= y1 / Side; ++ty)
-      for (int tx = x0 / Side; tx <= x1 / Side; ++tx) {
-        const Pair* tile = Tile(tx, ty);
-        const int lx0 = std::max(x0 - tx * Side, 0), lx1 = std::min(x1 - tx * Side, Side - 1) + 1;
-        const int ly0 = std::max(y0 - ty * Side, 0), ly1 = std::min(y1 - ty * Side, Side - 1) + 1;
-        const Pair a = tile[ly1 * Stride + lx1], b = tile[ly0 * Stride + lx1], c = tile[ly1 * Stride + lx0],
-                   d = tile[ly0 * Stride + lx0];
-        err += a.err - b.err - c.err + d.err;
-        drawn += a.drawn - b.drawn - c.drawn + d.drawn;
+    const int tx0 = x0 / Side, ty0 = y0 / Side, tx1 = x1 / Side, ty1 = y1 / Side;
+    if (tx0 == tx1 && ty0 == ty1)  // most windows lie in one tile
+      return InTile(Tile(tx0, ty0), x0 - tx0 * Side, y0 - ty0 * Side, x1 - tx0 * Side + 1, y1 - ty0 * Side + 1);
+    Pair sum{0, 0};
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        const Pair part = InTile(Tile(tx, ty), std::max(x0 - tx * Side, 0), std::max(y0 - ty * Side, 0),
+                                 std::min(x1 - tx * Side, Side - 1) + 1, std::min(y1 - ty * Side, Side - 1) + 1);
+        sum = {sum.err + part.err, sum.drawn + part.drawn};
       }
-    return {err, drawn};
+    return sum;
   }
   // The entries of the window's outer corners, each in the tile of the
   // corner pixel.
@@ -112,6 +116,12 @@ class TileSums {
   static constexpr int Entries = Stride * Stride;
   Pair* Tile(int tx, int ty) { return tiles_ + (static_cast<size_t>(ty) * tw_ + tx) * Entries; }
   const Pair* Tile(int tx, int ty) const { return tiles_ + (static_cast<size_t>(ty) * tw_ + tx) * Entries; }
+  // The tile's pixels [lx0, lx1) x [ly0, ly1).
+  static Pair InTile(const Pair* tile, int lx0, int ly0, int lx1, int ly1) {
+    const Pair a = tile[ly1 * Stride + lx1], b = tile[ly0 * Stride + lx1], c = tile[ly1 * Stride + lx0],
+               d = tile[ly0 * Stride + lx0];
+    return {a.err - b.err - c.err + d.err, a.drawn - b.drawn - c.drawn + d.drawn};
+  }
   // The entry (dx, dy) right and below pixel (x, y)'s own, in its tile.
   const Pair* Entry(int x, int y, int dx, int dy) const {
     const int tx = x / Side, ty = y / Side;
@@ -314,9 +324,9 @@ ShapeDecision DecideFromTotals(const ShapeRows& rows, const ShapeWindow& win, in
   using namespace byte_sums;
   ShapeDecision out;
   const int64_t count = win.Count();
+  if (!Open(err, drawn, count, level)) return out;
   const bool maybeBlank = MaybeBlank(drawn, count);
   const int64_t room = Room(err, count, level);
-  if (!maybeBlank && room <= 0) return out;
   const int n = (win.x1 - win.x0 + 1) * 3, at = win.x0 * 3;
 
   int64_t sum[3] = {0, 0, 0};
@@ -441,6 +451,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     const ShapeWindow win(rows, x, y, s);
     if (win.Empty()) return ShapeDecision{};
     const TileSums::Pair first = sums->Window(win.x0, win.y0, win.x1, win.y1);
+    if (!Open(first.err, first.drawn, win.Count(), level)) return ShapeDecision{};
     return DecideFromTotals(rows, win, first.err, first.drawn, level, source ? &*source : nullptr);
   };
 
