@@ -142,6 +142,7 @@ class BlobPainter {
       dstRows_.push_back(dst.ScanLine(y));
     }
     paperMean_ = WatercolorTextureTable[PaperTableColumns - 1][PaperTableRows - 1];
+    for (int t = 0; t < 256; ++t) reliefShift_[t] = (paperMean_ - t) * 64 / 255;
     layer_.Assign(dst);
     for (int y = 0; y < h_; ++y) layerRows_.push_back(layer_.ScanLine(y));
     colLo_.assign(w_, 0);
@@ -163,8 +164,7 @@ class BlobPainter {
   // What the paper relief adds to each of the blob's colour channels at
   // (x, y), and the channel with it.
   int ReliefShift(int x, int y) const {
-    const int t = WatercolorTextureTable[(x + seed_[2]) % kPaperColumns][y % kPaperRows];
-    return (paperMean_ - t) * 64 / 255;
+    return reliefShift_[WatercolorTextureTable[(x + seed_[2]) % kPaperColumns][y % kPaperRows]];
   }
   static uint8_t Relief(int value, int shift) { return static_cast<uint8_t>(std::clamp(value + shift, 0, 255)); }
 
@@ -180,6 +180,7 @@ class BlobPainter {
   TBitmap layer_;
   ColourTiles tiles_;
   int paperMean_ = 0;
+  int reliefShift_[256];  // what the relief adds for each paper value
 
   // The current blob.
   int cx_ = 0, cy_ = 0, d_ = 0;
@@ -247,17 +248,18 @@ void BlobPainter::CastRays(int it) {
   int prevR = 0;
   for (int v = 0; v < kDirections; ++v) {
     // A single-precision direction times a radius below 2^15 needs 39 bits:
-    // the product is exact in double as in extended precision.
+    // the product is exact in double as in extended precision, and so is
+    // each sum of the direction's steps.
     const double cv = cos_[v], sv = sin_[v];
     int r = 1;
     int budget = (185000 - 2 * it) / 100;
+    double ax = cv, ay = sv;
+    int lastX = 0, lastY = 0;
     while (budget > 0) {
-      const int px = FloorInt(r * cv) + cx_, py = FloorInt(r * sv) + cy_;
+      const int px = FloorInt(ax) + cx_, py = FloorInt(ay) + cy_;
       if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
-      minX_ = std::min(minX_, px);
-      maxX_ = std::max(maxX_, px);
-      minY_ = std::min(minY_, py);
-      maxY_ = std::max(maxY_, py);
+      lastX = px;
+      lastY = py;
       const uint8_t* s = srcRows_[py] + px * 3;
       const uint8_t* c = dstRows_[py] + px * 3;
       const int e1 = std::abs(s[0] - sB) + std::abs(s[1] - sG) + std::abs(s[2] - sR);
@@ -269,6 +271,17 @@ void BlobPainter::CastRays(int it) {
         cost *= 2;
       budget -= cost * k_;
       ++r;
+      ax += cv;
+      ay += sv;
+    }
+    // A ray's places run one way in each axis, so its first and last place
+    // bound them.
+    if (r > 1) {
+      const int firstX = FloorInt(cv) + cx_, firstY = FloorInt(sv) + cy_;
+      minX_ = std::min({minX_, firstX, lastX});
+      maxX_ = std::max({maxX_, firstX, lastX});
+      minY_ = std::min({minY_, firstY, lastY});
+      maxY_ = std::max({maxY_, firstY, lastY});
     }
     if (prevR > 0) r = (4 * r + 7 * prevR) / 11;
     r = r * (100 - Random(6)) / 100;
@@ -353,14 +366,16 @@ void BlobPainter::Blend() {
     // The distance down the column, its floor kept by stepping.
     const int64_t dx2 = static_cast<int64_t>(x - cx_) * (x - cx_);
     int distance = SquareRootFloor(dx2 + static_cast<int64_t>(y0 - cy_) * (y0 - cy_));
-    for (int y = y0; y <= y1; ++y) {
+    // The paper's column, and its row stepped down with the pixels.
+    const uint8_t* paper = WatercolorTextureTable[(x + sR) % kPaperColumns];
+    for (int y = y0, paperRow = y0 % kPaperRows; y <= y1; ++y, paperRow = paperRow == kPaperRows - 1 ? 0 : paperRow + 1) {
       state = NextRandSeed(state);
       const int64_t d2 = dx2 + static_cast<int64_t>(y - cy_) * (y - cy_);
       while (static_cast<int64_t>(distance) * distance > d2) --distance;
       while (static_cast<int64_t>(distance + 1) * (distance + 1) <= d2) ++distance;
       uint8_t* l = layerRows_[y] + x * 3;
       if (relief && l[0] == sB && l[1] == sG && l[2] == sR) {
-        const int shift = ReliefShift(x, y);
+        const int shift = reliefShift_[paper[paperRow]];
         l[0] = Relief(sB, shift);
         l[1] = Relief(sG, shift);
         l[2] = Relief(sR, shift);
