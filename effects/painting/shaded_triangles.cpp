@@ -211,9 +211,12 @@ AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
     const __m512i counts = _mm512_load_si512(count);
     __m512i bad = _mm512_setzero_si512();
     for (int k0 = 0; k0 < most; k0 += 16) {
-      __m512i pixels[16];
+      // The last block stops at the longest span.
+      __m512i pixels[16] = {};
+      const int steps = std::min(16, most - k0);
 #pragma GCC unroll 16
       for (int j = 0; j < 16; ++j) {
+        if (j == steps) break;
         const __mmask16 live = _mm512_cmpgt_epi32_mask(counts, _mm512_set1_epi32(k0 + j));
         const __m512i tb = _mm512_cvttps_epi32(b), tg = _mm512_cvttps_epi32(g), tr = _mm512_cvttps_epi32(r);
         bad = _mm512_mask_or_epi32(bad, live, bad, _mm512_or_si512(tb, _mm512_or_si512(tg, tr)));
