@@ -53,6 +53,13 @@ void Underpaint(RenderContext& ctx, const TBitmap& src, TBitmap& under) {
   ctx.ProcessMessages();
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
 // The walker: strokes that start at random places and step to the
 // neighbour of least colour difference, carrying and blending the colour.
 // State carries over from pass to pass as the walk defines it.
@@ -76,7 +83,16 @@ class WalkPixels {
       for (int y = first; y < end; ++y) {
         const uint8_t* p = picture_.ScanLine(y);
         uint32_t* q = Row(y);
-        for (int x = 0; x < w_; ++x, p += 3) q[x] = p[0] | p[1] << 8 | p[2] << 16;
+        int x = 0;
+        // Four pixels from three 32-bit loads.
+        for (; x + 4 <= w_; x += 4, p += 12) {
+          const uint32_t u = Load32(p), v = Load32(p + 4), t = Load32(p + 8);
+          q[x] = u & 0xFFFFFF;
+          q[x + 1] = (u >> 24 | v << 8) & 0xFFFFFF;
+          q[x + 2] = (v >> 16 | t << 16) & 0xFFFFFF;
+          q[x + 3] = t >> 8;
+        }
+        for (; x < w_; ++x, p += 3) q[x] = p[0] | p[1] << 8 | p[2] << 16;
       }
     });
   }
@@ -91,7 +107,15 @@ class WalkPixels {
       for (int y = first; y < end; ++y) {
         uint8_t* p = picture_.ScanLine(y);
         const uint32_t* q = Row(y);
-        for (int x = 0; x < w_; ++x, p += 3) {
+        int x = 0;
+        // Four pixels as three 32-bit stores rather than twelve of a byte.
+        for (; x + 4 <= w_; x += 4, p += 12) {
+          const uint32_t a = q[x] & 0xFFFFFF, b = q[x + 1] & 0xFFFFFF, c = q[x + 2] & 0xFFFFFF, d = q[x + 3] & 0xFFFFFF;
+          Store32(p, a | b << 24);
+          Store32(p + 4, b >> 8 | c << 16);
+          Store32(p + 8, c >> 16 | d << 8);
+        }
+        for (; x < w_; ++x, p += 3) {
           p[0] = static_cast<uint8_t>(q[x]);
           p[1] = static_cast<uint8_t>(q[x] >> 8);
           p[2] = static_cast<uint8_t>(q[x] >> 16);
@@ -107,12 +131,6 @@ class WalkPixels {
   uint8_t* memory_ = nullptr;
 };
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // A step's eight neighbours in the order of their draws: (dx, dy) =
 // (-1, -1), (-1, 0), (-1, 1), (0, -1), (0, 1), (1, -1), (1, 0), (1, 1).
