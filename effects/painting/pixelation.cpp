@@ -80,23 +80,15 @@ class TileSums {
   }
   // Pixels [x0, x1] x [y0, y1], inside the picture.
   Pair Window(int x0, int y0, int x1, int y1) const {
-    const int tx0 = x0 / Side, ty0 = y0 / Side, tx1 = x1 / Side, ty1 = y1 / Side;
-    if (tx0 == tx1 && ty0 == ty1)  // most windows lie in one tile
-      return InTile(Tile(tx0, ty0), x0 - tx0 * Side, y0 - ty0 * Side, x1 - tx0 * Side + 1, y1 - ty0 * Side + 1);
     Pair sum{0, 0};
-    for (int ty = ty0; ty <= ty1; ++ty)
-      for (int tx = tx0; tx <= tx1; ++tx) {
-        const Pair part = InTile(Tile(tx, ty), std::max(x0 - tx * Side, 0), std::max(y0 - ty * Side, 0),
-                                 std::min(x1 - tx * Side, Side - 1) + 1, std::min(y1 - ty * Side, Side - 1) + 1);
-        sum = {sum.err + part.err, sum.drawn + part.drawn};
-      }
+    ForCorners(x0, y0, x1, y1, [&](const Pair& e, bool plus) {
+      sum = plus ? Pair{sum.err + e.err, sum.drawn + e.drawn} : Pair{sum.err - e.err, sum.drawn - e.drawn};
+    });
     return sum;
   }
-  // The entries of the window's outer corners, each in the tile of the
-  // corner pixel.
+  // The entries Window reads.
   void Fetch(int x0, int y0, int x1, int y1) const {
-    Prefetch(Entry(x0, y0, 0, 0)), Prefetch(Entry(x1, y0, 1, 0)), Prefetch(Entry(x0, y1, 0, 1)),
-        Prefetch(Entry(x1, y1, 1, 1));
+    ForCorners(x0, y0, x1, y1, [](const Pair& e, bool) { Prefetch(&e); });
   }
   // After the drawing changed within pixels [x0, x1] x [y0, y1] (clipped
   // here to the picture).
@@ -116,16 +108,27 @@ class TileSums {
   static constexpr int Entries = Stride * Stride;
   Pair* Tile(int tx, int ty) { return tiles_ + (static_cast<size_t>(ty) * tw_ + tx) * Entries; }
   const Pair* Tile(int tx, int ty) const { return tiles_ + (static_cast<size_t>(ty) * tw_ + tx) * Entries; }
-  // The tile's pixels [lx0, lx1) x [ly0, ly1).
-  static Pair InTile(const Pair* tile, int lx0, int ly0, int lx1, int ly1) {
-    const Pair a = tile[ly1 * Stride + lx1], b = tile[ly0 * Stride + lx1], c = tile[ly1 * Stride + lx0],
-               d = tile[ly0 * Stride + lx0];
-    return {a.err - b.err - c.err + d.err, a.drawn - b.drawn - c.drawn + d.drawn};
-  }
-  // The entry (dx, dy) right and below pixel (x, y)'s own, in its tile.
-  const Pair* Entry(int x, int y, int dx, int dy) const {
-    const int tx = x / Side, ty = y / Side;
-    return Tile(tx, ty) + (y - ty * Side + dy) * Stride + (x - tx * Side + dx);
+  // f(entry, added) for the entries whose sum with signs gives pixels [x0,
+  // x1] x [y0, y1]: in each tile the window meets, the corners of its part
+  // but those on the tile's zero row and column.
+  template <class F>
+  void ForCorners(int x0, int y0, int x1, int y1, F f) const {
+    const int tx0 = x0 / Side, ty0 = y0 / Side, tx1 = x1 / Side, ty1 = y1 / Side;
+    const auto part = [&](int tx, int ty, int lx0, int ly0, int lx1, int ly1) {
+      const Pair *tile = Tile(tx, ty), *top = tile + ly0 * Stride, *bottom = tile + ly1 * Stride;
+      f(bottom[lx1], true);
+      if (ly0 > 0) f(top[lx1], false);
+      if (lx0 > 0) {
+        f(bottom[lx0], false);
+        if (ly0 > 0) f(top[lx0], true);
+      }
+    };
+    if (tx0 == tx1 && ty0 == ty1)  // most windows lie in one tile
+      return part(tx0, ty0, x0 - tx0 * Side, y0 - ty0 * Side, x1 - tx0 * Side + 1, y1 - ty0 * Side + 1);
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx)
+        part(tx, ty, std::max(x0 - tx * Side, 0), std::max(y0 - ty * Side, 0), std::min(x1 - tx * Side, Side - 1) + 1,
+             std::min(y1 - ty * Side, Side - 1) + 1);
   }
   // Rewrites tile (tx, ty)'s entries after its pixels [lx0, lx1] x [ly0,
   // ly1] changed: within those rows, the entries over the changed pixels from
