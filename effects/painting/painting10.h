@@ -30,9 +30,10 @@ int64_t PlannedAttempts(int width, int height, int minSize, int iterations);
 // pixels.
 void ForceNarrowLanes(bool narrow);
 
-// The large unbudgeted strokes are kept back and laid several at once where
-// their boxes do not meet; with `atOnce` each is laid as it is drawn, so
-// tests can check both give the same pixels.
+// The strokes are kept back and laid together in bands of rows (in the
+// panel's preview on the other threads while the next ones are drawn); with
+// `atOnce` each is laid as it is drawn, so tests can check both give the
+// same pixels.
 void LayEachStrokeAtOnce(bool atOnce);
 
 }  // namespace painting10
