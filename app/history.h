@@ -33,6 +33,11 @@ class Snapshot {
   bool onWorker_ = false;
 };
 
+// Until every snapshot worker, encoding or decoding ahead, has ended. The
+// program waits for them before it exits: a worker still encoding while the
+// process takes down its libraries would bring it down.
+void WaitForSnapshotWorkers();
+
 // One picture decoded ahead on a worker.
 class SnapshotPrefetch {
  public:

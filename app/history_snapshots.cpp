@@ -1,3 +1,4 @@
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -7,6 +8,33 @@
 
 namespace {
 
+// The workers still running. Never destroyed: a worker ends after the
+// statics of a program that did not wait for it.
+class RunningWorkers {
+ public:
+  static RunningWorkers& Instance() {
+    static RunningWorkers* workers = new RunningWorkers;
+    return *workers;
+  }
+  void Started() {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
+  void Ended() {
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0) idle_.notify_all();
+  }
+  void WaitForAll() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
+
 // A task on a thread of its own whose future does not wait for it when
 // dropped: an abandoned prefetch never holds up the window.
 template <class F>
@@ -14,7 +42,11 @@ auto RunDetached(F work) {
   using Result = decltype(work());
   std::packaged_task<Result()> task(std::move(work));
   std::future<Result> result = task.get_future();
-  std::thread(std::move(task)).detach();
+  RunningWorkers::Instance().Started();
+  std::thread([task = std::move(task)]() mutable {
+    task();
+    RunningWorkers::Instance().Ended();
+  }).detach();
   return result;
 }
 
@@ -76,6 +108,8 @@ Snapshot Snapshot::Encode(const TBitmap& picture, int quality, int64_t workerPix
       }).share());
   return shot;
 }
+
+void WaitForSnapshotWorkers() { RunningWorkers::Instance().WaitForAll(); }
 
 const std::vector<uint8_t>& Snapshot::Jpeg() const {
   if (!state_) throw EInvalidGraphic("the undo history: the snapshot is missing");

@@ -62,6 +62,8 @@ Program::~Program() {
   form12_.reset();
   form1_.reset();
   splash_.reset();
+  // Snapshots still being encoded hold copies of their own, not the forms.
+  WaitForSnapshotWorkers();
 }
 
 TForm1& Program::Form1() const { return Require(form1_, "The main window"); }

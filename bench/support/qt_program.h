@@ -113,6 +113,8 @@ inline QtProgram& SharedProgram(const char* name) {
   static QtProgram* program = [name] {
     auto* p = new QtProgram(name);
     p->Start();
+    // As the program does before it exits, which this one never reaches.
+    std::atexit([] { WaitForSnapshotWorkers(); });
     return p;
   }();
   return *program;

@@ -1,6 +1,8 @@
 // The undo history: recording, Undo, Redo, the oldest entry dropped.
 #include "tests/app/app_fixture.h"
 
+#include <chrono>
+
 #include "platform/core/errors.h"
 
 namespace {
@@ -218,4 +220,15 @@ TEST(Snapshot, TheWorkerEncodesAndDecodesAheadTheSamePictures) {
   cut.resize(30);
   prefetch.Start(Snapshot(cut));
   EXPECT_THROW(prefetch.Take(Snapshot(cut)), EInvalidGraphic) << "another object with the same bytes decodes itself";
+}
+
+TEST(Snapshot, TheProgramCanWaitForItsWorkersBeforeItExits) {
+  // Large enough that its encoding is still under way when the wait begins.
+  const TBitmap picture = MakeBitmap(2400, 1600, [](int x, int y) { return RGB(x % 251, y % 241, (x * y) % 239); });
+  const Snapshot shot = Snapshot::Encode(picture, 95, 1);
+  SnapshotPrefetch prefetch;
+  prefetch.Start(shot);
+  WaitForSnapshotWorkers();
+  EXPECT_EQ(shot.Future().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_TRUE(prefetch.Take(shot).SamePixels(shot.Decode()));
 }
