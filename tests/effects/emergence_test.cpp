@@ -293,3 +293,24 @@ TEST(RenderShadedTriangles, TheLastRowAndColumnRepeatTheLinesBeforeThemAndNothin
     EXPECT_GT(lastRow, 0) << "not black";
   }
 }
+
+TEST(RenderRandomPolygons, AStopEndsTheRunAtTheNextLookAtMessages) {
+  const TBitmap photo = Crop(LoadPhoto("chelsea.png"), 160, 120);
+  for (const Render render : {RenderRandomPolygons, RenderShadedTriangles}) {
+    BasicRenderContext whole = EffectContext(22, {100, 80, 30, 25, 130});
+    const TBitmap full = Draw(render, whole, photo);
+    BasicRenderContext ctx = EffectContext(22, {100, 80, 30, 25, 130});
+    int callsAtStop = 0;
+    ctx.onProcessMessages = [&] {
+      if (ctx.processMessagesCalls == 20) {
+        ctx.stopRequested = true;
+        callsAtStop = ctx.processMessagesCalls;
+      }
+    };
+    const TBitmap stopped = Draw(render, ctx, photo);
+    // The pump every 300 levels does not look; the one every 100 after it does.
+    EXPECT_LE(ctx.processMessagesCalls, callsAtStop + 1);
+    EXPECT_EQ(ctx.progress.back().step, BasicRenderContext::ProgressStep::Close);
+    EXPECT_FALSE(stopped.SamePixels(full));
+  }
+}
