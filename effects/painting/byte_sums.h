@@ -21,13 +21,16 @@ inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<
 // (j + k) mod 3: the block's phase is k mod 3.
 struct Pattern {
   __m128i v[3];
+  // Made in registers: word[p] holds bytes c[(j + p) mod 3], j = 0..7, and
+  // each block's second half starts two phases on.
   Pattern(uint8_t c0, uint8_t c1, uint8_t c2) {
-    const uint8_t c[3] = {c0, c1, c2};
-    alignas(16) uint8_t b[16];
-    for (int phase = 0; phase < 3; ++phase) {
-      for (int j = 0; j < 16; ++j) b[j] = c[(j + phase) % 3];
-      v[phase] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-    }
+    const uint64_t c[3] = {c0, c1, c2};
+    uint64_t word[3] = {0, 0, 0};
+    for (int j = 7; j >= 0; --j) word[0] = word[0] << 8 | c[j % 3];
+    word[1] = word[0] >> 8 | c[2] << 56;
+    word[2] = word[1] >> 8 | c[0] << 56;
+    for (int phase = 0; phase < 3; ++phase)
+      v[phase] = _mm_set_epi64x(static_cast<long long>(word[(phase + 2) % 3]), static_cast<long long>(word[phase]));
   }
 };
 #else
