@@ -188,7 +188,11 @@ void Blend(uint8_t* const* rows, const PendingBlend& b, int x0, int y0, int x1, 
 // in their order: the tile stays in the cache while its strokes pass.
 class BlendQueue {
  public:
-  BlendQueue(TBitmap& drawing, CachedStamps& stamps) : stamps_(stamps), w_(drawing.Width()), h_(drawing.Height()) {
+  // With `alongside`, a full batch is blended on the other threads while the
+  // caller goes on working out strokes: only where nothing reads the drawing
+  // meanwhile.
+  BlendQueue(TBitmap& drawing, CachedStamps& stamps, bool alongside)
+      : stamps_(stamps), w_(drawing.Width()), h_(drawing.Height()), alongside_(alongside) {
     rows_.resize(h_);
     for (int r = 0; r < h_; ++r) rows_[r] = drawing.ScanLine(r);
     tilesX_ = (w_ + Tile - 1) / Tile;
@@ -197,18 +201,32 @@ class BlendQueue {
 
   void Add(const PendingBlend& b) {
     pending_.push_back(b);
-    if (pending_.size() >= Batch) Flush();
+    if (pending_.size() >= Batch) Apply(alongside_);
   }
 
-  void Flush() {
-    // Strokes by tile, kept in stroke order: counts, starts, then the lists.
+  // Every blend so far in the drawing, before anything reads it.
+  void Flush() { Apply(false); }
+
+ private:
+  // A batch's strokes by tile, kept in stroke order.
+  struct Sorted {
+    std::vector<PendingBlend> byTile;  // copies, so each tile reads its strokes in one run
+    std::vector<uint32_t> start, fill;
+  };
+
+  void Apply(bool alongside) {
+    Sorted& s = sorted_[next_];
+    next_ ^= 1;
+    // Counts, starts, then the lists. The batch before used the other
+    // buffers; the one before that has ended, since a batch is handed over
+    // only once the one before it has ended.
     const size_t tiles = static_cast<size_t>(tilesX_) * tilesY_;
-    start_.assign(tiles + 1, 0);
+    s.start.assign(tiles + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
       if (pass == 1) {
-        for (size_t t = 0; t < tiles; ++t) start_[t + 1] += start_[t];
-        byTile_.resize(start_[tiles]);
-        fill_.assign(start_.begin(), start_.end() - 1);
+        for (size_t t = 0; t < tiles; ++t) s.start[t + 1] += s.start[t];
+        s.byTile.resize(s.start[tiles]);
+        s.fill.assign(s.start.begin(), s.start.end() - 1);
       }
       for (uint32_t i = 0; i < pending_.size(); ++i) {
         const PendingBlend& b = pending_[i];
@@ -221,12 +239,24 @@ class BlendQueue {
           for (int tx = tx0; tx <= tx1 / Tile; ++tx) {
             const size_t t = static_cast<size_t>(ty) * tilesX_ + tx;
             if (pass == 0)
-              ++start_[t + 1];
+              ++s.start[t + 1];
             else
-              byTile_[fill_[t]++] = b;
+              s.byTile[s.fill[t]++] = b;
           }
       }
     }
+    pending_.clear();
+    if (alongside) {
+      jobs_.Start([this, &s] { BlendTiles(s); });
+      return;
+    }
+    jobs_.Wait();
+    BlendTiles(s);
+    // No stamp is in use any more.
+    stamps_.Release();
+  }
+
+  void BlendTiles(const Sorted& s) {
     // Each tile takes only its own pixels, so the tiles go to all threads.
     ParallelRows(tilesY_, 1, [&](int firstRow, int endRow) {
       for (int ty = firstRow; ty < endRow; ++ty)
@@ -234,8 +264,8 @@ class BlendQueue {
           const size_t t = static_cast<size_t>(ty) * tilesX_ + tx;
           const int x0 = tx * Tile, y0 = ty * Tile;
           const int x1 = std::min(x0 + Tile, w_ - 1), y1 = std::min(y0 + Tile, h_ - 1);
-          for (uint32_t k = start_[t]; k < start_[t + 1]; ++k) {
-            const PendingBlend& b = byTile_[k];
+          for (uint32_t k = s.start[t]; k < s.start[t + 1]; ++k) {
+            const PendingBlend& b = s.byTile[k];
             if (b.edge)
               Blend<4, 5>(rows_.data(), b, x0, y0, x1, y1);
             else
@@ -243,19 +273,18 @@ class BlendQueue {
           }
         }
     });
-    pending_.clear();
-    stamps_.Release();
   }
 
- private:
   static constexpr int Tile = 64;
   static constexpr size_t Batch = size_t{1} << 17;
   CachedStamps& stamps_;
   int w_, h_, tilesX_, tilesY_;
+  bool alongside_;
   std::vector<uint8_t*> rows_;
   std::vector<PendingBlend> pending_;
-  std::vector<PendingBlend> byTile_;  // copies, so each tile reads its strokes in one run
-  std::vector<uint32_t> start_, fill_;
+  Sorted sorted_[2];
+  int next_ = 0;
+  BackgroundJobs jobs_;  // last: waited for before the buffers go
 };
 
 // (P4 x c + (255 - P4) x L) div 255, less `level`, div `spread`, per channel
@@ -305,7 +334,8 @@ void RenderNewPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& d
   std::vector<const uint8_t*> src(h);
   for (int r = 0; r < h; ++r) src[r] = source.ScanLine(r);
   CachedStamps stamps;
-  BlendQueue blends(destination, stamps);
+  // The panel's preview draws on a copy that nothing else reads meanwhile.
+  BlendQueue blends(destination, stamps, ctx.PanelVisible());
   // s(c, r): red + green + blue of the source pixel.
   auto sum = [&](int c, int r) { return src[r][c * 3] + src[r][c * 3 + 1] + src[r][c * 3 + 2]; };
   // The result pane repaints a large picture: at most a few times a second.

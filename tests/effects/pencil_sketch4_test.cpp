@@ -90,23 +90,30 @@ TEST(PencilSketch4Test, MatchesPlainFormWhenShownWhileDrawing) {
 
 TEST(PencilSketch4Test, MatchesPlainFormOverManyStrokes) {
   // Over 300 000 strokes: the drawing is brought up to date in several
-  // steps, its tiles on one thread and on all; the generator ends where
-  // the plain form leaves it.
+  // steps, its tiles on one thread and on all, and in the panel's preview
+  // while the next strokes are worked out; the generator ends where the
+  // plain form leaves it.
   const TBitmap src = LoadPhoto("coffee.png");
-  TBitmap fast[2], slow;
-  uint32_t seed[2];
-  for (const int threads : {1, 0}) {
-    SetWorkerThreads(threads);
+  struct Run {
+    int threads;
+    bool panel;
+  };
+  const Run runs[] = {{1, false}, {0, false}, {1, true}, {0, true}};
+  TBitmap fast[4], slow;
+  uint32_t seed[4];
+  for (int i = 0; i < 4; ++i) {
+    SetWorkerThreads(runs[i].threads);
     BasicRenderContext ctx;
-    RenderNewPencilSketch(ctx, src, fast[threads], 20, 256, 0, 10, 140);
-    seed[threads] = RandSeed;
+    ctx.panelVisible = runs[i].panel;
+    RenderNewPencilSketch(ctx, src, fast[i], 20, 256, 0, 10, 140);
+    seed[i] = RandSeed;
   }
   SetWorkerThreads(0);
   // The plain form reads the stroke table the renderer has built.
   plain::NewPencilSketch(src, slow, 20, 256, 0, 10, 140);
-  for (const int threads : {1, 0}) {
-    EXPECT_TRUE(fast[threads].SamePixels(slow)) << threads;
-    EXPECT_EQ(seed[threads], RandSeed) << threads;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(fast[i].SamePixels(slow)) << runs[i].threads << " threads, panel " << runs[i].panel;
+    EXPECT_EQ(seed[i], RandSeed) << runs[i].threads << " threads, panel " << runs[i].panel;
   }
 }
 
