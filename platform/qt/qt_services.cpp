@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -37,6 +38,18 @@
 
 namespace {
 
+// The window a dialog belongs to: the one in front, or with none of ours in
+// front (at start-up, under the window that is still coming up) the last
+// one shown. Owned, the dialog stays above it, and the window system gives
+// that window the keys back when the dialog closes.
+QWidget* DialogOwner() {
+  QWidget* owner = QApplication::activeWindow();
+  if (!owner)
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !window->isMinimized()) owner = window;
+  return owner;
+}
+
 QString Q(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<int>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -48,6 +61,10 @@ std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 struct WhileADialogShows {
   QTimer timer;
   bool lowered = false;
+  // The window in front when the dialog came up takes the keys back when it
+  // goes: a window manager gives them to a normal window, which for a tool
+  // window such as the effect panel was the main window behind it.
+  QPointer<QWidget> owner = DialogOwner();
   WhileADialogShows() {
     if (!HasApplication()) return;
     Application().NormalizeTopMosts();
@@ -59,6 +76,7 @@ struct WhileADialogShows {
   }
   ~WhileADialogShows() {
     if (lowered && HasApplication()) Application().RestoreTopMosts();
+    if (owner && owner->isVisible() && QApplication::activeWindow() != owner) owner->activateWindow();
   }
   WhileADialogShows(const WhileADialogShows&) = delete;
   WhileADialogShows& operator=(const WhileADialogShows&) = delete;
@@ -97,11 +115,14 @@ std::vector<std::string> RunFileDialog(const FileDialogOptions& options, bool sa
   if (save && !options.OverwritePrompt) shown |= QFileDialog::DontConfirmOverwrite;
   QStringList chosen;
   if (save)
-    chosen << QFileDialog::getSaveFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
+    chosen << QFileDialog::getSaveFileName(DialogOwner(), Q(options.Title), start, filters.join(";;"), &selected,
+                                           shown);
   else if (many)
-    chosen = QFileDialog::getOpenFileNames(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
+    chosen =
+        QFileDialog::getOpenFileNames(DialogOwner(), Q(options.Title), start, filters.join(";;"), &selected, shown);
   else
-    chosen << QFileDialog::getOpenFileName(nullptr, Q(options.Title), start, filters.join(";;"), &selected, shown);
+    chosen << QFileDialog::getOpenFileName(DialogOwner(), Q(options.Title), start, filters.join(";;"), &selected,
+                                           shown);
   chosen.removeAll(QString());
   // The dialog names the chosen filter as it shows it, without the details.
   int index = names.indexOf(selected);
@@ -147,13 +168,8 @@ TBitmap FromQImage(const QImage& image) {
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
   WhileADialogShows timers;
-  // Owned by the window in front, the box stays above it; with none of ours
-  // in front (at start-up, under the window that is still coming up) it
-  // is put on top of everything.
-  QWidget* owner = QApplication::activeWindow();
-  if (!owner)
-    for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->isVisible() && !window->isMinimized()) owner = window;
+  // With no window of ours to own it, the box is put on top of everything.
+  QWidget* owner = DialogOwner();
   QMessageBox box(owner);
   if (!owner) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   // Qt gives a window with an empty title the application's name; a blank
@@ -201,7 +217,8 @@ std::optional<FileDialogResult> QtDialogs::SaveFile(const FileDialogOptions& opt
 
 std::optional<TColor> QtDialogs::ChooseColor(TColor initial) {
   WhileADialogShows timers;
-  const QColor chosen = QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)));
+  const QColor chosen =
+      QColorDialog::getColor(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), DialogOwner());
   if (!chosen.isValid()) return std::nullopt;
   return RGB(chosen.red(), chosen.green(), chosen.blue());
 }
@@ -213,14 +230,14 @@ std::optional<std::string> QtDialogs::InputQuery(const std::string& caption, con
   // As with message boxes, a blank keeps Qt from naming the window after
   // the application when the caller asks for no title.
   const QString title = caption.empty() ? QStringLiteral(" ") : Q(caption);
-  const QString text = QInputDialog::getText(nullptr, title, Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  const QString text = QInputDialog::getText(DialogOwner(), title, Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (!ok) return std::nullopt;
   return S(text);
 }
 
 std::optional<std::string> QtDialogs::SelectFolder(const std::string& title) {
   WhileADialogShows timers;
-  QString folder = QFileDialog::getExistingDirectory(nullptr, Q(title));
+  QString folder = QFileDialog::getExistingDirectory(DialogOwner(), Q(title));
   if (folder.isEmpty()) return std::nullopt;
   while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
   return S(folder);
@@ -237,7 +254,7 @@ std::optional<TFont> QtDialogs::ChooseFont(const TFont& initial) {
   start.setUnderline(initial.Style & fsUnderline);
   start.setStrikeOut(initial.Style & fsStrikeOut);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, start);
+  const QFont chosen = QFontDialog::getFont(&ok, start, DialogOwner());
   if (!ok) return std::nullopt;
   TFont font = initial;
   font.Name = S(chosen.family());

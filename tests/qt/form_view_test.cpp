@@ -697,6 +697,24 @@ void WhileShown(const std::function<void(QDialog&)>& look, const std::function<v
   EXPECT_TRUE(seen) << "no dialog came up";
 }
 
+// Each of the boxes and dialogs the program can show, by name.
+struct ShownBox {
+  const char* what;
+  std::function<void()> show;
+};
+std::vector<ShownBox> EveryBox(QtDialogs& dialogs, const FileDialogOptions& options) {
+  return {
+      {"input box", [&] { dialogs.InputQuery("", "x = ", "640"); }},
+      {"message box", [&] { dialogs.MessageBox("Go on?", "", MB_OKCANCEL); }},
+      {"open dialog", [&] { dialogs.OpenFile(options); }},
+      {"save dialog", [&] { dialogs.SaveFile(options); }},
+      {"files dialog", [&] { dialogs.OpenFiles(options); }},
+      {"folder dialog", [&] { dialogs.SelectFolder("Select a directory"); }},
+      {"colour dialog", [&] { dialogs.ChooseColor(clRed); }},
+      {"font dialog", [&] { dialogs.ChooseFont(TFont()); }},
+  };
+}
+
 }  // namespace
 
 // The script window's input boxes opened under the effect panel and the
@@ -713,19 +731,7 @@ TEST(DialogServices, EveryBoxComesUpWithTheTopMostWindowsLowered) {
   FileDialogOptions options;
   options.InitialDir = AM_RESOURCE_DIR;
   options.Filter = "Pictures|*.png";
-  const struct {
-    const char* what;
-    std::function<void()> show;
-  } cases[] = {
-      {"input box", [&] { dialogs.InputQuery("", "x = ", "640"); }},
-      {"message box", [&] { dialogs.MessageBox("Go on?", "", MB_OKCANCEL); }},
-      {"open dialog", [&] { dialogs.OpenFile(options); }},
-      {"save dialog", [&] { dialogs.SaveFile(options); }},
-      {"files dialog", [&] { dialogs.OpenFiles(options); }},
-      {"folder dialog", [&] { dialogs.SelectFolder("Select a directory"); }},
-      {"colour dialog", [&] { dialogs.ChooseColor(clRed); }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : EveryBox(dialogs, options)) {
     WhileShown(
         [&](QDialog&) {
           EXPECT_TRUE(desk.App.TopMostsNormalized()) << c.what;
@@ -735,6 +741,39 @@ TEST(DialogServices, EveryBoxComesUpWithTheTopMostWindowsLowered) {
     EXPECT_FALSE(desk.App.TopMostsNormalized()) << c.what << ": lifted again";
     EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << c.what;
   }
+  panel.Hide();
+}
+
+// The panel's Open dialog belonged to no window, and closed it left the
+// keys with the main window behind the panel: Enter there started nothing.
+TEST(DialogServices, EveryBoxBelongsToTheWindowInFront) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm panel("panel");
+  panel.Show();
+  QWidget* window = desk.Views.WidgetOf(&panel);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  QtDialogs dialogs;
+  FileDialogOptions options;
+  options.InitialDir = AM_RESOURCE_DIR;
+  options.Filter = "Pictures|*.png";
+  for (const auto& c : EveryBox(dialogs, options)) {
+    SetActiveWindow(window);
+    WhileShown(
+        [&](QDialog& dialog) {
+          EXPECT_EQ(dialog.parentWidget(), window) << c.what;
+          // The window manager gives a dialog the keys, and when it closes
+          // may give them to another window than its owner.
+          SetActiveWindow(&dialog);
+        },
+        [&] {
+          c.show();
+          QApplication::processEvents();
+          EXPECT_EQ(QApplication::activeWindow(), window) << c.what << ": the keys back with the window in front";
+        });
+  }
+  SetActiveWindow(nullptr);
   panel.Hide();
 }
 
