@@ -41,6 +41,40 @@ const DirectionTable& Directions() {
   return table;
 }
 
+bool StrokeRounds(int h, int least, const std::function<bool(int y)>& after,
+                  const std::function<void(int first, int stop)>& lay) {
+  using Clock = std::chrono::steady_clock;
+  int round = least;
+  for (int y = 1; y <= h - 2;) {
+    const int end = std::min(h - 1, y + round);
+    int stop = end;
+    for (int r = y; r < end; ++r)
+      if (r > 1 && after(r - 1)) {
+        stop = r;
+        break;
+      }
+    const auto start = Clock::now();
+    lay(y, stop);
+    if (stop < end) return false;
+    const auto took = Clock::now() - start;
+    y = end;
+    if (took < std::chrono::milliseconds(4))
+      round = std::min(round * 2, h);
+    else if (took > std::chrono::milliseconds(16))
+      round = std::max(round / 2, least);
+  }
+  return h < 3 || !after(h - 2);
+}
+
+void LayInBands(int h, int y, int stop, int reach, int band, const StrokeRows& strokeRows) {
+  const int paintFirst = std::max(0, y - reach), paintEnd = std::min(h, stop + reach);
+  ParallelRows(paintEnd - paintFirst, band, [&](int first, int last) {
+    first += paintFirst;
+    last += paintFirst;
+    strokeRows(std::max(y, first - reach), std::min(stop, last + reach), first, last);
+  });
+}
+
 }  // namespace edge_strokes
 
 using namespace edge_strokes;
@@ -73,17 +107,11 @@ void DrawEdgeStrokes(RenderContext& ctx, const TBitmap& source, TBitmap& destina
     if (first >= end) return;
     StrokePainter painter(destination);
     painter.KeepToRows(paintFirst, paintEnd);
-    std::vector<int> lum[3];
-    for (auto& row : lum) row.resize(w);
-    LuminanceRow(src.ScanLine(first - 1), w, lum[(first - 1) % 3].data());
-    LuminanceRow(src.ScanLine(first), w, lum[first % 3].data());
+    LuminanceRows rows(src, first);
     for (int y = first; y < end; ++y) {
-      const int* up = lum[(y - 1) % 3].data();
-      const int* mid = lum[y % 3].data();
-      int* down = lum[(y + 1) % 3].data();
-      LuminanceRow(src.ScanLine(y + 1), w, down);
+      rows.Next(y);
       for (int x = 1; x <= w - 2; ++x) {
-        const Gradient g = SobelAt(up, mid, down, x);
+        const Gradient g = SobelAt(rows.up, rows.mid, rows.down, x);
         if (g.m < threshold || NearlyDiagonal(g)) continue;
         const Direction& a = directions(g.gx, g.gy);
         painter.Stroke(x, y, a.cos, a.sin, ((g.m / 4) * length) / 50, ((g.m / 2) * length) / 50 - toneShift);
@@ -101,38 +129,9 @@ void DrawEdgeStrokes(RenderContext& ctx, const TBitmap& source, TBitmap& destina
     return ctx.StopRequested();
   };
 
-  // Pixel rows 1 .. h - 2 in rounds, the event loop ahead of each: a round's
-  // rows are those before the row whose turn saw a stop, and its strokes go
-  // to bands of picture rows on all threads, each band laying every stroke
-  // of the round that reaches it. So the pixels are a one-thread loop's, a
-  // stop included; a stroke across two bands is only worked out twice.
-  using Clock = std::chrono::steady_clock;
   const int band = std::max(4 * reach, BandRows(w, 16));
-  const int least = band * WorkerThreads();
-  int round = least;
-  for (int y = 1; y <= h - 2;) {
-    const int end = std::min(h - 1, y + round);
-    int stop = end;
-    for (int r = y; r < end; ++r)
-      if (r > 1 && afterRow(r - 1)) {
-        stop = r;
-        break;
-      }
-    const auto start = Clock::now();
-    const int paintFirst = std::max(0, y - reach), paintEnd = std::min(h, stop + reach);
-    ParallelRows(paintEnd - paintFirst, band, [&](int first, int last) {
-      first += paintFirst;
-      last += paintFirst;
-      strokeRows(std::max(y, first - reach), std::min(stop, last + reach), first, last);
-    });
-    if (stop < end) return;
-    const auto took = Clock::now() - start;
-    y = end;
-    if (took < std::chrono::milliseconds(4))
-      round = std::min(round * 2, h);
-    else if (took > std::chrono::milliseconds(16))
-      round = std::max(round / 2, least);
-  }
-  if (afterRow(h - 2)) return;
+  const bool finished = StrokeRounds(h, band * WorkerThreads(), afterRow,
+                                     [&](int y, int stop) { LayInBands(h, y, stop, reach, band, strokeRows); });
+  if (!finished) return;
   ApplyFinishOptions(ctx, destination, destination);
 }

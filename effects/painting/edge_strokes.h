@@ -3,6 +3,7 @@
 // several paintings, and the stroke machinery of the Sobel pencil sketches.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "imaging/render_context.h"
@@ -22,6 +23,29 @@ void LuminanceRow(const uint8_t* row, int width, int* out);
 
 struct Gradient {
   int gx, gy, m;
+};
+
+// The luminance rows around pixel rows first, first + 1, ... of a 24-bit
+// picture, three kept at a time.
+class LuminanceRows {
+ public:
+  LuminanceRows(const TBitmap& source, int first) : source_(source) {
+    for (auto& row : lum_) row.resize(source.Width());
+    LuminanceRow(source.ScanLine(first - 1), source.Width(), lum_[(first - 1) % 3].data());
+    LuminanceRow(source.ScanLine(first), source.Width(), lum_[first % 3].data());
+  }
+  // Moves on to pixel row y, the next after the last (or `first`).
+  void Next(int y) {
+    LuminanceRow(source_.ScanLine(y + 1), source_.Width(), lum_[(y + 1) % 3].data());
+    up = lum_[(y - 1) % 3].data();
+    mid = lum_[y % 3].data();
+    down = lum_[(y + 1) % 3].data();
+  }
+  const int *up = nullptr, *mid = nullptr, *down = nullptr;
+
+ private:
+  const TBitmap& source_;
+  std::vector<int> lum_[3];
 };
 
 // Sobel gradients divided by 4 (left minus right, top minus bottom) at
@@ -70,6 +94,27 @@ inline int FloorToInt(long double v) {
     ++t;
   return t;
 }
+
+// Pixel rows 1 .. h - 2 of a picture h rows high in rounds, the calling
+// thread first: for each row of a round, in order, after(y) runs for the
+// row before it as a one-thread loop would have run it after that row
+// (event loop, progress, stop test; true ends the run there); then
+// lay(first, stop) lays the strokes of the round's pixel rows up to there.
+// So a stop leaves every row from it on unstroked; the event loop only sees
+// a row done a round later. Rounds start at `least` rows and grow while
+// they take under 4 ms. After the last round, after(h - 2). False when
+// after() ended the run.
+bool StrokeRounds(int h, int least, const std::function<bool(int y)>& after,
+                  const std::function<void(int first, int stop)>& lay);
+
+// The strokes of pixel rows [y, stop) that reach no further than `reach`
+// rows from their pixel, in bands of `band` picture rows on all threads:
+// strokeRows(first, end, paintFirst, paintEnd) lays the strokes of pixel
+// rows [first, end) that fall in picture rows [paintFirst, paintEnd). Each
+// band lays every stroke that reaches it, so one across two bands is only
+// worked out twice.
+using StrokeRows = std::function<void(int first, int end, int paintFirst, int paintEnd)>;
+void LayInBands(int h, int y, int stop, int reach, int band, const StrokeRows& strokeRows);
 
 // Darkens strokes into a white 24-bit picture through its row table.
 class StrokePainter {

@@ -47,42 +47,115 @@ struct Sliders {
       : threshold(Slider(ctx, SobelSketchSlot::EdgeThreshold)), intensity(Slider(ctx, SobelSketchSlot::EdgeIntensity)), length(Slider(ctx, SobelSketchSlot::StrokeLength)), lightness(Slider(ctx, SobelSketchSlot::DarkenLighten)) {}
 };
 
-// Edge strokes and hatching over `destination` (white, `source`'s size).
-// Returns false when a stop request ended it.
-template <Sketch kind>
-bool StrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+// The black-and-white sketch's edge strokes and hatching over `destination`
+// (white, `source`'s size). Nothing reads what the strokes drew and
+// darkening gives the same in any order, so rounds of rows go to bands on
+// all threads: each row starts from the generator state its predecessors'
+// hatching draws (one a hatched pixel) leave, and keeps the sliders a
+// one-thread loop would have read for it. Returns false when a stop
+// request ended it.
+bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
+  const int w = source.Width(), h = source.Height();
+  if (h < 3) return true;
+  const HatchDirections& hatch = Hatch();
+  const DirectionTable& directions = Directions();
+  // Sliders move only while the event loop runs; rowSliders[y] are row y's.
+  Sliders p(ctx);
+  std::vector<Sliders> rowSliders(h, p);
+  auto after = [&](int y) {
+    // The row count stays below the maximum: the display closes when the
+    // whole drawing, finishing included, is done.
+    ShowProgress(ctx, y * 100 / h, 100, 1, 1);
+    if (y % 20 == 0 && !ctx.PanelVisible()) {
+      ctx.ProcessMessages();
+      ctx.RefreshResultPane();
+      if (ctx.StopRequested()) return true;
+      p = Sliders(ctx);
+    }
+    rowSliders[y + 1] = p;
+    return false;
+  };
+
+  auto hatched = [](const Gradient& g, const Sliders& s) { return !(g.m >= s.threshold && !NearlyDiagonal(g)); };
+
+  // seeds[y]: the generator before row y's draws.
+  std::vector<uint32_t> seeds(h);
+  std::vector<uint32_t> draws(h);
+  seeds[1] = RandSeed;
+  int laidTo = 1;
+  auto lay = [&](int y, int stop) {
+    ParallelRows(stop - y, BandRows(w, 8), [&](int first, int end) {
+      LuminanceRows rows(source, y + first);
+      for (int r = y + first; r < y + end; ++r) {
+        rows.Next(r);
+        uint32_t n = 0;
+        for (int x = 1; x <= w - 2; ++x) n += hatched(SobelAt(rows.up, rows.mid, rows.down, x), rowSliders[r]);
+        draws[r] = n;
+      }
+    });
+    // The most rows a stroke reaches either side of its pixel: hatching
+    // steps are whole table rows, and m is at most 255.
+    int reach = HatchSteps - 1;
+    for (int r = y; r < stop; ++r) {
+      seeds[r + 1] = RandSeedAfter(seeds[r], draws[r]);
+      reach = std::max(reach, ((255 / 4) * rowSliders[r].length) / 50);
+    }
+    const int band = std::max(4 * reach, BandRows(w, 16));
+    LayInBands(h, y, stop, reach, band, [&](int first, int end, int paintFirst, int paintEnd) {
+      if (first >= end) return;
+      StrokePainter painter(destination);
+      painter.KeepToRows(paintFirst, paintEnd);
+      LuminanceRows rows(source, first);
+      for (int r = first; r < end; ++r) {
+        rows.Next(r);
+        const int* mid = rows.mid;
+        const Sliders& s = rowSliders[r];
+        uint32_t state = seeds[r];
+        for (int x = 1; x <= w - 2; ++x) {
+          const Gradient g = SobelAt(rows.up, mid, rows.down, x);
+          if (!hatched(g, s)) {
+            const Direction& a = directions(g.gx, g.gy);
+            painter.Stroke(x, r, a.cos, a.sin, ((g.m / 4) * s.length) / 50,
+                           (s.length * g.m) / 100 - (150 - s.intensity) / 4);
+          } else {
+            const int k = std::max(0, 382 - s.lightness - 2 * mid[x]);
+            state = NextRandSeed(state);
+            const int b = RandomValue(state, 3) + mid[x] / 8;
+            painter.Stroke(x, r, hatch.dx[b], hatch.dy[b], k / 32, k / 12);
+          }
+        }
+      }
+    });
+    laidTo = stop;
+  };
+  const int least = std::max(4 * std::max(HatchSteps - 1, ((255 / 4) * p.length) / 50), BandRows(w, 16));
+  const bool finished = StrokeRounds(h, least * WorkerThreads(), after, lay);
+  RandSeed = seeds[laidTo];
+  return finished;
+}
+
+// The colour sketch's strokes over `destination` (white, `source`'s size):
+// pixels that strokes already took to black get nothing more, so the rows
+// go one after another. Returns false when a stop request ended it.
+bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   const int w = source.Width(), h = source.Height();
   StrokePainter painter(destination);
   const HatchDirections& hatch = Hatch();
-  // The grey kind strokes along the angle table's directions.
-  const DirectionTable* directions = kind == Sketch::Grey ? &Directions() : nullptr;
-  std::vector<int> lum[3];
-  for (auto& row : lum) row.resize(w);
-  if (h >= 3) {
-    LuminanceRow(source.ScanLine(0), w, lum[0].data());
-    LuminanceRow(source.ScanLine(1), w, lum[1].data());
-  }
+  if (h < 3) return true;
+  LuminanceRows rows(source, 1);
   // Sliders move only while the event loop runs.
   Sliders p(ctx);
   for (int y = 1; y <= h - 2; ++y) {
-    const int* up = lum[(y - 1) % 3].data();
-    const int* mid = lum[y % 3].data();
-    int* down = lum[(y + 1) % 3].data();
-    LuminanceRow(source.ScanLine(y + 1), w, down);
+    rows.Next(y);
+    const int* mid = rows.mid;
     const uint8_t* drawn = painter.Row(y);
     for (int x = 1; x <= w - 2; ++x) {
-      // Pixels that strokes already took to black get nothing more.
-      if (kind == Sketch::Colour && drawn[3 * x] + drawn[3 * x + 1] + drawn[3 * x + 2] == 0) continue;
-      const Gradient g = SobelAt(up, mid, down, x);
+      if (drawn[3 * x] + drawn[3 * x + 1] + drawn[3 * x + 2] == 0) continue;
+      const Gradient g = SobelAt(rows.up, mid, rows.down, x);
       if (g.m >= p.threshold && !NearlyDiagonal(g)) {
         const int lastStep = ((g.m / 4) * p.length) / 50;
-        if (kind == Sketch::Grey) {
-          const Direction& a = (*directions)(g.gx, g.gy);
-          painter.Stroke(x, y, a.cos, a.sin, lastStep, (p.length * g.m) / 100 - (150 - p.intensity) / 4);
-        } else {
-          const long double a = g.gx == 0 ? 3.14159L : std::atan(static_cast<long double>(g.gy) / g.gx) + 1.5707L;
-          painter.Stroke(x, y, std::cos(a), std::sin(a), lastStep, ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4);
-        }
+        const long double a = g.gx == 0 ? 3.14159L : std::atan(static_cast<long double>(g.gy) / g.gx) + 1.5707L;
+        painter.Stroke(x, y, std::cos(a), std::sin(a), lastStep, ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4);
       } else {
         int k = 382 - p.lightness - 2 * mid[x];
         if (k < 0) k = 0;
@@ -92,7 +165,7 @@ bool StrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination)
     }
     // The row count stays below the maximum: the display closes when the
     // whole drawing, colour and finishing included, is done.
-    if (kind == Sketch::Grey || !ctx.PanelVisible()) ShowProgress(ctx, y * 100 / h, 100, 1, 1);
+    if (!ctx.PanelVisible()) ShowProgress(ctx, y * 100 / h, 100, 1, 1);
     if (y % 20 == 0 && !ctx.PanelVisible()) {
       ctx.ProcessMessages();
       ctx.RefreshResultPane();
@@ -114,7 +187,8 @@ void RenderSketch(RenderContext& ctx, const char* routine, const TBitmap& source
   destination.Assign(src);
   destination.Fill(clWhite);
   ctx.CenterImages();
-  if (!StrokePass<kind>(ctx, src, destination)) return;
+  if (!(kind == Sketch::Grey ? GreyStrokePass(ctx, src, destination) : ColourStrokePass(ctx, src, destination)))
+    return;
 
   if (kind == Sketch::Colour) {
     const int c = Slider(ctx, SobelSketchSlot::ColorIntensity);

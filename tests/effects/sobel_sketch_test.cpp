@@ -8,6 +8,7 @@
 #include "imaging/basic_context.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/sobel_sketch_plain.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -242,5 +243,44 @@ TEST(SobelSketch, PreviewRunsToTheEnd) {
     TBitmap whole;
     render(full, photo, whole);
     EXPECT_TRUE(previewed.SamePixels(whole));
+  }
+}
+
+// The black-and-white sketch lays its rows on all threads; it must match the
+// plain one-row-after-another drawing: with the sliders still, with one moved
+// during the run (read again at the next 20th row), and with a stop.
+TEST(SobelSketch, RowsLaidOnAllThreadsMatchThePlainFormOnAPhoto) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  const struct {
+    const char* name;
+    int atCall;  // the event loop's call that acts, 0 for none
+    int slot, position;  // the slider it moves, or -1 for a stop
+  } cases[] = {{"still", 0, 0, 0},
+               {"stroke length moved", 4, 2, 90},
+               {"threshold and lightness moved", 9, 0, 60},
+               {"stopped", 12, -1, 0}};
+  for (const auto& c : cases) {
+    auto run = [&](auto render) {
+      BasicRenderContext ctx;
+      Defaults(ctx, 1);
+      int calls = 0;
+      ctx.onProcessMessages = [&] {
+        if (++calls != c.atCall) return;
+        if (c.slot < 0) {
+          ctx.stopRequested = true;
+          return;
+        }
+        ctx.sliders[c.slot] = c.position;
+        if (c.slot == 0) ctx.sliders[3] = 20;
+      };
+      RandSeed = 77;
+      TBitmap dst;
+      render(ctx, dst);
+      return std::make_pair(std::move(dst), RandSeed);
+    };
+    const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderSobelSketch(ctx, photo, dst); });
+    const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::SobelSketch(ctx, photo, dst); });
+    EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name;
+    EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
   }
 }
