@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "effects/painting/prefetch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/paper_textures.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
@@ -515,19 +515,24 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   WhitenSquare(white);
 }
 
+// Every pass of the finish works pixel by pixel (the grain strip by strip,
+// each from its own stretch of the sequence), so each runs on all threads.
 void RegionPainter::Finish() {
-  for (int y = 0; y < h_; ++y) {
-    const uint8_t* s = srcRows_[y];
-    uint8_t* d = dstRows_[y];
-    const int16_t* paper = &paper_[static_cast<size_t>(y % kPaperRows) * kPaperColumns];
-    for (int x = 0, px = 0; x < w_; ++x, s += 3, d += 3) {
-      if (Unpainted(d)) {
-        const int v = paper[px];
-        for (int c = 0; c < 3; ++c) d[c] = Clamp254(s[c] + v);
+  const int band = BandRows(w_, 16);
+  ParallelRows(h_, band, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = srcRows_[y];
+      uint8_t* d = dstRows_[y];
+      const int16_t* paper = &paper_[static_cast<size_t>(y % kPaperRows) * kPaperColumns];
+      for (int x = 0, px = 0; x < w_; ++x, s += 3, d += 3) {
+        if (Unpainted(d)) {
+          const int v = paper[px];
+          for (int c = 0; c < 3; ++c) d[c] = Clamp254(s[c] + v);
+        }
+        if (++px == kPaperColumns) px = 0;
       }
-      if (++px == kPaperColumns) px = 0;
     }
-  }
+  });
   ShowProgress(ctx_, 85, 85, 1, 1);
 
   // Grain and tone: one draw per pixel, columns outer. The columns are taken
@@ -536,37 +541,41 @@ void RegionPainter::Finish() {
   const int shift = -(127 - Slider(ctx_, RegionGrowingSlot::DarkenLighten));
   const uint32_t start = RandSeed;
   constexpr int kStrip = 64;
-  uint32_t state[kStrip];
-  for (int x0 = 0; x0 < w_; x0 += kStrip) {
-    const int n = std::min(kStrip, w_ - x0);
-    for (int k = 0; k < n; ++k) state[k] = RandSeedAfter(start, static_cast<uint64_t>(x0 + k) * h_);
-    for (int y = 0; y < h_; ++y) {
-      uint8_t* d = dstRows_[y] + x0 * 3;
-      for (int k = 0; k < n; ++k, d += 3) {
-        int grain = watercolor_ ? (d[0] + d[1] + d[2]) / 32 : 0;
-        state[k] = NextRandSeed(state[k]);
-        grain += RandomValue(state[k], grain / 4);
-        const int delta = grain + shift;
-        for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] + delta);
+  ParallelRows((w_ + kStrip - 1) / kStrip, 1, [&](int firstStrip, int endStrip) {
+    uint32_t state[kStrip];
+    for (int x0 = firstStrip * kStrip; x0 < std::min(w_, endStrip * kStrip); x0 += kStrip) {
+      const int n = std::min(kStrip, w_ - x0);
+      for (int k = 0; k < n; ++k) state[k] = RandSeedAfter(start, static_cast<uint64_t>(x0 + k) * h_);
+      for (int y = 0; y < h_; ++y) {
+        uint8_t* d = dstRows_[y] + x0 * 3;
+        for (int k = 0; k < n; ++k, d += 3) {
+          int grain = watercolor_ ? (d[0] + d[1] + d[2]) / 32 : 0;
+          state[k] = NextRandSeed(state[k]);
+          grain += RandomValue(state[k], grain / 4);
+          const int delta = grain + shift;
+          for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] + delta);
+        }
       }
     }
-  }
+  });
   RandSeed = RandSeedAfter(start, static_cast<uint64_t>(w_) * h_);
 
   // Source edges darken the picture; the last column and row have no
   // neighbour to measure against.
-  for (int y = 0; y <= h_ - 2; ++y) {
-    const uint8_t* s = srcRows_[y];
-    const uint8_t* below = srcRows_[y + 1];
-    uint8_t* d = dstRows_[y];
-    for (int x = 0; x <= w_ - 2; ++x, s += 3, below += 3, d += 3) {
-      int g = 0;
-      for (int c = 0; c < 3; ++c) g += std::abs(s[c] - s[c + 3]) + std::abs(s[c] - below[c]);
-      const int e = std::min((356 - (s[0] + s[1] + s[2]) / 3) * (g / 4) / 256, 65);
-      if (e >= 5)
-        for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] - e);
+  ParallelRows(std::max(h_ - 1, 0), band, [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* s = srcRows_[y];
+      const uint8_t* below = srcRows_[y + 1];
+      uint8_t* d = dstRows_[y];
+      for (int x = 0; x <= w_ - 2; ++x, s += 3, below += 3, d += 3) {
+        int g = 0;
+        for (int c = 0; c < 3; ++c) g += std::abs(s[c] - s[c + 3]) + std::abs(s[c] - below[c]);
+        const int e = std::min((356 - (s[0] + s[1] + s[2]) / 3) * (g / 4) / 256, 65);
+        if (e >= 5)
+          for (int c = 0; c < 3; ++c) d[c] = Clamp255(d[c] - e);
+      }
     }
-  }
+  });
   ChangeSaturation(ctx_, dst_, (Slider(ctx_, RegionGrowingSlot::ColorIntensity) - 50) * 2);
   if (ResultShown(ctx_)) {
     ctx_.ResultPane().Canvas().Draw(0, 0, dst_);
@@ -593,19 +602,25 @@ void RegionPainter::Run() {
   const size_t plane = static_cast<size_t>(w_) * h_ + kPlanePad;
   byRow_.Allocate(3 * plane, "RenderRegionGrowing");
   byColumn_.Allocate(3 * plane, "RenderRegionGrowing");
-  for (int y = 0; y < h_; ++y) {
-    const uint8_t* p = srcRows_[y];
-    for (int x = 0; x < w_; ++x, p += 3)
-      for (int c = 0; c < 3; ++c) byRow_[c * plane + static_cast<size_t>(y) * w_ + x] = p[c];
-  }
-  constexpr int kBlock = 64;  // transposed in blocks that stay in the cache
-  for (int y0 = 0; y0 < h_; y0 += kBlock)
-    for (int x0 = 0; x0 < w_; x0 += kBlock)
-      for (int x = x0; x < std::min(x0 + kBlock, w_); ++x)
-        for (int y = y0; y < std::min(y0 + kBlock, h_); ++y) {
-          const size_t from = static_cast<size_t>(y) * w_ + x, to = static_cast<size_t>(x) * h_ + y;
-          for (int c = 0; c < 3; ++c) byColumn_[c * plane + to] = byRow_[c * plane + from];
-        }
+  ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const uint8_t* p = srcRows_[y];
+      for (int x = 0; x < w_; ++x, p += 3)
+        for (int c = 0; c < 3; ++c) byRow_[c * plane + static_cast<size_t>(y) * w_ + x] = p[c];
+    }
+  });
+  // Transposed in blocks that stay in the cache, each thread its own
+  // columns of blocks.
+  constexpr int kBlock = 64;
+  ParallelRows((w_ + kBlock - 1) / kBlock, 1, [&](int firstBlock, int endBlock) {
+    for (int x0 = firstBlock * kBlock; x0 < std::min(w_, endBlock * kBlock); x0 += kBlock)
+      for (int y0 = 0; y0 < h_; y0 += kBlock)
+        for (int x = x0; x < std::min(x0 + kBlock, w_); ++x)
+          for (int y = y0; y < std::min(y0 + kBlock, h_); ++y) {
+            const size_t from = static_cast<size_t>(y) * w_ + x, to = static_cast<size_t>(x) * h_ + y;
+            for (int c = 0; c < 3; ++c) byColumn_[c * plane + to] = byRow_[c * plane + from];
+          }
+  });
   rowWords_ = (w_ + 63) / 64;
   columnWords_ = (h_ + 63) / 64;
   paintedByRow_.assign(static_cast<size_t>(h_) * rowWords_, 0);
