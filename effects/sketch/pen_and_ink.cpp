@@ -1,13 +1,16 @@
 #include "effects/sketch/pen_and_ink.h"
 
 #include <array>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "effects/captions.h"
 #include "effects/sketch/sketch_finish.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/tone.h"
@@ -46,39 +49,54 @@ void RenderPenAndInk(RenderContext& ctx, TBitmap& source, TBitmap& destination) 
   ChangeBrightness(src, 10);
   ChangeSaturation(ctx, src, 25);
 
-  std::array<const uint8_t*, Tiles> tileRows;
-  for (int y = 1; y <= h - 1; ++y) {
+  // Each row reads only the prepared source and the tiles, so the rows go to
+  // all threads; the stop test and the sliders' reading stay on this thread
+  // ahead of them, row by row as a one-thread loop has them.
+  struct RowSliders {
+    int threshold, intensity, shift;
+  };
+  std::vector<RowSliders> sliders(std::max(h - 1, 0));
+  auto ahead = [&](int i) {
     // The rows stay below the maximum: the display closes at the very end.
-    ShowProgress(ctx, y - 1, h - 1, 1, 1);
+    ShowProgress(ctx, i, h - 1, 1, 1);
     if (!ctx.PanelVisible()) ctx.ProcessMessages();
-    if (ctx.StopRequested()) return;
-    const int threshold = Slider(ctx, PenAndInk1Slot::EdgeThreshold), intensity = Slider(ctx, PenAndInk1Slot::EdgeIntensity), shift = Slider(ctx, PenAndInk1Slot::DarkenLighten) - 127;
-    for (int k = 0; k < Tiles; ++k) tileRows[k] = tiles[k].ScanLine(y % TileH);
-    const uint8_t* up = src.ScanLine(y - 1);
-    const uint8_t* row = src.ScanLine(y);
-    uint8_t* out = destination.ScanLine(y);
-    for (int x = 1; x <= w - 1; ++x) {
-      const uint8_t* c = row + 3 * x;
-      const uint8_t* above = up + 3 * x;
-      const uint8_t* left = c - 3;
-      const int v = Clamp255((c[0] + c[1] + c[2]) / 3 + shift) / 25;
-      int sv = 0, sh = 0;
-      for (int i = 0; i < 3; ++i) {
-        sv += std::abs(above[i] - c[i]);
-        sh += std::abs(left[i] - c[i]);
-      }
-      uint8_t* o = out + 3 * x;
-      if (sv > threshold || sh > threshold) {
-        const uint8_t g = static_cast<uint8_t>(Clamp255(v - (sv + sh) + 255 - intensity));
-        o[0] = o[1] = o[2] = g;
-      } else if (v <= 8) {
-        const uint8_t* t = tileRows[v] + 3 * (x % TileW);
-        o[0] = t[0];
-        o[1] = t[1];
-        o[2] = t[2];
+    if (ctx.StopRequested()) return true;
+    sliders[i] = {Slider(ctx, PenAndInk1Slot::EdgeThreshold), Slider(ctx, PenAndInk1Slot::EdgeIntensity),
+                  Slider(ctx, PenAndInk1Slot::DarkenLighten) - 127};
+    return false;
+  };
+  auto drawRows = [&](int first, int end) {
+    std::array<const uint8_t*, Tiles> tileRows;
+    for (int y = first + 1; y < end + 1; ++y) {
+      const auto [threshold, intensity, shift] = sliders[y - 1];
+      for (int k = 0; k < Tiles; ++k) tileRows[k] = tiles[k].ScanLine(y % TileH);
+      const uint8_t* up = src.ScanLine(y - 1);
+      const uint8_t* row = src.ScanLine(y);
+      uint8_t* out = destination.ScanLine(y);
+      for (int x = 1; x <= w - 1; ++x) {
+        const uint8_t* c = row + 3 * x;
+        const uint8_t* above = up + 3 * x;
+        const uint8_t* left = c - 3;
+        const int v = Clamp255((c[0] + c[1] + c[2]) / 3 + shift) / 25;
+        int sv = 0, sh = 0;
+        for (int i = 0; i < 3; ++i) {
+          sv += std::abs(above[i] - c[i]);
+          sh += std::abs(left[i] - c[i]);
+        }
+        uint8_t* o = out + 3 * x;
+        if (sv > threshold || sh > threshold) {
+          const uint8_t g = static_cast<uint8_t>(Clamp255(v - (sv + sh) + 255 - intensity));
+          o[0] = o[1] = o[2] = g;
+        } else if (v <= 8) {
+          const uint8_t* t = tileRows[v] + 3 * (x % TileW);
+          o[0] = t[0];
+          o[1] = t[1];
+          o[2] = t[2];
+        }
       }
     }
-  }
+  };
+  if (ParallelRowsAhead(std::max(h - 1, 0), BandRows(w, 16), drawRows, ahead) < h - 1) return;
   if (ctx.SoftenEdges()) SoftenBitmap(destination);
   TBitmap& paper = ctx.Picture(Artwork::PaperTile);
   paper.SetPixelFormat(pf24bit);

@@ -7,6 +7,8 @@
 #include "imaging/tone.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
+#include "tests/effects/reference/pen_and_ink_plain.h"
+#include "tests/support/photos.h"
 
 namespace {
 
@@ -175,4 +177,38 @@ TEST(PenAndInk, ProgressClosesAtTheEnd) {
   EXPECT_TRUE(shownAtLastPump);
   EXPECT_FALSE(ctx.progressShown);
   EXPECT_EQ(ctx.progress.back().step, BasicRenderContext::ProgressStep::Close);
+}
+
+// The rows are drawn on all threads; they must match the plain one row after
+// another drawing on a photograph: with the sliders still, with two moved
+// during the run (read again before the next row), and with a stop.
+TEST(PenAndInk, RowsOnAllThreadsMatchThePlainFormOnAPhoto) {
+  const TBitmap photo = LoadPhoto("coffee.png");
+  const struct {
+    const char* name;
+    int atCall;  // the event loop's call that acts, 0 for none; the
+                 // saturation step takes the first 400
+    bool stop;
+  } cases[] = {{"still", 0, false}, {"threshold and lightness moved", 550, false}, {"stopped", 650, true}};
+  for (const auto& c : cases) {
+    auto run = [&](auto render) {
+      BasicRenderContext ctx = EffectContext(3, {50, 50, 90, 110, 0});
+      int calls = 0;
+      ctx.onProcessMessages = [&] {
+        if (++calls != c.atCall) return;
+        if (c.stop) {
+          ctx.stopRequested = true;
+          return;
+        }
+        ctx.sliders[0] = 20;
+        ctx.sliders[3] = 160;
+      };
+      TBitmap src = photo, dst;
+      render(ctx, src, dst);
+      return dst;
+    };
+    const TBitmap fast = run([](BasicRenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPenAndInk(ctx, src, dst); });
+    const TBitmap slow = run([](BasicRenderContext& ctx, TBitmap& src, TBitmap& dst) { plain::PenAndInk(ctx, src, dst); });
+    EXPECT_TRUE(fast.SamePixels(slow)) << c.name;
+  }
 }
