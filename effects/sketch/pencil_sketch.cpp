@@ -74,13 +74,13 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
   };
   const int rows = std::max(h - 2, 0);
   std::vector<RowStart> starts(rows);
-  std::vector<int> edge(w);
-  std::vector<uint16_t> across(static_cast<size_t>(w) * 3), down(static_cast<size_t>(w) * 3);
   uint32_t seed = RandSeed;
   bool lighten = false;
-  // The larger of the two edge measures of each pixel of picture row y:
-  // the channel differences first, byte by byte, then their sums.
-  auto edgeRow = [&](int y) {
+  // The larger of the two edge measures of each pixel of picture row y
+  // into e[1 .. w - 2]: the channel differences first, byte by byte, then
+  // their sums. The source alone decides them, so they are worked out on
+  // all threads for stretches of rows before the walk needs them.
+  auto edgeRow = [&](int y, uint16_t* e, std::vector<uint16_t>& across, std::vector<uint16_t>& down) {
     const uint8_t* up = src.ScanLine(y - 1);
     const uint8_t* row = src.ScanLine(y);
     const uint8_t* below = src.ScanLine(y + 1);
@@ -90,8 +90,22 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
     }
     for (int x = 1; x <= w - 2; ++x) {
       const int i = 3 * x;
-      edge[x] = std::max((across[i] + across[i + 1] + across[i + 2]) / 4, (down[i] + down[i + 1] + down[i + 2]) / 4);
+      e[x] = static_cast<uint16_t>(
+          std::max((across[i] + across[i + 1] + across[i + 2]) / 4, (down[i] + down[i + 1] + down[i + 2]) / 4));
     }
+  };
+  const int stretch = std::max(BandRows(w, 8) * WorkerThreads(), 1);
+  std::vector<uint16_t> edges(static_cast<size_t>(std::min(stretch, std::max(rows, 1))) * w);
+  int edgesFrom = -stretch;  // the row index of the stretch's first row
+  auto edgesOf = [&](int i) {
+    if (i >= edgesFrom + stretch) {
+      edgesFrom = i;
+      ParallelRows(std::min(stretch, rows - i), BandRows(w, 8), [&](int first, int end) {
+        std::vector<uint16_t> across(static_cast<size_t>(w) * 3), down(static_cast<size_t>(w) * 3);
+        for (int k = first; k < end; ++k) edgeRow(i + k + 1, &edges[static_cast<size_t>(k) * w], across, down);
+      });
+    }
+    return &edges[static_cast<size_t>(i - edgesFrom) * w];
   };
   // The generator after k more draws is a[k] x state + c[k].
   uint32_t a[7], c[7];
@@ -117,14 +131,13 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
              2 * (Slider(ctx, PencilSketch1Slot::DarkenLighten) - 127),
              Slider(ctx, PencilSketch1Slot::Contrast),
              !ctx.SoftenEdges()};
-    edgeRow(y);
+    const uint16_t* e = edgesOf(i);
     // Per pixel: one draw, two more when it reaches 92 (the second sets
     // lighten), then three for a flat pixel or two for an edge pixel (the
     // first of them sets lighten). Without branches: the draws are known.
     uint32_t state = seed;
     bool light = lighten;
     const int threshold = start.threshold;
-    const int* e = edge.data();
     for (int x = 1; x <= w - 2; ++x) {
       const uint32_t first = NextRandSeed(state);
       const int more = RandomValue(first, 100) >= 92 ? 2 : 0;
