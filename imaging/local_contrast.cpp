@@ -159,12 +159,20 @@ class BlockContrast {
  public:
   explicit BlockContrast(int percent) : percent_(percent) {}
   void Apply(TBitmap& block, int level) {
-    auto& table = tables_[level];
-    if (!table) table = ContrastAroundTable(level, percent_);
+    const auto& table = Table(level);
     for (int y = 0; y < block.Height(); ++y) {
       uint8_t* p = block.ScanLine(y);
-      for (size_t i = 0; i < block.RowBytes(); ++i) p[i] = (*table)[p[i]];
+      for (size_t i = 0; i < block.RowBytes(); ++i) p[i] = table[p[i]];
     }
+  }
+  const std::array<uint8_t, 256>& Table(int level) {
+    auto& table = tables_[level];
+    if (!table) table = ContrastAroundTable(level, percent_);
+    return *table;
+  }
+  // Every level's table, so that threads may read them side by side.
+  void MakeAll() {
+    for (int level = 0; level < 256; ++level) Table(level);
   }
 
  private:
@@ -177,6 +185,45 @@ bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, BlockCo
   constexpr int Size = 10;
   const int w = bmp.Width(), h = bmp.Height();
   const int lastRow = (h - Size - offset) / Size, lastColumn = (w - Size - offset) / Size;
+  // What a one-thread loop does after a row of blocks; true to stop.
+  auto afterRow = [&](int by) {
+    if (ctx.PanelVisible()) return false;
+    if (reportProgress) ShowProgress(ctx, by, lastRow, pass, 2);
+    ctx.ProcessMessages();
+    return ctx.StopRequested();
+  };
+  // Where every block lies wholly inside the picture, a block reads and
+  // changes only its own pixels and each row of blocks starts from level
+  // 127, so the rows go to all threads, the event loop run on this one
+  // ahead of each as before. A stop can only come from the event loop, and
+  // one already asked for stops the second pass after its first block,
+  // which the loop below does.
+  if (w >= Size + offset && h >= Size + offset && !(pass == 2 && ctx.StopRequested())) {
+    contrast.MakeAll();
+    auto blockRows = [&](int first, int end) {
+      for (int by = first; by < end; ++by) {
+        int level = 127;
+        const int top = Size * by + offset;
+        for (int bx = 0; bx <= lastColumn; ++bx) {
+          const int left = 3 * (Size * bx + offset);
+          int sum = 0;
+          for (int j = 0; j < Size; ++j) {
+            const uint8_t* p = bmp.ScanLine(top + j) + left;
+            for (int i = 0; i < Size * 3; ++i) sum += p[i];
+          }
+          level += (sum / 300 - level) / 2;
+          const auto& table = contrast.Table(level);
+          for (int j = 0; j < Size; ++j) {
+            uint8_t* p = bmp.ScanLine(top + j) + left;
+            for (int i = 0; i < Size * 3; ++i) p[i] = table[p[i]];
+          }
+        }
+      }
+    };
+    const int done = ParallelRowsAhead(lastRow + 1, std::max(1, BandRows(w, 16) / Size), blockRows,
+                                       [&](int by) { return by > 0 && afterRow(by - 1); });
+    return done > lastRow && !afterRow(lastRow);
+  }
   for (int by = 0; by <= lastRow; ++by) {
     int level = 127;
     for (int bx = 0; bx <= lastColumn; ++bx) {
@@ -193,11 +240,7 @@ bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, BlockCo
       if (cw > 0 && ch > 0) CopyBlock(block, 0, 0, bmp, left, top, cw, ch);
       if (pass == 2 && ctx.StopRequested()) return false;
     }
-    if (!ctx.PanelVisible()) {
-      if (reportProgress) ShowProgress(ctx, by, lastRow, pass, 2);
-      ctx.ProcessMessages();
-      if (ctx.StopRequested()) return false;
-    }
+    if (afterRow(by)) return false;
   }
   return true;
 }

@@ -269,3 +269,27 @@ TEST(LocalMeanFilters, AgreeWithThePlainFormsAcrossRoundsOfBands) {
     EXPECT_TRUE(fast.SamePixels(detailed)) << threads << " threads";
   }
 }
+
+// The rows of blocks go to all threads; on a photograph they must match the
+// plain block-by-block passes, at one thread and at several, run through
+// and stopped in the event loop of either pass.
+TEST(BlockLocalContrast, RowsOfBlocksOnAllThreadsMatchThePlainPassesOnAPhoto) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  const int rows = (photo.Height() - 10) / 10 + 1;
+  for (const int stopAtCall : {0, 7, rows + 9}) {
+    auto run = [&](auto render) {
+      BasicRenderContext ctx;
+      ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == stopAtCall; };
+      TBitmap b(photo);
+      render(ctx, b);
+      return std::make_pair(std::move(b), ctx.processMessagesCalls);
+    };
+    const auto slow = run([](BasicRenderContext& ctx, TBitmap& b) { plain::BlockLocalContrast(ctx, b, 25); });
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      const auto fast = run([](BasicRenderContext& ctx, TBitmap& b) { BlockLocalContrast(ctx, b, 50); });
+      EXPECT_TRUE(fast.first.SamePixels(slow.first)) << "stop at " << stopAtCall << ", " << threads << " threads";
+      EXPECT_EQ(fast.second, slow.second) << "stop at " << stopAtCall << ", " << threads << " threads";
+    }
+  }
+}

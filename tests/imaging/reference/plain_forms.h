@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/median.h"
+#include "imaging/render_context.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/hls.h"
 
@@ -212,6 +213,33 @@ inline TBitmap MedianFilterSorted(const TBitmap& bmp, int size) {
       }
     }
   return out;
+}
+
+// Two passes of 10 x 10 blocks, the second on the grid shifted by 5, each
+// block cut out as a picture of its own and pulled about its level, the
+// level carried along the row of blocks from 127; the event loop after
+// each row of blocks (a stop ends the passes there). For pictures of at
+// least 15 x 15, where every block lies inside.
+inline void BlockLocalContrast(RenderContext& ctx, TBitmap& bmp, int percent) {
+  const int w = bmp.Width(), h = bmp.Height();
+  for (int offset : {0, 5}) {
+    for (int by = 0; by <= (h - 10 - offset) / 10; ++by) {
+      int level = 127;
+      for (int bx = 0; bx <= (w - 10 - offset) / 10; ++bx) {
+        const int left = 10 * bx + offset, top = 10 * by + offset;
+        TBitmap block(10, 10);
+        int sum = 0;
+        for (int j = 0; j < 10; ++j)
+          for (int i = 0; i < 30; ++i) sum += block.ScanLine(j)[i] = bmp.ScanLine(top + j)[3 * left + i];
+        level += (sum / 300 - level) / 2;
+        plain::ChangeContrastAround(block, level, percent);
+        for (int j = 0; j < 10; ++j)
+          for (int i = 0; i < 30; ++i) bmp.ScanLine(top + j)[3 * left + i] = block.ScanLine(j)[i];
+      }
+      ctx.ProcessMessages();
+      if (ctx.StopRequested()) return;
+    }
+  }
 }
 
 }  // namespace plain
