@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "effects/captions.h"
 #include "imaging/blocks.h"
 #include "imaging/filters.h"
 #include "imaging/finish.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/rotate.h"
 #include "imaging/work_bitmap.h"
@@ -53,11 +55,12 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   int previous[3] = {255, 255, 255};  // tint of the previous column, B, G, R
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, h, 2, 3);
 
-  while (cy < h - s - s / 2 - 1) {
-    // Darkness of the block offset by half a cell. The first cell of a row
-    // is taken whatever the width, so on a picture narrower than one and a
-    // half cells its block and colour pixel are held to the last column.
-    const int bx = cx + s / 2, by = cy + s / 2;
+  // Darkness of the block offset by half a cell from the cell at (x0, y0).
+  // The first cell of a row is taken whatever the width, so on a picture
+  // narrower than one and a half cells its block and colour pixel are held
+  // to the last column.
+  auto darkness = [&](int x0, int y0) {
+    const int bx = x0 + s / 2, by = y0 + s / 2;
     int64_t sum = 0;
     for (int y = by; y < by + s; ++y) {
       const uint8_t* row = src.ScanLine(y);
@@ -66,7 +69,30 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
         sum += 2 * p[2] + p[1] + p[0];
       }
     }
-    const int k = 255 - static_cast<int>(sum / (4 * s * s));
+    return 255 - static_cast<int>(sum / (4 * s * s));
+  };
+  // The source alone decides the darkness, so it is worked out on all
+  // threads for a stretch of cell rows as the walk reaches it; the painting
+  // stays in order, as the cell rows overlap and the tint carries on.
+  const int cellRows = h - s - s / 2 - 1 > 0 ? (h - s - s / 2 - 1 + s - 1) / s : 0;
+  const int cellsPerRow = 1 + std::max(0, (w - s - s / 2) / s);
+  const int stretch = std::max(BandRows(w * s, 1) * WorkerThreads(), 1);
+  std::vector<int> dark(static_cast<size_t>(std::min(stretch, std::max(cellRows, 1))) * cellsPerRow);
+  int darkFrom = -stretch;  // the cell row of the stretch's first row
+  auto darkRow = [&](int r) {
+    if (r >= darkFrom + stretch) {
+      darkFrom = r;
+      ParallelRows(std::min(stretch, cellRows - r), 1, [&](int first, int end) {
+        for (int i = first; i < end; ++i)
+          for (int j = 0; j < cellsPerRow; ++j)
+            dark[static_cast<size_t>(i) * cellsPerRow + j] = darkness(j * s, (r + i) * s);
+      });
+    }
+    return &dark[static_cast<size_t>(r - darkFrom) * cellsPerRow];
+  };
+
+  while (cy < h - s - s / 2 - 1) {
+    const int k = darkRow(cy / s)[cx / s];
 
     const int intensity = Slider(ctx, HalftoneSlot::ColorIntensity);
     const uint8_t* v = src.ScanLine(cy + s) + std::min(cx + s, w - 1) * 3;

@@ -9,6 +9,7 @@
 #include "imaging/rotate.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/canvas.h"
+#include "tests/effects/reference/halftone_plain.h"
 #include "tests/support/photos.h"
 #include "tests/support/threads.h"
 
@@ -169,6 +170,46 @@ TEST(RenderTurnedHalftone, GivesThePixelsOfTheWholeTurnsOnPhotographs) {
         EXPECT_TRUE(RenderTurnedHalftone(ctx, photo).SamePixels(expected)) << name << " at " << angle << ", "
                                                                            << threads << " threads";
       }
+    }
+  }
+}
+
+// The cells' darkness is worked out ahead on all threads; the lines must be
+// those of the plain walk over the cells: with the sliders still, with the
+// colour intensity moved during the run (read again at the next cell), with
+// large cells, and with a stop.
+TEST(RenderHalftoneLines, DarknessWorkedOutAheadGivesThePlainWalksLines) {
+  const TBitmap photo = LoadPhoto("astronaut.png");
+  const struct {
+    const char* name;
+    int abstraction;
+    int atCall;  // the event loop's call that acts, 0 for none
+    int intensity;  // the colour intensity it sets, or -1 for a stop
+  } cases[] = {{"still", 12, 0, 0},
+               {"large cells", 220, 0, 0},
+               {"intensity moved", 12, 30, 40},
+               {"stopped", 12, 70, -1}};
+  for (const auto& c : cases) {
+    auto run = [&](auto render) {
+      BasicRenderContext ctx = Context(c.abstraction, 100);
+      int calls = 0;
+      ctx.onProcessMessages = [&] {
+        if (++calls != c.atCall) return;
+        if (c.intensity < 0)
+          ctx.stopRequested = true;
+        else
+          ctx.sliders[2] = c.intensity;
+      };
+      TBitmap dst(photo.Width(), photo.Height());
+      render(ctx, dst);
+      return std::make_pair(std::move(dst), calls);
+    };
+    const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::HalftoneLines(ctx, photo, dst); });
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderHalftoneLines(ctx, photo, dst); });
+      EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(fast.second, slow.second) << c.name << ": the event loop's calls";
     }
   }
 }
