@@ -23,18 +23,42 @@ StrokePainter::StrokePainter(TBitmap& picture)
   for (int y = 0; y < picture.Height(); ++y) rows_[y] = picture.ScanLine(y);
 }
 
+namespace {
+
+// The cosine and sine of angle(gx, gy) for every gradient, on all threads.
+template <class Angle>
+void FillDirections(std::vector<Direction>& cells, Angle angle) {
+  cells.resize(511 * 511);
+  ParallelRows(511, 8, [&](int first, int end) {
+    for (int i = first; i < end; ++i)
+      for (int j = 0; j < 511; ++j) {
+        const long double a = angle(i - 255, j - 255);
+        cells[i * 511 + j] = {std::cos(a), std::sin(a)};
+      }
+  });
+}
+
+}  // namespace
+
 const DirectionTable& Directions() {
   static DirectionTable table;
   static std::once_flag filled;
   std::call_once(filled, [] {
     FillAngleTable();
-    static std::vector<Direction> cells(511 * 511);
-    ParallelRows(511, 8, [](int first, int end) {
-      for (int i = first; i < end; ++i)
-        for (int j = 0; j < 511; ++j) {
-          const long double a = AngleTable(i - 255, j - 255);
-          cells[i * 511 + j] = {std::cos(a), std::sin(a)};
-        }
+    static std::vector<Direction> cells;
+    FillDirections(cells, [](int gx, int gy) -> long double { return AngleTable(gx, gy); });
+    table.cells_ = cells.data();
+  });
+  return table;
+}
+
+const DirectionTable& ExtendedDirections() {
+  static DirectionTable table;
+  static std::once_flag filled;
+  std::call_once(filled, [] {
+    static std::vector<Direction> cells;
+    FillDirections(cells, [](int gx, int gy) {
+      return gx == 0 ? 3.14159L : std::atan(static_cast<long double>(gy) / gx) + 1.5707L;
     });
     table.cells_ = cells.data();
   });

@@ -78,9 +78,13 @@ class DirectionTable {
 
  private:
   friend const DirectionTable& Directions();
+  friend const DirectionTable& ExtendedDirections();
   Direction* cells_ = nullptr;
 };
 const DirectionTable& Directions();
+// The same for the angles ArcTan(gy / gx) + 1.5707 kept in extended
+// precision (3.14159 where gx is 0), as the colour sketch takes them.
+const DirectionTable& ExtendedDirections();
 
 // Toward minus infinity, exactly, for |v| below 2^31. The direct
 // conversion of an extended value switches the x87 rounding mode twice and

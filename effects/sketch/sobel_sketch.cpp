@@ -136,12 +136,15 @@ bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destinat
 
 // The colour sketch's strokes over `destination` (white, `source`'s size):
 // pixels that strokes already took to black get nothing more, so the rows
-// go one after another. Returns false when a stop request ended it.
+// go one after another; the edge directions' cosines and sines come from a
+// table worked out once on all threads. Returns false when a stop request
+// ended it.
 bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   const int w = source.Width(), h = source.Height();
   StrokePainter painter(destination);
   const HatchDirections& hatch = Hatch();
   if (h < 3) return true;
+  const DirectionTable& directions = ExtendedDirections();
   LuminanceRows rows(source, 1);
   // Sliders move only while the event loop runs.
   Sliders p(ctx);
@@ -154,8 +157,8 @@ bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destin
       const Gradient g = SobelAt(rows.up, mid, rows.down, x);
       if (g.m >= p.threshold && !NearlyDiagonal(g)) {
         const int lastStep = ((g.m / 4) * p.length) / 50;
-        const long double a = g.gx == 0 ? 3.14159L : std::atan(static_cast<long double>(g.gy) / g.gx) + 1.5707L;
-        painter.Stroke(x, y, std::cos(a), std::sin(a), lastStep, ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4);
+        const Direction& a = directions(g.gx, g.gy);
+        painter.Stroke(x, y, a.cos, a.sin, lastStep, ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4);
       } else {
         int k = 382 - p.lightness - 2 * mid[x];
         if (k < 0) k = 0;

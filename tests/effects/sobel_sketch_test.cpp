@@ -284,3 +284,41 @@ TEST(SobelSketch, RowsLaidOnAllThreadsMatchThePlainFormOnAPhoto) {
     EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
   }
 }
+
+// The colour sketch takes its edge directions from a table; it must match
+// the plain drawing that works each one out as it comes: with the sliders
+// still, with the threshold and stroke length moved during the run, and
+// with a stop.
+TEST(ColourSobel, TabledDirectionsMatchThePlainFormOnAPhoto) {
+  const TBitmap photo = LoadPhoto("coffee.png");
+  const struct {
+    const char* name;
+    int atCall;  // the event loop's call that acts, 0 for none
+    int slot, position;  // the slider it moves, or -1 for a stop
+  } cases[] = {{"still", 0, 0, 0},
+               {"threshold moved", 3, 0, 2},
+               {"stroke length moved", 6, 2, 90},
+               {"stopped", 8, -1, 0}};
+  for (const auto& c : cases) {
+    auto run = [&](auto render) {
+      BasicRenderContext ctx;
+      Defaults(ctx, 2);
+      int calls = 0;
+      ctx.onProcessMessages = [&] {
+        if (++calls != c.atCall) return;
+        if (c.slot < 0)
+          ctx.stopRequested = true;
+        else
+          ctx.sliders[c.slot] = c.position;
+      };
+      RandSeed = 5;
+      TBitmap dst;
+      render(ctx, dst);
+      return std::make_pair(std::move(dst), RandSeed);
+    };
+    const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderColourSobel(ctx, photo, dst); });
+    const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::ColourSobel(ctx, photo, dst); });
+    EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name;
+    EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
+  }
+}
