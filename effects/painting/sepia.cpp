@@ -160,24 +160,27 @@ void ApplyVignette(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "ApplyVignette");
   const int w = bmp.Width(), h2 = bmp.Height();
   if (bmp.Empty()) return;
-  TBitmap mask(w, h2);
-  mask.Fill(clWhite);
-  TCanvas& canvas = mask.Canvas();
-  canvas.Brush.Style = bsClear;
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Width = 2;
   const int m = std::max(w, h2), h = m / 2;
-  for (int i = 0; i <= h; ++i) {
-    // A one-pixel picture has h = 0: its only ring, like ring 0 of any
-    // picture, is white.
-    const int g = h == 0 ? 255 : (h - i * 16 / 10) * 255 / h;
-    canvas.Pen.Color = g < 0 ? clBlack : static_cast<TColor>(g) * 0x010101u;
-    canvas.Ellipse(-i, -i, w + i, h2 + i);
-  }
-  ParallelRows(h2, BandRows(w, 16), [&](int first, int end) {
+  // Each band of rows draws every ring, in order, on a mask of its own rows
+  // alone: a ring's rows are the same wherever it is drawn, so each pixel
+  // ends with the colour of the last ring that reaches it, as on one mask.
+  ParallelRows(h2, BandRows(w, 64), [&](int first, int end) {
+    TBitmap mask(w, end - first);
+    mask.Fill(clWhite);
+    TCanvas& canvas = mask.Canvas();
+    canvas.Brush.Style = bsClear;
+    canvas.Pen.Style = psSolid;
+    canvas.Pen.Width = 2;
+    for (int i = 0; i <= h; ++i) {
+      // A one-pixel picture has h = 0: its only ring, like ring 0 of any
+      // picture, is white.
+      const int g = h == 0 ? 255 : (h - i * 16 / 10) * 255 / h;
+      canvas.Pen.Color = g < 0 ? clBlack : static_cast<TColor>(g) * 0x010101u;
+      canvas.Ellipse(-i, -i - first, w + i, h2 + i - first);
+    }
     for (int y = first; y < end; ++y) {
       uint8_t* row = bmp.ScanLine(y);
-      const uint8_t* f = mask.ScanLine(y);
+      const uint8_t* f = mask.ScanLine(y - first);
       for (int i = 0; i < w * 3; ++i) row[i] = static_cast<uint8_t>((row[i] * f[i]) >> 8);
     }
   });

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "imaging/basic_context.h"
+#include "tests/effects/reference/vignette_plain.h"
 #include "tests/support/photos.h"
 #include "tests/support/threads.h"
 
@@ -150,5 +151,26 @@ TEST(RenderSepia, GivesTheSamePixelsOnOneThreadAndOnMany) {
   for (const int blur : {30, 255}) {
     const TBitmap one = run(1, blur);
     EXPECT_TRUE(run(TestThreadCounts().back(), blur).SamePixels(one)) << blur;
+  }
+}
+
+// The rings are drawn band by band on all threads; the vignette must be the
+// one drawn ring after ring on a single mask, whatever the picture's shape.
+TEST(ApplyVignette, RingsDrawnInBandsGiveTheSingleMasksPixels) {
+  const TBitmap photo = LoadPhoto("coffee.png");
+  const struct {
+    int w, h;
+  } shapes[] = {{photo.Width(), photo.Height()}, {photo.Width(), 37}, {23, photo.Height()}, {3, 2}};
+  for (const auto& s : shapes) {
+    TBitmap part(s.w, s.h);
+    for (int y = 0; y < s.h; ++y) std::copy_n(photo.ScanLine(y), 3 * s.w, part.ScanLine(y));
+    TBitmap expected = part;
+    plain::Vignette(expected);
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      TBitmap b = part;
+      ApplyVignette(b);
+      EXPECT_TRUE(b.SamePixels(expected)) << s.w << " x " << s.h << ", " << threads << " threads";
+    }
   }
 }
