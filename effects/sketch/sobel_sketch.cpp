@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "effects/captions.h"
 #include "effects/painting/edge_strokes.h"
@@ -136,33 +138,59 @@ bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destinat
 
 // The colour sketch's strokes over `destination` (white, `source`'s size):
 // pixels that strokes already took to black get nothing more, so the rows
-// go one after another; the edge directions' cosines and sines come from a
-// table worked out once on all threads. Returns false when a stop request
-// ended it.
+// go one after another; what the source alone decides is worked out ahead
+// on all threads, and the edge directions' cosines and sines come from a
+// table. Returns false when a stop request ended it.
 bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   const int w = source.Width(), h = source.Height();
   StrokePainter painter(destination);
   const HatchDirections& hatch = Hatch();
   if (h < 3) return true;
   const DirectionTable& directions = ExtendedDirections();
-  LuminanceRows rows(source, 1);
+  // The gradients and the luminance of each pixel depend on the source
+  // alone: they are worked out on all threads for a stretch of rows as the
+  // pass reaches it.
+  struct Measure {
+    int16_t gx, gy, m, lum;
+  };
+  const int stretch = std::max(BandRows(w, 8) * WorkerThreads(), 1);
+  std::vector<Measure> measures(static_cast<size_t>(std::min(stretch, h - 2)) * w);
+  int measuredFrom = 1 - stretch;  // the stretch's first pixel row
+  auto measuresOf = [&](int y) {
+    if (y >= measuredFrom + stretch) {
+      measuredFrom = y;
+      ParallelRows(std::min(stretch, h - 1 - y), BandRows(w, 8), [&](int first, int end) {
+        LuminanceRows rows(source, y + first);
+        for (int r = y + first; r < y + end; ++r) {
+          rows.Next(r);
+          Measure* out = &measures[static_cast<size_t>(r - y) * w];
+          for (int x = 1; x <= w - 2; ++x) {
+            const Gradient g = SobelAt(rows.up, rows.mid, rows.down, x);
+            out[x] = {static_cast<int16_t>(g.gx), static_cast<int16_t>(g.gy), static_cast<int16_t>(g.m),
+                      static_cast<int16_t>(rows.mid[x])};
+          }
+        }
+      });
+    }
+    return &measures[static_cast<size_t>(y - measuredFrom) * w];
+  };
   // Sliders move only while the event loop runs.
   Sliders p(ctx);
   for (int y = 1; y <= h - 2; ++y) {
-    rows.Next(y);
-    const int* mid = rows.mid;
+    const Measure* measure = measuresOf(y);
     const uint8_t* drawn = painter.Row(y);
     for (int x = 1; x <= w - 2; ++x) {
       if (drawn[3 * x] + drawn[3 * x + 1] + drawn[3 * x + 2] == 0) continue;
-      const Gradient g = SobelAt(rows.up, mid, rows.down, x);
+      const Gradient g{measure[x].gx, measure[x].gy, measure[x].m};
+      const int lum = measure[x].lum;
       if (g.m >= p.threshold && !NearlyDiagonal(g)) {
         const int lastStep = ((g.m / 4) * p.length) / 50;
         const Direction& a = directions(g.gx, g.gy);
         painter.Stroke(x, y, a.cos, a.sin, lastStep, ((g.m / 2) * p.length) / 50 - (130 - p.intensity) / 4);
       } else {
-        int k = 382 - p.lightness - 2 * mid[x];
+        int k = 382 - p.lightness - 2 * lum;
         if (k < 0) k = 0;
-        const int b = Random(3) + mid[x] / 8;
+        const int b = Random(3) + lum / 8;
         painter.Stroke(x, y, hatch.dx[b], hatch.dy[b], k / 32, k / 12);
       }
     }

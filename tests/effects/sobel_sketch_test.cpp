@@ -10,6 +10,7 @@
 #include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/sobel_sketch_plain.h"
 #include "tests/support/photos.h"
+#include "tests/support/threads.h"
 
 namespace {
 
@@ -285,11 +286,11 @@ TEST(SobelSketch, RowsLaidOnAllThreadsMatchThePlainFormOnAPhoto) {
   }
 }
 
-// The colour sketch takes its edge directions from a table; it must match
-// the plain drawing that works each one out as it comes: with the sliders
-// still, with the threshold and stroke length moved during the run, and
-// with a stop.
-TEST(ColourSobel, TabledDirectionsMatchThePlainFormOnAPhoto) {
+// The colour sketch works out its gradients ahead on all threads and takes
+// its edge directions from a table; it must match the plain drawing that
+// works each out as it comes: with the sliders still, with the threshold
+// and stroke length moved during the run, and with a stop.
+TEST(ColourSobel, MeasuresWorkedOutAheadMatchThePlainFormOnAPhoto) {
   const TBitmap photo = LoadPhoto("coffee.png");
   const struct {
     const char* name;
@@ -316,9 +317,12 @@ TEST(ColourSobel, TabledDirectionsMatchThePlainFormOnAPhoto) {
       render(ctx, dst);
       return std::make_pair(std::move(dst), RandSeed);
     };
-    const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderColourSobel(ctx, photo, dst); });
     const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::ColourSobel(ctx, photo, dst); });
-    EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name;
-    EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderColourSobel(ctx, photo, dst); });
+      EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
+    }
   }
 }
