@@ -50,8 +50,6 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   Painter paint{dst, w, h};
 
   int cx = 0, cy = 0;
-  double a = 0.0;
-  double step = 0.2L;
   int previous[3] = {255, 255, 255};  // tint of the previous column, B, G, R
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, h, 2, 3);
 
@@ -71,28 +69,69 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     }
     return 255 - static_cast<int>(sum / (4 * s * s));
   };
-  // The source alone decides the darkness, so it is worked out on all
-  // threads for a stretch of cell rows as the walk reaches it; the painting
-  // stays in order, as the cell rows overlap and the tint carries on.
+  // The segment of each column of a cell row: its half length, the reach
+  // of its end pixels and the pen's share of its tint.
+  struct Segment {
+    int half, reach, share;
+  };
+  const int cellsPerRow = 1 + std::max(0, (w - s - s / 2) / s), columns = cellsPerRow * s;
+  // The segments of a cell row whose cells have darkness k[0 .. cellsPerRow).
+  auto segmentsOf = [&](const int* k, Segment* out) {
+    double a = 0.0;
+    double step = 0.2L;
+    for (int j = 0; j < cellsPerRow; ++j) {
+      const int target = k[j] / (255 / s);
+      for (int i = 0; i < s; ++i, ++out) {
+        out->half = static_cast<int>(std::floor(a / 2));
+        out->share = static_cast<int>(std::floor(255.0L * a - 255.0L * std::floor(a)));
+        out->reach = static_cast<int>(std::ceil(a / 2));
+
+        // The length moves towards the target, faster the longer it moves
+        // one way; arithmetic in extended precision, stored as double.
+        const long double whole = std::floor(a);
+        if (whole < target - static_cast<long double>(step)) {
+          a = static_cast<double>(static_cast<long double>(a) + step);
+          step = static_cast<double>(static_cast<long double>(step) + 0.07L);
+        } else if (whole > target + static_cast<long double>(step)) {
+          a = static_cast<double>(static_cast<long double>(a) - step);
+          step = static_cast<double>(static_cast<long double>(step) + 0.07L);
+        } else {
+          step = 0.2L;
+        }
+        if (step > 2.5) step = 2.5;
+        if (s > 15 && a > s - 1.5) a = s - 1.5;
+        if (a < 1.1L) a = 1.1L;
+      }
+    }
+  };
+  // The source alone decides the darkness and the segments (the length
+  // starts again on each cell row), so they are worked out on all threads
+  // for a stretch of cell rows as the walk reaches it. The painting stays
+  // in order: the cell rows overlap and the tint carries on.
   const int cellRows = h - s - s / 2 - 1 > 0 ? (h - s - s / 2 - 1 + s - 1) / s : 0;
-  const int cellsPerRow = 1 + std::max(0, (w - s - s / 2) / s);
   const int stretch = std::max(BandRows(w * s, 1) * WorkerThreads(), 1);
-  std::vector<int> dark(static_cast<size_t>(std::min(stretch, std::max(cellRows, 1))) * cellsPerRow);
-  int darkFrom = -stretch;  // the cell row of the stretch's first row
-  auto darkRow = [&](int r) {
-    if (r >= darkFrom + stretch) {
-      darkFrom = r;
+  const size_t held = static_cast<size_t>(std::min(stretch, std::max(cellRows, 1)));
+  std::vector<int> dark(held * cellsPerRow);
+  std::vector<Segment> segments(held * columns);
+  int heldFrom = -stretch;  // the cell row of the stretch's first row
+  auto hold = [&](int r) {
+    if (r >= heldFrom + stretch) {
+      heldFrom = r;
       ParallelRows(std::min(stretch, cellRows - r), 1, [&](int first, int end) {
-        for (int i = first; i < end; ++i)
-          for (int j = 0; j < cellsPerRow; ++j)
-            dark[static_cast<size_t>(i) * cellsPerRow + j] = darkness(j * s, (r + i) * s);
+        for (int i = first; i < end; ++i) {
+          int* k = &dark[static_cast<size_t>(i) * cellsPerRow];
+          for (int j = 0; j < cellsPerRow; ++j) k[j] = darkness(j * s, (r + i) * s);
+          segmentsOf(k, &segments[static_cast<size_t>(i) * columns]);
+        }
       });
     }
-    return &dark[static_cast<size_t>(r - darkFrom) * cellsPerRow];
+    return static_cast<size_t>(r - heldFrom);
   };
 
   while (cy < h - s - s / 2 - 1) {
-    const int k = darkRow(cy / s)[cx / s];
+    const size_t row = hold(cy / s);
+    const int k = dark[row * cellsPerRow + cx / s];
+    const Segment* segment = &segments[row * columns + cx];
 
     const int intensity = Slider(ctx, HalftoneSlot::ColorIntensity);
     const uint8_t* v = src.ScanLine(cy + s) + std::min(cx + s, w - 1) * 3;
@@ -100,46 +139,24 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     for (int c = 0; c < 3; ++c) pen[c] = v[c] * intensity / 100 + (100 - intensity) * (255 - k) / 165;
 
     const int centre = cy + s + s / 2;
-    const int target = k / (255 / s);
     for (int i = 0; i < s; ++i) {
       const int x = cx + i;
-      const int f = static_cast<int>(std::floor(a / 2));
-      paint.Column(x, centre - f, centre + f, pen);
-
-      const int q = static_cast<int>(std::floor(255.0L * a - 255.0L * std::floor(a)));
+      const Segment& g = segment[i];
+      paint.Column(x, centre - g.half, centre + g.half, pen);
       int tint[3], end[3];
       for (int c = 0; c < 3; ++c) {
-        tint[c] = (q * pen[c] + (255 - q) * 255) / 255;
+        tint[c] = (g.share * pen[c] + (255 - g.share) * 255) / 255;
         end[c] = (pen[c] + tint[c] + previous[c]) / 3;
       }
-      const int reach = static_cast<int>(std::ceil(a / 2));
-      paint.Pixel(x, centre - reach, end);
-      paint.Pixel(x, centre + reach - 1, end);
+      paint.Pixel(x, centre - g.reach, end);
+      paint.Pixel(x, centre + g.reach - 1, end);
       std::copy(tint, tint + 3, previous);
-
-      // The length moves towards the target, faster the longer it moves one
-      // way; arithmetic in extended precision, stored as double.
-      const long double whole = std::floor(a);
-      if (whole < target - static_cast<long double>(step)) {
-        a = static_cast<double>(static_cast<long double>(a) + step);
-        step = static_cast<double>(static_cast<long double>(step) + 0.07L);
-      } else if (whole > target + static_cast<long double>(step)) {
-        a = static_cast<double>(static_cast<long double>(a) - step);
-        step = static_cast<double>(static_cast<long double>(step) + 0.07L);
-      } else {
-        step = 0.2L;
-      }
-      if (step > 2.5) step = 2.5;
-      if (s > 15 && a > s - 1.5) a = s - 1.5;
-      if (a < 1.1L) a = 1.1L;
     }
 
     cx += s;
     if (cx > w - s - s / 2) {
       cx = 0;
       cy += s;
-      a = 0.0;
-      step = 0.2L;
     }
     if (cy % 50 == 0 && !ctx.PanelVisible()) ShowProgress(ctx, cy, h, 2, 3);
     if (cy % 100 == 0) {

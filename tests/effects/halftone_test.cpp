@@ -174,11 +174,12 @@ TEST(RenderTurnedHalftone, GivesThePixelsOfTheWholeTurnsOnPhotographs) {
   }
 }
 
-// The cells' darkness is worked out ahead on all threads; the lines must be
-// those of the plain walk over the cells: with the sliders still, with the
-// colour intensity moved during the run (read again at the next cell), with
-// large cells, and with a stop.
-TEST(RenderHalftoneLines, DarknessWorkedOutAheadGivesThePlainWalksLines) {
+// The cells' darkness and the segments' lengths are worked out ahead on all
+// threads; the lines must be those of the plain walk over the cells: with
+// the sliders still, with the colour intensity moved during the run (read
+// again at the next cell), with cells over 15 pixels (whose length is held
+// short of the cell) and large ones, and with a stop.
+TEST(RenderHalftoneLines, WorkedOutAheadGivesThePlainWalksLines) {
   const TBitmap photo = LoadPhoto("astronaut.png");
   const struct {
     const char* name;
@@ -187,6 +188,7 @@ TEST(RenderHalftoneLines, DarknessWorkedOutAheadGivesThePlainWalksLines) {
     int intensity;  // the colour intensity it sets, or -1 for a stop
   } cases[] = {{"still", 12, 0, 0},
                {"large cells", 220, 0, 0},
+               {"cells past 15", 30, 0, 0},
                {"intensity moved", 12, 30, 40},
                {"stopped", 12, 70, -1}};
   for (const auto& c : cases) {

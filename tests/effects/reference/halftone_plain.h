@@ -1,7 +1,8 @@
 #pragma once
 // The halftone's lines as first written: one walk over the cells, each
-// cell's darkness summed as the walk reaches it. The fast form works the
-// darkness out ahead on all threads; tests hold it against this.
+// cell's darkness and segment lengths worked out as the walk reaches them.
+// The fast form works them out ahead on all threads; tests hold it against
+// this.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
