@@ -1,9 +1,11 @@
 #include "effects/painting/painting9.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effects/captions.h"
@@ -122,9 +124,31 @@ class ColourTiles {
   std::vector<uint8_t> dirty_;
 };
 
+// A blob worked out and waiting to be drawn on the mask and blended: its
+// seed, box, polygon, the columns the polygon drew and the generator's
+// state for its draws.
+struct BlobPlan {
+  explicit BlobPlan(int w) : points(kDirections), colLo(w, 0), colHi(w, -1) {}
+
+  int cx = 0, cy = 0;
+  uint8_t seed[3] = {0, 0, 0};  // B, G, R
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
+  std::vector<TPoint> points;
+  // Rows colLo[x] .. colHi[x] of column x hold every pixel the polygon
+  // drew there, for x in polyX0 .. polyX1; all within rows polyY0 .. polyY1.
+  std::vector<int> colLo, colHi;
+  int polyX0 = 0, polyX1 = -1, polyY0 = 0, polyY1 = -1;
+  bool columns = false;  // whether the ranges are worked out
+  bool relief = false;
+  int base = 0;
+  uint32_t start = 0;  // the generator before the box's draws
+};
+
 class BlobPainter {
  public:
-  BlobPainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int brushSize, int brushPrecision)
+  // With `alongside`, polygons are drawn and blobs blended on other threads
+  // while the caller works out the next blobs.
+  BlobPainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int brushSize, int brushPrecision, bool alongside)
       : ctx_(ctx),
         src_(src),
         dst_(dst),
@@ -132,7 +156,9 @@ class BlobPainter {
         h_(src.Height()),
         k_((255 - brushSize) / 20 + 1),
         precision_(105 - brushPrecision),
-        tiles_(dst) {
+        tiles_(dst),
+        mask_(w_, h_),
+        alongside_(alongside) {
     for (int i = 0; i < kDirections; ++i) {
       cos_[i] = static_cast<float>(std::cos(i * 0.0419L));
       sin_[i] = static_cast<float>(std::sin(i * 0.0419L));
@@ -140,31 +166,72 @@ class BlobPainter {
     for (int y = 0; y < h_; ++y) {
       srcRows_.push_back(src.ScanLine(y));
       dstRows_.push_back(dst.ScanLine(y));
+      maskRows_.push_back(mask_.ScanLine(y));
     }
     paperMean_ = WatercolorTextureTable[PaperTableColumns - 1][PaperTableRows - 1];
     for (int t = 0; t < 256; ++t) reliefShift_[t] = (paperMean_ - t) * 64 / 255;
-    layer_.Assign(dst);
-    for (int y = 0; y < h_; ++y) layerRows_.push_back(layer_.ScanLine(y));
-    colLo_.assign(w_, 0);
-    colHi_.assign(w_, -1);
+    mask_.Canvas().Pen.Color = clBlack;
+    mask_.Canvas().Brush.Color = clBlack;
+    for (int i = 0; i < kQueued; ++i) plans_.emplace_back(w_);
+    tileRows_.reserve((h_ >> ColourTiles::kShift) + 1);
   }
+  ~BlobPainter() { closing_.store(true, std::memory_order_release); }
 
   // One blob of iteration `it`; `early` while seeds prefer white canvas.
   void Blob(int it, bool early);
+
+  // Every blob so far on the canvas, before anything else reads it.
+  void Settle() { WaitBlended(static_cast<int64_t>(queued_.load(std::memory_order_relaxed)) - 1); }
+  // The same, and the other threads let go for other work.
+  void Close() {
+    Settle();
+    closing_.store(true, std::memory_order_release);
+    for (BackgroundJobs& j : helpers_) j.Wait();
+    closing_.store(false, std::memory_order_relaxed);
+  }
 
   // Brings `pane` to the canvas's pixels: the whole canvas the first time,
   // then only the boxes of the blobs since.
   void ShowOn(TBitmap& pane);
 
  private:
+  static constexpr int kQueued = 4;  // blobs worked out ahead of the blending
+
   bool FindSeed(bool early);
   void CastRays(int it);
-  void PolygonColumns();
-  void Blend();
+  void PolygonColumns(BlobPlan& p) const;
+  void Blend(const BlobPlan& p);
+  void ClearMask(const BlobPlan& p);
+  // Draws the next queued polygon, or blends the next drawn blob, where
+  // that stage is free and can go on; false when neither could.
+  bool Help();
+  // Helps while there is work, or until told to close; a while idle, it
+  // ends, and the next blob queued starts it again.
+  void Helper(int helper);
+  // The last queued blob from `from` on that `meets` holds for, or -1.
+  template <class Meets>
+  int64_t LastQueued(uint64_t from, Meets meets) const {
+    for (uint64_t i = queued_.load(std::memory_order_relaxed); i > from; --i)
+      if (meets(plans_[(i - 1) % kQueued])) return static_cast<int64_t>(i - 1);
+    return -1;
+  }
+  // Helps until blob `blob` is on the canvas.
+  void WaitBlended(int64_t blob) {
+    while (static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob)
+      if (!Help()) std::this_thread::yield();
+  }
+  // The canvas at (x, y) for finding a seed, once every queued blob that
+  // may change it is blended.
+  const uint8_t* Canvas(int x, int y) {
+    WaitBlended(LastQueued(blended_.load(std::memory_order_acquire), [&](const BlobPlan& p) {
+      return x >= p.minX && x <= p.maxX && y >= p.minY && y <= p.maxY;
+    }));
+    return dstRows_[y] + x * 3;
+  }
   // What the paper relief adds to each of the blob's colour channels at
-  // (x, y), and the channel with it.
-  int ReliefShift(int x, int y) const {
-    return reliefShift_[WatercolorTextureTable[(x + seed_[2]) % kPaperColumns][y % kPaperRows]];
+  // (x, y).
+  int ReliefShift(const BlobPlan& p, int x, int y) const {
+    return reliefShift_[WatercolorTextureTable[(x + p.seed[2]) % kPaperColumns][y % kPaperRows]];
   }
   static uint8_t Relief(int value, int shift) { return static_cast<uint8_t>(std::clamp(value + shift, 0, 255)); }
 
@@ -174,27 +241,91 @@ class BlobPainter {
   const int w_, h_, k_, precision_;
   float cos_[kDirections], sin_[kDirections];
   std::vector<const uint8_t*> srcRows_;
-  std::vector<uint8_t*> dstRows_, layerRows_;
-  // Equal to the canvas before every blob: the original copies the blob's
-  // box in before drawing, and nothing outside the box is read.
-  TBitmap layer_;
+  std::vector<uint8_t*> dstRows_, maskRows_;
   ColourTiles tiles_;
+  std::vector<int> tileRows_;  // the blend's scratch
   int paperMean_ = 0;
   int reliefShift_[256];  // what the relief adds for each paper value
+  // White, with the polygons of the blobs drawn and not yet blended in
+  // black; a polygon waits to be drawn while its rows meet one of theirs.
+  TBitmap mask_;
 
   // The current blob.
   int cx_ = 0, cy_ = 0, d_ = 0;
   uint8_t seed_[3] = {0, 0, 0};  // B, G, R
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
   std::vector<TPoint> points_ = std::vector<TPoint>(kDirections);
-  // Rows colLo_[x] .. colHi_[x] of column x hold every pixel the polygon
-  // drew there, for x in polyX0_ .. polyX1_.
-  std::vector<int> colLo_, colHi_;
-  int polyX0_ = 0, polyX1_ = -1;
   // What the blobs may have changed since the pane was last brought up to date.
   bool paneSynced_ = false;
   TRect changed_ = Rect(0, 0, 0, 0);
+
+  // Blobs queued_ so far, drawn_ of them on the mask and blended_ on the
+  // canvas, each stage in order and taken by one thread at a time. A blend
+  // changes the canvas only inside its box: a seed read there waits for
+  // it, and rays that read there while it was queued are cast again.
+  std::vector<BlobPlan> plans_;
+  const bool alongside_;
+  std::atomic<uint64_t> queued_{0}, drawn_{0}, blended_{0};
+  std::atomic<bool> drawing_{false}, blending_{false}, closing_{false};
+  std::atomic<bool> helping_[2] = {false, false};  // whether each helper runs
+  BackgroundJobs helpers_[2];  // last: waited for before the plans go
 };
+
+void BlobPainter::Helper(int helper) {
+  constexpr int kIdleRounds = 1000;
+  for (int idle = 0;;) {
+    if (Help()) {
+      idle = 0;
+      continue;
+    }
+    const bool closing = closing_.load(std::memory_order_acquire);
+    if (closing || ++idle == kIdleRounds) {
+      // Ends unless a blob was queued meanwhile; the caller then finds it
+      // still running or starts it again.
+      helping_[helper].store(false);
+      if (blended_.load() == queued_.load() || helping_[helper].exchange(true)) return;
+      idle = 0;
+    }
+    std::this_thread::yield();
+  }
+}
+
+bool BlobPainter::Help() {
+  bool moved = false;
+  if (!blending_.exchange(true, std::memory_order_acquire)) {
+    const uint64_t done = blended_.load(std::memory_order_relaxed);
+    if (done < drawn_.load(std::memory_order_acquire)) {
+      const BlobPlan& p = plans_[done % kQueued];
+      Blend(p);
+      ClearMask(p);
+      blended_.store(done + 1, std::memory_order_release);
+      moved = true;
+    }
+    blending_.store(false, std::memory_order_release);
+  }
+  if (!drawing_.exchange(true, std::memory_order_acquire)) {
+    const uint64_t next = drawn_.load(std::memory_order_relaxed);
+    if (next < queued_.load(std::memory_order_acquire)) {
+      BlobPlan& p = plans_[next % kQueued];
+      if (!p.columns) {
+        PolygonColumns(p);
+        p.columns = true;
+      }
+      bool meets = false;
+      for (uint64_t i = blended_.load(std::memory_order_acquire); i < next && !meets; ++i) {
+        const BlobPlan& q = plans_[i % kQueued];
+        meets = p.polyX0 <= q.polyX1 && q.polyX0 <= p.polyX1 && p.polyY0 <= q.polyY1 && q.polyY0 <= p.polyY1;
+      }
+      if (!meets) {
+        mask_.Canvas().Polygon(p.points);
+        drawn_.store(next + 1, std::memory_order_release);
+        moved = true;
+      }
+    }
+    drawing_.store(false, std::memory_order_release);
+  }
+  return moved;
+}
 
 void BlobPainter::ShowOn(TBitmap& pane) {
   const bool same = pane.Width() == w_ && pane.Height() == h_ && pane.PixelFormat() == pf24bit;
@@ -218,14 +349,14 @@ bool BlobPainter::FindSeed(bool early) {
     int cx = Random(w_ - 1), cy = Random(h_ - 1);
     if (early) {
       for (int i = 0; i < 4; ++i) {
-        const uint8_t* c = dstRows_[cy] + cx * 3;
+        const uint8_t* c = Canvas(cx, cy);
         if (c[0] + c[1] + c[2] >= 765) break;
         cx = Random(w_ - 1);
         cy = Random(h_ - 1);
       }
     }
     const uint8_t* s = srcRows_[cy] + cx * 3;
-    const uint8_t* c = dstRows_[cy] + cx * 3;
+    const uint8_t* c = Canvas(cx, cy);
     d = std::abs(c[0] - s[0]) + std::abs(c[1] - s[1]) + std::abs(c[2] - s[2]);
     cx_ = cx;
     cy_ = cy;
@@ -294,23 +425,31 @@ void BlobPainter::CastRays(int it) {
 // there: each edge's rows over the column and its two neighbours, one more
 // each way for the outline's steps. The fill only covers pixel centres
 // between two crossings of their column, so it lies inside these ranges.
-void BlobPainter::PolygonColumns() {
+void BlobPainter::PolygonColumns(BlobPlan& p) const {
+  const std::vector<TPoint>& points = p.points;
   int x0 = w_, x1 = -1;
-  for (const TPoint& p : points_) {
-    x0 = std::min(x0, p.X);
-    x1 = std::max(x1, p.X);
+  for (const TPoint& q : points) {
+    x0 = std::min(x0, q.X);
+    x1 = std::max(x1, q.X);
   }
-  polyX0_ = std::max(x0 - 1, 0);
-  polyX1_ = std::min(x1 + 1, w_ - 1);
-  for (int x = polyX0_; x <= polyX1_; ++x) {
-    colLo_[x] = INT32_MAX;
-    colHi_[x] = INT32_MIN;
+  int y0 = h_, y1 = -1;
+  for (const TPoint& q : points) {
+    y0 = std::min(y0, q.Y);
+    y1 = std::max(y1, q.Y);
+  }
+  p.polyX0 = std::max(x0 - 1, 0);
+  p.polyX1 = std::min(x1 + 1, w_ - 1);
+  p.polyY0 = std::max(y0 - 1, 0);
+  p.polyY1 = std::min(y1 + 1, h_ - 1);
+  for (int x = p.polyX0; x <= p.polyX1; ++x) {
+    p.colLo[x] = INT32_MAX;
+    p.colHi[x] = INT32_MIN;
   }
   for (int i = 0; i < kDirections; ++i) {
-    const TPoint a = points_[i], b = points_[(i + 1) % kDirections];
+    const TPoint a = points[i], b = points[(i + 1) % kDirections];
     const int ex0 = std::min(a.X, b.X), ex1 = std::max(a.X, b.X);
     const int ey0 = std::min(a.Y, b.Y), ey1 = std::max(a.Y, b.Y);
-    for (int x = std::max(ex0 - 1, polyX0_); x <= std::min(ex1 + 1, polyX1_); ++x) {
+    for (int x = std::max(ex0 - 1, p.polyX0); x <= std::min(ex1 + 1, p.polyX1); ++x) {
       int lo = ey0, hi = ey1;
       if (a.X != b.X) {
         // The edge over columns x - 1 .. x + 1 of its own span.
@@ -320,35 +459,35 @@ void BlobPainter::PolygonColumns() {
         lo = std::max(lo, static_cast<int>(std::floor(std::min(ya, yb))));
         hi = std::min(hi, static_cast<int>(std::ceil(std::max(ya, yb))));
       }
-      colLo_[x] = std::min(colLo_[x], lo - 1);
-      colHi_[x] = std::max(colHi_[x], hi + 1);
+      p.colLo[x] = std::min(p.colLo[x], lo - 1);
+      p.colHi[x] = std::max(p.colHi[x], hi + 1);
     }
   }
-  for (int x = polyX0_; x <= polyX1_; ++x) {
-    colLo_[x] = std::max(colLo_[x], 0);
-    colHi_[x] = std::min(colHi_[x], h_ - 1);
+  for (int x = p.polyX0; x <= p.polyX1; ++x) {
+    p.colLo[x] = std::max(p.colLo[x], 0);
+    p.colHi[x] = std::min(p.colHi[x], h_ - 1);
   }
 }
 
+// The mask white again wherever the polygon drew.
+void BlobPainter::ClearMask(const BlobPlan& p) {
+  for (int x = p.polyX0; x <= p.polyX1; ++x)
+    for (int y = p.colLo[x]; y <= p.colHi[x]; ++y) {
+      uint8_t* m = maskRows_[y] + x * 3;
+      m[0] = m[1] = m[2] = 255;
+    }
+}
+
 // The relief and the blend over the box, made only where they can change
-// the canvas: where the layer differs from it, that is inside the polygon,
-// and, with the relief, where the canvas has the blob's colour. Elsewhere
-// the blend gives back the canvas unchanged, and its draws are skipped.
-void BlobPainter::Blend() {
-  const bool relief = std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= 20;
-  const int base = Random(30 - d_ * 30 / 765) + 5;
-  if (minX_ > maxX_ || minY_ > maxY_) return;
-  if (changed_.Left >= changed_.Right) {
-    changed_ = Rect(minX_, minY_, maxX_ + 1, maxY_ + 1);
-  } else {
-    changed_.Left = std::min(changed_.Left, minX_);
-    changed_.Top = std::min(changed_.Top, minY_);
-    changed_.Right = std::max(changed_.Right, maxX_ + 1);
-    changed_.Bottom = std::max(changed_.Bottom, maxY_ + 1);
-  }
-  const int bh = maxY_ - minY_ + 1;
-  const uint32_t start = RandSeed;
-  const uint8_t sB = seed_[0], sG = seed_[1], sR = seed_[2];
+// the canvas: where the polygon drew, and, with the relief, where the
+// canvas has the blob's colour. Elsewhere the layer the blend mixes in is
+// the canvas itself, so the blend gives it back unchanged and its draws
+// are skipped. The mask is cleared after.
+void BlobPainter::Blend(const BlobPlan& p) {
+  const int bh = p.maxY - p.minY + 1;
+  const uint8_t sB = p.seed[0], sG = p.seed[1], sR = p.seed[2];
+  const bool relief = p.relief;
+  const int base = p.base, cx = p.cx, cy = p.cy;
 
   // `distance` is the floor of the pixel's distance from the seed.
   auto blendPixel = [&](int x, int y, int distance, uint32_t state, const uint8_t* layer) {
@@ -357,30 +496,34 @@ void BlobPainter::Blend() {
     for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] * a + layer[c] * (100 - a)) / 100);
   };
 
-  DrawGrid grid(start, bh);
-  const int px0 = std::max(polyX0_, minX_), px1 = std::min(polyX1_, maxX_);
+  DrawGrid grid(p.start, bh);
+  const int px0 = std::max(p.polyX0, p.minX), px1 = std::min(p.polyX1, p.maxX);
   for (int x = px0; x <= px1; ++x) {
-    const int y0 = std::max(colLo_[x], minY_), y1 = std::min(colHi_[x], maxY_);
+    const int y0 = std::max(p.colLo[x], p.minY), y1 = std::min(p.colHi[x], p.maxY);
     if (y0 > y1) continue;
-    uint32_t state = RandSeedAfter(grid.ColumnStart(x - minX_), static_cast<uint64_t>(y0 - minY_));
+    uint32_t state = RandSeedAfter(grid.ColumnStart(x - p.minX), static_cast<uint64_t>(y0 - p.minY));
     // The distance down the column, its floor kept by stepping.
-    const int64_t dx2 = static_cast<int64_t>(x - cx_) * (x - cx_);
-    int distance = SquareRootFloor(dx2 + static_cast<int64_t>(y0 - cy_) * (y0 - cy_));
+    const int64_t dx2 = static_cast<int64_t>(x - cx) * (x - cx);
+    int distance = SquareRootFloor(dx2 + static_cast<int64_t>(y0 - cy) * (y0 - cy));
     // The paper's column, and its row stepped down with the pixels.
     const uint8_t* paper = WatercolorTextureTable[(x + sR) % kPaperColumns];
     for (int y = y0, paperRow = y0 % kPaperRows; y <= y1; ++y, paperRow = paperRow == kPaperRows - 1 ? 0 : paperRow + 1) {
       state = NextRandSeed(state);
-      const int64_t d2 = dx2 + static_cast<int64_t>(y - cy_) * (y - cy_);
+      const int64_t d2 = dx2 + static_cast<int64_t>(y - cy) * (y - cy);
       while (static_cast<int64_t>(distance) * distance > d2) --distance;
       while (static_cast<int64_t>(distance + 1) * (distance + 1) <= d2) ++distance;
-      uint8_t* l = layerRows_[y] + x * 3;
-      if (relief && l[0] == sB && l[1] == sG && l[2] == sR) {
+      const uint8_t* d = dstRows_[y] + x * 3;
+      // The layer has the blob's colour where the polygon drew, the canvas
+      // elsewhere; the relief goes on where it has the blob's colour.
+      const bool drawn = maskRows_[y][x * 3] == 0;
+      if (!drawn && !(relief && d[0] == sB && d[1] == sG && d[2] == sR)) continue;
+      uint8_t l[3] = {sB, sG, sR};
+      if (relief) {
         const int shift = reliefShift_[paper[paperRow]];
         l[0] = Relief(sB, shift);
         l[1] = Relief(sG, shift);
         l[2] = Relief(sR, shift);
       }
-      const uint8_t* d = dstRows_[y] + x * 3;
       if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) blendPixel(x, y, distance, state, l);
     }
     tiles_.Touch(x, y0, y1);
@@ -389,64 +532,87 @@ void BlobPainter::Blend() {
   if (relief) {
     // Canvas pixels of the blob's colour outside the polygon's ranges.
     const uint32_t key = sB | (sG << 8) | (sR << 16);
-    DrawGrid columns(start, bh);
-    const int tx0 = minX_ >> ColourTiles::kShift, tx1 = maxX_ >> ColourTiles::kShift;
-    const int ty0 = minY_ >> ColourTiles::kShift, ty1 = maxY_ >> ColourTiles::kShift;
+    DrawGrid columns(p.start, bh);
+    const int tx0 = p.minX >> ColourTiles::kShift, tx1 = p.maxX >> ColourTiles::kShift;
+    const int ty0 = p.minY >> ColourTiles::kShift, ty1 = p.maxY >> ColourTiles::kShift;
+    std::vector<int>& rows = tileRows_;
     for (int tx = tx0; tx <= tx1; ++tx) {
-      std::vector<int> rows;
+      rows.clear();
       for (int ty = ty0; ty <= ty1; ++ty)
         if (tiles_.MayHold(tx, ty, key)) rows.push_back(ty);
       if (rows.empty()) continue;
-      const int x0 = std::max(minX_, tx << ColourTiles::kShift);
-      const int x1 = std::min(maxX_, (tx << ColourTiles::kShift) + 31);
+      const int x0 = std::max(p.minX, tx << ColourTiles::kShift);
+      const int x1 = std::min(p.maxX, (tx << ColourTiles::kShift) + 31);
       for (int x = x0; x <= x1; ++x) {
         const bool inPolygon = x >= px0 && x <= px1;
-        const uint32_t column = columns.ColumnStart(x - minX_);
+        const uint32_t column = columns.ColumnStart(x - p.minX);
         for (int ty : rows) {
-          const int y0 = std::max(minY_, ty << ColourTiles::kShift);
-          const int y1 = std::min(maxY_, (ty << ColourTiles::kShift) + 31);
+          const int y0 = std::max(p.minY, ty << ColourTiles::kShift);
+          const int y1 = std::min(p.maxY, (ty << ColourTiles::kShift) + 31);
           for (int y = y0; y <= y1; ++y) {
-            if (inPolygon && y >= colLo_[x] && y <= colHi_[x]) continue;
+            if (inPolygon && y >= p.colLo[x] && y <= p.colHi[x]) continue;
             uint8_t* d = dstRows_[y] + x * 3;
             if (d[0] != sB || d[1] != sG || d[2] != sR) continue;
-            const int shift = ReliefShift(x, y);
+            const int shift = ReliefShift(p, x, y);
             const uint8_t l[3] = {Relief(sB, shift), Relief(sG, shift), Relief(sR, shift)};
             if (l[0] == d[0] && l[1] == d[1] && l[2] == d[2]) continue;
-            const int64_t dx = x - cx_, dy = y - cy_;
-            blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy), RandSeedAfter(column, static_cast<uint64_t>(y - minY_) + 1), l);
+            const int64_t dx = x - cx, dy = y - cy;
+            blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy), RandSeedAfter(column, static_cast<uint64_t>(y - p.minY) + 1), l);
             tiles_.Touch(x, y);
-            // The layer keeps the canvas's value here, as after a fresh copy.
-            uint8_t* lp = layerRows_[y] + x * 3;
-            lp[0] = d[0];
-            lp[1] = d[1];
-            lp[2] = d[2];
           }
         }
       }
     }
   }
-  RandSeed = RandSeedAfter(start, static_cast<uint64_t>(maxX_ - minX_ + 1) * bh);
 }
 
 void BlobPainter::Blob(int it, bool early) {
   if (!FindSeed(early)) return;
-  CastRays(it);
-  TCanvas& canvas = layer_.Canvas();
-  const TColor colour = RGB(seed_[2], seed_[1], seed_[0]);
-  canvas.Pen.Color = colour;
-  canvas.Brush.Color = colour;
-  canvas.Polygon(points_);
-  PolygonColumns();
-  Blend();
-  // Back to the canvas wherever the polygon drew, inside the box or not.
-  for (int x = polyX0_; x <= polyX1_; ++x)
-    for (int y = colLo_[x]; y <= colHi_[x]; ++y) {
-      const uint8_t* d = dstRows_[y] + x * 3;
-      uint8_t* l = layerRows_[y] + x * 3;
-      l[0] = d[0];
-      l[1] = d[1];
-      l[2] = d[2];
-    }
+  // The rays read the canvas only inside the box they bound.
+  const uint32_t afterSeed = RandSeed;
+  for (;;) {
+    const uint64_t from = blended_.load(std::memory_order_acquire);
+    CastRays(it);
+    const int64_t clash = LastQueued(from, [&](const BlobPlan& p) {
+      return minX_ <= p.maxX && p.minX <= maxX_ && minY_ <= p.maxY && p.minY <= maxY_;
+    });
+    if (clash < 0) break;
+    WaitBlended(clash);
+    RandSeed = afterSeed;
+  }
+  const int base = Random(30 - d_ * 30 / 765) + 5;
+  if (minX_ > maxX_ || minY_ > maxY_) return;  // nothing to blend
+  if (changed_.Left >= changed_.Right) {
+    changed_ = Rect(minX_, minY_, maxX_ + 1, maxY_ + 1);
+  } else {
+    changed_.Left = std::min(changed_.Left, minX_);
+    changed_.Top = std::min(changed_.Top, minY_);
+    changed_.Right = std::max(changed_.Right, maxX_ + 1);
+    changed_.Bottom = std::max(changed_.Bottom, maxY_ + 1);
+  }
+  const uint64_t queued = queued_.load(std::memory_order_relaxed);
+  WaitBlended(static_cast<int64_t>(queued) - kQueued);
+  BlobPlan& p = plans_[queued % kQueued];
+  p.cx = cx_;
+  p.cy = cy_;
+  std::copy(seed_, seed_ + 3, p.seed);
+  p.minX = minX_;
+  p.minY = minY_;
+  p.maxX = maxX_;
+  p.maxY = maxY_;
+  p.points = points_;
+  p.columns = false;
+  p.relief = std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= 20;
+  p.base = base;
+  p.start = RandSeed;
+  RandSeed = RandSeedAfter(p.start, static_cast<uint64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1));
+  queued_.store(queued + 1, std::memory_order_release);
+  if (!alongside_) {
+    WaitBlended(static_cast<int64_t>(queued));
+  } else {
+    for (int i = 0; i < 2; ++i)
+      if (!helping_[i].exchange(true)) helpers_[i].Start([this, i] { Helper(i); });
+  }
 }
 
 void DrawFrameOutlines(RenderContext& ctx) {
@@ -516,7 +682,7 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
   RandSeed = 1969;
   EnsurePaperTextures(ctx);
 
-  BlobPainter painter(ctx, src, dst, brushSize, brushPrecision);
+  BlobPainter painter(ctx, src, dst, brushSize, brushPrecision, WorkerThreads() > 1);
   ShowProgress(ctx, 0, 100, 1, 2);
   TBitmap edges(w, h);
   if (edgeIntensity > 0) DrawEdgeStrokes(ctx, src, edges, 50 - edgeIntensity / 8, 210, 15);
@@ -535,23 +701,27 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
         if (it % 50 == 0 && !ctx.ManualBrushActive()) {
           if (ctx.PanelVisible()) {
             if (previewPace.Due()) {
+              painter.Settle();
               ShowEffectPreview(ctx, dst);
               DrawFrameOutlines(ctx);
               ctx.RefreshPreview();
             }
           } else if (ctx.Busy()) {
+            painter.Settle();
             painter.ShowOn(ctx.ResultPane());
           }
           ctx.RefreshResultPane();
         }
       }
       if (ctx.StopRequested()) {
+        painter.Close();
         ShowProgress(ctx, 101, 100, 2, 2);
         return;
       }
     }
   }
 
+  painter.Close();
   Lighten(dst, lightness);
   DarkenAlongEdges(dst, edges, edgeIntensity);
   ShowProgress(ctx, 101, 100, 2, 2);

@@ -59,6 +59,51 @@ TEST(RenderPainting9, SameAsThePlainFormOnFlatAreas) {
   }
 }
 
+// Later blobs are worked out while earlier ones are drawn on the mask and
+// blended on other threads, and a seed or ray that reads a queued blob's
+// box waits for it. On a photograph with four blobs an iteration, on one
+// thread and on all, shown on the panel's preview or stopped midway (after
+// the third blob of iteration 50), the pixels and the generator must be
+// the plain form's.
+TEST(RenderPainting9, SameAsThePlainFormWithBlendsAlongside) {
+  const TBitmap src = PhotoCrop("coffee.png", 100, 50, 400, 300);
+  const struct {
+    int params[5];
+    bool panel;
+    int stopAtCall;  // the event loop's pump after which the stop comes, 0 for none
+    int blobsDone;
+  } cases[] = {
+      {{2, 170, 90, 127, 10}, true, 0, -1},
+      {{2, 255, 0, 0, 255}, false, 0, -1},
+      // A pump after the edge map, then one after each blob of iterations 0, 25, 50.
+      {{2, 170, 90, 0, 10}, false, 1 + 4 + 4 + 3, 50 * 4 + 3},
+  };
+  for (const auto& c : cases) {
+    const int* p = c.params;
+    BasicRenderContext plainCtx = EffectContext(27, {p[0], p[1], p[2], p[3], p[4]});
+    TBitmap expected(src.Width(), src.Height());
+    plain::RenderPainting9(plainCtx, src, expected, p[0], p[1], p[2], p[3], p[4], c.blobsDone);
+    const uint32_t expectedSeed = RandSeed;
+    for (const int threads : {1, 0}) {
+      SetWorkerThreads(threads);
+      BasicRenderContext ctx = EffectContext(27, {p[0], p[1], p[2], p[3], p[4]});
+      ctx.panelVisible = c.panel;
+      ctx.result = src;
+      EnsurePaperTextures(ctx);
+      const int start = ctx.processMessagesCalls;
+      ctx.onProcessMessages = [&] {
+        if (c.stopAtCall > 0 && ctx.processMessagesCalls == start + c.stopAtCall) ctx.stopRequested = true;
+      };
+      TBitmap dst(src.Width(), src.Height());
+      RenderPainting9(ctx, src, dst, p[0], p[1], p[2], p[3], p[4]);
+      EXPECT_TRUE(dst.SamePixels(expected)) << threads << " threads, brush " << p[1] << ", stop " << c.stopAtCall;
+      EXPECT_EQ(RandSeed, expectedSeed) << threads << " threads, brush " << p[1] << ", stop " << c.stopAtCall;
+      EXPECT_EQ(ctx.stopRequested, c.stopAtCall > 0);
+    }
+  }
+  SetWorkerThreads(0);
+}
+
 // The lightening and the edge pass go in bands: a whole photograph, tall
 // enough to split, on one thread and on all, after two iterations of blobs.
 TEST(RenderPainting9, FinishSameOnOneThreadAndOnAll) {

@@ -16,8 +16,10 @@
 
 namespace plain {
 
+// With `stopAfterBlobs`, the run ends after that many blobs, as a stop
+// request then ends it: without the lightening and the edge pass.
 inline void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int iterations, int brushSize,
-                            int brushPrecision, int edgeIntensity, int lightness) {
+                            int brushPrecision, int edgeIntensity, int lightness, int stopAfterBlobs = -1) {
   const int w = src.Width(), h = src.Height();
   const int k = (255 - brushSize) / 20 + 1;
   dst.Fill(clWhite);
@@ -37,8 +39,10 @@ inline void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst
   auto Lp = [&](int x, int y) { return layer.ScanLine(y) + x * 3; };
   const int n = std::clamp(static_cast<int>(static_cast<int64_t>(w) * h / 40000), 1, 100);
   const int p = 105 - brushPrecision;
+  int blobsDone = 0;
   for (int it = 0; it <= 75 * iterations; ++it) {
     for (int blob = 0; blob <= n; ++blob) {
+      if (blobsDone++ == stopAfterBlobs) return;
       int d = 0, tries = 0, cx = 0, cy = 0, R = 0, G = 0, B = 0;
       const int tol = Random(p * 6) + p * 2;
       bool given = false;
@@ -117,6 +121,7 @@ inline void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst
         }
     }
   }
+  if (blobsDone == stopAfterBlobs) return;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* c = D(x, y);
