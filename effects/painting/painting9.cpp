@@ -75,8 +75,9 @@ class DrawGrid {
 };
 
 // Which colours each 32 x 32 tile of the canvas holds, as a filter that may
-// answer yes wrongly but never no wrongly; tiles the blobs changed are
-// looked at again when next asked.
+// answer yes wrongly but never no wrongly: each colour the blobs lay is
+// added to its tile, and a tile is looked at afresh when next asked once
+// so many were added that the old colours would answer yes too often.
 class ColourTiles {
  public:
   static constexpr int kShift = 5, kWords = 64;  // 4096 bits a tile
@@ -86,12 +87,16 @@ class ColourTiles {
     rows_ = (canvas.Height() + 31) >> kShift;
     bits_.assign(static_cast<size_t>(columns_) * rows_ * kWords, 0);
     dirty_.assign(static_cast<size_t>(columns_) * rows_, 1);
+    added_.assign(static_cast<size_t>(columns_) * rows_, 0);
   }
-  void Touch(int x, int y0, int y1) {
-    const int tx = x >> kShift;
-    for (int ty = y0 >> kShift; ty <= (y1 >> kShift); ++ty) dirty_[static_cast<size_t>(ty) * columns_ + tx] = 1;
+  // The pixel at (x, y) now has colour `p`.
+  void Add(int x, int y, const uint8_t* p) {
+    const size_t t = static_cast<size_t>(y >> kShift) * columns_ + (x >> kShift);
+    if (dirty_[t]) return;
+    const uint32_t h = Hash(Key(p));
+    bits_[t * kWords + (h >> 6)] |= uint64_t{1} << (h & 63);
+    if (++added_[t] == kAddedMost) dirty_[t] = 1;
   }
-  void Touch(int x, int y) { dirty_[static_cast<size_t>(y >> kShift) * columns_ + (x >> kShift)] = 1; }
   bool MayHold(int tx, int ty, uint32_t colour) {
     const size_t t = static_cast<size_t>(ty) * columns_ + tx;
     if (dirty_[t]) Rebuild(tx, ty);
@@ -116,12 +121,15 @@ class ColourTiles {
       }
     }
     dirty_[t] = 0;
+    added_[t] = 0;
   }
 
   const TBitmap& canvas_;
   int columns_, rows_;
   std::vector<uint64_t> bits_;
   std::vector<uint8_t> dirty_;
+  std::vector<uint16_t> added_;  // colours added since the tile was last looked at
+  static constexpr int kAddedMost = 1024;
 };
 
 // A blob worked out and waiting to be drawn on the mask and blended: its
@@ -198,7 +206,16 @@ class BlobPainter {
   static constexpr int kQueued = 4;  // blobs worked out ahead of the blending
 
   bool FindSeed(bool early);
+  // Casts the blob's rays: each one's reach and the box of what they read,
+  // then the polygon's corners.
   void CastRays(int it);
+  struct RayBox {
+    int minX, minY, maxX, maxY;
+  };
+  // Rays v0 .. v1 - 1 into reach_, and the box of the places they read.
+  RayBox CastRange(int it, int v0, int v1);
+  // Casts the posted half of the rays if no one has taken it; whether it did.
+  bool CastPostedRays();
   void PolygonColumns(BlobPlan& p) const;
   void Blend(const BlobPlan& p);
   void ClearMask(const BlobPlan& p);
@@ -255,6 +272,11 @@ class BlobPainter {
   uint8_t seed_[3] = {0, 0, 0};  // B, G, R
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
   std::vector<TPoint> points_ = std::vector<TPoint>(kDirections);
+  int reach_[kDirections];
+  // The second half of the current blob's rays, for a helper to take.
+  std::atomic<uint64_t> rayPosted_{0}, rayTaken_{0}, rayDone_{0};
+  int rayIteration_ = 0;
+  RayBox postedBox_ = {0, 0, 0, 0};
   // What the blobs may have changed since the pane was last brought up to date.
   bool paneSynced_ = false;
   TRect changed_ = Rect(0, 0, 0, 0);
@@ -291,6 +313,7 @@ void BlobPainter::Helper(int helper) {
 }
 
 bool BlobPainter::Help() {
+  if (CastPostedRays()) return true;
   bool moved = false;
   if (!blending_.exchange(true, std::memory_order_acquire)) {
     const uint64_t done = blended_.load(std::memory_order_relaxed);
@@ -370,14 +393,10 @@ bool BlobPainter::FindSeed(bool early) {
   return true;
 }
 
-void BlobPainter::CastRays(int it) {
-  minX_ = w_;
-  minY_ = h_;
-  maxX_ = 0;
-  maxY_ = 0;
+BlobPainter::RayBox BlobPainter::CastRange(int it, int v0, int v1) {
+  RayBox box = {w_, h_, 0, 0};
   const int sB = seed_[0], sG = seed_[1], sR = seed_[2];
-  int prevR = 0;
-  for (int v = 0; v < kDirections; ++v) {
+  for (int v = v0; v < v1; ++v) {
     // A single-precision direction times a radius below 2^15 needs 39 bits:
     // the product is exact in double as in extended precision, and so is
     // each sum of the direction's steps.
@@ -409,14 +428,56 @@ void BlobPainter::CastRays(int it) {
     // bound them.
     if (r > 1) {
       const int firstX = FloorInt(cv) + cx_, firstY = FloorInt(sv) + cy_;
-      minX_ = std::min({minX_, firstX, lastX});
-      maxX_ = std::max({maxX_, firstX, lastX});
-      minY_ = std::min({minY_, firstY, lastY});
-      maxY_ = std::max({maxY_, firstY, lastY});
+      box.minX = std::min({box.minX, firstX, lastX});
+      box.maxX = std::max({box.maxX, firstX, lastX});
+      box.minY = std::min({box.minY, firstY, lastY});
+      box.maxY = std::max({box.maxY, firstY, lastY});
     }
+    reach_[v] = r;
+  }
+  return box;
+}
+
+bool BlobPainter::CastPostedRays() {
+  const uint64_t posted = rayPosted_.load(std::memory_order_acquire);
+  uint64_t expected = posted - 1;
+  if (rayTaken_.load(std::memory_order_relaxed) != expected ||
+      !rayTaken_.compare_exchange_strong(expected, posted, std::memory_order_acq_rel))
+    return false;
+  postedBox_ = CastRange(rayIteration_, kDirections / 2, kDirections);
+  rayDone_.store(posted, std::memory_order_release);
+  return true;
+}
+
+void BlobPainter::CastRays(int it) {
+  RayBox box;
+  if (alongside_) {
+    // The second half of the rays is posted for a helper; whoever takes it
+    // first casts it, so the calling thread casts it when none is free.
+    rayIteration_ = it;
+    const uint64_t job = rayPosted_.load(std::memory_order_relaxed) + 1;
+    rayPosted_.store(job, std::memory_order_release);
+    box = CastRange(it, 0, kDirections / 2);
+    if (!CastPostedRays())
+      while (rayDone_.load(std::memory_order_acquire) != job) std::this_thread::yield();
+    box.minX = std::min(box.minX, postedBox_.minX);
+    box.minY = std::min(box.minY, postedBox_.minY);
+    box.maxX = std::max(box.maxX, postedBox_.maxX);
+    box.maxY = std::max(box.maxY, postedBox_.maxY);
+  } else {
+    box = CastRange(it, 0, kDirections);
+  }
+  minX_ = box.minX;
+  minY_ = box.minY;
+  maxX_ = box.maxX;
+  maxY_ = box.maxY;
+  int prevR = 0;
+  for (int v = 0; v < kDirections; ++v) {
+    int r = reach_[v];
     if (prevR > 0) r = (4 * r + 7 * prevR) / 11;
     r = r * (100 - Random(6)) / 100;
     prevR = r;
+    const double cv = cos_[v], sv = sin_[v];
     points_[v] = {FloorInt(r * cv) + cx_, FloorInt(r * sv) + cy_};
   }
 }
@@ -524,9 +585,11 @@ void BlobPainter::Blend(const BlobPlan& p) {
         l[1] = Relief(sG, shift);
         l[2] = Relief(sR, shift);
       }
-      if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) blendPixel(x, y, distance, state, l);
+      if (l[0] != d[0] || l[1] != d[1] || l[2] != d[2]) {
+        blendPixel(x, y, distance, state, l);
+        tiles_.Add(x, y, d);
+      }
     }
-    tiles_.Touch(x, y0, y1);
   }
 
   if (relief) {
@@ -558,7 +621,7 @@ void BlobPainter::Blend(const BlobPlan& p) {
             if (l[0] == d[0] && l[1] == d[1] && l[2] == d[2]) continue;
             const int64_t dx = x - cx, dy = y - cy;
             blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy), RandSeedAfter(column, static_cast<uint64_t>(y - p.minY) + 1), l);
-            tiles_.Touch(x, y);
+            tiles_.Add(x, y, d);
           }
         }
       }
