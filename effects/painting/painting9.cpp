@@ -170,6 +170,8 @@ class BlobPainter {
     for (int i = 0; i < kDirections; ++i) {
       cos_[i] = static_cast<float>(std::cos(i * 0.0419L));
       sin_[i] = static_cast<float>(std::sin(i * 0.0419L));
+      cosSteps_[i] = static_cast<int64_t>(std::ldexp(static_cast<double>(cos_[i]), kStepBits));
+      sinSteps_[i] = static_cast<int64_t>(std::ldexp(static_cast<double>(sin_[i]), kStepBits));
     }
     for (int y = 0; y < h_; ++y) {
       srcRows_.push_back(src.ScanLine(y));
@@ -257,6 +259,11 @@ class BlobPainter {
   TBitmap& dst_;
   const int w_, h_, k_, precision_;
   float cos_[kDirections], sin_[kDirections];
+  // The directions in units of 2^-40: every one of them is a whole number
+  // of those (the smallest, near pi, has its last bit at 2^-34), so a
+  // ray's places are the same sums in whole numbers, exact below 2^63.
+  static constexpr int kStepBits = 40;
+  int64_t cosSteps_[kDirections], sinSteps_[kDirections];
   std::vector<const uint8_t*> srcRows_;
   std::vector<uint8_t*> dstRows_, maskRows_;
   ColourTiles tiles_;
@@ -399,14 +406,14 @@ BlobPainter::RayBox BlobPainter::CastRange(int it, int v0, int v1) {
   for (int v = v0; v < v1; ++v) {
     // A single-precision direction times a radius below 2^15 needs 39 bits:
     // the product is exact in double as in extended precision, and so is
-    // each sum of the direction's steps.
-    const double cv = cos_[v], sv = sin_[v];
+    // each sum of the direction's steps, whose floor the shift gives.
+    const int64_t cv = cosSteps_[v], sv = sinSteps_[v];
     int r = 1;
     int budget = (185000 - 2 * it) / 100;
-    double ax = cv, ay = sv;
+    int64_t ax = cv, ay = sv;
     int lastX = 0, lastY = 0;
     while (budget > 0) {
-      const int px = FloorInt(ax) + cx_, py = FloorInt(ay) + cy_;
+      const int px = static_cast<int>(ax >> kStepBits) + cx_, py = static_cast<int>(ay >> kStepBits) + cy_;
       if (px < 0 || px >= w_ || py < 0 || py >= h_) break;
       lastX = px;
       lastY = py;
@@ -427,7 +434,7 @@ BlobPainter::RayBox BlobPainter::CastRange(int it, int v0, int v1) {
     // A ray's places run one way in each axis, so its first and last place
     // bound them.
     if (r > 1) {
-      const int firstX = FloorInt(cv) + cx_, firstY = FloorInt(sv) + cy_;
+      const int firstX = static_cast<int>(cv >> kStepBits) + cx_, firstY = static_cast<int>(sv >> kStepBits) + cy_;
       box.minX = std::min({box.minX, firstX, lastX});
       box.maxX = std::max({box.maxX, firstX, lastX});
       box.minY = std::min({box.minY, firstY, lastY});
