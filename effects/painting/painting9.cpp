@@ -676,7 +676,7 @@ void BlobPainter::Blob(int it, bool early) {
   p.base = base;
   p.start = RandSeed;
   RandSeed = RandSeedAfter(p.start, static_cast<uint64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1));
-  queued_.store(queued + 1, std::memory_order_release);
+  queued_.store(queued + 1);  // before a helper that ends looks again
   if (!alongside_) {
     WaitBlended(static_cast<int64_t>(queued));
   } else {
