@@ -638,7 +638,9 @@ void BlobPainter::Blend(const BlobPlan& p) {
 
 void BlobPainter::Blob(int it, bool early) {
   if (!FindSeed(early)) return;
-  // The rays read the canvas only inside the box they bound.
+  // The rays read the canvas only inside the box they bound. A blend still
+  // queued may be writing there as they read: what they found is then
+  // thrown away and they are cast again once it is done.
   const uint32_t afterSeed = RandSeed;
   for (;;) {
     const uint64_t from = blended_.load(std::memory_order_acquire);
