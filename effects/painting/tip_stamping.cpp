@@ -111,6 +111,12 @@ class TipShape {
         paintedLow_[tip_.row[k]] = std::min<int>(paintedLow_[tip_.row[k]], tip_.col[k]);
         paintedHigh_[tip_.row[k]] = std::max<int>(paintedHigh_[tip_.row[k]], tip_.col[k]);
       }
+    stampBefore_.assign(static_cast<size_t>(s) * (s + 1), 0);
+    for (int j = 0; j < s; ++j) {
+      int* row = stampBefore_.data() + static_cast<ptrdiff_t>(j) * (s + 1);
+      for (int k = tip_.rowStart[j]; k < tip_.rowStart[j + 1]; ++k) ++row[tip_.col[k] + 1];
+      for (int i = 0; i < s; ++i) row[i + 1] += row[i];
+    }
     spans_.clear();
     byteWeight_.clear();
     inF_.clear();
@@ -125,7 +131,7 @@ class TipShape {
       const uint8_t* p = tip.ScanLine(j);
       const int first = tip_.col[begin];
       const int last = tip_.col[end - 1], bytes = (last - first + 1) * 3, chunks = (bytes + 15) / 16;
-      spans_.push_back({j, (j * width + first) * 3, chunks, static_cast<int>(byteWeight_.size())});
+      spans_.push_back({j, (j * width + first) * 3, chunks, static_cast<int>(byteWeight_.size()), first});
       for (int b = 0; b < chunks * 16; ++b) {
         const int i = first + b / 3;
         const bool stamp = b < bytes && p[i * 3 + 2] < Outside;
@@ -135,7 +141,7 @@ class TipShape {
         byteCol_.push_back(static_cast<int16_t>(i));
       }
       const int pixels = last - first + 1, pixelChunks = (pixels + 15) / 16;
-      pixelSpans_.push_back({j, j * width + first, pixelChunks, static_cast<int>(inPixels_.size())});
+      pixelSpans_.push_back({j, j * width + first, pixelChunks, static_cast<int>(inPixels_.size()), first});
       for (int k = 0; k < pixelChunks * 16; ++k)
         inPixels_.push_back(k < pixels && p[(first + k) * 3 + 2] < Outside ? 0xFF : 0);
     }
@@ -183,7 +189,7 @@ class TipShape {
   void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f,
               ptrdiff_t next) const {
 #if defined(__SSE2__)
-    if (w.whole && Wide()) return BeforeWide(src, dst, corner, w, f, next);
+    if (Wide()) return w.whole ? BeforeWide<true>(src, dst, corner, w, f, next) : BeforeWide<false>(src, dst, corner, w, f, next);
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
     const auto listed = [&](int j) {
@@ -229,7 +235,7 @@ class TipShape {
               int64_t limit) const {
     int64_t after = 0;
 #if defined(__SSE2__)
-    if (w.whole && Wide()) return CloserWide(src, dst, corner, w, m, limit);
+    if (Wide()) return w.whole ? CloserWide<true>(src, dst, corner, w, m, limit) : CloserWide<false>(src, dst, corner, w, m, limit);
     const Mixer mixer(m);
     const auto listed = [&](int j) {
       after += AfterRow(src, dst, corner, j, w, m);
@@ -254,25 +260,37 @@ class TipShape {
   }
 
 #if defined(__SSE2__)
-  // Before and Closer over a whole square, two chunks at a time and the odd
-  // last chunk of a span alone; the sums are those of the 16-byte form.
+  // Before and Closer two chunks at a time and the odd last chunk of a
+  // span alone; the sums are those of the 16-byte form. A window short of
+  // the whole square takes its rows' chunks that meet its columns, the
+  // bytes outside them masked off.
+  template <bool Whole>
   AM_AVX2 void BeforeWide(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f,
                           ptrdiff_t next) const {
     const __m256i zero = _mm256_setzero_si256();
     __m256i before = zero, all = zero, blue = zero, green = zero;
     const Masks& channels = ChannelMasks();
     const WideMasks& wide = WideChannelMasks();
+    int count = 0;
     for (const Span& r : spans_) {
+      if (!Whole && (r.j < w.jLow || r.j > w.jHigh)) continue;
       if (!Safe(corner, r)) {
         BeforeRow(src, dst, corner, r.j, w, f);
         continue;
       }
+      ChunkRange c{0, r.chunks, 0, 16 * r.chunks};
+      if (!Whole) {
+        c = Chunks(r, w);
+        if (c.kLow >= c.kHigh) continue;
+        count += StampPixels(r, w);
+      }
       const ptrdiff_t at = corner + r.offset;
       FetchSpan(src, dst, next, r);
-      int k = 0, phase = 0;
-      for (; k + 1 < r.chunks; k += 2, phase = phase == 0 ? 2 : phase - 1) {
+      int k = c.kLow, phase = k % 3;
+      for (; k + 1 < c.kHigh; k += 2, phase = phase == 0 ? 2 : phase - 1) {
         const int b = r.first + 16 * k;
-        const __m256i fm = Load32(inF_.data() + b);
+        __m256i fm = Load32(inF_.data() + b);
+        if (!Whole) fm = _mm256_and_si256(fm, Within32(16 * k, c));
         const __m256i sv = _mm256_and_si256(Load32(src + at + 16 * k), fm);
         const __m256i dv = _mm256_and_si256(Load32(dst + at + 16 * k), fm);
         before = _mm256_add_epi64(before, _mm256_sad_epu8(sv, dv));
@@ -280,9 +298,11 @@ class TipShape {
         blue = _mm256_add_epi64(blue, _mm256_sad_epu8(_mm256_and_si256(sv, Load32(wide.m[phase][0])), zero));
         green = _mm256_add_epi64(green, _mm256_sad_epu8(_mm256_and_si256(sv, Load32(wide.m[phase][1])), zero));
       }
-      if (k < r.chunks) {
+      if (k < c.kHigh) {
         const int b = r.first + 16 * k;
-        const __m128i fm = Load(inF_.data() + b), z = _mm_setzero_si128();
+        const __m128i z = _mm_setzero_si128();
+        __m128i fm = Load(inF_.data() + b);
+        if (!Whole) fm = _mm_and_si128(fm, Within16(16 * k, c));
         const __m128i sv = _mm_and_si128(Load(src + at + 16 * k), fm);
         const __m128i dv = _mm_and_si128(Load(dst + at + 16 * k), fm);
         before = _mm256_add_epi64(before, _mm256_zextsi128_si256(_mm_sad_epu8(sv, dv)));
@@ -295,34 +315,47 @@ class TipShape {
     f.sum[0] += Total32(blue);
     f.sum[1] += Total32(green);
     f.sum[2] += Total32(all) - Total32(blue) - Total32(green);
-    f.count = tip_.Count();
+    // The listed rows counted their own pixels.
+    if (Whole)
+      f.count = tip_.Count();
+    else
+      f.count += count;
   }
 
+  template <bool Whole>
   AM_AVX2 bool CloserWide(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3],
                           int64_t limit) const {
     int64_t after = 0;
     const Mixer mixer(m);
     const WideMixer wideMixer(m);
     for (const Span& r : spans_) {
+      if (!Whole && (r.j < w.jLow || r.j > w.jHigh)) continue;
       if (!Safe(corner, r)) {
         after += AfterRow(src, dst, corner, r.j, w, m);
         if (after >= limit) return false;
         continue;
       }
+      ChunkRange c{0, r.chunks, 0, 16 * r.chunks};
+      if (!Whole) {
+        c = Chunks(r, w);
+        if (c.kLow >= c.kHigh) continue;
+      }
       const ptrdiff_t at = corner + r.offset;
       __m256i sum = _mm256_setzero_si256();
-      int k = 0, phase = 0;
-      for (; k + 1 < r.chunks; k += 2, phase = phase == 0 ? 2 : phase - 1) {
+      int k = c.kLow, phase = k % 3;
+      for (; k + 1 < c.kHigh; k += 2, phase = phase == 0 ? 2 : phase - 1) {
         const int b = r.first + 16 * k;
-        const __m256i fm = Load32(inF_.data() + b);
+        __m256i fm = Load32(inF_.data() + b);
+        if (!Whole) fm = _mm256_and_si256(fm, Within32(16 * k, c));
         const __m256i nv = wideMixer.Mixed(Load32(dst + at + 16 * k), Load32(byteWeight_.data() + b),
                                            Load32(paints_.data() + b), phase);
         sum = _mm256_add_epi64(
             sum, _mm256_sad_epu8(_mm256_and_si256(Load32(src + at + 16 * k), fm), _mm256_and_si256(nv, fm)));
       }
-      if (k < r.chunks) {
+      if (k < c.kHigh) {
         const int b = r.first + 16 * k;
-        const __m128i fm = Load(inF_.data() + b);
+        __m128i fm = Load(inF_.data() + b);
+        if (!Whole) fm = _mm_and_si128(fm, Within16(16 * k, c));
         const __m128i nv = mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b),
                                        Load(paints_.data() + b), phase);
         sum = _mm256_add_epi64(
@@ -333,11 +366,46 @@ class TipShape {
     }
     return after < limit;
   }
+
+  template <bool Whole>
+  AM_AVX2 void PaintWide(uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3]) const {
+    const Mixer mixer(m);
+    const WideMixer wideMixer(m);
+    for (const Span& r : spans_) {
+      if (!Whole && (r.j < w.jLow || r.j > w.jHigh)) continue;
+      if (!Safe(corner, r)) {
+        PaintRow(dst, corner, r.j, w, m);
+        continue;
+      }
+      ChunkRange c{0, r.chunks, 0, 16 * r.chunks};
+      if (!Whole) {
+        c = Chunks(r, w);
+        if (c.kLow >= c.kHigh) continue;
+      }
+      uint8_t* at = dst + corner + r.offset;
+      int k = c.kLow, phase = k % 3;
+      for (; k + 1 < c.kHigh; k += 2, phase = phase == 0 ? 2 : phase - 1) {
+        const int b = r.first + 16 * k;
+        __m256i painted = Load32(paints_.data() + b);
+        if (!Whole) painted = _mm256_and_si256(painted, Within32(16 * k, c));
+        const __m256i nv = wideMixer.Mixed(Load32(at + 16 * k), Load32(byteWeight_.data() + b), painted, phase);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 16 * k), nv);
+      }
+      if (k < c.kHigh) {
+        const int b = r.first + 16 * k;
+        __m128i painted = Load(paints_.data() + b);
+        if (!Whole) painted = _mm_and_si128(painted, Within16(16 * k, c));
+        const __m128i nv = mixer.Mixed(Load(at + 16 * k), Load(byteWeight_.data() + b), painted, phase);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * k), nv);
+      }
+    }
+  }
 #endif
 
   // Paints the painted pixels in `w`.
   void Paint(uint8_t* dst, ptrdiff_t corner, const Window& w, const int m[3]) const {
 #if defined(__SSE2__)
+    if (Wide()) return w.whole ? PaintWide<true>(dst, corner, w, m) : PaintWide<false>(dst, corner, w, m);
     const Mixer mixer(m);
     const auto listed = [&](int j) {
       PaintRow(dst, corner, j, w, m);
@@ -410,7 +478,42 @@ class TipShape {
     int offset;  // bytes from the square's top-left pixel
     int chunks;
     int first;   // of the span's bytes in the byte arrays
+    int col;     // the tip column of its first pixel
   };
+
+  // A span's chunks [kLow, kHigh) that meet a window's columns, and its
+  // bytes [bLow, bHigh) in them.
+  struct ChunkRange {
+    int kLow, kHigh, bLow, bHigh;
+  };
+  static ChunkRange Chunks(const Span& r, const Window& w) {
+    const int bLow = std::max(0, 3 * (w.iLow - r.col)), bHigh = std::min(16 * r.chunks, 3 * (w.iHigh - r.col + 1));
+    if (bLow >= bHigh) return {0, 0, 0, 0};
+    return {bLow / 16, (bHigh + 15) / 16, bLow, bHigh};
+  }
+  // 0xFF on the bytes from the span's byte `at` on that lie in the range
+  // (the first 16 of them for Within16).
+  static const uint8_t* Ramp() {
+    alignas(32) static const std::array<uint8_t, 96> ramp = [] {
+      std::array<uint8_t, 96> r{};
+      for (int i = 32; i < 64; ++i) r[i] = 0xFF;
+      return r;
+    }();
+    return ramp.data();
+  }
+  AM_AVX2 static __m256i Within32(int at, const ChunkRange& c) {
+    const int low = std::clamp(c.bLow - at, 0, 32), high = std::clamp(c.bHigh - at, 0, 32);
+    return _mm256_and_si256(Load32(Ramp() + 32 - low), Load32(Ramp() + 64 - high));
+  }
+  static __m128i Within16(int at, const ChunkRange& c) {
+    const int low = std::clamp(c.bLow - at, 0, 32), high = std::clamp(c.bHigh - at, 0, 32);
+    return _mm_and_si128(Load(Ramp() + 32 - low), Load(Ramp() + 64 - high));
+  }
+  // The stamp pixels of the span's row within the window's columns.
+  int StampPixels(const Span& r, const Window& w) const {
+    const int* row = stampBefore_.data() + static_cast<ptrdiff_t>(r.j) * (size_ + 1);
+    return row[w.iHigh + 1] - row[w.iLow];
+  }
 
   // Calls fn(span, its byte offset in the picture) for the spans of the
   // window's rows in order, or listed(row) for the rows whose chunks would
@@ -540,6 +643,8 @@ class TipShape {
 
   std::vector<Span> spans_;
   std::vector<uint8_t> byteWeight_, inF_, paints_;
+  // Row j's stamp pixels left of column i at [j * (size + 1) + i].
+  std::vector<int> stampBefore_;
   std::vector<int16_t> byteCol_;
   // The same a byte a pixel, for the error map.
   std::vector<Span> pixelSpans_;

@@ -3,6 +3,9 @@
 // search for a place on a picture that offers none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "effects/painting/pencil_strokes.h"
 #include "effects/painting/random_strokes.h"
 #include "effects/painting/tip_stamping.h"
@@ -107,28 +110,47 @@ TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
 }
 
 TEST(TipStamping, AStopLeavesThePaintingAsTrialsInTurnLeaveIt) {
-  // Stopped at the tip change of the third pass of the event loop, with
-  // stamps judged ahead and laid: the same picture as trials in turn.
-  const TBitmap src = PhotoCrop("astronaut.png", 150, 150, 120, 90);
-  TBitmap want;
-  for (const FastRun& run : FastRuns()) {
-    SCOPED_TRACE(testing::Message() << run.threads << " threads");
-    WorkerThreadsScope threads(run.threads);
-    JudgeAheadScope judge(run.judge, run.chunks);
-    BasicRenderContext ctx = EffectContext(16, EffectByNumber(16).Defaults);
-    ctx.onProcessMessages = [&] {
-      if (ctx.processMessagesCalls == 3) ctx.stopRequested = true;
-    };
-    const StampingRules rules = pencil_strokes::Rules(ctx, 120, 90);
-    TBitmap got = Uniform(120, 90, 0xF0FFFF);
-    RandSeed = 7;
-    EXPECT_EQ(RunTipStamping(ctx, src, got, rules), StampingEnd::Stopped);
-    if (want.Empty())
-      want = got;
-    else
-      EXPECT_TRUE(got.SamePixels(want));
+  // Stopped at a pass of the event loop, with stamps judged ahead and laid,
+  // or with the large tips' squares that the picture's edges cut taken 32
+  // bytes at a time: the same picture as trials in turn 16 bytes at a time.
+  struct Case {
+    int effect;
+    const char* photo;
+    int stopAt;  // the pass of the event loop that sees the stop
+    TColor paper;
+  };
+  const Case cases[] = {
+      {16, "astronaut.png", 3, 0xF0FFFF},  // at the third tip change
+      {15, "coffee.png", 12, 0xFBFFFF},    // well into the levels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    const TBitmap src = PhotoCrop(c.photo, 150, 150, 120, 90);
+    TBitmap want;
+    std::vector<FastRun> runs = FastRuns();
+    // The 16-byte form first: the others are held to it.
+    std::rotate(runs.begin(), runs.begin() + 1, runs.begin() + 2);
+    for (const FastRun& run : runs) {
+      SCOPED_TRACE(testing::Message() << run.threads << " threads"
+                                      << (run.chunks == tip_stamping::Chunks::Narrow ? ", 16 bytes at a time" : ""));
+      WorkerThreadsScope threads(run.threads);
+      JudgeAheadScope judge(run.judge, run.chunks);
+      BasicRenderContext ctx = EffectContext(c.effect, EffectByNumber(c.effect).Defaults);
+      ctx.onProcessMessages = [&] {
+        if (ctx.processMessagesCalls == c.stopAt) ctx.stopRequested = true;
+      };
+      const StampingRules rules = c.effect == 16 ? pencil_strokes::Rules(ctx, 120, 90)
+                                                 : random_strokes::Rules(ctx, 120, 90, 10, 200, 50, 190, true);
+      TBitmap got = Uniform(120, 90, c.paper);
+      RandSeed = 7;
+      EXPECT_EQ(RunTipStamping(ctx, src, got, rules), StampingEnd::Stopped);
+      if (want.Empty())
+        want = got;
+      else
+        EXPECT_TRUE(got.SamePixels(want));
+    }
+    EXPECT_FALSE(want.SamePixels(Uniform(120, 90, c.paper)));
   }
-  EXPECT_FALSE(want.SamePixels(Uniform(120, 90, 0xF0FFFF)));
 }
 
 TEST(RandomStrokes, WorkedValuesOfThePreview) {
