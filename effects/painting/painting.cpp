@@ -236,15 +236,17 @@ struct WideSteps {
 bool forcePlainSteps = false;
 
 // key = k when bar <= key in their low halves (unsigned), without a
-// branch.
-inline void TakeIfAtMost(uint64_t bar, uint64_t k, uint64_t& key) {
+// branch. Both are read where the search stored them: the compiler would
+// otherwise move each out of a vector register, sixteen moves a step on
+// the ports the sums and draws need, where loads have ports of their own.
+inline void TakeIfAtMost(const uint64_t& bar, const uint64_t& k, uint64_t& key) {
 #if defined(__x86_64__)
   // Written out: the compiler turns the choice into branches, and they
   // mispredict about half the time.
-  asm("cmp %k[bar], %k[key]\n\t"
+  asm("cmp %[bar], %k[key]\n\t"
       "cmovae %[k], %[key]"
       : [key] "+r"(key)
-      : [bar] "r"(bar), [k] "rm"(k)
+      : [bar] "m"(bar), [k] "m"(k)
       : "cc");
 #else
   key = static_cast<uint32_t>(bar) <= static_cast<uint32_t>(key) ? k : key;
