@@ -152,13 +152,31 @@ struct StepKeys {
   alignas(16) uint64_t key[8];
 };
 
-// A step's eight neighbours: the high halves of their keys, and the
-// generator's eight states of their draws as multipliers and addends of the
-// step's starting state.
+// What the wide search adds to each neighbour's colour difference d in
+// its 64-bit lane, for each neighbour a step may skip (8: none): 2^16 - 4
+// in the low 16 bits, which wrap, so that u = d - 4 for d >= 4 and at
+// least 2^16 - 4 below it; 2^16 in the lane of the skipped one; and the
+// key's high half, so that the sum is the key.
+struct StepAddends {
+  alignas(16) uint64_t lane[9][8];
+};
+
+// A step's eight neighbours: the high halves of their keys, the generator's
+// eight states of their draws as multipliers and addends of the step's
+// starting state (in the low halves of 64-bit numbers), and the wide
+// search's addends.
 struct StepTables {
   alignas(16) uint64_t place[8];
-  alignas(16) uint32_t a[8];
-  alignas(16) uint32_t c[8];
+  alignas(16) uint64_t a[8];
+  alignas(16) uint64_t c[8];
+  StepAddends addend;
+  void SetPlaces(const uint64_t (&high)[8]) {
+    for (int i = 0; i < 8; ++i) {
+      place[i] = high[i];
+      for (int skipped = 0; skipped <= 8; ++skipped)
+        addend.lane[skipped][i] = high[i] | 0xFFFCu | (i == skipped ? 0x10000u : 0u);
+    }
+  }
 };
 
 // The keys one neighbour at a time: the plain form.
@@ -169,7 +187,7 @@ struct PlainSteps {
       const uint32_t n = Load32(here + offset[i]);
       int d = 0;
       for (int c = 0; c < 24; c += 8) d += std::abs(static_cast<int>((n >> c) & 255) - static_cast<int>((h >> c) & 255));
-      const int r = RandomValue(tables.a[i] * seed + tables.c[i], 3);
+      const int r = RandomValue(static_cast<uint32_t>(tables.a[i]) * seed + static_cast<uint32_t>(tables.c[i]), 3);
       const int e = d - 4;
       out.bar[i] = e < 0 || i == skipped ? ~0u : static_cast<uint32_t>(e + r);
       out.key[i] = tables.place[i] | static_cast<uint32_t>(e);
@@ -177,27 +195,14 @@ struct PlainSteps {
   }
 };
 
-// What the wide search adds to each neighbour's colour difference d in
-// its 64-bit lane, for each neighbour a step may skip (8: none): 2^16 - 4
-// in the low 16 bits, which wrap, so that u = d - 4 for d >= 4 and at
-// least 2^16 - 4 below it; and 2^16 in the lane of the skipped one.
-struct StepAddends {
-  alignas(16) uint64_t lane[9][8];
-  constexpr StepAddends() : lane() {
-    for (int skipped = 0; skipped <= 8; ++skipped)
-      for (int i = 0; i < 8; ++i) lane[skipped][i] = 0xFFFCu | (i == skipped ? 0x10000u : 0u);
-  }
-};
-constexpr StepAddends StepAddend;
-
 #if defined(__x86_64__)
 #define AM_SSE41 __attribute__((target("sse4.1")))
 // The keys two neighbours at a time (SSE4.1): each pixel one 32-bit load
 // into its own 64-bit lane, where the sum of absolute byte differences to
-// the step's pixel is its colour difference, and the bar and key are made
-// in that lane: bar u + r and key u with its high half.
-// The draws are made as multiply-adds and two compares (Random(3) is 1
-// from 2^32 / 3 up and 2 from 2^33 / 3 up), from the step's state alone.
+// the step's pixel is its colour difference, and the key and bar are made
+// in that lane: key u with its high half (one addition), bar key + r.
+// The draws are made in the same lanes from the step's state alone, each a
+// multiply-add and Random(3)'s multiplication by 3, whose high half is r.
 struct WideSteps {
   AM_SSE41 static __m128i Pair(const uint8_t* here, ptrdiff_t first, ptrdiff_t second) {
     return _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(Load32(here + first))),
@@ -206,27 +211,19 @@ struct WideSteps {
   AM_SSE41 static void Keys(const uint8_t* here, uint32_t centre, int skipped, const ptrdiff_t offset[8],
                             uint32_t seed, const StepTables& tables, StepKeys& out) {
     const __m128i h = _mm_set1_epi64x(centre);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i sign = _mm_set1_epi32(INT32_MIN), state = _mm_set1_epi32(static_cast<int>(seed));
-    const __m128i one = _mm_set1_epi32(static_cast<int>(0x55555556u ^ 0x80000000u) - 1);
-    const __m128i two = _mm_set1_epi32(static_cast<int>(0xAAAAAAABu ^ 0x80000000u) - 1);
-    const uint64_t* addend = StepAddend.lane[skipped];
-    for (int half = 0; half < 2; ++half) {
-      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.a + 4 * half));
-      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.c + 4 * half));
-      const __m128i s = _mm_xor_si128(_mm_add_epi32(_mm_mullo_epi32(a, state), c), sign);
-      // r: each compare that holds is -1.
-      const __m128i r = _mm_sub_epi32(_mm_sub_epi32(zero, _mm_cmpgt_epi32(s, one)), _mm_cmpgt_epi32(s, two));
-      for (int pair = 0; pair < 2; ++pair) {
-        const int i = 4 * half + 2 * pair;
-        const __m128i d = _mm_sad_epu8(Pair(here, offset[i], offset[i + 1]), h);
-        const __m128i u = _mm_add_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(addend + i)));
-        const __m128i rPair = pair == 0 ? _mm_unpacklo_epi32(r, zero) : _mm_unpackhi_epi32(r, zero);
-        const __m128i bar = _mm_add_epi64(u, rPair);
-        const __m128i key = _mm_or_si128(u, _mm_load_si128(reinterpret_cast<const __m128i*>(tables.place + i)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.bar + i), bar);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.key + i), key);
-      }
+    const __m128i state = _mm_set1_epi64x(seed), three = _mm_set1_epi64x(3);
+    const uint64_t* addend = tables.addend.lane[skipped];
+    for (int i = 0; i < 8; i += 2) {
+      const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.a + i));
+      const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.c + i));
+      // The low halves hold the draws' states; the multiplication by 3
+      // reads only those.
+      const __m128i s = _mm_add_epi32(_mm_mul_epu32(a, state), c);
+      const __m128i r = _mm_srli_epi64(_mm_mul_epu32(s, three), 32);
+      const __m128i d = _mm_sad_epu8(Pair(here, offset[i], offset[i + 1]), h);
+      const __m128i key = _mm_add_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(addend + i)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(out.bar + i), _mm_add_epi64(key, r));
+      _mm_store_si128(reinterpret_cast<__m128i*>(out.key + i), key);
     }
   }
 };
@@ -236,15 +233,17 @@ struct WideSteps {
 bool forcePlainSteps = false;
 
 // key = k when bar <= key in their low halves (unsigned), without a
-// branch.
-inline void TakeIfAtMost(uint64_t bar, uint64_t k, uint64_t& key) {
+// branch. Both are read where the search stored them: the compiler would
+// otherwise move each out of a vector register, sixteen moves a step on
+// the ports the sums and draws need, where loads have ports of their own.
+inline void TakeIfAtMost(const uint64_t& bar, const uint64_t& k, uint64_t& key) {
 #if defined(__x86_64__)
   // Written out: the compiler turns the choice into branches, and they
   // mispredict about half the time.
-  asm("cmp %k[bar], %k[key]\n\t"
+  asm("cmp %[bar], %k[key]\n\t"
       "cmovae %[k], %[key]"
       : [key] "+r"(key)
-      : [bar] "r"(bar), [k] "rm"(k)
+      : [bar] "m"(bar), [k] "m"(k)
       : "cc");
 #else
   key = static_cast<uint32_t>(bar) <= static_cast<uint32_t>(key) ? k : key;
@@ -408,10 +407,12 @@ bool Walker::PassWith() {
   bool stop = ctx_.StopRequested();
   const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
   ptrdiff_t offset[8];
+  uint64_t places[8];
   for (int i = 0; i < 8; ++i) {
     offset[i] = StepYOf[i] * row + StepXOf[i] * 4;
-    tables_.place[i] = static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(offset[i]) * 8 + i)) << 32;
+    places[i] = static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(offset[i]) * 8 + i)) << 32;
   }
+  tables_.SetPlaces(places);
   StepKeys keys;
   uint8_t* here = nullptr;
   // The place a move goes to, set by each step for the next; the first

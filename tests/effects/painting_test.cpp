@@ -66,6 +66,44 @@ TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
   SetWorkerThreads(0);
 }
 
+TEST(Painting, AStopDuringTheWalkEndsItAsThePlainFormDoes) {
+  // The event loop runs ahead of each pass and every 100 steps within one;
+  // a stop seen there ends the pass one step later. Pictures that take the
+  // walk with and without asking memory ahead, a stop in the first pass
+  // and in a later one, with both forms of the neighbour search.
+  struct Case {
+    const char* photo;
+    int width, height, pass, call;
+  };
+  const Case cases[] = {
+      {"coffee.png", 90, 70, 0, 3},
+      {"hubble_deep_field.jpg", 940, 800, 1, 40},
+      {"chelsea.png", 400, 340, 2, 1},
+  };
+  for (const bool plainSteps : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.photo) + (plainSteps ? ", plain steps" : ""));
+      painting1::ForcePlainSteps(plainSteps);
+      BasicRenderContext ctx = EffectContext(4, {90, 110, 3, 140, 50});
+      // Each pass: one call ahead of it, then one each 100 steps.
+      const int64_t steps = static_cast<int64_t>(c.width) * c.height;
+      const int64_t perPass = 1 + (steps + 1) / 100;
+      int64_t calls = 0;
+      ctx.onProcessMessages = [&] {
+        if (++calls == c.pass * perPass + 1 + c.call) ctx.stopRequested = true;
+      };
+      TBitmap fast = PhotoCrop(c.photo, 60, 40, c.width, c.height), slow(fast);
+      RandSeed = 1969;
+      EXPECT_FALSE(painting1::Walk(ctx, fast));
+      const uint32_t fastSeed = RandSeed;
+      RandSeed = 1969;
+      plain::WalkPainting1(slow, 90, 3, c.pass, 100 * c.call);
+      EXPECT_EQ(fastSeed, RandSeed);
+      EXPECT_TRUE(fast.SamePixels(slow));
+    }
+  painting1::ForcePlainSteps(false);
+}
+
 TEST(Painting, SamePixelsOnOneThreadAndOnAll) {
   // A picture tall enough that the finishing stages split into bands.
   const TBitmap src = LoadPhoto("coffee.png");

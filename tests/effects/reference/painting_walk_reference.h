@@ -12,8 +12,10 @@
 
 namespace plain {
 
-// Passes 0..strength over `dst` with colour blending `blending`.
-inline void WalkPainting1(TBitmap& dst, int blending, int strength) {
+// Passes 0..strength over `dst` with colour blending `blending`; with
+// `stopPass` set, the walk ends after step `stopStep` of that pass, as a
+// stop seen at the event loop before the step ends it.
+inline void WalkPainting1(TBitmap& dst, int blending, int strength, int stopPass = -1, int64_t stopStep = 0) {
   const int w = dst.Width(), h = dst.Height();
   auto at = [&](int x, int y) { return dst.ScanLine(y) + x * 3; };
   int x = 0, y = 0, best = 10000, stepX = -100, stepY = 0, k = 0;
@@ -75,6 +77,7 @@ inline void WalkPainting1(TBitmap& dst, int blending, int strength) {
           here[2] = n[2] = static_cast<uint8_t>(r);
         }
       }
+      if (i == stopPass && j == stopStep) return;
     }
   }
 }
