@@ -214,7 +214,9 @@ inline int Count(const Row& row, int lo, int hi) {
   const V one = O::Set(1), limit = O::Set(499), index = O::Index();
   const V below = O::Set(lo - 1), above = O::Set(hi + 1);
   int count = 0;
-  for (int o = 0; o < row.lanes; o += O::N) {
+  // Only the lane groups that reach lo .. hi.
+  const int first = std::max(lo - row.edgeColumn, 0) / O::N * O::N, end = std::min(hi - row.edgeColumn + 1, row.lanes);
+  for (int o = first; o < end; o += O::N) {
     const uint16_t* k = row.kernel + o;
     const V c0 = O::Load(k + kColour * row.stride), c1 = O::Load(k + (kColour + 1) * row.stride),
             c2 = O::Load(k + (kColour + 2) * row.stride);
@@ -363,9 +365,6 @@ class StrokePainter {
   // exactly from one byte a pixel; most attempts need no more. Empty when
   // abstraction is out of 1..200 (0 draws every stroke).
   LargeBuffer gate_;
-  // The x draw of the next seed if this attempt draws none, and of the
-  // farthest seed asked for.
-  uint32_t chainNext_ = 0, chainLast_ = 0;
 
   const uint8_t* S(int x, int y) const { return srcRows_[y] + x * 3; }
   // The largest of the three channels' vertical and horizontal gradients
@@ -402,9 +401,6 @@ class StrokePainter {
   std::vector<uint16_t> tipFields_[kTipFields];
   std::vector<const uint8_t*> srcRows_;
   std::vector<uint8_t*> dstRows_;
-  // The previous stroke's size; none before the first, which draws its
-  // alpha divisor from 0 and so gets 1.
-  int width_ = 0, length_ = 0;
   // A stamp row's lanes, from its first counting pixel: for each field a
   // run of `stride` values (the row's span rounded up to the widest lane
   // group); lanes that do not count have alpha 0 and are not valid.
@@ -449,7 +445,15 @@ class StrokePainter {
   // Room beside the box for lanes that run past it.
   const int margin_ = 2 * halfW_ + 2 * lanes::kWidest;
   const bool wide_ = lanes::WideAvailable();
-  Scratch scratch_;
+  // What the drawing changes stroke by stroke lies on cache lines of its
+  // own, away from the members that the bands laying alongside read.
+  alignas(64) Scratch scratch_;
+  // The x draw of the next seed if this attempt draws none, and of the
+  // farthest seed asked for.
+  uint32_t chainNext_ = 0, chainLast_ = 0;
+  // The previous stroke's size; none before the first, which draws its
+  // alpha divisor from 0 and so gets 1.
+  int width_ = 0, length_ = 0;
   // A stroke reads the canvas only in its box and at the tries of its seed,
   // and whether it ends over its budget follows from the source alone: the
   // strokes are kept back here until a white try falls in one of their
@@ -491,14 +495,17 @@ void StrokePainter::MakeGate() {
   if (abstraction_ < 1 || abstraction_ > 200) return;
   gate_.Allocate(static_cast<size_t>(w_) * h_, "RenderPainting10");
   const int low = 9 * abstraction_, high = abstraction_ + 1;
-  for (int y = 1; y < h_ - 1; ++y) {
-    uint8_t* row = &gate_[static_cast<size_t>(y) * w_];
-    for (int x = 1; x < w_ - 1; ++x) {
-      int gx, gy;
-      Gradient(x, y, gx, gy);
-      row[x] = static_cast<uint8_t>(std::clamp(std::abs(gx) + std::abs(gy) - low, 0, high));
+  // Each byte follows from the source alone, so the rows go to bands.
+  ParallelRows(h_ - 2, BandRows(w_, 1), [&](int first, int end) {
+    for (int y = first + 1; y < end + 1; ++y) {
+      uint8_t* row = &gate_[static_cast<size_t>(y) * w_];
+      for (int x = 1; x < w_ - 1; ++x) {
+        int gx, gy;
+        Gradient(x, y, gx, gy);
+        row[x] = static_cast<uint8_t>(std::clamp(std::abs(gx) + std::abs(gy) - low, 0, high));
+      }
     }
-  }
+  });
 }
 
 bool StrokePainter::Attempt(int level) {
