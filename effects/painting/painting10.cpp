@@ -956,8 +956,10 @@ void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int 
     const uint16_t* a = &tipFields_[kTipAlpha][at];
     for (int c = 0; c < 3; ++c) {
       uint16_t* colour = k + (lanes::kColour + c) * row.stride;
-      const int top = rich[c], span = rich[c] - base[c];
-      for (size_t i = 0; i < n; ++i) colour[i] = static_cast<uint16_t>(top - ((span * a[i] + 255) >> 8));
+      // span a + 255 stays within 16 bits, so the lanes work in 16 bits.
+      const uint16_t top = static_cast<uint16_t>(rich[c]), span = static_cast<uint16_t>(rich[c] - base[c]);
+      for (size_t i = 0; i < n; ++i)
+        colour[i] = static_cast<uint16_t>(top - (static_cast<uint16_t>(static_cast<uint16_t>(span * a[i]) + 255) >> 8));
     }
   }
 }
