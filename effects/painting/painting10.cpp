@@ -123,6 +123,25 @@ inline void LayRows(const Stamp& stamp, const Stroke& stroke, int64_t over) {
     LayOne(row, stroke, counted);
   }
 }
+// The stamp's rows oy0 .. oy1 counted in turn against a budget, each over
+// the lanes whose column in the box lies in its box row's lo .. hi (`lo`
+// and `hi` from row oy0 on): the first row whose count takes `over` past
+// `budget`, `over` then holding the count before it; else oy1 + 1.
+template <int (*CountOne)(const Row&, int, int)>
+inline int CountRows(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  for (int oy = stamp.oy0; oy <= stamp.oy1; ++oy) {
+    const StampRow& r = stamp.rows[oy];
+    const int i = oy - stamp.oy0, column = stamp.centre + r.dx;
+    if (r.lanes == 0 || column > hi[i] || column + r.lanes <= lo[i]) continue;
+    const ptrdiff_t from = i * stamp.srcStride + stamp.left + column;
+    const Row row{stamp.kernel + r.first, r.stride, r.lanes,
+                  {stamp.src[0] + from, stamp.src[1] + from, stamp.src[2] + from}, {}, column, stamp.boxW};
+    const int count = CountOne(row, lo[i], hi[i]);
+    if (over + count > budget) return oy;
+    over += count;
+  }
+  return stamp.oy1 + 1;
+}
 
 bool forceNarrow = false;
 bool noDeferring = false;
@@ -282,8 +301,13 @@ void LayNarrow(const Stamp& stamp, const Stroke& stroke, int64_t over) { LayRows
 AM_AVX2 __attribute__((flatten)) void LayWide(const Stamp& stamp, const Stroke& stroke, int64_t over) {
   LayRows<Lay<Avx2>>(stamp, stroke, over);
 }
-int CountNarrow(const Row& row, int lo, int hi) { return Count<Sse2>(row, lo, hi); }
-AM_AVX2 __attribute__((flatten)) int CountWide(const Row& row, int lo, int hi) { return Count<Avx2>(row, lo, hi); }
+int CountNarrow(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  return CountRows<Count<Sse2>>(stamp, lo, hi, budget, over);
+}
+AM_AVX2 __attribute__((flatten)) int CountWide(const Stamp& stamp, const int* lo, const int* hi, int64_t budget,
+                                               int64_t& over) {
+  return CountRows<Count<Avx2>>(stamp, lo, hi, budget, over);
+}
 #undef AM_AVX2
 #pragma GCC diagnostic pop
 
@@ -314,7 +338,7 @@ bool LayRow(const Row& row, const Stroke& stroke, int64_t& over) {
 }
 void LayNarrow(const Stamp& stamp, const Stroke& stroke, int64_t over) { LayRows<LayRow>(stamp, stroke, over); }
 void LayWide(const Stamp& stamp, const Stroke& stroke, int64_t over) { LayNarrow(stamp, stroke, over); }
-int CountNarrow(const Row& row, int lo, int hi) {
+int CountRow(const Row& row, int lo, int hi) {
   const uint16_t* k = row.kernel;
   int count = 0;
   for (int o = std::max(lo - row.edgeColumn, 0); o < std::min(hi - row.edgeColumn + 1, row.lanes); ++o) {
@@ -325,7 +349,12 @@ int CountNarrow(const Row& row, int lo, int hi) {
   }
   return count;
 }
-int CountWide(const Row& row, int lo, int hi) { return CountNarrow(row, lo, hi); }
+int CountNarrow(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  return CountRows<CountRow>(stamp, lo, hi, budget, over);
+}
+int CountWide(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  return CountNarrow(stamp, lo, hi, budget, over);
+}
 bool WideAvailable() { return false; }
 
 #endif
@@ -890,22 +919,20 @@ bool StrokePainter::Judge(Plan& plan, Scratch& scratch) const {
   for (int s = 1; s <= plan.steps; ++s) {
     const int px = (plan.x2 * s + (plan.steps - s) * plan.x1) / plan.steps;
     const int py = (plan.y2 * s + (plan.steps - s) * plan.y1) / plan.steps;
-    for (int yy = std::max(py - plan.ry, 0); yy <= std::min(h_ - 1, py + plan.ry - 1); ++yy) {
-      const StampRow& row = rows[yy - py + plan.ry];
-      const int lo = scratch.spanLo[yy - by0], hi = scratch.spanHi[yy - by0];
-      const int column = px + row.dx - bx0;
-      if (row.lanes == 0 || column > hi || column + row.lanes <= lo) continue;
-      const uint8_t* sp = SourcePlane(0, yy) + bx0 + column;
-      const lanes::Row job{&scratch.kernel[row.first], row.stride, row.lanes,
-                           {sp, sp + planeSize_, sp + 2 * planeSize_}, {}, column, boxW};
-      const int count = wide_ ? lanes::CountWide(job, lo, hi) : lanes::CountNarrow(job, lo, hi);
-      if (over + count > plan.stroke.budget) {
-        plan.cutStep = s;
-        plan.cutRow = yy;
-        plan.cutOver = over;
-        return false;
-      }
-      over += count;
+    const int yy0 = std::max(py - plan.ry, 0), yy1 = std::min(h_ - 1, py + plan.ry - 1);
+    if (yy0 > yy1) continue;
+    const uint8_t* sp = SourcePlane(0, yy0);
+    const lanes::Stamp stamp{rows.data() + plan.ry, scratch.kernel.data(), yy0 - py, yy1 - py,
+                             {sp, sp + planeSize_, sp + 2 * planeSize_}, static_cast<ptrdiff_t>(planeStride_),
+                             {}, 0, px - bx0, bx0, boxW, true};
+    const int* lo = &scratch.spanLo[yy0 - by0];
+    const int* hi = &scratch.spanHi[yy0 - by0];
+    const int cut = (wide_ ? lanes::CountWide : lanes::CountNarrow)(stamp, lo, hi, plan.stroke.budget, over);
+    if (cut <= stamp.oy1) {
+      plan.cutStep = s;
+      plan.cutRow = py + cut;
+      plan.cutOver = over;
+      return false;
     }
   }
   return true;
