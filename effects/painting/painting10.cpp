@@ -70,16 +70,78 @@ struct Stroke {
   int s3;
 };
 // One stamp row: its kernel fields (each `stride` long), the lanes to lay,
-// the box copy's source and canvas planes from the row's first lane, and
-// the first lane's column in the box where the stamp reaches past a side
-// of the picture (lanes outside the box then do nothing), else kNoEdge.
+// the source's planes and the box copy's canvas planes from the row's first
+// lane, and the first lane's column in the box where the stamp reaches past
+// a side of the picture (lanes outside the box then do nothing), else
+// kNoEdge.
 struct Row {
   const uint16_t* kernel;
   int stride, lanes;
-  const uint16_t* src[3];
+  const uint8_t* src[3];
   uint16_t* dst[3];
   int edgeColumn, boxW;
 };
+// A stamp row's lanes, from its first counting pixel: for each field a run
+// of `stride` values (the row's span rounded up to the widest lane group);
+// lanes that do not count have alpha 0 and are not valid.
+struct StampRow {
+  // The first and the last counting pixel's offset from the centre, the
+  // row's place in the kernel, its lanes (the span rounded up to the
+  // narrowest group) and the length of each field's run.
+  int dx = 0, last = 0, first = 0, lanes = 0, stride = 0;
+};
+// One stamp's window rows oy0 .. oy1, laid in one call: the stamp's rows
+// (`rows[oy]`) and kernel; the source's planes at row oy0 and column 0 of
+// the picture, and the box copy's at row oy0 and column 0 of the box, with
+// their strides; the centre's column in the box and the box's left column;
+// and whether the stamp reaches past a side of the picture.
+struct Stamp {
+  const StampRow* rows;
+  const uint16_t* kernel;
+  int oy0, oy1;
+  const uint8_t* src[3];
+  ptrdiff_t srcStride;
+  uint16_t* dst[3];
+  ptrdiff_t dstStride;
+  int centre, left, boxW;
+  bool edge;
+};
+template <bool (*LayOne)(const Row&, const Stroke&, int64_t&)>
+inline void LayRows(const Stamp& stamp, const Stroke& stroke, int64_t over) {
+  for (int oy = stamp.oy0; oy <= stamp.oy1; ++oy) {
+    const StampRow& r = stamp.rows[oy];
+    if (r.lanes == 0) continue;
+    const int column = stamp.centre + r.dx;  // of the row's first lane in the box
+    if (column >= stamp.boxW || column + r.lanes <= 0) continue;
+    const ptrdiff_t from = (oy - stamp.oy0) * stamp.srcStride + stamp.left + column,
+                    to = (oy - stamp.oy0) * stamp.dstStride + column;
+    const Row row{stamp.kernel + r.first, r.stride, r.lanes,
+                  {stamp.src[0] + from, stamp.src[1] + from, stamp.src[2] + from},
+                  {stamp.dst[0] + to, stamp.dst[1] + to, stamp.dst[2] + to}, stamp.edge ? column : kNoEdge,
+                  stamp.boxW};
+    int64_t counted = over;
+    LayOne(row, stroke, counted);
+  }
+}
+// The stamp's rows oy0 .. oy1 counted in turn against a budget, each over
+// the lanes whose column in the box lies in its box row's lo .. hi (`lo`
+// and `hi` from row oy0 on): the first row whose count takes `over` past
+// `budget`, `over` then holding the count before it; else oy1 + 1.
+template <int (*CountOne)(const Row&, int, int)>
+inline int CountRows(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  for (int oy = stamp.oy0; oy <= stamp.oy1; ++oy) {
+    const StampRow& r = stamp.rows[oy];
+    const int i = oy - stamp.oy0, column = stamp.centre + r.dx;
+    if (r.lanes == 0 || column > hi[i] || column + r.lanes <= lo[i]) continue;
+    const ptrdiff_t from = i * stamp.srcStride + stamp.left + column;
+    const Row row{stamp.kernel + r.first, r.stride, r.lanes,
+                  {stamp.src[0] + from, stamp.src[1] + from, stamp.src[2] + from}, {}, column, stamp.boxW};
+    const int count = CountOne(row, lo[i], hi[i]);
+    if (over + count > budget) return oy;
+    over += count;
+  }
+  return stamp.oy1 + 1;
+}
 
 bool forceNarrow = false;
 bool noDeferring = false;
@@ -90,6 +152,9 @@ struct Sse2 {
   using V = __m128i;
   static constexpr int N = 8;
   static V Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static V Load(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
   static void Store(uint16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static V Set(int v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
   static V Index() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
@@ -117,6 +182,7 @@ struct Avx2 {
   using V = __m256i;
   static constexpr int N = 16;
   AM_AVX2 static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  AM_AVX2 static V Load(const uint8_t* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
   AM_AVX2 static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   AM_AVX2 static V Set(int v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
   AM_AVX2 static V Index() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
@@ -214,7 +280,9 @@ inline int Count(const Row& row, int lo, int hi) {
   const V one = O::Set(1), limit = O::Set(499), index = O::Index();
   const V below = O::Set(lo - 1), above = O::Set(hi + 1);
   int count = 0;
-  for (int o = 0; o < row.lanes; o += O::N) {
+  // Only the lane groups that reach lo .. hi.
+  const int first = std::max(lo - row.edgeColumn, 0) / O::N * O::N, end = std::min(hi - row.edgeColumn + 1, row.lanes);
+  for (int o = first; o < end; o += O::N) {
     const uint16_t* k = row.kernel + o;
     const V c0 = O::Load(k + kColour * row.stride), c1 = O::Load(k + (kColour + 1) * row.stride),
             c2 = O::Load(k + (kColour + 2) * row.stride);
@@ -229,12 +297,17 @@ inline int Count(const Row& row, int lo, int hi) {
   return count;
 }
 
-bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) { return Lay<Sse2>(row, stroke, over); }
-AM_AVX2 __attribute__((flatten)) bool LayWide(const Row& row, const Stroke& stroke, int64_t& over) {
-  return Lay<Avx2>(row, stroke, over);
+void LayNarrow(const Stamp& stamp, const Stroke& stroke, int64_t over) { LayRows<Lay<Sse2>>(stamp, stroke, over); }
+AM_AVX2 __attribute__((flatten)) void LayWide(const Stamp& stamp, const Stroke& stroke, int64_t over) {
+  LayRows<Lay<Avx2>>(stamp, stroke, over);
 }
-int CountNarrow(const Row& row, int lo, int hi) { return Count<Sse2>(row, lo, hi); }
-AM_AVX2 __attribute__((flatten)) int CountWide(const Row& row, int lo, int hi) { return Count<Avx2>(row, lo, hi); }
+int CountNarrow(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  return CountRows<Count<Sse2>>(stamp, lo, hi, budget, over);
+}
+AM_AVX2 __attribute__((flatten)) int CountWide(const Stamp& stamp, const int* lo, const int* hi, int64_t budget,
+                                               int64_t& over) {
+  return CountRows<Count<Avx2>>(stamp, lo, hi, budget, over);
+}
 #undef AM_AVX2
 #pragma GCC diagnostic pop
 
@@ -243,7 +316,7 @@ bool WideAvailable() { return !forceNarrow && __builtin_cpu_supports("avx2"); }
 #else
 
 // Lane by lane where there are no vector instructions to use.
-bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) {
+bool LayRow(const Row& row, const Stroke& stroke, int64_t& over) {
   const uint16_t* k = row.kernel;
   for (int o = 0; o < row.lanes; ++o) {
     if (row.edgeColumn != kNoEdge && (row.edgeColumn + o < 0 || row.edgeColumn + o >= row.boxW)) continue;
@@ -263,8 +336,9 @@ bool LayNarrow(const Row& row, const Stroke& stroke, int64_t& over) {
   }
   return true;
 }
-bool LayWide(const Row& row, const Stroke& stroke, int64_t& over) { return LayNarrow(row, stroke, over); }
-int CountNarrow(const Row& row, int lo, int hi) {
+void LayNarrow(const Stamp& stamp, const Stroke& stroke, int64_t over) { LayRows<LayRow>(stamp, stroke, over); }
+void LayWide(const Stamp& stamp, const Stroke& stroke, int64_t over) { LayNarrow(stamp, stroke, over); }
+int CountRow(const Row& row, int lo, int hi) {
   const uint16_t* k = row.kernel;
   int count = 0;
   for (int o = std::max(lo - row.edgeColumn, 0); o < std::min(hi - row.edgeColumn + 1, row.lanes); ++o) {
@@ -275,7 +349,12 @@ int CountNarrow(const Row& row, int lo, int hi) {
   }
   return count;
 }
-int CountWide(const Row& row, int lo, int hi) { return CountNarrow(row, lo, hi); }
+int CountNarrow(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  return CountRows<CountRow>(stamp, lo, hi, budget, over);
+}
+int CountWide(const Stamp& stamp, const int* lo, const int* hi, int64_t budget, int64_t& over) {
+  return CountNarrow(stamp, lo, hi, budget, over);
+}
 bool WideAvailable() { return false; }
 
 #endif
@@ -326,6 +405,7 @@ class StrokePainter {
       srcRows_.push_back(src.ScanLine(y));
       dstRows_.push_back(dst.ScanLine(y));
     }
+    MakePlanes();
     MakeGate();
     MakeTiles();
   }
@@ -363,9 +443,6 @@ class StrokePainter {
   // exactly from one byte a pixel; most attempts need no more. Empty when
   // abstraction is out of 1..200 (0 draws every stroke).
   LargeBuffer gate_;
-  // The x draw of the next seed if this attempt draws none, and of the
-  // farthest seed asked for.
-  uint32_t chainNext_ = 0, chainLast_ = 0;
 
   const uint8_t* S(int x, int y) const { return srcRows_[y] + x * 3; }
   // The largest of the three channels' vertical and horizontal gradients
@@ -402,23 +479,13 @@ class StrokePainter {
   std::vector<uint16_t> tipFields_[kTipFields];
   std::vector<const uint8_t*> srcRows_;
   std::vector<uint8_t*> dstRows_;
-  // The previous stroke's size; none before the first, which draws its
-  // alpha divisor from 0 and so gets 1.
-  int width_ = 0, length_ = 0;
-  // A stamp row's lanes, from its first counting pixel: for each field a
-  // run of `stride` values (the row's span rounded up to the widest lane
-  // group); lanes that do not count have alpha 0 and are not valid.
-  struct StampRow {
-    // The first and the last counting pixel's offset from the centre, the
-    // row's place in the kernel, its lanes (the span rounded up to the
-    // narrowest group) and the length of each field's run.
-    int dx = 0, last = 0, first = 0, lanes = 0, stride = 0;
-  };
+  using StampRow = lanes::StampRow;
   // What laying a stroke works in; one for each thread laying.
   struct Scratch {
     std::vector<uint16_t> kernel, box;
     std::vector<StampRow> rows;  // window rows -ry .. ry - 1
     std::vector<int> spanLo, spanHi;  // the columns of each box row the stamps reach
+    std::vector<int> runs;            // Judge's runs of columns to search
   };
   // A stroke whose draws are done: everything laying it needs. It reads and
   // writes the canvas only inside its box. A stroke that ends over its
@@ -449,7 +516,22 @@ class StrokePainter {
   // Room beside the box for lanes that run past it.
   const int margin_ = 2 * halfW_ + 2 * lanes::kWidest;
   const bool wide_ = lanes::WideAvailable();
-  Scratch scratch_;
+  // The source once more, channel by channel (B, G, R planes), each row with
+  // margin_ columns of zeros before and after it for lanes that run past the
+  // picture: the lanes read it where they stand, so no stroke copies it.
+  const size_t planeStride_ = static_cast<size_t>(w_) + 2 * margin_, planeSize_ = planeStride_ * h_;
+  LargeBuffer planes_;
+  const uint8_t* SourcePlane(int c, int y) const { return &planes_[c * planeSize_ + y * planeStride_ + margin_]; }
+  void MakePlanes();
+  // What the drawing changes stroke by stroke lies on cache lines of its
+  // own, away from the members that the bands laying alongside read.
+  alignas(64) Scratch scratch_;
+  // The x draw of the next seed if this attempt draws none, and of the
+  // farthest seed asked for.
+  uint32_t chainNext_ = 0, chainLast_ = 0;
+  // The previous stroke's size; none before the first, which draws its
+  // alpha divisor from 0 and so gets 1.
+  int width_ = 0, length_ = 0;
   // A stroke reads the canvas only in its box and at the tries of its seed,
   // and whether it ends over its budget follows from the source alone: the
   // strokes are kept back here until a white try falls in one of their
@@ -487,18 +569,35 @@ void StrokePainter::MakeTiles() {
   });
 }
 
+void StrokePainter::MakePlanes() {
+  planes_.Allocate(3 * planeSize_, "RenderPainting10");
+  ParallelRows(h_, BandRows(w_, 1), [&](int first, int end) {
+    for (int y = first; y < end; ++y)
+      for (int c = 0; c < 3; ++c) {
+        uint8_t* row = &planes_[c * planeSize_ + y * planeStride_];
+        std::fill_n(row, margin_, 0);
+        std::fill_n(row + margin_ + w_, margin_, 0);
+        const uint8_t* p = srcRows_[y] + c;
+        for (int x = 0; x < w_; ++x) row[margin_ + x] = p[3 * x];
+      }
+  });
+}
+
 void StrokePainter::MakeGate() {
   if (abstraction_ < 1 || abstraction_ > 200) return;
   gate_.Allocate(static_cast<size_t>(w_) * h_, "RenderPainting10");
   const int low = 9 * abstraction_, high = abstraction_ + 1;
-  for (int y = 1; y < h_ - 1; ++y) {
-    uint8_t* row = &gate_[static_cast<size_t>(y) * w_];
-    for (int x = 1; x < w_ - 1; ++x) {
-      int gx, gy;
-      Gradient(x, y, gx, gy);
-      row[x] = static_cast<uint8_t>(std::clamp(std::abs(gx) + std::abs(gy) - low, 0, high));
+  // Each byte follows from the source alone, so the rows go to bands.
+  ParallelRows(h_ - 2, BandRows(w_, 1), [&](int first, int end) {
+    for (int y = first + 1; y < end + 1; ++y) {
+      uint8_t* row = &gate_[static_cast<size_t>(y) * w_];
+      for (int x = 1; x < w_ - 1; ++x) {
+        int gx, gy;
+        Gradient(x, y, gx, gy);
+        row[x] = static_cast<uint8_t>(std::clamp(std::abs(gx) + std::abs(gy) - low, 0, high));
+      }
     }
-  }
+  });
 }
 
 bool StrokePainter::Attempt(int level) {
@@ -691,20 +790,16 @@ void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) cons
   }
   const int stride = boxW + 2 * margin_;
   const size_t plane = static_cast<size_t>(stride) * boxH;
-  scratch.box.resize(6 * plane);
-  uint16_t* const srcBox = scratch.box.data();  // B, G, R planes, then the canvas's
-  uint16_t* const dstBox = srcBox + 3 * plane;
+  // The copy keeps its size from stroke to stroke: lanes outside the spans
+  // change nothing and are not copied back.
+  if (scratch.box.size() < 3 * plane) scratch.box.resize(3 * plane);
+  uint16_t* const dstBox = scratch.box.data();  // the canvas's B, G, R planes
   for (int yy = by0; yy <= by1; ++yy) {
     const int lo = scratch.spanLo[yy - by0], n = scratch.spanHi[yy - by0] - lo + 1;
     const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
-    const uint8_t* sp = srcRows_[yy] + (bx0 + lo) * 3;
     const uint8_t* dp = dstRows_[yy] + (bx0 + lo) * 3;
-    uint16_t *s0 = srcBox + at, *s1 = s0 + plane, *s2 = s1 + plane;
     uint16_t *d0 = dstBox + at, *d1 = d0 + plane, *d2 = d1 + plane;
     for (int i = 0; i < n; ++i) {
-      s0[i] = sp[3 * i];
-      s1[i] = sp[3 * i + 1];
-      s2[i] = sp[3 * i + 2];
       d0[i] = dp[3 * i];
       d1[i] = dp[3 * i + 1];
       d2[i] = dp[3 * i + 2];
@@ -723,22 +818,25 @@ void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) cons
     // Lanes beyond the side edges lie in the copy's margins; only stamps
     // near an edge need to mask them.
     const bool edge = px - rx < 0 || px + rx - 1 > w_ - 1;
-    for (int yy = yy0; yy <= yy1; ++yy) {
-      const StampRow& row = rows[yy - py + ry];
-      if (row.lanes == 0) continue;
-      const int column = px + row.dx - bx0;  // of the row's first lane in the box
-      if (column >= boxW || column + row.lanes <= 0) continue;
-      const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + column;
-      const lanes::Row job{&scratch.kernel[row.first], row.stride, row.lanes,
-                           {srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at},
-                           {dstBox + at, dstBox + plane + at, dstBox + 2 * plane + at},
-                           edge ? column : lanes::kNoEdge, boxW};
-      const bool cut = s == plan.cutStep && yy == plan.cutRow;
-      int64_t over = plan.cutOver;
-      if (wide_)
-        lanes::LayWide(job, cut ? plan.stroke : whole, over);
-      else
-        lanes::LayNarrow(job, cut ? plan.stroke : whole, over);
+    if (yy0 > yy1) continue;
+    const uint8_t* sp = SourcePlane(0, yy0);
+    uint16_t* dp = dstBox + static_cast<size_t>(yy0 - by0) * stride + margin_;
+    lanes::Stamp stamp{rows.data() + ry, scratch.kernel.data(), yy0 - py, yy1 - py,
+                       {sp, sp + planeSize_, sp + 2 * planeSize_}, static_cast<ptrdiff_t>(planeStride_),
+                       {dp, dp + plane, dp + 2 * plane}, stride, px - bx0, bx0, boxW, edge};
+    const auto layStamp = wide_ ? lanes::LayWide : lanes::LayNarrow;
+    // The cut row apart, as only it counts against the budget.
+    const bool cut = s == plan.cutStep && yy1 == plan.cutRow;
+    if (cut) --stamp.oy1;
+    layStamp(stamp, whole, 0);
+    if (cut) {
+      const ptrdiff_t rowsOn = yy1 - yy0;
+      stamp.oy0 = stamp.oy1 = yy1 - py;
+      for (int c = 0; c < 3; ++c) {
+        stamp.src[c] += rowsOn * stamp.srcStride;
+        stamp.dst[c] += rowsOn * stamp.dstStride;
+      }
+      layStamp(stamp, plan.stroke, plan.cutOver);
     }
   }
 
@@ -767,67 +865,74 @@ bool StrokePainter::Judge(Plan& plan, Scratch& scratch) const {
   const int* base = plan.base;
   const int* rich = plan.rich;
   // Pixels that can count, looked for only in the tiles whose values reach
-  // that far.
+  // that far: each box row needs only its first and its last, so it is
+  // searched from both ends of those tiles' runs of columns.
+  const auto far = [&](const uint8_t* p) {
+    int reach = 0;
+    for (int c = 0; c < 3; ++c) reach += std::max(rich[c] - p[c], p[c] - base[c]);
+    return reach >= 499;
+  };
   scratch.spanLo.assign(boxH, boxW);
   scratch.spanHi.assign(boxH, -1);
+  std::vector<int>& runs = scratch.runs;  // first and last column of each run
   bool any = false;
-  for (int ty = by0 >> kTileShift; ty <= by1 >> kTileShift; ++ty)
+  for (int ty = by0 >> kTileShift; ty <= by1 >> kTileShift; ++ty) {
+    runs.clear();
     for (int tx = bx0 >> kTileShift; tx <= bx1 >> kTileShift; ++tx) {
       const size_t t = (static_cast<size_t>(ty) * tileColumns_ + tx) * 3;
       int reach = 0;
       for (int c = 0; c < 3; ++c) reach += std::max(rich[c] - tileLow_[t + c], tileHigh_[t + c] - base[c]);
       if (reach < 499) continue;
       const int x0 = std::max(tx << kTileShift, bx0), x1 = std::min(((tx + 1) << kTileShift) - 1, bx1);
-      for (int yy = std::max(ty << kTileShift, by0); yy <= std::min(((ty + 1) << kTileShift) - 1, by1); ++yy) {
-        const uint8_t* sp = srcRows_[yy] + x0 * 3;
-        int& lo = scratch.spanLo[yy - by0];
-        int& hi = scratch.spanHi[yy - by0];
-        for (int x = x0; x <= x1; ++x, sp += 3) {
-          int far = 0;
-          for (int c = 0; c < 3; ++c) far += std::max(rich[c] - sp[c], sp[c] - base[c]);
-          if (far >= 499) {
-            lo = std::min(lo, x - bx0);
-            hi = std::max(hi, x - bx0);
-            any = true;
-          }
-        }
-      }
+      if (!runs.empty() && runs.back() == x0 - 1)
+        runs.back() = x1;
+      else
+        runs.insert(runs.end(), {x0, x1});
     }
+    if (runs.empty()) continue;
+    for (int yy = std::max(ty << kTileShift, by0); yy <= std::min(((ty + 1) << kTileShift) - 1, by1); ++yy) {
+      const uint8_t* row = srcRows_[yy];
+      int lo = -1, hi = -1;
+      for (size_t r = 0; r < runs.size() && lo < 0; r += 2)
+        for (int x = runs[r]; x <= runs[r + 1]; ++x)
+          if (far(row + 3 * x)) {
+            lo = x;
+            break;
+          }
+      if (lo < 0) continue;
+      for (size_t r = runs.size(); hi < 0; r -= 2)
+        for (int x = runs[r - 1]; x >= std::max(runs[r - 2], lo); --x)
+          if (far(row + 3 * x)) {
+            hi = x;
+            break;
+          }
+      scratch.spanLo[yy - by0] = lo - bx0;
+      scratch.spanHi[yy - by0] = hi - bx0;
+      any = true;
+    }
+  }
   if (!any) return true;
 
   BuildStamp(plan, scratch, -plan.ry, plan.ry - 1);
   const std::vector<StampRow>& rows = scratch.rows;
-  const int stride = boxW + 2 * margin_;
-  const size_t plane = static_cast<size_t>(stride) * boxH;
-  scratch.box.resize(3 * plane);
-  uint16_t* const srcBox = scratch.box.data();
-  for (int yy = by0; yy <= by1; ++yy) {
-    const int lo = scratch.spanLo[yy - by0], n = scratch.spanHi[yy - by0] - lo + 1;
-    const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + lo;
-    const uint8_t* sp = srcRows_[yy] + (bx0 + lo) * 3;
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) srcBox[c * plane + at + i] = sp[3 * i + c];
-  }
   int64_t over = 0;
   for (int s = 1; s <= plan.steps; ++s) {
     const int px = (plan.x2 * s + (plan.steps - s) * plan.x1) / plan.steps;
     const int py = (plan.y2 * s + (plan.steps - s) * plan.y1) / plan.steps;
-    for (int yy = std::max(py - plan.ry, 0); yy <= std::min(h_ - 1, py + plan.ry - 1); ++yy) {
-      const StampRow& row = rows[yy - py + plan.ry];
-      const int lo = scratch.spanLo[yy - by0], hi = scratch.spanHi[yy - by0];
-      const int column = px + row.dx - bx0;
-      if (row.lanes == 0 || column > hi || column + row.lanes <= lo) continue;
-      const size_t at = static_cast<size_t>(yy - by0) * stride + margin_ + column;
-      const lanes::Row job{&scratch.kernel[row.first], row.stride, row.lanes,
-                           {srcBox + at, srcBox + plane + at, srcBox + 2 * plane + at}, {}, column, boxW};
-      const int count = wide_ ? lanes::CountWide(job, lo, hi) : lanes::CountNarrow(job, lo, hi);
-      if (over + count > plan.stroke.budget) {
-        plan.cutStep = s;
-        plan.cutRow = yy;
-        plan.cutOver = over;
-        return false;
-      }
-      over += count;
+    const int yy0 = std::max(py - plan.ry, 0), yy1 = std::min(h_ - 1, py + plan.ry - 1);
+    if (yy0 > yy1) continue;
+    const uint8_t* sp = SourcePlane(0, yy0);
+    const lanes::Stamp stamp{rows.data() + plan.ry, scratch.kernel.data(), yy0 - py, yy1 - py,
+                             {sp, sp + planeSize_, sp + 2 * planeSize_}, static_cast<ptrdiff_t>(planeStride_),
+                             {}, 0, px - bx0, bx0, boxW, true};
+    const int* lo = &scratch.spanLo[yy0 - by0];
+    const int* hi = &scratch.spanHi[yy0 - by0];
+    const int cut = (wide_ ? lanes::CountWide : lanes::CountNarrow)(stamp, lo, hi, plan.stroke.budget, over);
+    if (cut <= stamp.oy1) {
+      plan.cutStep = s;
+      plan.cutRow = py + cut;
+      plan.cutOver = over;
+      return false;
     }
   }
   return true;
@@ -840,8 +945,11 @@ void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int 
   const int* base = plan.base;
   const int* rich = plan.rich;
   const int64_t radius2 = static_cast<int64_t>(plan.width) * plan.width;
+  // The kernel keeps its size from stamp to stamp: only the lanes past a
+  // row's span in the alpha and the valid field must be 0, as the other
+  // fields of such lanes change nothing.
   std::vector<uint16_t>& kernel = scratch.kernel;
-  kernel.clear();
+  size_t used = 0;
   scratch.rows.assign(2 * ry, StampRow{});
   for (int oy = oy0; oy <= oy1; ++oy) {
     const int64_t rest = radius2 - static_cast<int64_t>(oy) * oy;
@@ -857,23 +965,28 @@ void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int 
     StampRow& row = scratch.rows[oy + ry];
     row.dx = lo;
     row.last = hi;
-    row.first = static_cast<int>(kernel.size());
+    row.first = static_cast<int>(used);
     row.lanes = (hi - lo + lanes::kNarrowest) / lanes::kNarrowest * lanes::kNarrowest;
     row.stride = (hi - lo + lanes::kWidest) / lanes::kWidest * lanes::kWidest;
-    kernel.resize(kernel.size() + static_cast<size_t>(row.stride) * lanes::kFields, 0);
+    used += static_cast<size_t>(row.stride) * lanes::kFields;
+    if (kernel.size() < used) kernel.resize(used);
     uint16_t* k = &kernel[row.first];
     const size_t at = static_cast<size_t>(halfH_ + oy) * tipW_ + halfW_ + lo;
     const size_t n = static_cast<size_t>(hi - lo + 1);
-    std::copy_n(&tipFields_[level > 1700 ? kTipLaid : kTipLaid + divisor][at], n, k + lanes::kAlpha * row.stride);
-    std::copy_n(&tipFields_[kTipValid][at], n, k + lanes::kValid * row.stride);
+    uint16_t* alpha = k + lanes::kAlpha * row.stride;
+    uint16_t* valid = k + lanes::kValid * row.stride;
+    std::fill(std::copy_n(&tipFields_[level > 1700 ? kTipLaid : kTipLaid + divisor][at], n, alpha), alpha + row.stride, 0);
+    std::fill(std::copy_n(&tipFields_[kTipValid][at], n, valid), valid + row.stride, 0);
     std::copy_n(&tipFields_[kTipShade][at], n, k + lanes::kShade * row.stride);
     // (rich (256 - a) + base a) shr 8, rich being base or more. Lanes that
     // do not count get a colour too, which nothing reads.
     const uint16_t* a = &tipFields_[kTipAlpha][at];
     for (int c = 0; c < 3; ++c) {
       uint16_t* colour = k + (lanes::kColour + c) * row.stride;
-      const int top = rich[c], span = rich[c] - base[c];
-      for (size_t i = 0; i < n; ++i) colour[i] = static_cast<uint16_t>(top - ((span * a[i] + 255) >> 8));
+      // span a + 255 stays within 16 bits, so the lanes work in 16 bits.
+      const uint16_t top = static_cast<uint16_t>(rich[c]), span = static_cast<uint16_t>(rich[c] - base[c]);
+      for (size_t i = 0; i < n; ++i)
+        colour[i] = static_cast<uint16_t>(top - (static_cast<uint16_t>(static_cast<uint16_t>(span * a[i]) + 255) >> 8));
     }
   }
 }

@@ -111,6 +111,48 @@ INSTANTIATE_TEST_SUITE_P(Settings, RenderPainting10Plain,
                                          Painting10Setting{{255, 255, 100, 255, 255}},
                                          Painting10Setting{{20, 40, 10, 60, 200}}));
 
+// The gate and the tiles are worked out in bands of rows: on a crop tall
+// enough for several bands, at one thread and at all, against the plain
+// form; and stopped midway, one thread against all.
+TEST(RenderPainting10, SetUpInBandsGivesThePlainPixels) {
+  const struct Case {
+    int p[5];
+    int stopAfter;  // event-loop calls before a stop, 0 for none
+  } cases[] = {{{50, 4, 50, 130, 130}, 0}, {{20, 2, 150, 200, 90}, 0}, {{50, 4, 50, 130, 130}, 900}};
+  const TBitmap part = PhotoCrop("coffee.png", 40, 60, 512, 300);
+  for (const Case& c : cases) {
+    TBitmap plainDst;
+    int oneThreadCalls = 0;
+    if (c.stopAfter == 0) {
+      BasicRenderContext plainCtx = EffectContext(28, {c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]});
+      TBitmap plainSrc = part;
+      plain::RenderPainting10(plainCtx, plainSrc, plainDst, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]);
+    }
+    for (const int threads : {1, 0}) {
+      SetWorkerThreads(threads);
+      BasicRenderContext ctx = EffectContext(28, {c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]});
+      ctx.onProcessMessages = [&] {
+        if (ctx.processMessagesCalls == c.stopAfter) ctx.stopRequested = true;
+      };
+      TBitmap src = part, dst;
+      RenderPainting10(ctx, src, dst, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]);
+      SetWorkerThreads(0);
+      SCOPED_TRACE(std::string(threads == 1 ? "one thread" : "all threads") + ", abstraction " +
+                   std::to_string(c.p[2]) + (c.stopAfter ? ", stopped" : ""));
+      if (c.stopAfter == 0) {
+        EXPECT_TRUE(dst.SamePixels(plainDst));
+      } else if (threads == 1) {
+        EXPECT_FALSE(ctx.progressShown) << "the stop closes the progress display";
+        plainDst = dst;
+        oneThreadCalls = ctx.processMessagesCalls;
+      } else {
+        EXPECT_EQ(ctx.processMessagesCalls, oneThreadCalls);
+        EXPECT_TRUE(dst.SamePixels(plainDst));
+      }
+    }
+  }
+}
+
 // The strokes kept back and laid together against each laid as it is
 // drawn, on one thread and on all, on crops wide enough that several boxes
 // wait at once: the defaults, small brushes with much abstraction, and runs
