@@ -92,11 +92,13 @@ struct QtProgram {
     app->RunLoop([&] { return main.Visible() && main.FirstIdleDone; }, -1, &idled);
   }
 
-  // The loop until nothing waits and idle has run.
+  // The loop until nothing waits and idle has run: twice, or once when it
+  // left no timer armed, since then no event would come to bring a second
+  // (the same effect chosen again starts no preview).
   void Settle() {
     bool idled = false;
     const int before = app->IdleCount();
-    app->RunLoop([&] { return app->IdleCount() > before + 1; }, -1, &idled);
+    app->RunLoop([&] { return app->IdleCount() > before + 1 || (idled && app->NextTimerDue() < 0); }, -1, &idled);
   }
 
   std::unique_ptr<QtStyles> styles;
