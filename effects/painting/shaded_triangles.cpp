@@ -225,22 +225,37 @@ AM_AVX512 bool SetUpRowsLanes(int width, int height, int first, int last, Edge& 
                               std::vector<RowSpan>& spans, size_t& total, bool& failed) {
   int64_t y = first;
   for (; y < last && y < 0; ++y) left.Advance(), right.Advance();
-  const int64_t end = std::min<int64_t>(last, height);
-  alignas(64) float lx[16], rx[16], lc[3][16], rc[3][16], d[3][16];
+  const int64_t end = std::min<int64_t>(last, height), top = y;
+  // The edges first, all rows: the lanes then read stores long landed.
+  thread_local std::vector<float> stepped;
+  const size_t rowCount = static_cast<size_t>(std::max<int64_t>(end - y, 0)), stride = (rowCount + 15) & ~size_t{15};
+  if (stepped.size() < 8 * stride) stepped.resize(8 * stride);
+  float* const lxs = stepped.data();
+  float* const rxs = lxs + stride;
+  float* const lcs = rxs + stride;  // three rows of `stride`
+  float* const rcs = lcs + 3 * stride;
+  {
+    Edge el = left, er = right;
+    for (size_t k = 0; k < rowCount; ++k) {
+      lxs[k] = el.x, rxs[k] = er.x;
+      for (size_t c = 0; c < 3; ++c) lcs[c * stride + k] = el.c[c], rcs[c * stride + k] = er.c[c];
+      el.Advance();
+      er.Advance();
+    }
+    left = el, right = er;
+  }
+  alignas(64) float d[3][16];
   alignas(64) int start[16], count[16];
   const __m512 zero = _mm512_setzero_ps();
   for (; y < end; y += 16) {
     const int n = static_cast<int>(std::min<int64_t>(16, end - y));
-    for (int l = 0; l < n; ++l) {
-      lx[l] = left.x, rx[l] = right.x;
-      for (int c = 0; c < 3; ++c) lc[c][l] = left.c[c], rc[c][l] = right.c[c];
-      left.Advance();
-      right.Advance();
-    }
+    const size_t at = static_cast<size_t>(y - top);
+    const float *lx = lxs + at, *rx = rxs + at, *lc[3], *rc[3];
+    for (size_t c = 0; c < 3; ++c) lc[c] = lcs + c * stride + at, rc[c] = rcs + c * stride + at;
     const __mmask16 rows = static_cast<__mmask16>((1u << n) - 1);
-    const __m512 l = _mm512_maskz_load_ps(rows, lx), r = _mm512_maskz_load_ps(rows, rx);
+    const __m512 l = _mm512_maskz_loadu_ps(rows, lx), r = _mm512_maskz_loadu_ps(rows, rx);
     __m512 lcv[3], rcv[3];
-    for (int c = 0; c < 3; ++c) lcv[c] = _mm512_maskz_load_ps(rows, lc[c]), rcv[c] = _mm512_maskz_load_ps(rows, rc[c]);
+    for (int c = 0; c < 3; ++c) lcv[c] = _mm512_maskz_loadu_ps(rows, lc[c]), rcv[c] = _mm512_maskz_loadu_ps(rows, rc[c]);
     // Left ends on the columns, right ends whose less one is exact.
     __mmask16 ok = rows & _mm512_cmp_ps_mask(l, zero, _CMP_GE_OQ) &
                    _mm512_cmp_ps_mask(l, _mm512_set1_ps(2147483648.0f), _CMP_LT_OQ) &
