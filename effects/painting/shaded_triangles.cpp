@@ -502,8 +502,31 @@ void FailurePoint(const RowSpan& s, int& pixels, int& channels) {
 // whole pixels, bytes, channels of one more pixel), the last only when the
 // fill fails inside a pixel after writing blue (and green). The bytes stay
 // in the thread's buffer until its next triangle.
+// Whether no pixel of the spans can leave the byte: a span's running
+// colour moves one way, from its first value to its last, and each of its
+// additions is off by at most 2^-16 while it stays below 512, so the exact
+// ends with that margin (four times over) inside -1 .. 256 keep every
+// truncation in 0..255. Not a number fails.
+bool SpansStayInBytes(const std::vector<RowSpan>& spans) {
+  for (const RowSpan& span : spans) {
+    const double margin = span.count * 0x1p-14;
+    for (int c = 0; c < 3; ++c) {
+      const double first = span.run[c], last = first + (span.count - 1) * static_cast<double>(span.d[c]);
+      if (!(std::min(first, last) - margin > -1 && std::max(first, last) + margin < 256)) return false;
+    }
+  }
+  return true;
+}
+
+// A drawing to shade straight into, its rows `stride` bytes apart, for a
+// triangle none of whose pixels can fail; the rest go through the sink.
+struct DirectRows {
+  uint8_t* top;
+  size_t stride;
+};
+
 template <class Sink>
-bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
+bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink, const DirectRows* direct = nullptr) {
   ShadedVertex* v = tri.V;
   int k = 0;
   if (v[1].Y > v[0].Y) k = 1;
@@ -543,6 +566,12 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
     rows(b.Y, c.Y);
   }
 
+  if (direct != nullptr && SpansStayInBytes(spans)) {
+    for (RowSpan& span : spans)
+      span.at = static_cast<size_t>(span.y) * direct->stride + static_cast<size_t>(span.start) * 3;
+    Shade(spans.data(), spans.size(), direct->top);
+    return !setUpFailed;
+  }
   thread_local std::vector<uint8_t> bytes;
   if (bytes.size() < total) bytes.resize(total);
   Shade(spans.data(), spans.size(), bytes.data());
@@ -650,7 +679,12 @@ void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri) {
   auto put = [&bmp](int y, int x, int pixels, const uint8_t* bgr, int partial) {
     std::copy_n(bgr, pixels * 3 + partial, bmp.ScanLine(y) + x * 3);
   };
-  if (!ShadeTriangle(bmp.Width(), bmp.Height(), tri, put)) ctx.ShowMessage(TriangleShadingErrorNotice);
+  // Straight into the rows where no pixel can fail, unless the plain form
+  // is asked for.
+  const bool straight = !extendedRows && bmp.Width() > 0 && bmp.Height() > 0;
+  const DirectRows rows{straight ? bmp.ScanLine(0) : nullptr, bmp.RowBytes()};
+  if (!ShadeTriangle(bmp.Width(), bmp.Height(), tri, put, straight ? &rows : nullptr))
+    ctx.ShowMessage(TriangleShadingErrorNotice);
 }
 
 void CoverLastRowAndColumn(TBitmap& bmp) {
