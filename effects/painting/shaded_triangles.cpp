@@ -2,6 +2,7 @@
 #include "effects/painting/shaded_triangles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -82,9 +83,26 @@ struct RowSpan {
   unsigned bad;
 };
 
-// Sets up row y between the two edges; Failed when a position leaves 32
-// bits. A row off the bitmap or an empty span gets count 0.
-RowResult SetUpRow(int width, int height, int y, const Edge& left, const Edge& right, RowSpan& span) {
+// The span's last column and count from the right edge.
+RowResult SetUpRowEnd(int width, const Edge& right, RowSpan& span) {
+  int end;
+  if (static_cast<long double>(right.x) - 1 > width - 1) {
+    end = width - 1;
+  } else {
+    if (!NearestColumn(right.x, end)) return RowResult::Failed;
+    end -= 1;
+  }
+  span.count = std::max(end - span.start + 1, 0);
+  return RowResult::Done;
+}
+
+bool extendedRows = false;
+bool narrowShading = false;
+
+// Sets up row y between the two edges in extended precision, as the fill
+// always has; Failed when a position leaves 32 bits. A row off the bitmap
+// or an empty span gets count 0.
+RowResult SetUpRowExtended(int width, int height, int y, const Edge& left, const Edge& right, RowSpan& span) {
   span.y = y;
   span.count = 0;
   if (y > height - 1) return RowResult::Below;
@@ -101,16 +119,198 @@ RowResult SetUpRow(int width, int height, int y, const Edge& left, const Edge& r
     if (!NearestColumn(left.x, span.start)) return RowResult::Failed;
     for (int i = 0; i < 3; ++i) span.run[i] = left.c[i];
   }
-  int end;
-  if (static_cast<long double>(right.x) - 1 > width - 1) {
-    end = width - 1;
-  } else {
-    if (!NearestColumn(right.x, end)) return RowResult::Failed;
-    end -= 1;
-  }
-  span.count = std::max(end - span.start + 1, 0);
-  return RowResult::Done;
+  return SetUpRowEnd(width, right, span);
 }
+
+// A float's exponent field: 255 for infinities and not-a-number.
+inline int ExponentField(float v) { return static_cast<int>((std::bit_cast<uint32_t>(v) >> 23) & 0xFF); }
+
+// Whether a - b has at most 50 significant bits: then it is exact in double
+// precision, and its quotient by a float rounded to double and then to
+// float is the correctly rounded one, as through extended precision (the
+// quotient lies at least 2^-50 of itself from every halfway point between
+// floats, further than either first rounding moves it).
+inline bool ShortDifference(float a, float b) {
+  const int ea = ExponentField(a), eb = ExponentField(b);
+  if (ea == 255 || eb == 255) return false;
+  return a == 0.0f || b == 0.0f || std::abs(ea - eb) <= 25;
+}
+
+// As SetUpRowExtended, in double precision where that gives the same
+// floats, which is every row of the pictures' triangles; the rest go the
+// extended way.
+RowResult SetUpRow(int width, int height, int y, const Edge& left, const Edge& right, RowSpan& span) {
+  if (extendedRows || !(left.x >= 0) || !ShortDifference(right.x, left.x) ||
+      !ShortDifference(right.c[0], left.c[0]) || !ShortDifference(right.c[1], left.c[1]) ||
+      !ShortDifference(right.c[2], left.c[2]))
+    return SetUpRowExtended(width, height, y, left, right, span);
+  span.y = y;
+  span.count = 0;
+  if (y > height - 1) return RowResult::Below;
+  if (y < 0) return RowResult::Done;
+  // right.x - left.x is exact; the sum with 1 must be too (its error, by
+  // the two-sum, zero) to round to the same float.
+  const double across = static_cast<double>(right.x) - left.x, sum = across + 1;
+  const double back = sum - across;
+  if ((across - (sum - back)) + (1 - back) != 0) return SetUpRowExtended(width, height, y, left, right, span);
+  float w = static_cast<float>(sum);
+  if (w == 0.0f) w = 0.001f;
+  for (int i = 0; i < 3; ++i)
+    span.d[i] = static_cast<float>((static_cast<double>(right.c[i]) - left.c[i]) / w);
+  if (!NearestColumn(left.x, span.start)) return RowResult::Failed;
+  for (int i = 0; i < 3; ++i) span.run[i] = left.c[i];
+  return SetUpRowEnd(width, right, span);
+}
+
+// A span set up and counted into the row buffer; false (and `failed` when a
+// position left 32 bits) where the fill ends.
+inline bool AddRow(RowResult r, RowSpan& span, std::vector<RowSpan>& spans, size_t& total, bool& failed) {
+  if (r != RowResult::Done) {
+    spans.pop_back();
+    failed = r == RowResult::Failed;
+    return false;
+  }
+  if (span.count > 0) {
+    span.at = total;
+    total += static_cast<size_t>(span.count) * 3;
+  } else {
+    spans.pop_back();
+  }
+  return true;
+}
+
+// Rows first .. last - 1 between the edges, stepping them; false when the
+// fill ends there (failed or below).
+bool SetUpRows(int width, int height, int first, int last, Edge& left, Edge& right, std::vector<RowSpan>& spans,
+               size_t& total, bool& failed) {
+  for (int64_t y = first; y < last; ++y) {
+    // Set up in its place: a copy would read it back whole before its
+    // separate stores have landed.
+    RowSpan& span = spans.emplace_back();
+    if (!AddRow(SetUpRow(width, height, static_cast<int>(y), left, right, span), span, spans, total, failed))
+      return false;
+    left.Advance();
+    right.Advance();
+  }
+  return true;
+}
+
+#if AM_PIXEL_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// The float lanes 8 h .. 8 h + 7 widened to double.
+AM_AVX512 inline __m512d HalfToDouble(__m512 v, int h) {
+  return _mm512_cvtps_pd(h == 0 ? _mm512_castps512_ps256(v)
+                                : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)));
+}
+AM_AVX512 inline __m512 JoinHalves(__m512d lo, __m512d hi) {
+  return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(lo))),
+                                             _mm256_castps_pd(_mm512_cvtpd_ps(hi)), 1));
+}
+AM_AVX512 inline __m512i ExponentFields(__m512 v) {
+  return _mm512_and_si512(_mm512_srli_epi32(_mm512_castps_si512(v), 23), _mm512_set1_epi32(0xFF));
+}
+// ShortDifference, a lane each.
+AM_AVX512 inline __mmask16 ShortDifferences(__m512 a, __m512 b) {
+  const __m512i ea = ExponentFields(a), eb = ExponentFields(b), all = _mm512_set1_epi32(255);
+  const __mmask16 zero = _mm512_cmpeq_ps_mask(a, _mm512_setzero_ps()) | _mm512_cmpeq_ps_mask(b, _mm512_setzero_ps());
+  const __mmask16 near = _mm512_cmple_epi32_mask(_mm512_abs_epi32(_mm512_sub_epi32(ea, eb)), _mm512_set1_epi32(25));
+  return _mm512_cmpneq_epi32_mask(ea, all) & _mm512_cmpneq_epi32_mask(eb, all) & (zero | near);
+}
+
+// As SetUpRows, sixteen rows a time: the edges step row by row as before,
+// then each row's span is worked out in a lane, in double precision as
+// SetUpRow. A lane whose row that cannot take goes the extended way.
+AM_AVX512 bool SetUpRowsLanes(int width, int height, int first, int last, Edge& left, Edge& right,
+                              std::vector<RowSpan>& spans, size_t& total, bool& failed) {
+  int64_t y = first;
+  for (; y < last && y < 0; ++y) left.Advance(), right.Advance();
+  const int64_t end = std::min<int64_t>(last, height), top = y;
+  // The edges first, all rows: the lanes then read stores long landed.
+  thread_local std::vector<float> stepped;
+  const size_t rowCount = static_cast<size_t>(std::max<int64_t>(end - y, 0)), stride = (rowCount + 15) & ~size_t{15};
+  if (stepped.size() < 8 * stride) stepped.resize(8 * stride);
+  float* const lxs = stepped.data();
+  float* const rxs = lxs + stride;
+  float* const lcs = rxs + stride;  // three rows of `stride`
+  float* const rcs = lcs + 3 * stride;
+  {
+    Edge el = left, er = right;
+    for (size_t k = 0; k < rowCount; ++k) {
+      lxs[k] = el.x, rxs[k] = er.x;
+      for (size_t c = 0; c < 3; ++c) lcs[c * stride + k] = el.c[c], rcs[c * stride + k] = er.c[c];
+      el.Advance();
+      er.Advance();
+    }
+    left = el, right = er;
+  }
+  alignas(64) float d[3][16];
+  alignas(64) int start[16], count[16];
+  const __m512 zero = _mm512_setzero_ps();
+  for (; y < end; y += 16) {
+    const int n = static_cast<int>(std::min<int64_t>(16, end - y));
+    const size_t at = static_cast<size_t>(y - top);
+    const float *lx = lxs + at, *rx = rxs + at, *lc[3], *rc[3];
+    for (size_t c = 0; c < 3; ++c) lc[c] = lcs + c * stride + at, rc[c] = rcs + c * stride + at;
+    const __mmask16 rows = static_cast<__mmask16>((1u << n) - 1);
+    const __m512 l = _mm512_maskz_loadu_ps(rows, lx), r = _mm512_maskz_loadu_ps(rows, rx);
+    __m512 lcv[3], rcv[3];
+    for (int c = 0; c < 3; ++c) lcv[c] = _mm512_maskz_loadu_ps(rows, lc[c]), rcv[c] = _mm512_maskz_loadu_ps(rows, rc[c]);
+    // Left ends on the columns, right ends whose less one is exact.
+    __mmask16 ok = rows & _mm512_cmp_ps_mask(l, zero, _CMP_GE_OQ) &
+                   _mm512_cmp_ps_mask(l, _mm512_set1_ps(2147483648.0f), _CMP_LT_OQ) &
+                   _mm512_cmp_ps_mask(r, _mm512_set1_ps(-2147483648.0f), _CMP_GT_OQ) &
+                   (_mm512_cmpeq_ps_mask(r, zero) | _mm512_cmpge_epi32_mask(ExponentFields(r), _mm512_set1_epi32(98))) &
+                   ShortDifferences(r, l);
+    for (int c = 0; c < 3; ++c) ok &= ShortDifferences(rcv[c], lcv[c]);
+    __m512d wide[2], across[2];
+    __mmask16 clip = 0;
+    for (int h = 0; h < 2; ++h) {
+      const __m512d rd = HalfToDouble(r, h);
+      across[h] = _mm512_sub_pd(rd, HalfToDouble(l, h));
+      const __m512d one = _mm512_set1_pd(1.0), sum = _mm512_add_pd(across[h], one), back = _mm512_sub_pd(sum, across[h]);
+      const __m512d err = _mm512_add_pd(_mm512_sub_pd(across[h], _mm512_sub_pd(sum, back)), _mm512_sub_pd(one, back));
+      ok &= static_cast<__mmask16>(~(static_cast<unsigned>(_mm512_cmpneq_pd_mask(err, _mm512_setzero_pd())) << (8 * h)));
+      wide[h] = sum;
+      clip |= static_cast<__mmask16>(
+          static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_sub_pd(rd, one), _mm512_set1_pd(width - 1.0), _CMP_GT_OQ))
+          << (8 * h));
+    }
+    __m512 w = JoinHalves(wide[0], wide[1]);
+    w = _mm512_mask_mov_ps(w, _mm512_cmpeq_ps_mask(w, zero), _mm512_set1_ps(0.001f));
+    const __m512d w0 = HalfToDouble(w, 0), w1 = HalfToDouble(w, 1);
+    for (int c = 0; c < 3; ++c) {
+      const __m512d q0 = _mm512_div_pd(_mm512_sub_pd(HalfToDouble(rcv[c], 0), HalfToDouble(lcv[c], 0)), w0);
+      const __m512d q1 = _mm512_div_pd(_mm512_sub_pd(HalfToDouble(rcv[c], 1), HalfToDouble(lcv[c], 1)), w1);
+      _mm512_store_ps(d[c], JoinHalves(q0, q1));
+    }
+    const __m512i s = _mm512_cvtps_epi32(l);
+    const __m512i e = _mm512_mask_mov_epi32(_mm512_sub_epi32(_mm512_cvtps_epi32(r), _mm512_set1_epi32(1)), clip,
+                                            _mm512_set1_epi32(width - 1));
+    _mm512_store_si512(start, s);
+    _mm512_store_si512(count, _mm512_max_epi32(_mm512_add_epi32(_mm512_sub_epi32(e, s), _mm512_set1_epi32(1)),
+                                               _mm512_setzero_si512()));
+    for (int k = 0; k < n; ++k) {
+      RowSpan& span = spans.emplace_back();
+      RowResult result = RowResult::Done;
+      if (ok >> k & 1) {
+        span.y = static_cast<int>(y) + k;
+        span.start = start[k];
+        span.count = count[k];
+        for (int c = 0; c < 3; ++c) span.run[c] = lc[c][k], span.d[c] = d[c][k];
+      } else {
+        Edge el, er;
+        el.x = lx[k], er.x = rx[k];
+        for (int c = 0; c < 3; ++c) el.c[c] = lc[c][k], er.c[c] = rc[c][k];
+        result = SetUpRowExtended(width, height, static_cast<int>(y) + k, el, er, span);
+      }
+      if (!AddRow(result, span, spans, total, failed)) return false;
+    }
+  }
+  return end == last;
+}
+#pragma GCC diagnostic pop
+#endif
 
 // Pixels of one span from `from` to `to`, blue, green, red each, the
 // running colour growing by one single-precision addition per pixel and
@@ -242,8 +442,6 @@ AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
 #pragma GCC diagnostic pop
 #endif
 
-bool narrowShading = false;
-
 #if AM_PIXEL_LANES
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -304,8 +502,31 @@ void FailurePoint(const RowSpan& s, int& pixels, int& channels) {
 // whole pixels, bytes, channels of one more pixel), the last only when the
 // fill fails inside a pixel after writing blue (and green). The bytes stay
 // in the thread's buffer until its next triangle.
+// Whether no pixel of the spans can leave the byte: a span's running
+// colour moves one way, from its first value to its last, and each of its
+// additions is off by at most 2^-16 while it stays below 512, so the exact
+// ends with that margin (four times over) inside -1 .. 256 keep every
+// truncation in 0..255. Not a number fails.
+bool SpansStayInBytes(const std::vector<RowSpan>& spans) {
+  for (const RowSpan& span : spans) {
+    const double margin = span.count * 0x1p-14;
+    for (int c = 0; c < 3; ++c) {
+      const double first = span.run[c], last = first + (span.count - 1) * static_cast<double>(span.d[c]);
+      if (!(std::min(first, last) - margin > -1 && std::max(first, last) + margin < 256)) return false;
+    }
+  }
+  return true;
+}
+
+// A drawing to shade straight into, its rows `stride` bytes apart, for a
+// triangle none of whose pixels can fail; the rest go through the sink.
+struct DirectRows {
+  uint8_t* top;
+  size_t stride;
+};
+
 template <class Sink>
-bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
+bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink, const DirectRows* direct = nullptr) {
   ShadedVertex* v = tri.V;
   int k = 0;
   if (v[1].Y > v[0].Y) k = 1;
@@ -334,32 +555,23 @@ bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink) {
   bool setUpFailed = false;
   // Rows first .. last - 1; false when the fill ends there (failed or below).
   auto rows = [&](int first, int last) {
-    for (int64_t y = first; y < last; ++y) {
-      // Set up in its place: a copy would read it back whole before its
-      // separate stores have landed.
-      RowSpan& span = spans.emplace_back();
-      const RowResult r = SetUpRow(width, height, static_cast<int>(y), left, right, span);
-      if (r != RowResult::Done) {
-        spans.pop_back();
-        setUpFailed = r == RowResult::Failed;
-        return false;
-      }
-      if (span.count > 0) {
-        span.at = total;
-        total += static_cast<size_t>(span.count) * 3;
-      } else {
-        spans.pop_back();
-      }
-      left.Advance();
-      right.Advance();
-    }
-    return true;
+#if AM_PIXEL_LANES
+    if (!narrowShading && !extendedRows && PixelLanesAvailable())
+      return SetUpRowsLanes(width, height, first, last, left, right, spans, total, setUpFailed);
+#endif
+    return SetUpRows(width, height, first, last, left, right, spans, total, setUpFailed);
   };
   if (rows(a.Y, b.Y)) {
     (middleRight ? right : left).Start(b, c, NonZero(static_cast<float>(Distance(b.Y, c.Y))));
     rows(b.Y, c.Y);
   }
 
+  if (direct != nullptr && SpansStayInBytes(spans)) {
+    for (RowSpan& span : spans)
+      span.at = static_cast<size_t>(span.y) * direct->stride + static_cast<size_t>(span.start) * 3;
+    Shade(spans.data(), spans.size(), direct->top);
+    return !setUpFailed;
+  }
   thread_local std::vector<uint8_t> bytes;
   if (bytes.size() < total) bytes.resize(total);
   Shade(spans.data(), spans.size(), bytes.data());
@@ -460,12 +672,19 @@ class TrianglePlacer {
 
 void ShadedTrianglesNarrowLanes(bool narrow) { narrowShading = narrow; }
 
+void ShadedTrianglesExtendedRows(bool extended) { extendedRows = extended; }
+
 void FillShadedTriangle(RenderContext& ctx, TBitmap& bmp, ShadedTriangle tri) {
   RequireWorkBitmap(bmp, "FillShadedTriangle");
   auto put = [&bmp](int y, int x, int pixels, const uint8_t* bgr, int partial) {
     std::copy_n(bgr, pixels * 3 + partial, bmp.ScanLine(y) + x * 3);
   };
-  if (!ShadeTriangle(bmp.Width(), bmp.Height(), tri, put)) ctx.ShowMessage(TriangleShadingErrorNotice);
+  // Straight into the rows where no pixel can fail, unless the plain form
+  // is asked for.
+  const bool straight = !extendedRows && bmp.Width() > 0 && bmp.Height() > 0;
+  const DirectRows rows{straight ? bmp.ScanLine(0) : nullptr, bmp.RowBytes()};
+  if (!ShadeTriangle(bmp.Width(), bmp.Height(), tri, put, straight ? &rows : nullptr))
+    ctx.ShowMessage(TriangleShadingErrorNotice);
 }
 
 void CoverLastRowAndColumn(TBitmap& bmp) {

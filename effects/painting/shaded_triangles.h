@@ -38,6 +38,11 @@ void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst);
 // which check both.
 void ShadedTrianglesNarrowLanes(bool narrow);
 
+// Sets up every row in extended precision, the plain form of the fill,
+// instead of in double precision wherever that gives the same floats. For
+// tests.
+void ShadedTrianglesExtendedRows(bool extended);
+
 inline constexpr const char* TriangleShadingErrorNotice = "Error in triangle shading procedure";
 
 extern const EffectDescriptor Emergence2Effect;

@@ -258,7 +258,12 @@ TEST(RenderShadedTriangles, FastTrialsGiveThePlainFormsPixels) {
         const TBitmap fast = Draw(RenderShadedTriangles, a, photo);
         TBitmap work(photo), plain(photo);
         PlainTriangles placer(b, work, plain);
+        // The plain fill: narrow shading, rows in extended precision.
+        ShadedTrianglesNarrowLanes(true);
+        ShadedTrianglesExtendedRows(true);
         RunEmergence(b, work, plain, EmergenceRun{"plain", 25, 5000, true}, placer);
+        ShadedTrianglesNarrowLanes(narrow);
+        ShadedTrianglesExtendedRows(false);
         CoverLastRowAndColumn(plain);
         EXPECT_TRUE(fast.SamePixels(plain)) << p[0] << " preview " << preview << " narrow " << narrow;
         EXPECT_EQ(a.messages, b.messages);

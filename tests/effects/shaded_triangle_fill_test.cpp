@@ -99,16 +99,22 @@ TEST(FillShadedTriangle, ColourBeyondTheByteEndsTheFillWithTheNotice) {
   EXPECT_EQ(ctx.messages[0], "Error in triangle shading procedure");
 }
 
-TEST(FillShadedTriangle, WideAndNarrowShadingAgree) {
+TEST(FillShadedTriangle, FastFormsGiveTheNarrowExtendedFormsPixels) {
   // Random triangles over and around a small bitmap, with colours that may
   // leave the byte part way along a row, and degenerate ones: one point, a
-  // line, a flat triangle, corners beyond 32 bits, a colour not a number.
+  // line, a flat triangle, corners beyond 32 bits, a colour not a number,
+  // colours too far apart in scale for double precision, right ends too
+  // near zero for it, and more than sixteen rows before the bitmap.
   std::vector<ShadedTriangle> triangles = {
       {{V(5, 5, 10, 20, 30), V(5, 5, 10, 20, 30), V(5, 5, 10, 20, 30)}},
       {{V(0, 0, 0, 0, 0), V(20, 20, 255, 255, 255), V(40, 40, 100, 100, 100)}},
       {{V(0, 7, 9, 9, 9), V(39, 7, 200, 9, 9), V(20, 7, 9, 9, 9)}},
       {{V(-2000000000, 0, 1, 2, 3), V(2000000000, 30, 4, 5, 6), V(0, 39, 7, 8, 9)}},
       {{V(2, 1, std::nanf(""), 5, 5), V(30, 4, 5, 5, 5), V(9, 35, 5, 5, 5)}},
+      {{V(1, 0, 1e-12f, 250, 3e-9f), V(38, 20, 200, 1e-20f, 7), V(3, 39, 0, 0.5f, 255)}},
+      {{V(0, 0, 1, 2, 3), V(0, 39, 4, 5, 6), V(1, 39, 7, 8, 9)}},
+      {{V(10, -50, 1, 2, 3), V(60, 45, 40, 50, 60), V(-30, 30, 7, 8, 9)}},
+      {{V(3, 2, 9, 9, 9), V(100000, 20, 200, 9, 9), V(5, 38, 9, 9, 9)}},
   };
   uint32_t seed = 12345;
   auto next = [&](int n) {
@@ -122,16 +128,27 @@ TEST(FillShadedTriangle, WideAndNarrowShadingAgree) {
             static_cast<float>(next(256)) - 0.5f);
     triangles.push_back(t);
   }
+  struct Form {
+    bool narrow, extended;
+  };
+  const Form forms[] = {{false, false}, {true, false}, {false, true}};
   for (size_t i = 0; i < triangles.size(); ++i) {
-    BasicRenderContext narrowCtx, wideCtx;
-    TBitmap narrow(40, 40), wide(40, 40);
-    // The wide form first, so it cannot find the narrow one's bytes left
-    // in the shared scratch.
-    FillShadedTriangle(wideCtx, wide, triangles[i]);
-    ShadedTrianglesNarrowLanes(true);
-    FillShadedTriangle(narrowCtx, narrow, triangles[i]);
-    ShadedTrianglesNarrowLanes(false);
-    EXPECT_TRUE(wide.SamePixels(narrow)) << "triangle " << i;
-    EXPECT_EQ(wideCtx.messages, narrowCtx.messages) << "triangle " << i;
+    for (const Form& form : forms) {
+      BasicRenderContext plainCtx, fastCtx;
+      TBitmap plain(40, 40), fast(40, 40);
+      // The form under test first, so it cannot find the plain one's bytes
+      // left in the shared scratch.
+      ShadedTrianglesNarrowLanes(form.narrow);
+      ShadedTrianglesExtendedRows(form.extended);
+      FillShadedTriangle(fastCtx, fast, triangles[i]);
+      ShadedTrianglesNarrowLanes(true);
+      ShadedTrianglesExtendedRows(true);
+      FillShadedTriangle(plainCtx, plain, triangles[i]);
+      ShadedTrianglesNarrowLanes(false);
+      ShadedTrianglesExtendedRows(false);
+      EXPECT_TRUE(fast.SamePixels(plain)) << "triangle " << i << " narrow " << form.narrow << " extended "
+                                          << form.extended;
+      EXPECT_EQ(fastCtx.messages, plainCtx.messages) << "triangle " << i;
+    }
   }
 }
