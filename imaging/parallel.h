@@ -53,6 +53,33 @@ int ParallelRowsReported(int rows, int grain, const RowBand& band, const std::fu
 // later. Returns the row before which ahead stopped, or `rows`.
 int ParallelRowsAhead(int rows, int grain, const RowBand& band, const std::function<bool(int y)>& ahead);
 
+// For a walk over rows [0, rows) taken in order on the calling thread: what
+// the source alone decides of each row, worked out on all threads a stretch
+// of rows at a time just before the walk reaches it. Slot(i, fill) is row
+// i's place in the stretch held; when row i lies past it, fill(from, first,
+// end) first fills places [first, end) of the next stretch, which starts at
+// row from = i, in bands of `grain` rows.
+class RowsAhead {
+ public:
+  RowsAhead(int rows, int stretch, int grain)
+      : rows_(rows), stretch_(stretch < 1 ? 1 : stretch), grain_(grain), from_(-stretch_) {}
+  // The most places a stretch takes.
+  int Held() const { return rows_ < 1 ? 1 : (stretch_ < rows_ ? stretch_ : rows_); }
+  template <class Fill>
+  int Slot(int i, const Fill& fill) {
+    if (i >= from_ + stretch_) {
+      from_ = i;
+      ParallelRows(stretch_ < rows_ - i ? stretch_ : rows_ - i, grain_,
+                   [&](int first, int end) { fill(i, first, end); });
+    }
+    return i - from_;
+  }
+
+ private:
+  const int rows_, stretch_, grain_;
+  int from_;
+};
+
 // Jobs that run on the threads, one after another, while the calling thread
 // goes on with other work, which must leave alone what the jobs touch until
 // it waits for them. With one thread in use a job runs when waited for.

@@ -109,23 +109,18 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   // for a stretch of cell rows as the walk reaches it. The painting stays
   // in order: the cell rows overlap and the tint carries on.
   const int cellRows = h - s - s / 2 - 1 > 0 ? (h - s - s / 2 - 1 + s - 1) / s : 0;
-  const int stretch = std::max(BandRows(w * s, 1) * WorkerThreads(), 1);
-  const size_t held = static_cast<size_t>(std::min(stretch, std::max(cellRows, 1)));
+  RowsAhead cellsAhead(cellRows, BandRows(w * s, 1) * WorkerThreads(), 1);
+  const size_t held = static_cast<size_t>(cellsAhead.Held());
   std::vector<int> dark(held * cellsPerRow);
   std::vector<Segment> segments(held * columns);
-  int heldFrom = -stretch;  // the cell row of the stretch's first row
   auto hold = [&](int r) {
-    if (r >= heldFrom + stretch) {
-      heldFrom = r;
-      ParallelRows(std::min(stretch, cellRows - r), 1, [&](int first, int end) {
-        for (int i = first; i < end; ++i) {
-          int* k = &dark[static_cast<size_t>(i) * cellsPerRow];
-          for (int j = 0; j < cellsPerRow; ++j) k[j] = darkness(j * s, (r + i) * s);
-          segmentsOf(k, &segments[static_cast<size_t>(i) * columns]);
-        }
-      });
-    }
-    return static_cast<size_t>(r - heldFrom);
+    return static_cast<size_t>(cellsAhead.Slot(r, [&](int from, int first, int end) {
+      for (int i = first; i < end; ++i) {
+        int* k = &dark[static_cast<size_t>(i) * cellsPerRow];
+        for (int j = 0; j < cellsPerRow; ++j) k[j] = darkness(j * s, (from + i) * s);
+        segmentsOf(k, &segments[static_cast<size_t>(i) * columns]);
+      }
+    }));
   };
 
   while (cy < h - s - s / 2 - 1) {

@@ -496,12 +496,6 @@ void FailurePoint(const RowSpan& s, int& pixels, int& channels) {
   channels = 0;
 }
 
-// The scanline fill over a width x height target; false when it failed.
-// Rows are set up first (the edges step from row to row), their pixels
-// worked out, then handed to the sink from the top down: (y, first column,
-// whole pixels, bytes, channels of one more pixel), the last only when the
-// fill fails inside a pixel after writing blue (and green). The bytes stay
-// in the thread's buffer until its next triangle.
 // Whether no pixel of the spans can leave the byte: a span's running
 // colour moves one way, from its first value to its last, and each of its
 // additions is off by at most 2^-16 while it stays below 512, so the exact
@@ -525,6 +519,12 @@ struct DirectRows {
   size_t stride;
 };
 
+// The scanline fill over a width x height target; false when it failed.
+// Rows are set up first (the edges step from row to row), their pixels
+// worked out, then handed to the sink from the top down: (y, first column,
+// whole pixels, bytes, channels of one more pixel), the last only when the
+// fill fails inside a pixel after writing blue (and green). The bytes stay
+// in the thread's buffer until its next triangle.
 template <class Sink>
 bool ShadeTriangle(int width, int height, ShadedTriangle tri, Sink& sink, const DirectRows* direct = nullptr) {
   ShadedVertex* v = tri.V;

@@ -94,18 +94,14 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
           std::max((across[i] + across[i + 1] + across[i + 2]) / 4, (down[i] + down[i + 1] + down[i + 2]) / 4));
     }
   };
-  const int stretch = std::max(BandRows(w, 8) * WorkerThreads(), 1);
-  std::vector<uint16_t> edges(static_cast<size_t>(std::min(stretch, std::max(rows, 1))) * w);
-  int edgesFrom = -stretch;  // the row index of the stretch's first row
+  RowsAhead edgesAhead(rows, BandRows(w, 8) * WorkerThreads(), BandRows(w, 8));
+  std::vector<uint16_t> edges(static_cast<size_t>(edgesAhead.Held()) * w);
   auto edgesOf = [&](int i) {
-    if (i >= edgesFrom + stretch) {
-      edgesFrom = i;
-      ParallelRows(std::min(stretch, rows - i), BandRows(w, 8), [&](int first, int end) {
-        std::vector<uint16_t> across(static_cast<size_t>(w) * 3), down(static_cast<size_t>(w) * 3);
-        for (int k = first; k < end; ++k) edgeRow(i + k + 1, &edges[static_cast<size_t>(k) * w], across, down);
-      });
-    }
-    return &edges[static_cast<size_t>(i - edgesFrom) * w];
+    const int slot = edgesAhead.Slot(i, [&](int from, int first, int end) {
+      std::vector<uint16_t> across(static_cast<size_t>(w) * 3), down(static_cast<size_t>(w) * 3);
+      for (int k = first; k < end; ++k) edgeRow(from + k + 1, &edges[static_cast<size_t>(k) * w], across, down);
+    });
+    return &edges[static_cast<size_t>(slot) * w];
   };
   // The generator after k more draws is a[k] x state + c[k].
   uint32_t a[7], c[7];

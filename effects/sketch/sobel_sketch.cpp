@@ -153,26 +153,23 @@ bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destin
   struct Measure {
     int16_t gx, gy, m, lum;
   };
-  const int stretch = std::max(BandRows(w, 8) * WorkerThreads(), 1);
-  std::vector<Measure> measures(static_cast<size_t>(std::min(stretch, h - 2)) * w);
-  int measuredFrom = 1 - stretch;  // the stretch's first pixel row
+  // Pixel row y is row y - 1 of the walk.
+  RowsAhead measuresAhead(h - 2, BandRows(w, 8) * WorkerThreads(), BandRows(w, 8));
+  std::vector<Measure> measures(static_cast<size_t>(measuresAhead.Held()) * w);
   auto measuresOf = [&](int y) {
-    if (y >= measuredFrom + stretch) {
-      measuredFrom = y;
-      ParallelRows(std::min(stretch, h - 1 - y), BandRows(w, 8), [&](int first, int end) {
-        LuminanceRows rows(source, y + first);
-        for (int r = y + first; r < y + end; ++r) {
-          rows.Next(r);
-          Measure* out = &measures[static_cast<size_t>(r - y) * w];
-          for (int x = 1; x <= w - 2; ++x) {
-            const Gradient g = SobelAt(rows.up, rows.mid, rows.down, x);
-            out[x] = {static_cast<int16_t>(g.gx), static_cast<int16_t>(g.gy), static_cast<int16_t>(g.m),
-                      static_cast<int16_t>(rows.mid[x])};
-          }
+    const int slot = measuresAhead.Slot(y - 1, [&](int from, int first, int end) {
+      LuminanceRows rows(source, from + 1 + first);
+      for (int k = first; k < end; ++k) {
+        rows.Next(from + 1 + k);
+        Measure* out = &measures[static_cast<size_t>(k) * w];
+        for (int x = 1; x <= w - 2; ++x) {
+          const Gradient g = SobelAt(rows.up, rows.mid, rows.down, x);
+          out[x] = {static_cast<int16_t>(g.gx), static_cast<int16_t>(g.gy), static_cast<int16_t>(g.m),
+                    static_cast<int16_t>(rows.mid[x])};
         }
-      });
-    }
-    return &measures[static_cast<size_t>(y - measuredFrom) * w];
+      }
+    });
+    return &measures[static_cast<size_t>(slot) * w];
   };
   // Sliders move only while the event loop runs.
   Sliders p(ctx);
