@@ -209,6 +209,7 @@ class TForm1 : public TForm, public MainWindowLink {
   void NextStyleFromPanel() override;
   void OpenEffectPanel() override { Sketchit1Click(); }
   void PassKeyDown(TKey& key, TShiftState shift) override { FormKeyDown(key, shift); }
+  bool PassShortCut(TKey key, TShiftState shift) override { return Visible() && IsShortCut(key, shift); }
   std::string CustomBrushFolder() const override { return CustomBrushDir; }
   void SetCustomBrushFolder(const std::string& folder) override { CustomBrushDir = folder; }
   TSize SourcePaneSize() const override { return {Image1.Width(), Image1.Height()}; }

@@ -383,7 +383,10 @@ void TForm1::Image2DblClick() {
 }
 
 void TForm1::ShowFullScreen(TImage& picture) {
-  if (program_.Run.Busy) return;
+  // Until the return timer fires the panes ignore presses, double-clicks
+  // too: the second click of a double-click that closed the view lands on
+  // a pane, and opened the view again.
+  if (program_.Run.Busy || FullScreenShown) return;
   TApplication& app = program_.App;
   TForm4* panel = program_.Form4Ptr();
   const bool panelShown = panel && panel->Visible();

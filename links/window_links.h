@@ -128,6 +128,9 @@ class MainWindowLink {
   virtual void OpenEffectPanel() = 0;
   // A key the window handles as its own (the wait window's Escape).
   virtual void PassKeyDown(TKey& key, TShiftState shift) = 0;
+  // A key pressed in another window that is one of this window's command
+  // keys (R, Ctrl+Z, F12, ...): runs the command and answers true.
+  virtual bool PassShortCut(TKey key, TShiftState shift) = 0;
   // The folder the custom brush was last loaded from ("" when none).
   virtual std::string CustomBrushFolder() const = 0;
   virtual void SetCustomBrushFolder(const std::string& folder) = 0;

@@ -254,7 +254,7 @@ void TForm4::ListBox1DrawItem(int index, TCanvas& canvas, const TRect& rect) {
   canvas.TextOut(rect.Left, rect.Top - rise, text);
 }
 
-void TForm4::FormKeyDown(TKey& key, TShiftState) {
+void TForm4::FormKeyDown(TKey& key, TShiftState shift) {
   const bool busy = program_.Context().Busy();
   switch (key) {
     case VK_UP: {
@@ -297,7 +297,12 @@ void TForm4::FormKeyDown(TKey& key, TShiftState) {
       key = 0;
       break;
     }
-    default: break;
+    default:
+      // The panel takes the focus each time it shows, also when the program
+      // shows it (after an Open, a paste, a run): the main window's command
+      // keys act from it too. Not while the batch holds it modal.
+      if (!Modal() && program_.MainWindow().PassShortCut(key, shift)) key = 0;
+      break;
   }
 }
 

@@ -257,10 +257,23 @@ QPointer<HintWindow>& TheHintWindow() {
   return window;
 }
 
-void ShowHintText(const THintInfo& info, const std::string& text, QWidget*, int hidePause) {
+// The widget whose hint shows.
+QPointer<QWidget>& HintOwner() {
+  static QPointer<QWidget> owner;
+  return owner;
+}
+
+void ShowHintText(const THintInfo& info, const std::string& text, QWidget* owner, int hidePause) {
   QPointer<HintWindow>& window = TheHintWindow();
   if (!window) window = new HintWindow;
+  HintOwner() = owner;
   window->ShowAt(QPoint(info.HintPos.X, info.HintPos.Y), Q(text), info.HintColor, hidePause);
+}
+
+// Whether the pointer at `place` (screen) lies on the widget whose hint shows.
+bool OnHintOwner(const QPoint& place) {
+  QWidget* owner = HintOwner();
+  return owner && owner->isVisible() && owner->rect().contains(owner->mapFromGlobal(place));
 }
 
 void HideHintText() {
@@ -1878,7 +1891,10 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       });
       if (show) {
         ShowHintText(info, text, widget, app_.HintHidePause);
-      } else {
+      } else if (!OnHintOwner(help->globalPos())) {
+        // Qt asks for the widget the pointer entered last: the toolbar's
+        // icon, under the highlight whose hint was shown on entering it.
+        // That hint stays while the pointer is on the highlight.
         HideHintText();
       }
       return true;

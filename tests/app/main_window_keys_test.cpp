@@ -106,6 +106,62 @@ TEST_F(KeysTest, NoZoomKeyActsWhileARunIsOn) {
   Flags().Busy = false;
 }
 
+// The program shows the effect panel by itself after these, and the panel
+// takes the focus: the main window's command keys still act at once.
+TEST_F(KeysTest, TheWindowsCommandKeysActAfterTheProgramShowsThePanel) {
+  struct Case {
+    const char* route;
+    std::function<void()> action;
+  };
+  const auto keyToActive = [&](TKey key, TShiftState shift) { desk.App.Screen().ActiveForm()->KeyDown(key, shift); };
+  const Case cases[] = {
+      {"Open cancelled", [&] { keyToActive('O', ssCtrl); }},
+      {"Open",
+       [&] {
+         desk.Fakes.Dialogs.FileAnswers.push_back(FileDialogResult{SourcePath, 1});
+         keyToActive('O', ssCtrl);
+       }},
+      {"paste",
+       [&] {
+         desk.Fakes.Clipboard.Picture = SmallPhoto();
+         keyToActive('V', ssCtrl);
+       }},
+      {"drop", [&] { Main().ScrollBox1.DropFiles({SourcePath}); }},
+      {"finished run", [&] { Panel().SpeedButton1Click(); }},
+  };
+  for (const Case& c : cases) {
+    User(c.action);
+    desk.App.RunFor(1000);
+    ASSERT_TRUE(Panel().Visible()) << c.route;
+    ASSERT_TRUE(Boxes().empty()) << c.route << ": " << Boxes()[0];
+    const int width = Main().Image1.Picture().Width(), height = Main().Image1.Picture().Height();
+    User([&] { keyToActive('R', 0); });
+    EXPECT_EQ(Main().Image1.Picture().Width(), height) << c.route << ": R turns the pictures";
+    EXPECT_EQ(Main().Image1.Picture().Height(), width) << c.route;
+    TBitmap turned;
+    turned.Assign(Main().Image1.Picture());
+    User([&] { keyToActive('I', ssCtrl); });
+    const TBitmap& inverted = Main().Image1.Picture();
+    ASSERT_EQ(inverted.Height(), turned.Height()) << c.route;
+    bool allInverted = true;
+    for (int y = 0; y < turned.Height(); ++y)
+      for (int i = 0; i < 3 * turned.Width(); ++i)
+        allInverted = allInverted && inverted.ScanLine(y)[i] == 255 - turned.ScanLine(y)[i];
+    EXPECT_TRUE(allInverted) << c.route << ": Ctrl+I inverts them";
+  }
+}
+
+TEST_F(KeysTest, ThePanelShownModallyPassesNoCommandKeyOn) {
+  TBitmap before;
+  before.Assign(Main().Image1.Picture());
+  desk.Pump.After(100, [&] {
+    Panel().KeyDown('I', ssCtrl);
+    Panel().Close();
+  });
+  Panel().ShowModal();
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(before));
+}
+
 // ---------------------------------------------------------------- toolbar
 
 namespace {

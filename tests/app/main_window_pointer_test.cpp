@@ -169,6 +169,46 @@ TEST_F(ProgramTest, ADoubleClickShowsTheFullScreenViewAndPanesWaitAfterItCloses)
   EXPECT_TRUE(Main().Panning);
 }
 
+// A double-click on the view: its first click closes it, its second lands
+// on the pane 0.1-0.2 s later, which Qt reports as a double-click there.
+TEST_F(ProgramTest, ADoubleClickThatClosesTheFullScreenViewDoesNotOpenItAgain) {
+  StartOn(Numbered(64, 48));
+  TForm7& view = program->Form7();
+  for (TImage* pane : {&Main().Image1, &Main().Image2}) {
+    bool reopened = false, stuck = false;
+    desk.Pump.After(50, [&] { view.Image1.Click(); });
+    desk.Pump.After(200, [&] {
+      pane->MouseDown(mbLeft, ssLeft, 5, 5);
+      pane->DblClick();
+    });
+    desk.Pump.After(450, [&] {
+      if (!view.Visible()) return;
+      reopened = true;
+      TKey key = VK_ESCAPE;
+      view.KeyDown(key, 0);
+      stuck = view.Visible();
+      if (stuck) view.Image1.Click();
+    });
+    User([&] { pane->DblClick(); });
+    desk.App.RunFor(600);
+    EXPECT_FALSE(reopened) << pane->Name;
+    EXPECT_FALSE(stuck) << pane->Name << ": a shown view closes on Esc";
+    EXPECT_FALSE(Main().FullScreenShown) << pane->Name;
+
+    // Once the return timer has fired, a double-click opens the view again.
+    bool shown = false;
+    desk.Pump.After(50, [&] {
+      shown = view.Visible();
+      TKey key = ' ';
+      view.KeyDown(key, 0);
+    });
+    User([&] { pane->DblClick(); });
+    EXPECT_TRUE(shown) << pane->Name;
+    EXPECT_FALSE(view.Visible()) << pane->Name;
+    desk.App.RunFor(300);
+  }
+}
+
 TEST_F(ProgramTest, TheVeilIgnoresKeysAndClicks) {
   StartAndShow();
   TForm7& veil = program->Form7();

@@ -229,3 +229,14 @@ TEST_F(ScriptRunnerTest, TheBusyIndicatorStepsOnTheLoopsTimerAndWrapsAround) {
   desk.App.RunFor(300);
   EXPECT_EQ(Main().BusyFrame(), 0) << "hidden, it stands still";
 }
+
+// The script's end shows the effect panel, which takes the focus.
+TEST_F(ScriptRunnerTest, AfterTheScriptTheMainWindowsCommandKeysAct) {
+  StartOn(SmallPhoto());
+  Line(1, "Pixelation", {"40", "30", "70", "4", "9"}, 10);
+  User([&] { Main().Script1Click(); });
+  Run();
+  ExpectWindowsBack();
+  User([&] { desk.App.Screen().ActiveForm()->KeyDown('R', 0); });
+  EXPECT_EQ(Main().Image1.Picture().Width(), 24) << "R turns the 36 x 24 pictures";
+}

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,6 +81,13 @@ void SetActiveWindow(QWidget* window) {
 void Borderless(TForm& form, int width, int height) {
   form.SetBorderStyle(bsNone);
   form.SetBounds(0, 0, width, height);
+}
+
+// A hint window shows this text.
+bool HintShown(const QString& text) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text() == text) return true;
+  return false;
 }
 
 }  // namespace
@@ -898,12 +906,7 @@ TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
   form.Show();
   QApplication::processEvents();
   desk.App.HintHidePause = 300;
-  const auto hintShown = [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text() == "Open a picture")
-        return true;
-    return false;
-  };
+  const auto hintShown = [] { return HintShown("Open a picture"); };
   const auto runFor = [](int ms) {
     QElapsedTimer clock;
     clock.start();
@@ -916,5 +919,35 @@ TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
   EXPECT_TRUE(hintShown()) << "a leave elsewhere does not hide it";
   runFor(400);
   EXPECT_FALSE(hintShown()) << "gone after the pause";
+  form.Hide();
+}
+
+// Qt asks for a tool tip of the widget the pointer moved onto last: the
+// toolbar's icon, though the highlight whose hint its entering showed lies
+// over it now. The hint stays while the pointer is on the highlight.
+TEST(FormView, AToolTipUnderTheHintedControlLeavesItsHint) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  Borderless(form, 200, 60);
+  TImage icon(&form, "icon"), other(&form, "other"), highlight(&form, "highlight");
+  icon.SetBounds(13, 5, 32, 32);
+  other.SetBounds(120, 5, 32, 32);
+  highlight.SetBounds(5, 0, 48, 48);
+  highlight.SetHint("Open a picture");
+  highlight.SetShowHint(true);
+  form.Show();
+  QApplication::processEvents();
+  const auto toolTipOn = [&](TControl& control) {
+    QWidget* widget = desk.Views.WidgetOf(&control);
+    QHelpEvent help(QEvent::ToolTip, QPoint(16, 16), widget->mapToGlobal(QPoint(16, 16)));
+    QApplication::sendEvent(widget, &help);
+  };
+  desk.Views.ActivateHint(highlight, TPoint{30, 20});
+  ASSERT_TRUE(HintShown("Open a picture"));
+  toolTipOn(icon);
+  EXPECT_TRUE(HintShown("Open a picture")) << "the pointer is on the highlight";
+  toolTipOn(other);
+  EXPECT_FALSE(HintShown("Open a picture")) << "the pointer rests on a control without a hint";
   form.Hide();
 }
