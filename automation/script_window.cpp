@@ -178,6 +178,7 @@ void TForm14::Resizerightpanelimage1Click() {
 void TForm14::Insertline1Click() {
   // Beyond this the file could not be loaded again.
   if (StringGrid1.RowCount() >= MaxScriptRows) return;
+  const TStringGrid::Update update(StringGrid1);
   const int row = StringGrid1.Row();
   const int last = StringGrid1.RowCount() - 1;
   StringGrid1.SetRowCount(last + 2);
@@ -188,6 +189,7 @@ void TForm14::Insertline1Click() {
 }
 
 void TForm14::Deleteline1Click() {
+  const TStringGrid::Update update(StringGrid1);
   const int row = StringGrid1.Row();
   const int last = StringGrid1.RowCount() - 1;
   for (int r = row; r < last; ++r)
@@ -200,6 +202,7 @@ void TForm14::Newscript1Click() {
   const int answer = app.MessageBox(program_.Strings.NewScriptMsg, "",
                                     MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   if (answer != IDOK) return;
+  const TStringGrid::Update update(StringGrid1);
   for (int r = 1; r < StringGrid1.RowCount(); ++r)
     for (int c = 0; c < ScriptColumns; ++c) StringGrid1.SetCell(c, r, "");
   StringGrid1.SetRow(1);
@@ -215,11 +218,13 @@ ScriptCells TForm14::GridCells() const {
   return cells;
 }
 
-void TForm14::SetGridCells(const ScriptCells& cells) {
+void TForm14::SetGridCells(ScriptCells cells) {
+  // Filled whole, then shown once.
+  const TStringGrid::Update update(StringGrid1);
   StringGrid1.SetColCount(cells.Cols);
   StringGrid1.SetRowCount(cells.Rows);
   for (int c = 0; c < cells.Cols; ++c)
-    for (int r = 0; r < cells.Rows; ++r) StringGrid1.SetCell(c, r, cells.At(c, r));
+    for (int r = 0; r < cells.Rows; ++r) StringGrid1.SetCell(c, r, std::move(cells.At(c, r)));
   StringGrid1.SetColWidth(ScriptCodeColumn, -1);
 }
 

@@ -51,7 +51,7 @@ class TForm14 : public TForm, public ScriptWindowLink {
   int getitemnumber(int cmd) const;
   // The grid as a script file's cells, and back.
   ScriptCells GridCells() const;
-  void SetGridCells(const ScriptCells& cells);
+  void SetGridCells(ScriptCells cells);
   void SaveStringGrid(const std::string& fileName);
   void LoadStringGrid(const std::string& fileName);
 
