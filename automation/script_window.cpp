@@ -307,8 +307,31 @@ void TForm14::FormShow() {
     placed_ = true;
     program_.App.CentreOnMainForm(*this);
   }
+  PlaceBesidePanel();
   SetFormStyle(fsStayOnTop);
   BringToFront();
+}
+
+void TForm14::PlaceBesidePanel() {
+  EffectPanelDriver* panel = program_.PanelDriver();
+  if (!panel) return;
+  TForm& window = panel->Window();
+  // The collapsed panel's thumbnail sits on the main window; the window
+  // stays where it is over it.
+  if (!window.Visible() || panel->Collapsed()) return;
+  const TRect mine = BoundsRect(), its = window.BoundsRect();
+  const bool overlap = mine.Left < its.Right && its.Left < mine.Right && mine.Top < its.Bottom && its.Top < mine.Bottom;
+  if (!overlap) return;
+  // Docked as moving either of them docks them: this window on the
+  // panel's left, or, with no room there, at the screen's edge and the
+  // panel against its right.
+  const TRect area = program_.App.Screen().WorkArea;
+  if (window.Left() - Width() >= area.Left) {
+    DockLeftOf(window.Left(), window.Top());
+    return;
+  }
+  PlaceInsideScreen(area.Left, window.Top());
+  window.PlaceInsideScreen(Left() + Width(), Top());
 }
 
 void TForm14::FormActivate() { SetFormStyle(fsStayOnTop); }

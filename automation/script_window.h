@@ -78,6 +78,8 @@ class TForm14 : public TForm, public ScriptWindowLink {
   void WriteLine(int row, const std::string& text, const std::array<std::string, 5>& values, int code);
   void ResizeLine(TMenuItem& item, int code);
   void SetStayOnTop(bool on);
+  // Moved off the shown panel when it lies over it.
+  void PlaceBesidePanel();
   // Waits for the step's run: the wait window, then while Busy. True when
   // the run was stopped while it still ran.
   bool WaitForRun();

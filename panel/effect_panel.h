@@ -182,6 +182,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   Finishing FinishingOptions() const override;
   void SetFinishingOptions(const Finishing& options) override;
   void Expand() override;
+  bool Collapsed() const override { return Panel1.Visible(); }
   void ResetPreviewWindow() override;
   void PreviewOriginFor(int width) override;
 
