@@ -92,7 +92,9 @@ bool TForm1::AskStopQuestion() {
   const int answer = app.MessageBox(program_.Strings.StopProcessQuestion, CancelProcess1.Caption,
                                     MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
   app.RestoreTopMosts();
-  return answer == IDOK;
+  if (answer != IDOK) return false;
+  program_.Run.ProcessStopAnswered = true;
+  return true;
 }
 
 void TForm1::Canceloperation1Click() {

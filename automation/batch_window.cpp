@@ -272,6 +272,10 @@ void TForm2::Button5Click() {
   } settle{*this};
   std::vector<std::string> stopped;
   for (size_t i = 0; i < files.size(); ++i) {
+    // The last result is written before the next file is even marked: a
+    // file that cannot be written ends the batch with nothing run after
+    // it, and the list still shows that file.
+    FinishSave();
     const int row = static_cast<int>(i);
     ListBox1.SetItemIndex(row);
     if (row > 0) ListBox1.SetSelected(row - 1, false);

@@ -42,8 +42,8 @@ class TForm2 : public TForm {
   // The batch's loader (the program's checked decoder; transparent parts
   // white) and writer (the result picture, in the format of the output
   // path's extension; an existing file only when overwriting is ticked).
-  // The batch overlaps its files: the next one is decoded and the last
-  // result encoded and written on workers while a file renders.
+  // The next file is decoded on a worker while a file renders; a result is
+  // written on a worker too, and waited for before the next file starts.
   void OpenImage(const std::string& fileName);
   void PrefetchImage(const std::string& fileName);
   void SaveImage(const std::string& outputPath);

@@ -163,6 +163,8 @@ void TForm14::Timer2Timer() {
   main.RepaintVeil();
   Timer2.SetInterval(0);
   program_.Run.StopRequested = true;
+  // Only a stop answered during this run ends it.
+  program_.Run.ProcessStopAnswered = false;
   app.ProcessMessages();
   main.ShowScriptRunning(true);
   SetAlphaBlendValue(SeeThrough);
@@ -189,7 +191,9 @@ void TForm14::Timer2Timer() {
   for (int r = 1; r < StringGrid1.RowCount() && !stopped; ++r) {
     if (StringGrid1.Cell(ScriptCodeColumn, r).empty()) continue;
     StringGrid1.SetRow(r);
-    stopped = RunStep(r, sourceCopy);
+    // The user who answered the stop question stops the script, not only
+    // the effect that was running when it came.
+    stopped = RunStep(r, sourceCopy) || program_.Run.ProcessStopAnswered;
   }
   if (panel) panel->SetFinishingOptions(chosen);
   if (!stopped && panel && (chosen.Frame || chosen.Text || chosen.Texture)) {
@@ -215,6 +219,7 @@ void TForm14::EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishi
       app.HandleException(e);
     }
   };
+  program_.Run.ProcessStopAnswered = false;
   step([&] {
     if (panel) panel->SetFinishingOptions(options);
   });

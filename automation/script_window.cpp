@@ -178,6 +178,7 @@ void TForm14::Resizerightpanelimage1Click() {
 void TForm14::Insertline1Click() {
   // Beyond this the file could not be loaded again.
   if (StringGrid1.RowCount() >= MaxScriptRows) return;
+  const TStringGrid::Update update(StringGrid1);
   const int row = StringGrid1.Row();
   const int last = StringGrid1.RowCount() - 1;
   StringGrid1.SetRowCount(last + 2);
@@ -188,6 +189,7 @@ void TForm14::Insertline1Click() {
 }
 
 void TForm14::Deleteline1Click() {
+  const TStringGrid::Update update(StringGrid1);
   const int row = StringGrid1.Row();
   const int last = StringGrid1.RowCount() - 1;
   for (int r = row; r < last; ++r)
@@ -200,6 +202,7 @@ void TForm14::Newscript1Click() {
   const int answer = app.MessageBox(program_.Strings.NewScriptMsg, "",
                                     MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   if (answer != IDOK) return;
+  const TStringGrid::Update update(StringGrid1);
   for (int r = 1; r < StringGrid1.RowCount(); ++r)
     for (int c = 0; c < ScriptColumns; ++c) StringGrid1.SetCell(c, r, "");
   StringGrid1.SetRow(1);
@@ -215,11 +218,13 @@ ScriptCells TForm14::GridCells() const {
   return cells;
 }
 
-void TForm14::SetGridCells(const ScriptCells& cells) {
+void TForm14::SetGridCells(ScriptCells cells) {
+  // Filled whole, then shown once.
+  const TStringGrid::Update update(StringGrid1);
   StringGrid1.SetColCount(cells.Cols);
   StringGrid1.SetRowCount(cells.Rows);
   for (int c = 0; c < cells.Cols; ++c)
-    for (int r = 0; r < cells.Rows; ++r) StringGrid1.SetCell(c, r, cells.At(c, r));
+    for (int r = 0; r < cells.Rows; ++r) StringGrid1.SetCell(c, r, std::move(cells.At(c, r)));
   StringGrid1.SetColWidth(ScriptCodeColumn, -1);
 }
 
@@ -302,8 +307,31 @@ void TForm14::FormShow() {
     placed_ = true;
     program_.App.CentreOnMainForm(*this);
   }
+  PlaceBesidePanel();
   SetFormStyle(fsStayOnTop);
   BringToFront();
+}
+
+void TForm14::PlaceBesidePanel() {
+  EffectPanelDriver* panel = program_.PanelDriver();
+  if (!panel) return;
+  TForm& window = panel->Window();
+  // The collapsed panel's thumbnail sits on the main window; the window
+  // stays where it is over it.
+  if (!window.Visible() || panel->Collapsed()) return;
+  const TRect mine = BoundsRect(), its = window.BoundsRect();
+  const bool overlap = mine.Left < its.Right && its.Left < mine.Right && mine.Top < its.Bottom && its.Top < mine.Bottom;
+  if (!overlap) return;
+  // Docked as moving either of them docks them: this window on the
+  // panel's left, or, with no room there, at the screen's edge and the
+  // panel against its right.
+  const TRect area = program_.App.Screen().WorkArea;
+  if (window.Left() - Width() >= area.Left) {
+    DockLeftOf(window.Left(), window.Top());
+    return;
+  }
+  PlaceInsideScreen(area.Left, window.Top());
+  window.PlaceInsideScreen(Left() + Width(), Top());
 }
 
 void TForm14::FormActivate() { SetFormStyle(fsStayOnTop); }

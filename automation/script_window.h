@@ -51,7 +51,7 @@ class TForm14 : public TForm, public ScriptWindowLink {
   int getitemnumber(int cmd) const;
   // The grid as a script file's cells, and back.
   ScriptCells GridCells() const;
-  void SetGridCells(const ScriptCells& cells);
+  void SetGridCells(ScriptCells cells);
   void SaveStringGrid(const std::string& fileName);
   void LoadStringGrid(const std::string& fileName);
 
@@ -78,6 +78,8 @@ class TForm14 : public TForm, public ScriptWindowLink {
   void WriteLine(int row, const std::string& text, const std::array<std::string, 5>& values, int code);
   void ResizeLine(TMenuItem& item, int code);
   void SetStayOnTop(bool on);
+  // Moved off the shown panel when it lies over it.
+  void PlaceBesidePanel();
   // Waits for the step's run: the wait window, then while Busy. True when
   // the run was stopped while it still ran.
   bool WaitForRun();

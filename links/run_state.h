@@ -7,6 +7,10 @@ struct RunState {
   bool Busy = false;
   // The running computation is to stop at its next check.
   bool StopRequested = false;
+  // The user answered the stop question with OK: beyond the running
+  // computation, the process it belongs to (a script) ends. StopRequested
+  // alone cannot tell it, since Draw and the preview raise it too.
+  bool ProcessStopAnswered = false;
   // The batch is to end.
   bool BatchCancelled = false;
   // The finishing pass or the frame preview runs.

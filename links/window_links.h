@@ -298,6 +298,7 @@ class EffectPanelDriver {
   virtual void SetFinishingOptions(const Finishing& options) = 0;
   // Collapsed into its thumbnail: restored.
   virtual void Expand() = 0;
+  virtual bool Collapsed() const = 0;
   // The preview window back at the source's corner, zoom 100.
   virtual void ResetPreviewWindow() = 0;
   // The preview's origin after the source was resized to `width`.

@@ -121,7 +121,8 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   int PreviewPanX = 0, PreviewPanY = 0;
   int PreviewDragX = 0, PreviewDragY = 0;
   bool PreviewPanning = false;
-  // The collapse: the panel's picture and its bounds before.
+  // The collapse: the panel's picture and its bounds before, at its whole
+  // size (never one its animation or the window system passed through).
   TBitmap PanelSnapshot;
   TRect PanelRestoreBounds{};
 
@@ -181,6 +182,7 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   Finishing FinishingOptions() const override;
   void SetFinishingOptions(const Finishing& options) override;
   void Expand() override;
+  bool Collapsed() const override { return Panel1.Visible(); }
   void ResetPreviewWindow() override;
   void PreviewOriginFor(int width) override;
 
@@ -299,6 +301,9 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   void BuildMenu();
   // The client width for an effect: the bar's and the brush buttons' room.
   int WidthFor(int effect) const;
+  // The window's size with everything of the chosen effect showing, in
+  // its single border.
+  TSize WholeSize() const;
   int plainWidth_ = 502;
   // A row as the list draws it, and its font.
   std::string DrawnRowText(int index) const;

@@ -548,9 +548,20 @@ TBitmap TForm4::PanelPicture() {
   return picture;
 }
 
+TSize TForm4::WholeSize() const {
+  // In the frame of the panel's border, whatever the border is now.
+  return TSize{WidthFor(CurrentEffect) + FrameWidthOf(bsSingle), kClientHeight + FrameHeightOf(bsSingle)};
+}
+
 void TForm4::Image7Click() {
-  PanelRestoreBounds = Bounds(Left(), Top(), Width(), Height());
-  PanelSnapshot = PanelPicture();
+  // Collapsed already (the finishing pass of each step of a script), the
+  // panel keeps what it knew of itself whole: its bounds now are the
+  // thumbnail's.
+  if (!Panel1.Visible()) {
+    const TSize whole = WholeSize();
+    PanelRestoreBounds = Bounds(Left(), Top(), whole.cx, whole.cy);
+    PanelSnapshot = PanelPicture();
+  }
   PanelDocked = true;
   CloseList();
   TBitmap thumbnail(80, 80);
@@ -594,9 +605,12 @@ void TForm4::Image8MouseEnter() {
   SetBorderStyle(bsSingle);
   MenuBar1.Show();
   Panel1.Hide();
-  const int width = PanelRestoreBounds.Right - PanelRestoreBounds.Left;
-  const int height = PanelRestoreBounds.Bottom - PanelRestoreBounds.Top;
-  SetBounds(PanelRestoreBounds.Left, PanelRestoreBounds.Top, width < 100 ? 525 : width, height < 100 ? 562 : height);
+  // A size too small for what the panel holds would leave it without its
+  // sliders and Draw, with nothing to bring them back.
+  const TSize whole = WholeSize();
+  const int width = std::max<int>(PanelRestoreBounds.Right - PanelRestoreBounds.Left, whole.cx);
+  const int height = std::max<int>(PanelRestoreBounds.Bottom - PanelRestoreBounds.Top, whole.cy);
+  SetBounds(PanelRestoreBounds.Left, PanelRestoreBounds.Top, width, height);
   SetAlphaBlend(false);
   SetAlphaBlendValue(255);
 }

@@ -33,7 +33,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -1105,19 +1106,85 @@ class ListBoxView : public BaseView {
   QStringList items_;
 };
 
+// The cells as Qt's table asks for them: only those it paints, so a grid
+// of any size shows at once. The counts are those of the last reset, as
+// Qt requires between its signals.
+class GridModel : public QAbstractTableModel {
+ public:
+  explicit GridModel(TStringGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : cols_; }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.row() < grid_.FixedRows ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const bool fixed = index.row() < grid_.FixedRows;
+    switch (role) {
+      case Qt::DisplayRole:
+        return ShownText(grid_.Cell(index.column(), index.row()));
+      // The cells take the model's colours, so their text reads whatever
+      // the style paints item views with; the fixed rows are shaded as the
+      // style's faces.
+      case Qt::ForegroundRole:
+        return QBrush(StyledText(grid_.Font().Color, fixed || IsFieldColour(grid_.Color()),
+                                 fixed ? QPalette::WindowText : QPalette::Text));
+      case Qt::BackgroundRole:
+        return QBrush(fixed ? StyledFace(clBtnFace) : StyledField(grid_.Color()));
+      default:
+        return {};
+    }
+  }
+
+  // The model's counts changed: everything anew; else the cells' texts.
+  void Refresh() {
+    if (rows_ != grid_.RowCount() || cols_ != grid_.ColCount()) {
+      beginResetModel();
+      rows_ = grid_.RowCount();
+      cols_ = grid_.ColCount();
+      endResetModel();
+    } else if (rows_ > 0 && cols_ > 0) {
+      emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+    }
+  }
+
+ private:
+  // No column shows more than a few hundred characters; laying out a cell
+  // of megabytes to cut it at the column's edge takes seconds and
+  // gigabytes.
+  static QString ShownText(const std::string& cell) {
+    constexpr size_t kShownBytes = 1024;
+    if (cell.size() <= kShownBytes) return Q(cell);
+    size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return Q(cell.substr(0, cut)) + QChar(0x2026);
+  }
+
+  TStringGrid& grid_;
+  int rows_ = 0, cols_ = 0;
+};
+
 // The grid shows every cell as the model holds it, fixed rows shaded; a
 // left press selects the cell under the pointer in the model first.
-class GridWidget : public QTableWidget {
+class GridWidget : public QTableView {
  public:
-  GridWidget(TApplication& app, TStringGrid& grid, QWidget* parent) : QTableWidget(parent), app_(app), grid_(grid) {
+  GridWidget(TApplication& app, TStringGrid& grid, QWidget* parent)
+      : QTableView(parent), app_(app), grid_(grid), model_(new GridModel(grid, this)) {
+    setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // One height for every row: Qt then never measures the rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setWordWrap(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setMouseTracking(true);
   }
+  GridModel& Model() { return *model_; }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -1139,6 +1206,7 @@ class GridWidget : public QTableWidget {
  private:
   TApplication& app_;
   TStringGrid& grid_;
+  GridModel* model_;
 };
 
 class GridView : public BaseView {
@@ -1149,38 +1217,22 @@ class GridView : public BaseView {
 
  protected:
   void SyncSpecific() override {
-    auto* w = static_cast<QTableWidget*>(widget_.data());
+    auto* w = static_cast<GridWidget*>(widget_.data());
     const QSignalBlocker block(w);
-    if (w->columnCount() != grid_.ColCount()) w->setColumnCount(grid_.ColCount());
-    if (w->rowCount() != grid_.RowCount()) w->setRowCount(grid_.RowCount());
+    w->Model().Refresh();
+    QHeaderView* rows = w->verticalHeader();
+    if (rows->defaultSectionSize() != grid_.DefaultRowHeight) {
+      rows->setMinimumSectionSize(std::min(grid_.DefaultRowHeight, rows->minimumSectionSize()));
+      rows->setDefaultSectionSize(grid_.DefaultRowHeight);
+    }
     for (int c = 0; c < grid_.ColCount(); ++c) {
       const int width = grid_.ColWidth(c);
       w->setColumnHidden(c, width < 0);
       if (width >= 0 && w->columnWidth(c) != width) w->setColumnWidth(c, width);
     }
-    for (int r = 0; r < grid_.RowCount(); ++r) {
-      if (w->rowHeight(r) != grid_.DefaultRowHeight) w->setRowHeight(r, grid_.DefaultRowHeight);
-      for (int c = 0; c < grid_.ColCount(); ++c) {
-        QTableWidgetItem* item = w->item(r, c);
-        if (!item) {
-          item = new QTableWidgetItem;
-          if (r < grid_.FixedRows) item->setFlags(Qt::ItemIsEnabled);
-          w->setItem(r, c, item);
-        }
-        const QString text = Q(grid_.Cell(c, r));
-        if (item->text() != text) item->setText(text);
-        // The cells take the model's colours, so their text reads whatever
-        // the style paints item views with.
-        // The fixed rows are shaded as the style's faces.
-        const bool fixed = r < grid_.FixedRows;
-        const QColor ink = StyledText(grid_.Font().Color, fixed || IsFieldColour(grid_.Color()),
-                                      fixed ? QPalette::WindowText : QPalette::Text);
-        if (item->foreground().color() != ink) item->setForeground(ink);
-        const QColor ground = fixed ? StyledFace(clBtnFace) : StyledField(grid_.Color());
-        if (item->background().color() != ground) item->setBackground(ground);
-      }
-    }
-    if (w->currentRow() != grid_.Row() || w->currentColumn() != grid_.Col()) w->setCurrentCell(grid_.Row(), grid_.Col());
+    const QModelIndex current = w->Model().index(grid_.Row(), grid_.Col());
+    if (w->currentIndex() != current)
+      w->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     SyncFont(QPalette::Text);
   }
 

@@ -82,15 +82,15 @@ TComponent* TForm::FindComponent(const std::string& name) {
   return nullptr;
 }
 
-int TForm::FrameWidth() const {
-  switch (borderStyle_) {
+int TForm::FrameWidthOf(TBorderStyle style) {
+  switch (style) {
     case bsNone: return 0;
     default: return 16;
   }
 }
 
-int TForm::FrameHeight() const {
-  switch (borderStyle_) {
+int TForm::FrameHeightOf(TBorderStyle style) {
+  switch (style) {
     case bsNone: return 0;
     case bsToolWindow:
     case bsSizeToolWin: return 31;

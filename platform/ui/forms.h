@@ -42,8 +42,11 @@ class TForm : public TWinControl {
   int ClientHeight() const override;
   void SetClientWidth(int width);
   void SetClientHeight(int height);
-  int FrameWidth() const;
-  int FrameHeight() const;
+  int FrameWidth() const { return FrameWidthOf(borderStyle_); }
+  int FrameHeight() const { return FrameHeightOf(borderStyle_); }
+  // The frame that a border style puts around the client area.
+  static int FrameWidthOf(TBorderStyle style);
+  static int FrameHeightOf(TBorderStyle style);
 
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);

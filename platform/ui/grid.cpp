@@ -28,7 +28,7 @@ void TStringGrid::Resize(int cols, int rows) {
   rows_ = rows;
   col_ = std::min(col_, cols_ - 1);
   row_ = std::clamp(row_, std::min(FixedRows, rows_ - 1), rows_ - 1);
-  Changed();
+  Touch();
 }
 
 void TStringGrid::SetColCount(int count) { Resize(count, rows_); }
@@ -39,11 +39,25 @@ const std::string& TStringGrid::Cell(int col, int row) const {
   return cells_[Index(col, row)];
 }
 
-void TStringGrid::SetCell(int col, int row, const std::string& text) {
+void TStringGrid::SetCell(int col, int row, std::string text) {
   if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
   std::string& cell = cells_[Index(col, row)];
   if (cell == text) return;
-  cell = text;
+  cell = std::move(text);
+  Touch();
+}
+
+void TStringGrid::Touch() {
+  if (updating_ > 0) {
+    touched_ = true;
+    return;
+  }
+  Changed();
+}
+
+void TStringGrid::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0 || !touched_) return;
+  touched_ = false;
   Changed();
 }
 
@@ -54,21 +68,21 @@ int TStringGrid::ColWidth(int col) const {
 void TStringGrid::SetColWidth(int col, int width) {
   if (col < 0 || col >= cols_) return;
   widths_[static_cast<size_t>(col)] = width;
-  Changed();
+  Touch();
 }
 
 void TStringGrid::SetCol(int col) {
   col = std::clamp(col, 0, cols_ - 1);
   if (col == col_) return;
   col_ = col;
-  Changed();
+  Touch();
 }
 
 void TStringGrid::SetRow(int row) {
   row = std::clamp(row, std::min(FixedRows, rows_ - 1), rows_ - 1);
   if (row == row_) return;
   row_ = row;
-  Changed();
+  Touch();
 }
 
 void TStringGrid::SelectCell(int col, int row) {

@@ -23,7 +23,24 @@ class TStringGrid : public TWinControl {
 
   // "" outside the grid; writes outside it are ignored.
   const std::string& Cell(int col, int row) const;
-  void SetCell(int col, int row, const std::string& text);
+  void SetCell(int col, int row, std::string text);
+
+  // Changes between BeginUpdate and the matching EndUpdate reach the view
+  // once, at the end: a view shown anew for every cell set makes filling a
+  // grid take time that grows with the square of its cells.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+  // BeginUpdate for the scope, EndUpdate however it ends.
+  class Update {
+   public:
+    explicit Update(TStringGrid& grid) : grid_(grid) { grid_.BeginUpdate(); }
+    ~Update() { grid_.EndUpdate(); }
+    Update(const Update&) = delete;
+    Update& operator=(const Update&) = delete;
+
+   private:
+    TStringGrid& grid_;
+  };
 
   // -1 hides the column.
   int ColWidth(int col) const;
@@ -43,7 +60,11 @@ class TStringGrid : public TWinControl {
  private:
   int Index(int col, int row) const { return row * cols_ + col; }
   void Resize(int cols, int rows);
+  // Changed(), or once at EndUpdate while an update runs.
+  void Touch();
   int cols_ = 5, rows_ = 5;
+  int updating_ = 0;
+  bool touched_ = false;
   std::vector<std::string> cells_;
   std::vector<int> widths_;
   int col_ = 0, row_ = 1;

@@ -627,7 +627,8 @@ TEST_F(PanelTest, ClosingDuringARunStopsItAndClosesHalfASecondLater) {
 TEST_F(PanelTest, CollapsingShrinksIntoTheThumbnailAndRestoringGrowsBack) {
   TForm4& panel = Panel();
   Main().SetBounds(0, 0, Main().Width(), Main().Height());
-  panel.SetBounds(700, 300, 525, 562);
+  const int width = panel.Width(), height = panel.Height();
+  panel.SetBounds(700, 300, width, height);
   User([&] { panel.Image7Click(); });
   EXPECT_EQ(panel.BoundsRect(), Bounds(11, 112, 80, 80));
   EXPECT_EQ(panel.AlphaBlendValue(), 180);
@@ -635,17 +636,49 @@ TEST_F(PanelTest, CollapsingShrinksIntoTheThumbnailAndRestoringGrowsBack) {
   EXPECT_TRUE(panel.Panel1.Visible());
   EXPECT_EQ(panel.Image8.Picture().Width(), 80);
   User([&] { panel.Image8MouseEnter(); });
-  EXPECT_EQ(panel.BoundsRect(), Bounds(700, 300, 525, 562));
+  EXPECT_EQ(panel.BoundsRect(), Bounds(700, 300, width, height));
   EXPECT_EQ(panel.AlphaBlendValue(), 255);
   EXPECT_FALSE(panel.Panel1.Visible());
   EXPECT_TRUE(panel.PanelDocked) << "only the Drawing parameters command undocks";
   EXPECT_EQ(panel.BorderStyle(), bsSingle);
-  // Collapsed twice, the remembered bounds are the thumbnail's: restoring
-  // takes the panel's usual size at that place.
+  // Collapsed again while collapsed (each step of a script collapses it),
+  // it still comes back whole where it was, not at the thumbnail's place.
   User([&] { panel.Image7Click(); });
   User([&] { panel.Image7Click(); });
   User([&] { panel.Image8MouseEnter(); });
-  EXPECT_EQ(panel.BoundsRect(), Bounds(11, 112, 525, 562));
+  EXPECT_EQ(panel.BoundsRect(), Bounds(700, 300, width, height));
+}
+
+// A script's run left the panel at a size its animation passed through (the
+// window system reported it late), and the collapse at its end kept that
+// size: the panel came back as a strip without sliders or Draw, for good.
+TEST_F(PanelTest, ThePanelComesBackWholeWhateverSizeItWasCollapsedFrom) {
+  TForm4& panel = Panel();
+  Main().SetBounds(0, 0, Main().Width(), Main().Height());
+  const int width = panel.Width(), height = panel.Height();
+  const struct {
+    const char* what;
+    TRect atCollapse;  // the panel's bounds when it collapses
+    TRect remembered;  // then written over what it remembers; empty: kept
+    TRect restored;
+  } cases[] = {
+      {"whole", Bounds(600, 200, width, height), {}, Bounds(600, 200, width, height)},
+      {"halfway through an animation", Bounds(600, 200, width, 321), {}, Bounds(600, 200, width, height)},
+      {"the menu bar alone", Bounds(600, 200, width, 41), {}, Bounds(600, 200, width, height)},
+      {"grown square by the animation", Bounds(600, 200, 525, 525), {}, Bounds(600, 200, width, height)},
+      {"remembered too small", Bounds(600, 200, width, height), Bounds(650, 250, width - 200, 41),
+       Bounds(650, 250, width, height)},
+      {"remembered wider than needed", Bounds(600, 200, width, height), Bounds(650, 250, width + 40, height),
+       Bounds(650, 250, width + 40, height)},
+  };
+  for (const auto& c : cases) {
+    panel.SetBounds(c.atCollapse.Left, c.atCollapse.Top, c.atCollapse.Width(), c.atCollapse.Height());
+    User([&] { panel.Image7Click(); });
+    if (c.remembered.Width() > 0) panel.PanelRestoreBounds = c.remembered;
+    User([&] { panel.Image8MouseEnter(); });
+    EXPECT_EQ(panel.BoundsRect(), c.restored) << c.what;
+    EXPECT_GE(panel.ClientHeight(), panel.SpeedButton1.Top() + panel.SpeedButton1.Height()) << c.what << ": Draw shows";
+  }
 }
 
 TEST_F(ProgramTest, TheFirstShowingSetsThePanelUpWithoutAnActivation) {

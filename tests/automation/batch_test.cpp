@@ -271,6 +271,20 @@ TEST_F(BatchTest, ACancelBeforeAFilesRunHasStartedLeavesNoRunBehind) {
   EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
 }
 
+// The file that cannot be written ends the batch there: the list shows it,
+// and the next file is neither opened nor run. The error used to come once
+// the next file had been rendered, with that one marked.
+void ExpectEndedAtTheFileThatFailed(BatchTest& t, int row) {
+  EXPECT_EQ(t.Batch().ListBox1.ItemIndex(), row);
+  EXPECT_TRUE(t.Batch().ListBox1.Selected(row));
+  EXPECT_FALSE(t.Batch().ListBox1.Selected(row + 1));
+  EXPECT_EQ(t.Main().ImageName, t.files[row]) << "the next file was opened";
+  EXPECT_EQ(t.Batch().ListBox1.Count(), 5) << "the list stays";
+  EXPECT_TRUE(t.Batch().Visible());
+  EXPECT_FALSE(t.Flags().Busy);
+  EXPECT_EQ(t.Main().Timer1.Interval(), 0) << "no run armed";
+}
+
 TEST_F(BatchTest, AWriteThatFailsEndsTheBatchWithItsErrorAndKeepsWhatWasWritten) {
   StartWithFiles();
   // The second result's name is taken by a folder, which no file replaces.
@@ -281,9 +295,19 @@ TEST_F(BatchTest, AWriteThatFailsEndsTheBatchWithItsErrorAndKeepsWhatWasWritten)
   EXPECT_NE(Boxes()[0].find("b_Artimorphica.png"), std::string::npos) << Boxes()[0];
   EXPECT_EQ(Written(), (std::vector<std::string>{"a_Artimorphica.jpg", "b_Artimorphica.png"}));
   EXPECT_TRUE(fs::is_directory(out + "/b_Artimorphica.png"));
-  EXPECT_EQ(Batch().ListBox1.Count(), 5) << "the list stays";
-  EXPECT_TRUE(Batch().Visible());
-  EXPECT_FALSE(Flags().Busy);
+  ExpectEndedAtTheFileThatFailed(*this, 1);
+}
+
+TEST_F(BatchTest, AFolderThatTakesNoFileEndsTheBatchAtTheFirstFile) {
+  StartWithFiles();
+  // A file stands where the folder should be (a folder without write
+  // permission would do the same, but not for the root user).
+  Batch().Edit1.SetText(files[0]);
+  Process();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("a_Artimorphica.jpg"), std::string::npos) << Boxes()[0];
+  EXPECT_TRUE(Written().empty());
+  ExpectEndedAtTheFileThatFailed(*this, 0);
 }
 
 TEST_F(BatchTest, EachJpegWrittenIsTheResultOfItsOwnFile) {

@@ -132,32 +132,53 @@ TEST_F(ScriptRunnerTest, AGridThatCannotRunIsRefusedBeforeAnythingIsHidden) {
   EXPECT_TRUE(Panel().Visible());
 }
 
-TEST_F(ScriptRunnerTest, EscDuringAStepStopsThatRunAndTheScriptGoesOn) {
+// Esc during the first of four steps, the stop question answered with
+// `answer`: OK ends the script as a stop does (the rows after it and the
+// last pass skipped, the finishing options ticked again, the first source
+// back, the windows back); Cancel lets the step and the script go on.
+void StopAnsweredDuringTheFirstStep(ScriptRunnerTest& t, int answer) {
+  const bool scriptGoesOn = answer != IDOK;
   const TBitmap photo = SmallPhoto();
-  StartOn(photo);
-  Line(1, "Emergence", {}, 22);
-  Line(2, "Invert colors", {}, 112);
+  t.StartOn(photo);
+  t.Line(1, "Emergence", {}, 22);
+  t.Line(2, "Store right image", {}, 106);
+  t.Line(3, "Invert colors", {}, 112);
+  t.Line(4, "Swap left and right images", {}, 110);
+  t.Panel().CheckBox3.SetChecked(true);  // paper texture: the last pass would run
+  t.desk.Fakes.Dialogs.Answers = {answer};
   bool pressed = false;
-  desk.Pump.OnDispatch = [&] {
-    if (!Flags().Busy || pressed) return false;
+  t.desk.Pump.OnDispatch = [&] {
+    if (!t.Flags().Busy || pressed) return false;
     pressed = true;
-    program->Form15Ptr()->KeyDown(VK_ESCAPE, 0);
+    t.program->Form15Ptr()->KeyDown(VK_ESCAPE, 0);
     return true;
   };
-  Run();
-  desk.Pump.OnDispatch = nullptr;
+  t.Run();
+  t.desk.Pump.OnDispatch = nullptr;
   ASSERT_TRUE(pressed);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
-  EXPECT_EQ(Main().HistoryKinds[Main().HistoryIndex - 1], 2) << "the inverted result came after the stop";
-  ExpectWindowsBack();
+  EXPECT_EQ(t.Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
+  EXPECT_EQ(t.Script().StoredBitmap.has_value(), scriptGoesOn) << "the row after the stopped step";
+  EXPECT_EQ(t.Grid().Row(), scriptGoesOn ? 4 : 1) << "the last row the runner reached";
+  // The last pass chooses "Frame, texture and text only" (row 34).
+  EXPECT_EQ(t.Panel().ListBox1.ItemIndex() == 34, scriptGoesOn) << "the last pass";
+  EXPECT_TRUE(t.Panel().CheckBox3.Checked()) << "the option ticked again";
+  EXPECT_TRUE(t.Main().Image1.Picture().SamePixels(photo)) << "the source the run started with";
+  EXPECT_FALSE(t.Flags().ProcessStopAnswered) << "nothing left over for the next run";
+  t.ExpectWindowsBack();
+}
+
+TEST_F(ScriptRunnerTest, AStopAnsweredDuringAStepEndsTheScript) { StopAnsweredDuringTheFirstStep(*this, IDOK); }
+
+TEST_F(ScriptRunnerTest, AStopQuestionCancelledDuringAStepLetsTheScriptGoOn) {
+  StopAnsweredDuringTheFirstStep(*this, IDCANCEL);
 }
 
 // The program was minimised during the run, so no window of it had the
 // keyboard and the script could not be stopped. `target` gets the Esc.
-void EscStopsTheStepWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::function<TForm&()>& target) {
+void EscStopsTheScriptWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::function<TForm&()>& target) {
   t.StartOn(SmallPhoto());
   t.Line(1, "Emergence", {}, 22);
-  t.Line(2, "Invert colors", {}, 112);
+  t.Line(2, "Store right image", {}, 106);
   // As after the panel was collapsed and expanded again.
   t.Panel().SetAlphaBlend(false);
   bool pressed = false, minimised = true, mainShown = false, panelSeeThrough = false;
@@ -177,16 +198,16 @@ void EscStopsTheStepWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::funct
   EXPECT_TRUE(mainShown);
   EXPECT_TRUE(panelSeeThrough) << "an opaque panel over the window takes its keys";
   EXPECT_EQ(t.Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"});
-  EXPECT_EQ(t.Main().HistoryKinds[t.Main().HistoryIndex - 1], 2) << "the script went on after the stopped step";
+  EXPECT_FALSE(t.Script().StoredBitmap.has_value()) << "the script ended with the stopped step";
   t.ExpectWindowsBack();
 }
 
-TEST_F(ScriptRunnerTest, EscInTheMainWindowStopsTheStepWhileTheWindowsStayOnScreen) {
-  EscStopsTheStepWithTheWindowsOnScreen(*this, [this]() -> TForm& { return Main(); });
+TEST_F(ScriptRunnerTest, EscInTheMainWindowStopsTheScriptWhileTheWindowsStayOnScreen) {
+  EscStopsTheScriptWithTheWindowsOnScreen(*this, [this]() -> TForm& { return Main(); });
 }
 
-TEST_F(ScriptRunnerTest, EscOnTheVeilStopsTheStepToo) {
-  EscStopsTheStepWithTheWindowsOnScreen(*this, [this]() -> TForm& { return program->Form7(); });
+TEST_F(ScriptRunnerTest, EscOnTheVeilStopsTheScriptToo) {
+  EscStopsTheScriptWithTheWindowsOnScreen(*this, [this]() -> TForm& { return program->Form7(); });
 }
 
 TEST_F(ScriptRunnerTest, TheBusyIndicatorTurnsWhileTheScriptRunsAndStopsAfter) {

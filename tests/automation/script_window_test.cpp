@@ -247,3 +247,44 @@ TEST_F(ScriptWindowTest, ADockedWindowStaysInsideTheScreen) {
   // With room, the script window lies against the panel's left edge.
   EXPECT_EQ(script.Left() + script.Width(), panel.Left());
 }
+
+// The window used to open centred on the main window, over most of the
+// panel, until one of them was moved.
+TEST_F(ScriptWindowTest, TheWindowOpensBesideThePanelNotOverIt) {
+  StartScripts();
+  TForm14& script = Script();
+  TForm4& panel = Panel();
+  const TRect area = desk.App.Screen().WorkArea;
+  const struct {
+    const char* what;
+    int panelLeft;
+    bool panelMoves;  // no room on the panel's left
+  } cases[] = {
+      {"room on the panel's left", area.Left + 700, false},
+      {"the panel near the screen's left edge", area.Left + 100, true},
+  };
+  for (const auto& c : cases) {
+    User([&] {
+      script.Close();
+      panel.Show();
+      panel.SetBounds(c.panelLeft, area.Top + 150, panel.Width(), panel.Height());
+      script.SetBounds(c.panelLeft + 30, area.Top + 180, script.Width(), script.Height());
+      program->Form1().Script1Click();
+    });
+    ASSERT_TRUE(script.Visible()) << c.what;
+    EXPECT_EQ(script.Left() + script.Width(), panel.Left()) << c.what;
+    EXPECT_EQ(script.Top(), panel.Top()) << c.what;
+    EXPECT_GE(script.Left(), area.Left) << c.what;
+    EXPECT_EQ(panel.Left() != c.panelLeft, c.panelMoves) << c.what;
+  }
+  // Where they do not meet, the window stays where it was put.
+  User([&] {
+    script.Close();
+    panel.Show();
+    panel.SetBounds(area.Left + 900, area.Top + 150, panel.Width(), panel.Height());
+    script.SetBounds(area.Left + 10, area.Top + 300, script.Width(), script.Height());
+    program->Form1().Script1Click();
+  });
+  EXPECT_EQ(script.Left(), area.Left + 10);
+  EXPECT_EQ(script.Top(), area.Top + 300);
+}
