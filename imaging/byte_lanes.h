@@ -5,6 +5,9 @@
 // widths; the wide ones exist only inside functions built for AVX2, which
 // take the whole kernel in so no wide vector crosses a call.
 #include <cstdint>
+
+#include "platform/core/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #define AM_BYTE_LANES_X86 1
@@ -31,7 +34,6 @@ struct Sse2Bytes {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-#define AM_AVX2 __attribute__((target("avx2")))
 struct Avx2Bytes {
   using V = __m256i;
   static constexpr int N = 32;
@@ -40,7 +42,6 @@ struct Avx2Bytes {
   AM_AVX2 static V Min(V a, V b) { return _mm256_min_epu8(a, b); }
   AM_AVX2 static V Max(V a, V b) { return _mm256_max_epu8(a, b); }
 };
-#define AM_AVX512BW __attribute__((target("avx512f,avx512bw")))
 struct Avx512Bytes {
   using V = __m512i;
   static constexpr int N = 64;
@@ -50,14 +51,4 @@ struct Avx512Bytes {
   AM_AVX512BW static V Max(V a, V b) { return _mm512_max_epu8(a, b); }
 };
 #pragma GCC diagnostic pop
-
-inline bool WideBytesAvailable() { return __builtin_cpu_supports("avx2"); }
-// Float lanes with fused multiply-adds: every processor with AVX2 has FMA
-// too, but it is asked for apart.
-#define AM_AVX2_FMA __attribute__((target("avx2,fma")))
-inline bool WideFmaAvailable() { return WideBytesAvailable() && __builtin_cpu_supports("fma"); }
-inline bool WidestBytesAvailable() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return has;
-}
 #endif

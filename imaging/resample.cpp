@@ -10,6 +10,7 @@
 #include "imaging/byte_lanes.h"
 #include "imaging/parallel.h"
 #include "platform/core/arith.h"
+#include "platform/core/cpu_features.h"
 #include "platform/core/errors.h"
 
 namespace {
@@ -431,13 +432,6 @@ AM_AVX2 void Row16Pairs(const Columns16& cols, const uint8_t* up, const uint8_t*
   }
 }
 
-#define AM_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,avx512vnni")))
-
-bool Avx512Available() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
-}
-
 struct Bytes64 {
   alignas(64) uint8_t b[64];
 };
@@ -478,12 +472,12 @@ constexpr Bytes64 outBlueGreen = OutBlueGreen(), outRed = OutRed();
 // How far ahead in the source rows the sixteen-pixel form asks for memory.
 constexpr int PrefetchBytes = 4096;
 
-AM_AVX512 inline __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
+AM_AVX512_VNNI inline __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
 
 
 // The bytes of a row at `at` (below 128 or 256) from two or four loads.
 template <int LoadBytes>
-AM_AVX512 inline __m512i PickBytes(const uint8_t* row, __m512i at) {
+AM_AVX512_VNNI inline __m512i PickBytes(const uint8_t* row, __m512i at) {
   const __m512i near = _mm512_permutex2var_epi8(Load64(row), at, Load64(row + 64));
   if constexpr (LoadBytes == 128) {
     return near;
@@ -503,8 +497,8 @@ AM_AVX512 inline __m512i PickBytes(const uint8_t* row, __m512i at) {
 // weight (65536) comes out 0, so that pixel's byte is added once more at the
 // sum's third byte.
 template <int LoadBytes, int FullRow>
-AM_AVX512 void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t* down, uint32_t wUp, uint32_t wDown,
-                            uint8_t* d, int dw) {
+AM_AVX512_VNNI void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uint8_t* down, uint32_t wUp,
+                                 uint32_t wDown, uint8_t* d, int dw) {
   const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>((wUp & 0xFFFF) | (wDown & 0xFFFF) << 16));
   const __m512i lowIndex = Load64(lowWeightBytes.b), highIndex = Load64(highWeightBytes.b);
   const __m512i blueGreen = Load64(outBlueGreen.b), red = Load64(outRed.b);
@@ -599,7 +593,7 @@ namespace {
 
 // The form asked for, or the widest the processor has.
 ResampleForm FormToRun() {
-  static const ResampleForm widest = Avx512Available()     ? ResampleForm::Avx512
+  static const ResampleForm widest = VnniLanesAvailable()  ? ResampleForm::Avx512
                                      : WideFmaAvailable()   ? ResampleForm::Avx2
                                                             : ResampleForm::Plain;
   return requestedForm == ResampleForm::Fastest ? widest : std::min(requestedForm, widest);

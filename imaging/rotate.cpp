@@ -10,6 +10,7 @@
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "platform/core/arith.h"
+#include "platform/core/cpu_features.h"
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/canvas.h"
@@ -64,10 +65,9 @@ TurnLanes turnLanes = TurnLanes::Widest;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define AM_ROTATE_WIDE 1
-#define AM_ROTATE_AVX2 __attribute__((target("avx2")))
 // Whether the free-angle turns take sixteen pixels at a time, or eight.
 bool WidestTurns() { return turnLanes == TurnLanes::Widest && PixelLanesAvailable(); }
-bool WideTurns() { return turnLanes != TurnLanes::One && __builtin_cpu_supports("avx2"); }
+bool WideTurns() { return turnLanes != TurnLanes::One && WideBytesAvailable(); }
 
 // The lanes whose estimate lies further than the margin from its rounding.
 AM_AVX512 inline __mmask8 NearHalf(__m512d v, __m256i rounded, __mmask8 lanes, __m512d margin) {
@@ -243,7 +243,7 @@ class RotationMap {
   // a register (twice the doubles' count), with their own margin test, and
   // the same fall-backs as FillWide; the last few columns go to Fill.
   template <int SB>
-  AM_ROTATE_AVX2 void FillAvx2(int ys, int x0, int n, uint8_t* d) const {
+  AM_AVX2 void FillAvx2(int ys, int x0, int n, uint8_t* d) const {
     const int f = fraction_;
     if (f < 8) return Fill<SB, 3>(ys, x0, n, d + x0 * 3);
     const __m256i ysS = _mm256_set1_epi32(Fixed(ys * s_)), ysC = _mm256_set1_epi32(Fixed(ys * c_));

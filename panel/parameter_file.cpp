@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int ListRows = 35;
-
 std::string Trimmed(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
@@ -71,8 +69,9 @@ ParameterSet ParseParameterFile(const std::string& text, const std::string& name
     for (int s = 0; s < 5; ++s) set.Values[e][s] = NumberAt(file, header + 1 + s, name);
   }
   set.Row = NumberAt(file, ParameterFileLines - 1, name);
-  if (set.Row < 0 || set.Row >= ListRows)
-    Refuse(name, Tr("its list row {1} is outside 0..{2}", {std::to_string(set.Row), std::to_string(ListRows - 1)}));
+  if (set.Row < 0 || set.Row >= ParameterFileListRows)
+    Refuse(name, Tr("its list row {1} is outside 0..{2}",
+                    {std::to_string(set.Row), std::to_string(ParameterFileListRows - 1)}));
   return set;
 }
 

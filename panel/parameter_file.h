@@ -5,14 +5,19 @@
 #include <cstdint>
 #include <string>
 
+// The layout is fixed by the files users have saved: the sliders of 29
+// effects and a row of a list of 35. A registry of other counts is a
+// decision about those files (what an old one means for a new effect or a
+// moved row), not a constant to follow; tests hold the two together.
 constexpr int ParameterFileEffects = 29;
+constexpr int ParameterFileListRows = 35;
 constexpr int ParameterFileLines = ParameterFileEffects * 6 + 1;
 
 struct ParameterSet {
   // Values in slot order, as stored (a value outside a slider's range is
   // clamped only when that effect's sliders are shown).
   std::array<std::array<int, 5>, ParameterFileEffects> Values{};
-  int Row = 1;  // 0..34
+  int Row = 1;  // 0 .. ParameterFileListRows - 1
 };
 
 // The file's text: "[i]" and five values per effect, then the row; CR LF.

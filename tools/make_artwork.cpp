@@ -1,9 +1,10 @@
 // Draws the built-in pictures into a folder, or checks that the pictures
 // in a folder are exactly what the drawing code makes.
-//   make-artwork OUTDIR          writes every picture as PNG
+//   make-artwork OUTDIR          writes every picture as PNG whose file is missing or differs
 //   make-artwork --check DIR     compares the files' pictures, exit 1 on a difference
-// The check compares decoded pixels (alpha included) where the bytes differ,
-// so a change of the PNG encoder alone does not make every file stale.
+// Both compare decoded pixels (alpha included) where the bytes differ, so a
+// change of the PNG encoder alone neither makes every file stale nor
+// rewrites the committed ones.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,25 @@ std::vector<NamedPicture> AllPictures() {
   return list;
 }
 
+// Whether the file at `path` holds the picture `drawn` encodes: the same
+// bytes, or other bytes of the same pixels. A file that cannot be read or
+// decoded does not.
+bool HoldsPicture(const std::string& path, const std::vector<uint8_t>& drawn, std::string& why) {
+  try {
+    const std::vector<uint8_t> stored = ReadWholeFile(path);
+    if (stored == drawn) return true;
+    const LoadOptions keepAlpha{.KeepAlpha = true};
+    if (DecodePicture(stored.data(), stored.size(), path, nullptr, keepAlpha)
+            .SamePixels(DecodePicture(drawn.data(), drawn.size(), path, nullptr, keepAlpha)))
+      return true;
+    why = "differs from what the drawing code makes (" + std::to_string(stored.size()) + " bytes stored, " +
+          std::to_string(drawn.size()) + " drawn)";
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,34 +71,21 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < ids.size(); ++i) {
       const std::vector<uint8_t> bytes = jobs[i].get();
       const std::string path = dir + "/" + ids[i].FileName;
-      if (!check) {
-        WriteFileAtomically(path, bytes);
-        std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+      std::string why;
+      if (HoldsPicture(path, bytes, why)) continue;
+      ++differences;
+      if (check) {
+        std::printf("%s: %s\n", path.c_str(), why.c_str());
         continue;
       }
-      std::vector<uint8_t> stored;
-      try {
-        stored = ReadWholeFile(path);
-      } catch (const std::exception& e) {
-        std::printf("%s: %s\n", path.c_str(), e.what());
-        ++differences;
-        continue;
-      }
-      const auto samePicture = [&] {
-        const LoadOptions keepAlpha{.KeepAlpha = true};
-        return DecodePicture(stored.data(), stored.size(), path, nullptr, keepAlpha)
-            .SamePixels(DecodePicture(bytes.data(), bytes.size(), path, nullptr, keepAlpha));
-      };
-      if (stored != bytes && !samePicture()) {
-        std::printf("%s: differs from what the drawing code makes (%zu bytes stored, %zu drawn)\n", path.c_str(),
-                    stored.size(), bytes.size());
-        ++differences;
-      }
+      WriteFileAtomically(path, bytes);
+      std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
     }
     if (check) {
       std::printf("%zu pictures checked, %d differ\n", ids.size(), differences);
       return differences == 0 ? 0 : 1;
     }
+    std::printf("%zu pictures drawn, %d written\n", ids.size(), differences);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-artwork: %s\n", e.what());

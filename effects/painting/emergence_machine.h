@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "effects/painting/prefetch.h"
 #include "imaging/local_contrast.h"
+#include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"

@@ -18,16 +18,17 @@
 #include "effects/chains.h"
 #include "effects/painting/brush_strokes.h"
 #include "effects/painting/edge_strokes.h"
-#include "effects/painting/prefetch.h"
 #include "imaging/blocks.h"
 #include "imaging/finish.h"
 #include "imaging/local_contrast.h"
 #include "imaging/parallel.h"
 #include "imaging/paper_textures.h"
+#include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/rotate.h"
 #include "imaging/tone.h"
 #include "imaging/work_bitmap.h"
+#include "platform/core/cpu_features.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
 #include "platform/graphics/canvas.h"
@@ -196,7 +197,6 @@ struct PlainSteps {
 };
 
 #if defined(__x86_64__)
-#define AM_SSE41 __attribute__((target("sse4.1")))
 // The keys two neighbours at a time (SSE4.1): each pixel one 32-bit load
 // into its own 64-bit lane, where the sum of absolute byte differences to
 // the step's pixel is its colour difference, and the key and bar are made
@@ -584,8 +584,7 @@ bool Walker::Pass() {
   static const size_t fetchFrom = FetchFrom();
   const bool fetch = static_cast<size_t>(w_) * h_ * 4 > fetchFrom;
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("sse4.1");
-  if (wide && !forcePlainSteps) return fetch ? WidePass<true>(*this) : WidePass<false>(*this);
+  if (Sse41Available() && !forcePlainSteps) return fetch ? WidePass<true>(*this) : WidePass<false>(*this);
 #endif
   return fetch ? PassWith<PlainSteps, true>() : PassWith<PlainSteps, false>();
 }

@@ -8,9 +8,9 @@
 
 #include "effects/painting/pencil_strokes.h"
 #include "effects/painting/place_mask.h"
-#include "effects/painting/prefetch.h"
 #include "effects/painting/tip_pixels.h"
 #include "imaging/parallel.h"
+#include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"

@@ -5,6 +5,8 @@
 // PixelLanesAvailable() first and keep a plain form beside them.
 #include <cstdint>
 
+#include "platform/core/cpu_features.h"
+
 #if defined(__x86_64__)
 // GCC 12's own vector headers leave the unused half of some conversions
 // undefined on purpose and then warn about it where they are inlined.
@@ -14,14 +16,6 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define AM_PIXEL_LANES 1
-#define AM_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-
-// AVX-512 with the byte permutes.
-inline bool PixelLanesAvailable() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/languages.h"
+#include "effects/registry.h"
 #include "imaging/paper_textures.h"
 #include "panel/parameter_file.h"
 #include "panel/sample_popup.h"
@@ -63,7 +64,7 @@ TEST(EffectList, RowsMapToTheirEffectsAndHeadingsToFrameOnly) {
     EXPECT_EQ(EffectRowText(r.row), r.text) << "row " << r.row;
   }
   EXPECT_EQ(EffectRowText(34), "Frame, texture and text only" + std::string(53, ' '));
-  for (int effect = 0; effect < 29; ++effect) EXPECT_EQ(RowEffect(EffectRow(effect)), effect);
+  for (int effect = 0; effect < EffectCount(); ++effect) EXPECT_EQ(RowEffect(EffectRow(effect)), effect);
   EXPECT_EQ(SampleIndexOfRow(1), 0);
   EXPECT_EQ(SampleIndexOfRow(8), 6);
   EXPECT_EQ(SampleIndexOfRow(34), 28);
@@ -322,7 +323,7 @@ TEST_F(PanelTest, ACaptionDoubleClickResetsItsSlotAndTheMenuResetsAll) {
   Choose(4);
   panel.Slider(0).SetPosition(7);
   User([&] { panel.MenuBar1.Items.Find("Resetparameters1")->Click(); });
-  for (int e = 0; e < 29; ++e)
+  for (int e = 0; e < EffectCount(); ++e)
     for (int s = 0; s < 5; ++s) ASSERT_EQ(panel.EffectParams[e][s], panel.DefaultEffectParams[e][s]);
   EXPECT_EQ(Shown(), (std::array<int, 5>{90, 110, 25, 140, 50}));
   EXPECT_EQ(panel.Timer1.Interval(), 100);
@@ -579,7 +580,7 @@ TEST_F(PanelTest, ABadOrMissingParameterFileChangesNothing) {
 
 TEST_F(ProgramTest, AParameterFileOnTheCommandLineSelectsItsEffectAndValues) {
   ParameterSet set;
-  for (int e = 0; e < 29; ++e) set.Values[e] = {e, e + 1, e + 2, e + 3, e + 4};
+  for (int e = 0; e < ParameterFileEffects; ++e) set.Values[e] = {e, e + 1, e + 2, e + 3, e + 4};
   set.Row = 26;
   const std::string path = TempPath("start.AMK");
   SaveParameterFile(path, set);

@@ -69,7 +69,7 @@ TEST_P(EveryBrushChain, RendersTheRegionAtItsSize) {
   EXPECT_EQ(softened.dst.SamePixels(plain.dst), IgnoresFinishingOptions(effect)) << "soften edges";
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, EveryBrushChain, ::testing::Range(0, 29),
+INSTANTIATE_TEST_SUITE_P(Registry, EveryBrushChain, ::testing::Range(0, EffectCount()),
                          [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
 
 TEST(BrushChain, TheRenderingIsFinishedOverTheRegion) {

@@ -62,7 +62,7 @@ TEST_P(PreviewChain, ShowsWhatTheFullSizeRunMakesOfTheWindow) {
   EXPECT_FALSE(preview.progressShown) << "progress left open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, PreviewChain, ::testing::Range(1, 29),
+INSTANTIATE_TEST_SUITE_P(Registry, PreviewChain, ::testing::Range(1, EffectCount()),
                          [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
 
 }  // namespace

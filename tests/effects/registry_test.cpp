@@ -60,7 +60,7 @@ TEST(EffectRegistry, NumbersRowsAndSlotsAreConsistent) {
 }
 
 TEST(EffectRegistry, AnUnknownNumberIsARangeErrorNamingIt) {
-  for (int n : {-1, 29}) {
+  for (int n : {-1, EffectCount()}) {
     try {
       EffectByNumber(n);
       ADD_FAILURE() << n;
@@ -134,7 +134,7 @@ TEST_P(EveryEffect, FullSizeChainOnASmallCrop) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::Range(0, 29),
+INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::Range(0, EffectCount()),
                          [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
 
 }  // namespace

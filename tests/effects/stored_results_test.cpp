@@ -2,18 +2,23 @@
 // and with each of its options, through its full-size, preview and brush
 // chains, on small crops of a photograph, hashed and compared with the table
 // in tests/effects/reference/stored_results.h. Any change to a renderer's
-// arithmetic shows here with the effect and its options named.
+// arithmetic shows here with the effect and its options named, and the
+// picture the chain gives now is written beside the test's other files.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "effects/effect_context.h"
 #include "effects/registry.h"
 #include "imaging/local_contrast.h"
 #include "platform/core/random.h"
+#include "platform/graphics/codecs.h"
 #include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/stored_results.h"
 
@@ -54,6 +59,15 @@ uint64_t PixelHash(const TBitmap& b) {
   return h;
 }
 
+// A chain's pixels and their hash; no picture, and hash 0, for a chain the
+// effect does not have.
+struct Rendered {
+  uint64_t Hash = 0;
+  TBitmap Picture;
+};
+
+Rendered Of(const TBitmap& picture) { return {PixelHash(picture), picture}; }
+
 struct Crops {
   TBitmap Window, Other, Region, RegionResult;
 };
@@ -80,18 +94,18 @@ void Choose(BasicRenderContext& ctx, const EffectDescriptor& effect, const Optio
   ApplyEffectOptions(ctx, effect, set.Options);
 }
 
-uint64_t FullSizeHash(const EffectDescriptor& effect, const OptionSet& set, const Crops& crops) {
+Rendered FullSize(const EffectDescriptor& effect, const OptionSet& set, const Crops& crops) {
   BasicRenderContext ctx;
   Choose(ctx, effect, set);
   PrepareFullSizeRun(ctx, crops.Window, crops.Other);
   ctx.busy = true;
   effect.FullSize(ctx);
-  return PixelHash(ctx.result);
+  return Of(ctx.result);
 }
 
 // As the panel's preview: the panel shown, Busy only where the effect sets
 // it, the chain given the window cut from the source.
-uint64_t PreviewHash(const EffectDescriptor& effect, const OptionSet& set, const Crops& crops) {
+Rendered Preview(const EffectDescriptor& effect, const OptionSet& set, const Crops& crops) {
   BasicRenderContext ctx;
   Choose(ctx, effect, set);
   PrepareFullSizeRun(ctx, crops.Window, crops.Other);
@@ -101,12 +115,12 @@ uint64_t PreviewHash(const EffectDescriptor& effect, const OptionSet& set, const
   TBitmap shown =
       effect.PreviewExtras.StartsFromResult ? TBitmap(crops.Other) : TBitmap(crops.Window.Width(), crops.Window.Height());
   effect.Preview(ctx, crop, shown);
-  return PixelHash(shown);
+  return Of(shown);
 }
 
 // As a brush stroke's end: the brush mode on, the panel hidden, Busy set.
-uint64_t BrushHash(const EffectDescriptor& effect, const OptionSet& set, const Crops& crops) {
-  if (!effect.Brush) return 0;
+Rendered Brush(const EffectDescriptor& effect, const OptionSet& set, const Crops& crops) {
+  if (!effect.Brush) return {};
   BasicRenderContext ctx;
   Choose(ctx, effect, set);
   PrepareFullSizeRun(ctx, crops.Region, crops.RegionResult);
@@ -114,7 +128,7 @@ uint64_t BrushHash(const EffectDescriptor& effect, const OptionSet& set, const C
   TBitmap src(crops.Region);
   TBitmap dst(effect.NeedsEqualSizes ? crops.RegionResult : crops.Region);
   effect.Brush(ctx, src, dst);
-  return PixelHash(dst);
+  return Of(dst);
 }
 
 const StoredResult* Stored(int effect, const std::string& options) {
@@ -129,6 +143,22 @@ std::string Hex(uint64_t v) {
   return text;
 }
 
+// Writes a chain's picture where whoever meets a failure can look at it
+// (one folder per test process: ctest runs them side by side), and says
+// where; or that there is none.
+std::string Kept(const Rendered& r, const EffectDescriptor& effect, const OptionSet& set, const char* chain) {
+  if (r.Picture.Width() == 0) return "the effect has no such chain";
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("am_stored_results_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string name = "effect" + std::to_string(effect.Number) + "_" + set.Name + "_" + chain + ".png";
+  for (char& c : name)
+    if (c == ' ') c = '-';
+  const std::string path = (dir / name).string();
+  SavePNG(r.Picture, path);
+  return "its picture now is " + path;
+}
+
 class StoredResults : public ::testing::TestWithParam<int> {};
 
 TEST_P(StoredResults, EveryChainAndOptionGivesTheStoredPixels) {
@@ -138,8 +168,9 @@ TEST_P(StoredResults, EveryChainAndOptionGivesTheStoredPixels) {
   std::string rows;
   bool same = true;
   for (const OptionSet& set : OptionSetsOf(effect)) {
-    const StoredResult now = {effect.Number, set.Name, FullSizeHash(effect, set, crops), PreviewHash(effect, set, crops),
-                              BrushHash(effect, set, crops)};
+    const Rendered full = FullSize(effect, set, crops), preview = Preview(effect, set, crops),
+                   brush = Brush(effect, set, crops);
+    const StoredResult now = {effect.Number, set.Name, full.Hash, preview.Hash, brush.Hash};
     rows += "    {" + std::to_string(now.Effect) + ", \"" + now.Options + "\", " + Hex(now.FullSize) + ", " +
             Hex(now.Preview) + ", " + Hex(now.Brush) + "},  // " + effect.ListText + "\n";
     const std::string what = "effect " + std::to_string(effect.Number) + " (" + effect.ListText + "), " + set.Name;
@@ -151,14 +182,15 @@ TEST_P(StoredResults, EveryChainAndOptionGivesTheStoredPixels) {
     }
     const struct {
       const char* chain;
-      uint64_t now, stored;
-    } chains[] = {{"full-size", now.FullSize, stored->FullSize},
-                  {"preview", now.Preview, stored->Preview},
-                  {"brush", now.Brush, stored->Brush}};
+      const Rendered& now;
+      uint64_t stored;
+    } chains[] = {{"full-size", full, stored->FullSize},
+                  {"preview", preview, stored->Preview},
+                  {"brush", brush, stored->Brush}};
     for (const auto& c : chains) {
-      if (c.now == c.stored) continue;
-      ADD_FAILURE() << what << ": the " << c.chain << " chain gives other pixels (" << Hex(c.now) << ", stored "
-                    << Hex(c.stored) << ")";
+      if (c.now.Hash == c.stored) continue;
+      ADD_FAILURE() << what << ": the " << c.chain << " chain gives other pixels (" << Hex(c.now.Hash) << ", stored "
+                    << Hex(c.stored) << "); " << Kept(c.now, effect, set, c.chain);
       same = false;
     }
   }
