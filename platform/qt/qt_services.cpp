@@ -279,17 +279,20 @@ void QtClipboard::SetText(const std::string& text) { QGuiApplication::clipboard(
 
 struct QtPrinter::State {
   QPrinter printer{QPrinter::HighResolution};
-  // Printing into a PDF file of our choosing: each print takes a new one.
+  // Printing into PDF files of our naming: each print takes a new one.
   bool ownPdfFile = false;
 };
 
 namespace {
 
+// The desktop's documents folder as the user's folder settings
+// (xdg-user-dirs) name it, ~/Documents without them; it may not exist yet.
+QString DocumentsLocation() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
 // Where a desktop without a print service prints: a PDF file in the
 // documents folder, under a name no file has yet, so nothing is replaced.
 QString UnusedPdfFile() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  const QString folder = DocumentsLocation();
   for (int n = 1;; ++n) {
     const QString name = folder + (n == 1 ? QString("/Artimorphica print.pdf") : QString("/Artimorphica print %1.pdf").arg(n));
     if (!QFileInfo::exists(name)) return name;
@@ -305,7 +308,6 @@ QtPrinter::State& QtPrinter::Ensure() {
   state_ = new State;
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     state_->printer.setOutputFormat(QPrinter::PdfFormat);
-    state_->printer.setOutputFileName(UnusedPdfFile());
     state_->ownPdfFile = true;
   }
   return *state_;
@@ -322,17 +324,22 @@ bool QtPrinter::Available() {
 }
 
 void QtPrinter::TakeUnusedPdfFile() {
-  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat &&
-      QFileInfo::exists(state_->printer.outputFileName()))
+  // Named afresh each time: the last print took its name, and the
+  // documents folder may have been made or moved since start-up.
+  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat)
     state_->printer.setOutputFileName(UnusedPdfFile());
 }
 
 std::string QtPrinter::Name() {
+  const std::string file = OutputFile();
+  return file.empty() ? S(state_->printer.printerName()) : file;
+}
+
+std::string QtPrinter::OutputFile() {
   Ensure();
-  // The file the next print writes, not the one the last print wrote.
   TakeUnusedPdfFile();
-  if (state_->printer.outputFormat() == QPrinter::PdfFormat) return "PDF file " + S(state_->printer.outputFileName());
-  return S(state_->printer.printerName());
+  if (state_->printer.outputFormat() != QPrinter::PdfFormat) return {};
+  return S(state_->printer.outputFileName());
 }
 
 bool QtPrinter::Landscape() {
@@ -353,6 +360,7 @@ PrinterPage QtPrinter::Page() {
 
 bool QtPrinter::Setup() {
   Ensure();
+  TakeUnusedPdfFile();
   WhileADialogShows timers;
   const QString file = state_->printer.outputFileName();
   QPrintDialog dialog(&state_->printer);
@@ -366,6 +374,9 @@ void QtPrinter::PrintPicture(const std::string& title, const TBitmap& picture, i
                              int height) {
   Ensure();
   TakeUnusedPdfFile();
+  // A fresh account may have no documents folder yet.
+  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat)
+    QDir().mkpath(QFileInfo(state_->printer.outputFileName()).absolutePath());
   state_->printer.setDocName(Q(title));
   QPainter painter;
   if (!painter.begin(&state_->printer)) throw std::runtime_error("Print: the printer could not start " + title);
@@ -381,7 +392,7 @@ bool QtBrowser::OpenUrl(const std::string& url) {
 // A fresh account often has no documents folder yet: it is made on demand,
 // so that the wallpaper picture has somewhere to go.
 std::string QtDesktop::DocumentsFolder() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = DocumentsLocation();
   if (!folder.isEmpty()) QDir().mkpath(folder);
   return S(folder);
 }

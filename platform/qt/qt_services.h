@@ -40,7 +40,9 @@ class QtPrinter : public PrinterService {
   ~QtPrinter() override;
   bool Available() override;
   PrinterPage Page() override;
+  // A PDF printer's name is its file's.
   std::string Name() override;
+  std::string OutputFile() override;
   bool Landscape() override;
   void SetLandscape(bool landscape) override;
   bool Setup() override;
@@ -51,7 +53,7 @@ class QtPrinter : public PrinterService {
   struct State;
   State& Ensure();
   // A PDF file of our naming that exists already is never written over:
-  // the next print takes a new name.
+  // the next print takes a new name, in the documents folder of the time.
   void TakeUnusedPdfFile();
   State* state_;
 };

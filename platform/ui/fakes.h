@@ -85,10 +85,13 @@ class RecordingPrinter : public PrinterService {
   };
   std::vector<Job> Jobs;
   std::string PrinterName = "Office printer";
+  // A printer that writes files: the file of the next print.
+  std::string File;
   bool IsLandscape = false;
   bool Available() override { return HasPrinter; }
   PrinterPage Page() override { return PageInfo; }
   std::string Name() override { return PrinterName; }
+  std::string OutputFile() override { return File; }
   bool Landscape() override { return IsLandscape; }
   // The page turns with the orientation.
   void SetLandscape(bool landscape) override {

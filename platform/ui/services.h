@@ -88,6 +88,9 @@ class PrinterService {
   virtual PrinterPage Page() = 0;
   // The selected printer's name.
   virtual std::string Name() = 0;
+  // The file the next print writes when the printer writes files (a PDF
+  // file on a desktop without a print service); empty for a real printer.
+  virtual std::string OutputFile() = 0;
   virtual bool Landscape() = 0;
   virtual void SetLandscape(bool landscape) = 0;
   // The printer set-up dialog; false when cancelled.
