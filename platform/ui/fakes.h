@@ -115,8 +115,10 @@ class RecordingBrowser : public BrowserService {
 
 class FakeHttp : public HttpService {
  public:
-  // Address -> body; an address not listed fails with EInOutError.
+  // Address -> body; an address not listed fails as a server's 404.
   std::map<std::string, std::vector<uint8_t>> Bodies;
+  // Address -> how it fails (before any body is looked up).
+  std::map<std::string, EHttpFailed> Failures;
   // An address here never answers: Get asks limits.KeepGoing, running
   // Waiting before each time, until it says no (EHttpCancelled) or
   // `SilentRounds` have passed (then the time-out's EInOutError).
