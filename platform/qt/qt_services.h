@@ -106,6 +106,16 @@ struct DesktopServices {
   Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar, Styles}; }
 };
 
+// The files of the program's icon `id` at each size: those installed into
+// the desktop's icon theme beside its files (RESOURCES/../icons/hicolor/
+// NxN/apps/ID.png), or, for a program in its build folder, the artwork's
+// own (RESOURCES/artwork/icon-N.png); smallest first.
+std::vector<std::string> ProgramIconFiles(const std::string& resourceDir, const std::string& id);
+// The program as the desktop knows it: its window class `name`, which the
+// desktop entry `id` names as its StartupWMClass, and its windows' icon, the
+// icon theme's `id` or else the files above.
+void SetDesktopIdentity(const std::string& name, const std::string& id, const std::string& resourceDir);
+
 // Conversions between model pictures and Qt's.
 class QImage;
 QImage ToQImage(const TBitmap& bitmap);
