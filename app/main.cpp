@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/program.h"
+#include "links/build_settings.h"
 #include "platform/qt/qt_pump.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_style.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Artimorphica", QString::fromStdString(missing));
     return 1;
   }
+  // The desktop entry's StartupWMClass names this window class.
+  SetDesktopIdentity("artimorphica", build_settings::AppId, ResourceDirectory());
   // The program starts in its first style; the stored one follows at the
   // first idle moment.
   QtStyles styles(ResourceDirectory() + "/styles");

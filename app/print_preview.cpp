@@ -1,6 +1,7 @@
 #include "app/print_preview.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/main_window.h"
 #include "app/program.h"
@@ -133,7 +134,18 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
 
 void TForm6::ShowPrinterName() {
   PrinterService* printer = program_.App.GetServices().Printer;
-  Memo1.SetText(printer ? printer->Name() : std::string());
+  const std::string file = printer ? printer->OutputFile() : std::string();
+  if (file.empty()) {
+    Memo1.SetText(printer ? printer->Name() : std::string());
+    Memo1.SetHint("");
+    Memo1.SetShowHint(false);
+    return;
+  }
+  // A printer that writes files names the one the next print writes: the
+  // narrow field shows its name, the hint its folder too.
+  Memo1.SetText(Tr("PDF file {1}", {std::filesystem::path(file).filename().string()}));
+  Memo1.SetHint(file);
+  Memo1.SetShowHint(true);
 }
 
 void TForm6::FormCreate() {
@@ -156,6 +168,8 @@ void TForm6::FormShow() {
   if (NoPrinter) return;
   PrinterService& printer = *program_.App.GetServices().Printer;
   try {
+    // The last print may have taken the file named, or the language changed.
+    ShowPrinterName();
     const TForm1& main = program_.Form1();
     printer.SetLandscape(main.ResultHeight < main.ResultWidth);
     if (printer.Landscape())
@@ -282,9 +296,12 @@ void TForm6::Button2Click() {
   const PrintSizes p = Sizes();
   const TSize preview{Image1.Width(), Image1.Height()};
   LastPrinted = PrintedPictureRect(p, preview, UpDown1.Position(), OffsetX(), OffsetY());
-  const TForm1& main = program_.Form1();
+  TForm1& main = program_.Form1();
+  const std::string file = printer.OutputFile();
   printer.PrintPicture(main.ImageName, main.Image2.Picture(), LastPrinted.Left, LastPrinted.Top,
                        LastPrinted.Width(), LastPrinted.Height());
+  // Nothing comes out of a printer to show where a file went.
+  if (!file.empty()) main.Label1.SetCaption(Tr("Printed into the PDF file {1}", {file}));
   Close();
 }
 

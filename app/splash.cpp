@@ -1,5 +1,6 @@
 #include "app/splash.h"
 
+#include "app/about_box.h"
 #include "app/program.h"
 #include "platform/graphics/codecs.h"
 
@@ -26,7 +27,7 @@ TSplashForm::TSplashForm() : TForm("SplashForm") {
   Label2.SetCaption("0 %");
   Label1.SetFont(font);
   Label1.SetTransparent(true);
-  Label1.SetCaption("Version 3.20 ");
+  Label1.SetCaption(VersionText());
   Label1.SetBounds(258, 98, Label1.Width(), Label1.Height());
   Label1.Hide();
   OnShow = [this] { FormShow(); };

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "links/build_settings.h"
+
 // The running program's version, as the site writes it.
-constexpr const char* ProgramVersion = "3.20";
+constexpr const char* ProgramVersion = build_settings::Version;
 
 // The web site's address, a setting of the build.
 std::string DefaultSiteAddress();

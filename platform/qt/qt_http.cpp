@@ -65,14 +65,29 @@ CURLcode Perform(CURL* curl, const HttpLimits& limits, bool& cancelled) {
   return result;
 }
 
+// The host part of an http or https address.
+std::string HostOf(const std::string& url) {
+  const size_t scheme = url.find("://");
+  size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
+
 }  // namespace
 
 std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& limits) {
-  if (!HttpAddressAllowed(url)) throw EInOutError("Get " + url + ": only http and https addresses are allowed");
+  if (!HttpAddressAllowed(url))
+    throw EHttpFailed("Get " + url + ": only http and https addresses are allowed", HttpFailure::Other,
+                      "only http and https");
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
-  if (!curl) throw EInOutError("Get " + url + ": the transfer could not start");
+  if (!curl)
+    throw EHttpFailed("Get " + url + ": the transfer could not start", HttpFailure::Other,
+                      curl_easy_strerror(CURLE_FAILED_INIT));
   Download d;
   d.limit = limits.MaxBytes;
   d.firstBytesOnly = limits.FirstBytesOnly;
@@ -107,18 +122,29 @@ std::vector<uint8_t> CurlHttp::Get(const std::string& url, const HttpLimits& lim
     curl_easy_cleanup(curl);
     throw;
   }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   if (d.enough) return d.body;
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string reason = error[0] ? std::string(error) : std::string(curl_easy_strerror(code));
   if (cancelled) throw EHttpCancelled("Get " + url + ": cancelled");
+  const std::string host = HostOf(url);
   if (d.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-    throw EInOutError("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes");
+    throw EHttpFailed("Get " + url + ": the answer is larger than " + std::to_string(limits.MaxBytes) + " bytes",
+                      HttpFailure::Other, curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
   // libcurl's clock and ours differ by a few milliseconds either way.
   if (code == CURLE_OPERATION_TIMEDOUT && limits.TimeoutSeconds > 0 && seconds + 0.5 >= limits.TimeoutSeconds)
-    throw EInOutError("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
-                      " seconds (" + reason + ")");
-  if (code == CURLE_OPERATION_TIMEDOUT) throw EInOutError("Get " + url + ": the server stopped answering (" + reason + ")");
-  if (code != CURLE_OK) throw EInOutError("Get " + url + ": " + reason);
+    throw EHttpFailed("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
+                          " seconds (" + reason + ")",
+                      HttpFailure::TimedOut, host);
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    throw EHttpFailed("Get " + url + ": the server stopped answering (" + reason + ")", HttpFailure::TimedOut, host);
+  if (code == CURLE_COULDNT_RESOLVE_HOST)
+    throw EHttpFailed("Get " + url + ": " + reason, HttpFailure::UnknownHost, host);
+  if (code == CURLE_COULDNT_CONNECT) throw EHttpFailed("Get " + url + ": " + reason, HttpFailure::NoConnection, host);
+  if (code == CURLE_HTTP_RETURNED_ERROR && status > 0)
+    throw EHttpFailed("Get " + url + ": " + reason, HttpFailure::ServerError, std::to_string(status));
+  if (code != CURLE_OK) throw EHttpFailed("Get " + url + ": " + reason, HttpFailure::Other, curl_easy_strerror(code));
   return d.body;
 }

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include <QFont>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLocale>
 #include <QMimeData>
@@ -279,17 +281,20 @@ void QtClipboard::SetText(const std::string& text) { QGuiApplication::clipboard(
 
 struct QtPrinter::State {
   QPrinter printer{QPrinter::HighResolution};
-  // Printing into a PDF file of our choosing: each print takes a new one.
+  // Printing into PDF files of our naming: each print takes a new one.
   bool ownPdfFile = false;
 };
 
 namespace {
 
+// The desktop's documents folder as the user's folder settings
+// (xdg-user-dirs) name it, ~/Documents without them; it may not exist yet.
+QString DocumentsLocation() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
 // Where a desktop without a print service prints: a PDF file in the
 // documents folder, under a name no file has yet, so nothing is replaced.
 QString UnusedPdfFile() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  const QString folder = DocumentsLocation();
   for (int n = 1;; ++n) {
     const QString name = folder + (n == 1 ? QString("/Artimorphica print.pdf") : QString("/Artimorphica print %1.pdf").arg(n));
     if (!QFileInfo::exists(name)) return name;
@@ -305,7 +310,6 @@ QtPrinter::State& QtPrinter::Ensure() {
   state_ = new State;
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     state_->printer.setOutputFormat(QPrinter::PdfFormat);
-    state_->printer.setOutputFileName(UnusedPdfFile());
     state_->ownPdfFile = true;
   }
   return *state_;
@@ -322,17 +326,22 @@ bool QtPrinter::Available() {
 }
 
 void QtPrinter::TakeUnusedPdfFile() {
-  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat &&
-      QFileInfo::exists(state_->printer.outputFileName()))
+  // Named afresh each time: the last print took its name, and the
+  // documents folder may have been made or moved since start-up.
+  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat)
     state_->printer.setOutputFileName(UnusedPdfFile());
 }
 
 std::string QtPrinter::Name() {
+  const std::string file = OutputFile();
+  return file.empty() ? S(state_->printer.printerName()) : file;
+}
+
+std::string QtPrinter::OutputFile() {
   Ensure();
-  // The file the next print writes, not the one the last print wrote.
   TakeUnusedPdfFile();
-  if (state_->printer.outputFormat() == QPrinter::PdfFormat) return "PDF file " + S(state_->printer.outputFileName());
-  return S(state_->printer.printerName());
+  if (state_->printer.outputFormat() != QPrinter::PdfFormat) return {};
+  return S(state_->printer.outputFileName());
 }
 
 bool QtPrinter::Landscape() {
@@ -353,6 +362,7 @@ PrinterPage QtPrinter::Page() {
 
 bool QtPrinter::Setup() {
   Ensure();
+  TakeUnusedPdfFile();
   WhileADialogShows timers;
   const QString file = state_->printer.outputFileName();
   QPrintDialog dialog(&state_->printer);
@@ -366,6 +376,9 @@ void QtPrinter::PrintPicture(const std::string& title, const TBitmap& picture, i
                              int height) {
   Ensure();
   TakeUnusedPdfFile();
+  // A fresh account may have no documents folder yet.
+  if (state_->ownPdfFile && state_->printer.outputFormat() == QPrinter::PdfFormat)
+    QDir().mkpath(QFileInfo(state_->printer.outputFileName()).absolutePath());
   state_->printer.setDocName(Q(title));
   QPainter painter;
   if (!painter.begin(&state_->printer)) throw std::runtime_error("Print: the printer could not start " + title);
@@ -381,7 +394,7 @@ bool QtBrowser::OpenUrl(const std::string& url) {
 // A fresh account often has no documents folder yet: it is made on demand,
 // so that the wallpaper picture has somewhere to go.
 std::string QtDesktop::DocumentsFolder() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = DocumentsLocation();
   if (!folder.isEmpty()) QDir().mkpath(folder);
   return S(folder);
 }
@@ -415,6 +428,40 @@ void QtDesktop::SetDialogLanguage(const std::vector<std::string>& codes) {
     dialogLanguage_ = code;
     return;
   }
+}
+
+std::vector<std::string> ProgramIconFiles(const std::string& resourceDir, const std::string& id) {
+  std::vector<std::pair<int, QString>> found;
+  const QDir resources(Q(resourceDir));
+  const QDir hicolor(resources.absoluteFilePath("../icons/hicolor"));
+  for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString file = hicolor.absoluteFilePath(size + "/apps/" + Q(id) + ".png");
+    bool number = false;
+    const int n = size.section('x', 0, 0).toInt(&number);
+    if (number && size == QString("%1x%1").arg(n) && QFileInfo(file).isFile()) found.emplace_back(n, QDir::cleanPath(file));
+  }
+  if (found.empty()) {
+    const QDir artwork(resources.absoluteFilePath("artwork"));
+    for (const QString& name : artwork.entryList({"icon-*.png"}, QDir::Files)) {
+      bool number = false;
+      const int n = name.mid(5, name.size() - 9).toInt(&number);
+      if (number) found.emplace_back(n, artwork.absoluteFilePath(name));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> files;
+  for (const auto& f : found) files.push_back(S(f.second));
+  return files;
+}
+
+void SetDesktopIdentity(const std::string& name, const std::string& id, const std::string& resourceDir) {
+  // The X window class is the application's name; Wayland's application id
+  // is the desktop entry's.
+  QCoreApplication::setApplicationName(Q(name));
+  QGuiApplication::setDesktopFileName(Q(id));
+  QIcon files;
+  for (const std::string& file : ProgramIconFiles(resourceDir, id)) files.addFile(Q(file));
+  QGuiApplication::setWindowIcon(QIcon::fromTheme(Q(id), files));
 }
 
 std::string QtDesktop::ConfigFolder() {

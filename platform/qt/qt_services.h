@@ -40,7 +40,9 @@ class QtPrinter : public PrinterService {
   ~QtPrinter() override;
   bool Available() override;
   PrinterPage Page() override;
+  // A PDF printer's name is its file's.
   std::string Name() override;
+  std::string OutputFile() override;
   bool Landscape() override;
   void SetLandscape(bool landscape) override;
   bool Setup() override;
@@ -51,7 +53,7 @@ class QtPrinter : public PrinterService {
   struct State;
   State& Ensure();
   // A PDF file of our naming that exists already is never written over:
-  // the next print takes a new name.
+  // the next print takes a new name, in the documents folder of the time.
   void TakeUnusedPdfFile();
   State* state_;
 };
@@ -103,6 +105,16 @@ struct DesktopServices {
   StyleService* Styles = nullptr;  // the application's, set by its entry
   Services All() { return Services{&Dialogs, &Clipboard, &Printer, &Browser, &Http, &Desktop, &Taskbar, Styles}; }
 };
+
+// The files of the program's icon `id` at each size: those installed into
+// the desktop's icon theme beside its files (RESOURCES/../icons/hicolor/
+// NxN/apps/ID.png), or, for a program in its build folder, the artwork's
+// own (RESOURCES/artwork/icon-N.png); smallest first.
+std::vector<std::string> ProgramIconFiles(const std::string& resourceDir, const std::string& id);
+// The program as the desktop knows it: its window class `name`, which the
+// desktop entry `id` names as its StartupWMClass, and its windows' icon, the
+// icon theme's `id` or else the files above.
+void SetDesktopIdentity(const std::string& name, const std::string& id, const std::string& resourceDir);
 
 // Conversions between model pictures and Qt's.
 class QImage;

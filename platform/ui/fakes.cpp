@@ -99,13 +99,15 @@ std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& lim
       if (Waiting) Waiting();
       if (limits.KeepGoing && !limits.KeepGoing()) throw EHttpCancelled("Get " + url + ": cancelled");
     }
-    throw EInOutError("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
-                      " seconds");
+    throw EHttpFailed("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
+                          " seconds",
+                      HttpFailure::TimedOut, "fake");
   }
+  if (auto failure = Failures.find(url); failure != Failures.end()) throw failure->second;
   auto it = Bodies.find(url);
-  if (it == Bodies.end()) throw EInOutError("Get " + url + ": not found");
+  if (it == Bodies.end()) throw EHttpFailed("Get " + url + ": not found", HttpFailure::ServerError, "404");
   if (static_cast<int64_t>(it->second.size()) > limits.MaxBytes) {
-    if (!limits.FirstBytesOnly) throw EInOutError("Get " + url + ": too large");
+    if (!limits.FirstBytesOnly) throw EHttpFailed("Get " + url + ": too large", HttpFailure::Other, "too large");
     return std::vector<uint8_t>(it->second.begin(), it->second.begin() + limits.MaxBytes);
   }
   return it->second;

@@ -85,10 +85,13 @@ class RecordingPrinter : public PrinterService {
   };
   std::vector<Job> Jobs;
   std::string PrinterName = "Office printer";
+  // A printer that writes files: the file of the next print.
+  std::string File;
   bool IsLandscape = false;
   bool Available() override { return HasPrinter; }
   PrinterPage Page() override { return PageInfo; }
   std::string Name() override { return PrinterName; }
+  std::string OutputFile() override { return File; }
   bool Landscape() override { return IsLandscape; }
   // The page turns with the orientation.
   void SetLandscape(bool landscape) override {
@@ -112,8 +115,10 @@ class RecordingBrowser : public BrowserService {
 
 class FakeHttp : public HttpService {
  public:
-  // Address -> body; an address not listed fails with EInOutError.
+  // Address -> body; an address not listed fails as a server's 404.
   std::map<std::string, std::vector<uint8_t>> Bodies;
+  // Address -> how it fails (before any body is looked up).
+  std::map<std::string, EHttpFailed> Failures;
   // An address here never answers: Get asks limits.KeepGoing, running
   // Waiting before each time, until it says no (EHttpCancelled) or
   // `SilentRounds` have passed (then the time-out's EInOutError).

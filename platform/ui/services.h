@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/errors.h"
@@ -88,6 +89,9 @@ class PrinterService {
   virtual PrinterPage Page() = 0;
   // The selected printer's name.
   virtual std::string Name() = 0;
+  // The file the next print writes when the printer writes files (a PDF
+  // file on a desktop without a print service); empty for a real printer.
+  virtual std::string OutputFile() = 0;
   virtual bool Landscape() = 0;
   virtual void SetLandscape(bool landscape) = 0;
   // The printer set-up dialog; false when cancelled.
@@ -124,6 +128,23 @@ struct HttpLimits {
 // The transfer was ended by KeepGoing.
 class EHttpCancelled : public EInOutError { using EInOutError::EInOutError; };
 
+// A transfer that failed, with what went wrong in a form a window can put
+// in the user's language; the message stays the full English account.
+enum class HttpFailure {
+  UnknownHost,   // Detail: the host name
+  NoConnection,  // Detail: the host name
+  TimedOut,      // Detail: the host name
+  ServerError,   // Detail: the HTTP status, "404"
+  Other,         // Detail: the transfer library's own short reason
+};
+class EHttpFailed : public EInOutError {
+ public:
+  EHttpFailed(const std::string& message, HttpFailure kind, std::string detail)
+      : EInOutError(message), Kind(kind), Detail(std::move(detail)) {}
+  HttpFailure Kind;
+  std::string Detail;
+};
+
 // Only http:// and https:// addresses go out (any case of the scheme).
 bool HttpAddressAllowed(const std::string& url);
 
@@ -131,7 +152,8 @@ class HttpService {
  public:
   virtual ~HttpService() = default;
   // The body of a GET; only http:// and https:// addresses. Throws
-  // EInOutError naming the address and the reason on any failure.
+  // EHttpFailed naming the address and the reason on any failure but a
+  // cancel.
   virtual std::vector<uint8_t> Get(const std::string& url, const HttpLimits& limits = {}) = 0;
 };
 

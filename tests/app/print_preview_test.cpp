@@ -1,5 +1,6 @@
 // The print preview: the layout arithmetic, orientation, placement and
 // the printed rectangle, on the recording printer.
+#include "app/languages.h"
 #include "app/print_preview.h"
 
 #include <unistd.h>
@@ -161,4 +162,48 @@ TEST_F(PrintPreviewTest, TheTurnedPageStaysClearOfTheControlsBesideIt) {
       EXPECT_LE(c->Left() + c->Width(), pageLeft) << s.sheet << ": " << c->Name;
     User([&] { preview.Close(); });
   }
+}
+
+// A printer that writes files (a PDF file where the desktop has no print
+// service): the printer field names the file the next print writes, as it
+// is when the window shows, and the status line says where the page went,
+// in the interface language.
+TEST_F(PrintPreviewTest, APrinterThatWritesFilesNamesTheNextFileAndTheStatusLineTheOneWritten) {
+  const struct {
+    const char* language;
+    const char* field;   // the printer field, for "/docs/b.pdf"; its hint is the path
+    const char* status;  // the status line after printing "/docs/a.pdf"
+  } cases[] = {
+      {"English", "PDF file b.pdf", "Printed into the PDF file /docs/a.pdf"},
+      {"German", "PDF-Datei b.pdf", "In die PDF-Datei /docs/a.pdf gedruckt"},
+      {"Japanese", "PDF ファイル b.pdf", "PDF ファイルに印刷しました: /docs/a.pdf"},
+  };
+  RecordingPrinter& printer = desk.Fakes.Printer;
+  printer.File = "/docs/a.pdf";
+  StartWithResult(40, 20);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SetLanguage(*program, c.language));
+    printer.File = "/docs/a.pdf";
+    User([&] { Preview().Show(); });
+    User([&] { Preview().Button2.Click(); });
+    EXPECT_EQ(Main().Label1.Caption(), c.status);
+    // The print took its file: the printer now names the next one, and the
+    // field follows when the window shows again.
+    printer.File = "/docs/b.pdf";
+    User([&] { Preview().Show(); });
+    EXPECT_EQ(Preview().Memo1.Text(), c.field) << c.language;
+    EXPECT_EQ(Preview().Memo1.Hint(), "/docs/b.pdf");
+    User([&] { Preview().Close(); });
+  }
+  SetLanguage(*program, "English");
+  EXPECT_EQ(printer.Jobs.size(), std::size(cases));
+
+  // A printer on paper: its name, and the status line keeps the picture's.
+  printer.File.clear();
+  User([&] { Preview().Show(); });
+  EXPECT_EQ(Preview().Memo1.Text(), "Office printer");
+  EXPECT_FALSE(Preview().Memo1.ShowHint());
+  const std::string status = Main().Label1.Caption();
+  User([&] { Preview().Button2.Click(); });
+  EXPECT_EQ(Main().Label1.Caption(), status);
 }

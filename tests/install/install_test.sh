@@ -21,6 +21,19 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" > "$tmp
 for size in 16 22 24 32 48 64 128 256; do
   [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" ] || fail "no ${size}x${size} icon"
 done
+# One version throughout: the program's (the update check's and the about
+# box's), the metadata's release and the package's.
+version=$(sed -n 's/.*Version\[\] = "\(.*\)";/\1/p' "$build/generated/links/build_settings.h")
+[ -n "$version" ] || fail "the build names no version"
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the metadata's release is not the program's version $version"
+grep -q "set(CPACK_PACKAGE_VERSION \"$version\")" "$build/CPackConfig.cmake" ||
+  fail "the package is not the program's version $version"
+# Desktops match the program's windows to the entry by their class, which is
+# the program's name.
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/$id.desktop")
+grep -qx "StartupWMClass=$exec_name" "$prefix/share/applications/$id.desktop" ||
+  fail "the entry's StartupWMClass is not the program's window class $exec_name"
 for f in bin/artimorphica bin/render-effect share/artimorphica/languages/English.txt \
          share/artimorphica/styles/obsidian.qss share/artimorphica/samples/cat.png; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
@@ -45,6 +58,7 @@ if [ ${#trace[@]} -gt 0 ]; then
   grep -q "$copy/share/artimorphica/languages/English.txt" "$tmp/trace" || fail "it read no language list from the prefix"
   grep -q "$copy/share/artimorphica/artwork/.*\.png" "$tmp/trace" || fail "it read no artwork from the prefix"
   grep -q "$copy/share/artimorphica/samples/cat.png" "$tmp/trace" || fail "it did not open the picture"
+  grep -q "$copy/share/icons/hicolor/.*/apps/$id.png" "$tmp/trace" || fail "it took no window icon from the prefix"
   ! grep -q "$source/resources" "$tmp/trace" || fail "it read files of the source tree"
 else
   echo "install test: strace cannot trace here; the files read are not checked"

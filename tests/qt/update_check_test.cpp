@@ -67,12 +67,18 @@ TEST(UpdateCheck, NoVersionToCompareGivesANoticeAndNeverTheDownloadQuestion) {
     const char* what;
     const char* answer;
     bool reachable;
-  } cases[] = {{"three bytes", "3.2", true}, {"an empty file", "", true}, {"no such page", nullptr, true},
-               {"no server", "3.31", false}};
+    const char* reason;  // the notice's second line, when the site was not reached
+  } cases[] = {{"three bytes", "3.2", true, nullptr},
+               {"an empty file", "", true, nullptr},
+               {"no such page", nullptr, true, "The server answered with error 404."},
+               {"no server", "3.31", false, "The server 127.0.0.1 did not accept the connection."}};
   for (const auto& c : cases) {
     const CheckRun run = Check(c.answer, IDOK, c.reachable);
     ASSERT_EQ(run.boxes.size(), 1u) << c.what;
     EXPECT_EQ(run.boxes[0].rfind("Could not check for a newer version", 0), 0u) << c.what << ": " << run.boxes[0];
+    if (c.reason) {
+      EXPECT_EQ(run.boxes[0].substr(run.boxes[0].find('\n') + 1), c.reason) << c.what;
+    }
     EXPECT_TRUE(run.opened.empty()) << c.what;
   }
 }
