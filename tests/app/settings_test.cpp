@@ -409,3 +409,41 @@ TEST_F(SettingsProgramTest, AFolderThatCannotBeWrittenIsReportedAndTheProgramSti
   EXPECT_EQ(Boxes()[0].rfind("The settings could not be saved", 0), 0u) << Boxes()[0];
   std::filesystem::remove(folder);
 }
+
+TEST_F(SettingsProgramTest, AHugeCaptionIsKeptAndTheProgramStillEnds) {
+  // 900,000 characters: a measure that times 150 leaves the int range.
+  Settings s = Unusual();
+  s.LanguageName = "English";
+  s.Text = std::string(900000, 'W');
+  s.TextPreset = 9;
+  s.TextSize = 12;
+  std::filesystem::create_directories(folder);
+  const std::string text = FormatSettings(s);
+  WriteFileAtomically(Path(), std::vector<uint8_t>(text.begin(), text.end()));
+  StartAndShow();
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  Quit();
+  EXPECT_TRUE(desk.App.Terminated());
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  const SettingsReading back = ParseSettings(FileText(), Settings{});
+  EXPECT_TRUE(back.Complete()) << back.Problem;
+  EXPECT_EQ(back.Values.Text, s.Text);
+}
+
+TEST_F(SettingsProgramTest, QuittingChangesNoPictureEvenWhenTheSettingsCannotBeSaved) {
+  // The caption's place is worked out at the end, for the file; a message
+  // that the file could not be written must not show it on the drawing.
+  std::filesystem::create_directories(TestFolder());
+  WriteFileAtomically(folder, {'x'});  // a file where the folder should be
+  StartOn(SmallPhoto());
+  const TBitmap before = Main().Image2.Picture();
+  bool sameAtTheMessage = false;
+  desk.Fakes.Dialogs.OnBox = [&](const auto&) { sameAtTheMessage = Main().Image2.Picture().SamePixels(before); };
+  Quit();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("The settings could not be saved", 0), 0u) << Boxes()[0];
+  EXPECT_TRUE(sameAtTheMessage) << "the caption showed on the drawing";
+  EXPECT_TRUE(Main().Image2.Picture().SamePixels(before));
+  EXPECT_TRUE(desk.App.Terminated());
+  std::filesystem::remove(folder);
+}
