@@ -791,17 +791,20 @@ class GroupBoxView : public BaseView {
   TGroupBox& box_;
 };
 
-// A caption on one line when it fits the button, else broken at the space
-// nearest its middle; the font shrinks while neither fits.
+// A caption on one line when it fits the button, with the style's padding
+// or else a tight one; else broken at the space nearest its middle; the font
+// shrinks while none of these fits. One line beats two at the same size: two
+// lines in a button of one line's height are cramped.
 struct FittedCaption {
   QString text;
   QFont font;
   bool broken = false;
+  bool tight = false;  // the padding is cut down
 };
 
 FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
-  // The styles pad a caption by 10 pixels a side; a broken one gets 2.
-  constexpr int kPadding = 10, kBrokenPadding = 2, kBorder = 1;
+  // The styles pad a caption by 10 pixels a side; a tight one gets 2.
+  constexpr int kPadding = 10, kTightPadding = 2, kBorder = 1;
   QString broken = caption;
   if (const qsizetype middle = caption.size() / 2; caption.contains(' ')) {
     qsizetype best = -1;
@@ -813,14 +816,16 @@ FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
   for (int px = pixels; px >= 7; --px) {
     font.setPixelSize(px);
     const QFontMetrics m(font);
-    if (m.horizontalAdvance(caption) + 2 * (kPadding + kBorder) <= box.width()) return {caption, font, false};
+    const int oneLine = m.horizontalAdvance(caption);
+    if (oneLine + 2 * (kPadding + kBorder) <= box.width()) return {caption, font, false, false};
+    if (oneLine + 2 * (kTightPadding + kBorder) <= box.width()) return {caption, font, false, true};
     int widest = 0;
     for (const QString& line : broken.split('\n')) widest = std::max(widest, m.horizontalAdvance(line));
-    if (broken != caption && widest + 2 * (kBrokenPadding + kBorder) <= box.width() &&
+    if (broken != caption && widest + 2 * (kTightPadding + kBorder) <= box.width() &&
         2 * m.lineSpacing() + 2 * kBorder <= box.height())
-      return {broken, font, true};
+      return {broken, font, true, true};
   }
-  return {broken, font, broken != caption};
+  return {broken, font, broken != caption, true};
 }
 
 class ButtonView : public BaseView {
@@ -841,9 +846,9 @@ class ButtonView : public BaseView {
     if (w->text() != fitted.text) w->setText(fitted.text);
     if (w->font() != fitted.font) w->setFont(fitted.font);
     // The style sheet colours the captions: a colour of the button's own
-    // (the batch's dark red "Process") and a tighter padding for a broken
-    // caption go into a sheet of its own, disabled captions keeping the
-    // style's colour.
+    // (the batch's dark red "Process") and the tighter padding of a caption
+    // that needs it go into a sheet of its own, disabled captions keeping
+    // the style's colour.
     const TFont plain = button_.Parent() ? button_.Parent()->Font() : TFont{};
     QString sheet;
     if (model.Color != plain.Color) {
@@ -851,7 +856,7 @@ class ButtonView : public BaseView {
       sheet += QString("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
                    .arg(ToQColor(model.Color).name(), disabled.name());
     }
-    if (fitted.broken) sheet += "QPushButton { padding: 0px 2px; }";
+    if (fitted.tight) sheet += "QPushButton { padding: 0px 2px; }";
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
   }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTimer>
 #include <QWidget>
@@ -661,6 +663,40 @@ TEST(FormView, TextsShowAsTheProgramGivesThem) {
   ASSERT_NE(box, nullptr);
   edit.SetText("Frame, texture and text only                    ");
   EXPECT_EQ(box->cursorPosition(), 0);
+  form.Hide();
+}
+
+TEST(FormView, AButtonsCaptionKeepsToOneLineWhereASmallerOneFits) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TButton button(&form, "button");
+  TFont font = button.Font();
+  font.Name = "Arial";
+  font.Height = -11;
+  button.SetFont(font);
+  // The panel's two brush buttons, 83 x 26; a caption too long for one line
+  // even at the sizes that fit two breaks between its words.
+  const struct {
+    const char* caption;
+    bool oneLine;
+    bool modelSize;  // at the model's own 11 pixels
+  } cases[] = {{"Load custom brush", true, false},
+               {"Reset brush", true, true},
+               {"Eigenen Pinsel laden", false, false}};
+  button.SetBounds(10, 10, 83, 26);
+  form.Show();
+  auto* shown = qobject_cast<QPushButton*>(desk.Views.WidgetOf(&button));
+  ASSERT_NE(shown, nullptr);
+  for (const auto& c : cases) {
+    button.SetCaption(c.caption);
+    const QString text = shown->text();
+    EXPECT_EQ(!text.contains('\n'), c.oneLine) << c.caption << ": \"" << text.toStdString() << '"';
+    EXPECT_EQ(shown->font().pixelSize() == 11, c.modelSize) << c.caption << " at " << shown->font().pixelSize();
+    // Each line with a padding of two pixels and the border inside the button.
+    for (const QString& line : text.split('\n'))
+      EXPECT_LE(QFontMetrics(shown->font()).horizontalAdvance(line) + 2 * (2 + 1), 83) << c.caption;
+  }
   form.Hide();
 }
 
