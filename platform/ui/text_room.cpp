@@ -20,6 +20,23 @@ int WidthForCaption(const TButton& button) {
   return TextWidthIn(button.Font(), ShownCaption(button.Caption())) + ButtonCaptionPadding;
 }
 
+int CaptionRight(const TButtonControl& box) {
+  return box.Left() + CheckCaptionIndent + TextWidthIn(box.Font(), ShownCaption(box.Caption()));
+}
+
+int CaptionRight(const TLabel& label) {
+  return label.Left() + TextWidthIn(label.Font(), ShownCaption(label.Caption()));
+}
+
+TFont TitleFont() {
+  TFont title;
+  title.Size = 9;
+  title.Style = fsBold;
+  return title;
+}
+
+int WidthForTitle(const std::string& title) { return TextWidthIn(TitleFont(), title) + TitleBarRoom; }
+
 int ItemsWidth(const TActionMainMenuBar& bar) {
   int width = 0;
   for (int i = 0; i < bar.Items.Count(); ++i) {
