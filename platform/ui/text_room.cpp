@@ -20,6 +20,14 @@ int WidthForCaption(const TButton& button) {
   return TextWidthIn(button.Font(), ShownCaption(button.Caption())) + ButtonCaptionPadding;
 }
 
+int LinesHeight(const TFont& font, int lines) {
+  constexpr int kMargins = 12;
+  TBitmap scratch(1, 1);
+  scratch.Canvas().Font = font;
+  const int text = scratch.Canvas().TextHeight("Ag");
+  return lines * (text + text / 4) + kMargins;
+}
+
 int CaptionRight(const TButtonControl& box) {
   return box.Left() + CheckCaptionIndent + TextWidthIn(box.Font(), ShownCaption(box.Caption()));
 }

@@ -27,6 +27,10 @@ std::string ShownCaption(const std::string& caption);
 int TextWidthIn(const TFont& font, const std::string& text);
 // The width that shows a button's whole caption in its font.
 int WidthForCaption(const TButton& button);
+// The height of a text box that shows `lines` lines without scrolling:
+// the view sets lines a quarter of the text's height apart and keeps a
+// margin above and below them.
+int LinesHeight(const TFont& font, int lines);
 // The right edge of a tick box's or radio button's caption, or of a
 // left-aligned label's, in its parent.
 int CaptionRight(const TButtonControl& box);

@@ -1,9 +1,12 @@
 // The program's texts as Qt shows them, in every language and style.
 #include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <memory>
 
+#include "app/about_box.h"
 #include "app/languages.h"
 #include "app/repository.h"
 #include "platform/qt/qt_style.h"
@@ -77,3 +80,49 @@ TEST(ShownTexts, EveryLanguagesButtonsShowTheirWindowsFontInEveryStyle) {
   ASSERT_TRUE(qt.Styles.SetStyle("Charcoal Dark Slate"));
 }
 
+// The legal notice's last line ("You use Artimorphica at your own risk.")
+// was below the box's end until scrolled: each notice shows whole.
+TEST(ShownTexts, TheLegalNoticeShowsToItsLastLineWithoutScrolling) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtProgram qt;
+  for (const char* style : kStyles) {
+    ASSERT_TRUE(qt.Styles.SetStyle(style));
+    for (const char* language : {"English", "French"}) {
+      TCopyright notice(language);
+      notice.Show();
+      QApplication::processEvents();
+      TMemo& shown = std::string(language) == "French" ? notice.Memo1 : notice.Memo2;
+      auto* box = qobject_cast<QPlainTextEdit*>(qt.Views.WidgetOf(&shown));
+      ASSERT_NE(box, nullptr) << style << " " << language;
+      ASSERT_TRUE(box->isVisible()) << style << " " << language;
+      EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << style << " " << language;
+      EXPECT_LE(shown.Top() + shown.Height(), notice.ClientHeight()) << style << " " << language;
+      notice.Hide();
+    }
+  }
+  ASSERT_TRUE(qt.Styles.SetStyle("Charcoal Dark Slate"));
+}
+
+// The about box's banner is a white ground behind the turning picture: the
+// dark styles painted it, and the box's ground beside it, dark, which
+// showed as dark strips beside the picture.
+TEST(ShownTexts, TheAboutBannerIsWhiteFromSideToSideInEveryStyle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtProgram qt;
+  std::unique_ptr<Program> started = qt.Started();
+  Program& program = *started;
+  TForm3& about = *program.Form3Ptr();
+  for (const char* style : kStyles) {
+    ASSERT_TRUE(qt.Styles.SetStyle(style));
+    for (const char* language : {"English", "Finnish"}) {
+      ASSERT_TRUE(SetLanguage(program, language));
+      about.EnsureView();
+      QWidget* banner = qt.Views.WidgetOf(&about.Panel1);
+      ASSERT_NE(banner, nullptr);
+      EXPECT_EQ(banner->palette().color(QPalette::Window), QColor(Qt::white)) << style << " " << language;
+      EXPECT_EQ(banner->geometry().left(), 0) << style << " " << language;
+      EXPECT_EQ(banner->geometry().width(), about.ClientWidth()) << style << " " << language;
+    }
+  }
+  ASSERT_TRUE(qt.Styles.SetStyle("Charcoal Dark Slate"));
+}
