@@ -14,6 +14,7 @@
 #include <QLibraryInfo>
 #include <QFont>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -37,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/ui/forms.h"
+#include "platform/ui/text_room.h"
 
 namespace {
 
@@ -191,6 +193,14 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  // The box is as wide as its text, and a short notice ("File not found")
+  // would have its title cut short: it widens for the title.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const QMargins margins = grid->contentsMargins();
+    const int room = WidthForTitle(caption) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   }
   box.show();
   box.raise();

@@ -79,8 +79,12 @@ QColor StyledFace(TColor c) {
 }
 
 // A white panel is a field (the status line with its percentage beside
-// the progress bar): it takes the style's field colour.
-bool IsWhitePanel(const TControl& c) { return c.Color() == clWhite && dynamic_cast<const TPanel*>(&c); }
+// the progress bar): it takes the style's field colour, unless it keeps
+// its own.
+bool IsWhitePanel(const TControl& c) {
+  const auto* panel = dynamic_cast<const TPanel*>(&c);
+  return c.Color() == clWhite && panel && panel->StyleClient;
+}
 bool IsStyledGround(const TControl& c) { return IsFaceGrey(c.Color()) || IsWhitePanel(c); }
 QColor StyledGround(const TControl& c) {
   return IsWhitePanel(c) ? QApplication::palette().color(QPalette::Base) : StyledFace(c.Color());
@@ -791,18 +795,17 @@ class GroupBoxView : public BaseView {
   TGroupBox& box_;
 };
 
-// A caption on one line when it fits the button, with the style's padding
-// or else a tight one; else broken at the space nearest its middle; the font
-// shrinks while none of these fits. One line beats two at the same size: two
-// lines in a button of one line's height are cramped.
+// A caption on one line in the button's own font when it fits, with the
+// style's padding or, failing that, a tight one; else broken at the space
+// nearest its middle; the font shrinks only while neither fits, so that a
+// long caption keeps the font of the buttons beside it.
 struct FittedCaption {
   QString text;
   QFont font;
-  bool broken = false;
-  bool tight = false;  // the padding is cut down
+  bool tight = false;
 };
 
-FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
+FittedCaption FitCaption(const QString& caption, const QFont& own, QSize box) {
   // The styles pad a caption by 10 pixels a side; a tight one gets 2.
   constexpr int kPadding = 10, kTightPadding = 2, kBorder = 1;
   QString broken = caption;
@@ -812,20 +815,25 @@ FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
       if (caption[i] == ' ' && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) best = i;
     broken[best] = '\n';
   }
-  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
-  for (int px = pixels; px >= 7; --px) {
-    font.setPixelSize(px);
+  const auto fits = [&](const QFont& font) -> std::optional<FittedCaption> {
     const QFontMetrics m(font);
-    const int oneLine = m.horizontalAdvance(caption);
-    if (oneLine + 2 * (kPadding + kBorder) <= box.width()) return {caption, font, false, false};
-    if (oneLine + 2 * (kTightPadding + kBorder) <= box.width()) return {caption, font, false, true};
+    const int width = m.horizontalAdvance(caption);
+    if (width + 2 * (kPadding + kBorder) <= box.width()) return FittedCaption{caption, font, false};
+    if (width + 2 * (kTightPadding + kBorder) <= box.width()) return FittedCaption{caption, font, true};
     int widest = 0;
     for (const QString& line : broken.split('\n')) widest = std::max(widest, m.horizontalAdvance(line));
     if (broken != caption && widest + 2 * (kTightPadding + kBorder) <= box.width() &&
         2 * m.lineSpacing() + 2 * kBorder <= box.height())
-      return {broken, font, true, true};
+      return FittedCaption{broken, font, true};
+    return std::nullopt;
+  };
+  if (auto fitted = fits(own)) return *fitted;
+  QFont font = own;
+  for (int px = QFontInfo(own).pixelSize() - 1; px >= 7; --px) {
+    font.setPixelSize(px);
+    if (auto fitted = fits(font)) return *fitted;
   }
-  return {broken, font, broken != caption, true};
+  return {broken, font, true};
 }
 
 class ButtonView : public BaseView {
@@ -844,11 +852,10 @@ class ButtonView : public BaseView {
     const TFont& model = button_.Font();
     const FittedCaption fitted = FitCaption(Q(button_.Caption()), ToQFont(model), w->size());
     if (w->text() != fitted.text) w->setText(fitted.text);
-    if (w->font() != fitted.font) w->setFont(fitted.font);
     // The style sheet colours the captions: a colour of the button's own
-    // (the batch's dark red "Process") and the tighter padding of a caption
-    // that needs it go into a sheet of its own, disabled captions keeping
-    // the style's colour.
+    // (the batch's dark red "Process") and the tight padding of a long
+    // caption go into a sheet of its own, disabled captions keeping the
+    // style's colour.
     const TFont plain = button_.Parent() ? button_.Parent()->Font() : TFont{};
     QString sheet;
     if (model.Color != plain.Color) {
@@ -858,6 +865,8 @@ class ButtonView : public BaseView {
     }
     if (fitted.tight) sheet += "QPushButton { padding: 0px 2px; }";
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+    // After the sheet: a new sheet gives the button the application's font.
+    if (w->font() != fitted.font) w->setFont(fitted.font);
   }
 
  private:

@@ -38,6 +38,7 @@
 #include "platform/ui/fakes.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/text_room.h"
 #include "tests/qt/widgets_application.h"
 
 namespace {
@@ -554,6 +555,77 @@ TEST(MessageBoxView, AQuestionWithoutATitleShowsNoneAndOneWithATitleKeepsIt) {
       EXPECT_EQ(shown.toStdString(), caption);
     }
   }
+}
+
+// A short notice ("File not found") made a box narrower than its title,
+// which the window manager then cut short.
+TEST(MessageBoxView, ABoxIsWideEnoughForItsTitle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDialogs dialogs;
+  const struct {
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {"File not found", "Artimorphica"},
+      {"Go on?", "Изменение размера исходного изображения"},
+      {"A file with this name already exists. Do you wish to overwrite it?", "Artimorphica"},
+  };
+  for (const auto& c : cases) {
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      width = box->width();
+      static_cast<QDialog*>(box)->accept();
+    });
+    dialogs.MessageBox(c.text, c.title, MB_OK);
+    EXPECT_GE(width, WidthForTitle(c.title)) << c.text;
+  }
+}
+
+// A push button shows its caption in its own font, the font of the
+// controls beside it: on one line with the style's padding when it fits,
+// else with a tight padding, else on two lines; only a caption that fits
+// none of these takes a smaller font. The font the view starts from was
+// the line height, so fitting captions grew and long ones ("Abbrechen")
+// shrank below their neighbours.
+TEST(ButtonView, ACaptionKeepsItsButtonsFontWhileItFitsAtAll) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("buttons");
+  Borderless(form, 400, 100);
+  TButton button(&form, "Button1");
+  TLabel label(&form, "Label1");
+  label.SetBounds(0, 60, 200, 16);
+  label.SetCaption("Abbrechen");
+  form.Show();
+  const auto* shown = qobject_cast<QPushButton*>(desk.Views.WidgetOf(&button));
+  const auto* beside = qobject_cast<QLabel*>(desk.Views.WidgetOf(&label));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(beside, nullptr);
+  const int own = QFontInfo(beside->font()).pixelSize();
+  const struct {
+    const char* caption;
+    int width, height;
+    bool sameFont, oneLine;
+  } cases[] = {
+      {"OK", 50, 25, true, true},
+      {"Abbrechen", 80, 25, true, true},
+      {"Kanselleer", 80, 25, true, true},
+      {"...", 30, 21, true, true},
+      {"Dateien hinzufügen", 100, 40, true, false},
+      {"Dateien hinzufügen", 60, 25, false, false},
+      // Back to a short caption after a long one: the same font again.
+      {"OK", 80, 25, true, true},
+  };
+  for (const auto& c : cases) {
+    button.SetBounds(0, 0, c.width, c.height);
+    button.SetCaption(c.caption);
+    EXPECT_EQ(QFontInfo(shown->font()).pixelSize() == own, c.sameFont)
+        << c.caption << " in " << c.width << ": " << QFontInfo(shown->font()).pixelSize() << " beside " << own;
+    EXPECT_EQ(!shown->text().contains('\n'), c.oneLine) << c.caption << " in " << c.width;
+  }
+  form.Hide();
 }
 
 // The file dialog's tool buttons (back, up, new folder, list and detail
