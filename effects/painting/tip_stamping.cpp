@@ -1246,9 +1246,16 @@ class TipStamper {
   // while the search between rounds runs on this thread alone: threads
   // beyond what the work keeps busy only burn processor time that a loaded
   // machine needs elsewhere, and there they come late to the round too.
+  // Even the largest rounds last well under a millisecond, and some fifty
+  // thousand come in a run: beyond MostRoundThreads the threads that wait
+  // between rounds, yielding the processor over and over, outnumber what
+  // they add, and a run on all of a large machine's cores went slower and
+  // less steadily than on eight.
   static constexpr int64_t RoundPixels = 1 << 15;
+  static constexpr int MostRoundThreads = 8;
   static int RoundThreads(int n, int s) {
-    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, 1 << 10));
+    return static_cast<int>(
+        std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, MostRoundThreads));
   }
   Guess guess_[Ahead];
   int guesses_ = 0;
