@@ -4,7 +4,10 @@
 // literal run writes a mark at every matching pixel of every ring, fills,
 // scans and clears the whole box. Here:
 // - a ring is decided from a short scan where the previous ring's longest
-//   run lay; only when that is not enough is the ring scanned whole;
+//   run lay; only when that is not enough is the ring scanned whole; the
+//   lines of those short scans are asked for a few rings ahead, and where
+//   the tolerance exceeds every colour's distance from the seed (late
+//   seeds) the unpainted flags alone decide;
 // - a ring's marks are not written: whether a pixel was marked is a pure
 //   function of its ring, its colour and the painted state, so the region is
 //   found by a search over that predicate, and the scratch picture keeps
@@ -21,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/prefetch.h"
 #include "effects/sketch/cartoon.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
@@ -164,6 +168,7 @@ class PatchStage {
       b0_ = c[0];
       g0_ = c[1];
       r0_ = c[2];
+      farthest_ = std::max(b0_, 255 - b0_) + std::max(g0_, 255 - g0_) + std::max(r0_, 255 - r0_);
       lastRing_ = std::max(std::max(x_, w_ - x_), std::max(y_, h_ - y_));
       n_ = Grow();
       marksTo_ = std::min(n_, lastRing_);
@@ -207,7 +212,8 @@ class PatchStage {
   bool Matched(int x, int y) const {
     const int ring = std::max(std::abs(x - x_), std::abs(y - y_));
     if (ring < 1 || ring > marksTo_ || !Unpainted(x, y)) return false;
-    return Distance(src_[y] + 3 * x) < Tolerance(ring);
+    const int64_t tolerance = Tolerance(ring);
+    return tolerance > farthest_ || Distance(src_[y] + 3 * x) < tolerance;
   }
   // The seed's colour stands at (x, y) of the scratch picture before the fill.
   bool HoldsSeedColour(int x, int y) const {
@@ -233,6 +239,7 @@ class PatchStage {
   int ScanSide(int fixed, int from, int to, int64_t tolerance, int enough, int& first, int& last) const {
     int run = 0, best = 0, start = from;
     first = last = from;
+    if (tolerance > farthest_) return CountSide<Row>(fixed, from, to, enough, first, last);
     // Painted pixels are passed over a word of flags at a time; the colours
     // of a column side lie next to each other in the column copy.
     const uint64_t* unpainted = Row ? &unpaintedInRow_[static_cast<size_t>(fixed) * rowWords_]
@@ -266,9 +273,70 @@ class PatchStage {
     }
     return best;
   }
+  // ScanSide when every colour matches: the run is the side's unpainted
+  // pixels, counted a word at a time without reading the source.
+  template <bool Row>
+  int CountSide(int fixed, int from, int to, int enough, int& first, int& last) const {
+    const uint64_t* unpainted = Row ? &unpaintedInRow_[static_cast<size_t>(fixed) * rowWords_]
+                                    : &unpaintedInColumn_[static_cast<size_t>(fixed) * columnWords_];
+    int run = 0;
+    for (int word = from >> 6; word <= to >> 6; ++word) {
+      uint64_t bits = unpainted[word];
+      if (word == from >> 6) bits &= ~uint64_t{0} << (from & 63);
+      if (word == to >> 6 && (to & 63) != 63) bits &= (uint64_t{1} << ((to & 63) + 1)) - 1;
+      if (bits == 0) continue;
+      if (run == 0) first = word * 64 + std::countr_zero(bits);
+      const int count = std::popcount(bits);
+      if (run + count < enough) {
+        run += count;
+        last = word * 64 + 63 - std::countl_zero(bits);
+        continue;
+      }
+      for (int k = enough - run; k > 1; --k) bits &= bits - 1;
+      last = word * 64 + std::countr_zero(bits);
+      return enough;
+    }
+    return run;
+  }
   int ScanSide(int side, int fixed, int from, int to, int64_t tolerance, int enough, int& first, int& last) const {
     return side < 2 ? ScanSide<true>(fixed, from, to, tolerance, enough, first, last)
                     : ScanSide<false>(fixed, from, to, tolerance, enough, first, last);
+  }
+
+  // Where a side's longest run lay in the last ring, and its length.
+  struct Hint {
+    bool valid;
+    int first, last, best;
+  };
+
+  // Each ring's sides lie in other rows and columns of memory, so a ring
+  // would wait for its reads: the lines where ring n's sides will be
+  // scanned first, near the runs the last ring found, are asked for a few
+  // rings ahead, for as many sides as those runs took to reach `need`.
+  static constexpr int RingsAhead = 6;
+  void FetchAhead(int n, const Hint hints[4], int need) const {
+    const int fixed[4] = {y_ - n, y_ + n, x_ - n, x_ + n};
+    for (int s = 0, found = 0; s < 4 && found < need; ++s) {
+      if (!hints[s].valid) continue;
+      found += hints[s].best;
+      const bool row = s < 2;
+      if (fixed[s] < 0 || fixed[s] >= (row ? h_ : w_)) continue;
+      const int a = hints[s].first, b = hints[s].last;
+      if (row) {
+        const uint64_t* unpainted = &unpaintedInRow_[static_cast<size_t>(fixed[s]) * rowWords_];
+        Prefetch(unpainted + (a >> 6));
+        Prefetch(unpainted + (b >> 6));
+        Prefetch(src_[fixed[s]] + 3 * a);
+        Prefetch(src_[fixed[s]] + 3 * b + 2);
+      } else {
+        const uint64_t* unpainted = &unpaintedInColumn_[static_cast<size_t>(fixed[s]) * columnWords_];
+        Prefetch(unpainted + (a >> 6));
+        Prefetch(unpainted + (b >> 6));
+        const uint32_t* column = &byColumn_[static_cast<size_t>(fixed[s]) * h_];
+        Prefetch(column + a);
+        Prefetch(column + b);
+      }
+    }
   }
 
   // The ring at which growth stops, or the last ring plus one. A ring goes
@@ -276,13 +344,11 @@ class PatchStage {
   // runs found near the previous ring's longest runs are a lower bound of
   // the sum, and the ring is scanned whole only when they fall short.
   int Grow() {
-    struct Hint {
-      bool valid;
-      int first, last;
-    } hints[4] = {};
+    Hint hints[4] = {};
     for (int n = 1; n <= lastRing_; ++n) {
       const int64_t tolerance = Tolerance(n);
       const int need = n < 20 ? 4 : 11;
+      FetchAhead(n + RingsAhead, hints, need);
       const int fixed[4] = {y_ - n, y_ + n, x_ - n, x_ + n};
       int from[4], to[4];
       bool inside[4];
@@ -299,7 +365,7 @@ class PatchStage {
         const int a = std::max(from[s], hints[s].first - 2), b = std::min(to[s], hints[s].last + 2);
         int first = a, last = a;
         const int best = a <= b ? ScanSide(s, fixed[s], a, b, tolerance, need - found, first, last) : 0;
-        hints[s] = {best > 0, first, last};
+        hints[s] = {best > 0, first, last, best};
         found += best;
       }
       if (found >= need) continue;
@@ -311,7 +377,7 @@ class PatchStage {
         }
         int first, last;
         const int best = ScanSide(s, fixed[s], from[s], to[s], tolerance, need - found, first, last);
-        hints[s] = {best > 0, first, last};
+        hints[s] = {best > 0, first, last, best};
         found += best;
       }
       if (found < need) return n;
@@ -487,6 +553,9 @@ class PatchStage {
 
   // The current seed.
   int x_ = 0, y_ = 0, b0_ = 0, g0_ = 0, r0_ = 0;
+  // The largest distance any colour lies from the seed's: every colour
+  // matches at a tolerance above it, as late seeds' tolerances are.
+  int farthest_ = 0;
   int strict_ = 0, loose_ = 0, lastRing_ = 0;
   int64_t term_ = 0;
   int n_ = 0, marksTo_ = 0;
