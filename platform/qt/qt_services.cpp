@@ -36,6 +36,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include "platform/qt/qt_convert.h"
 #include "platform/ui/forms.h"
 
 namespace {
@@ -51,9 +52,6 @@ QWidget* DialogOwner() {
       if (window->isVisible() && !window->isMinimized()) owner = window;
   return owner;
 }
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // The platform fires timers while a system dialog runs its own loop; so do
 // we, so that a dialog does not freeze the program's timers. The windows
@@ -151,22 +149,6 @@ std::optional<FileDialogResult> RunOneFileDialog(const FileDialogOptions& option
 }
 
 }  // namespace
-
-QImage ToQImage(const TBitmap& bitmap) {
-  if (bitmap.Empty()) return QImage();
-  const QImage::Format format = bitmap.PixelFormat() == pf32bit
-                                    ? (bitmap.AlphaFormat() == afDefined ? QImage::Format_ARGB32 : QImage::Format_RGB32)
-                                    : QImage::Format_BGR888;
-  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), static_cast<qsizetype>(bitmap.RowBytes()), format);
-}
-
-TBitmap FromQImage(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
-  TBitmap bitmap(rgb.width(), rgb.height());
-  for (int y = 0; y < rgb.height(); ++y)
-    std::copy(rgb.constScanLine(y), rgb.constScanLine(y) + bitmap.RowBytes(), bitmap.ScanLine(y));
-  return bitmap;
-}
 
 int QtDialogs::MessageBox(const std::string& text, const std::string& caption, int flags) {
   WhileADialogShows timers;

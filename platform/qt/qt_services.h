@@ -115,8 +115,3 @@ std::vector<std::string> ProgramIconFiles(const std::string& resourceDir, const 
 // desktop entry `id` names as its StartupWMClass, and its windows' icon, the
 // icon theme's `id` or else the files above.
 void SetDesktopIdentity(const std::string& name, const std::string& id, const std::string& resourceDir);
-
-// Conversions between model pictures and Qt's.
-class QImage;
-QImage ToQImage(const TBitmap& bitmap);
-TBitmap FromQImage(const QImage& image);
