@@ -95,6 +95,7 @@ TForm3::TForm3(Program& program) : TForm("Form3"), program_(program) {
   Panel1.SetBounds(0, 0, 230, 110);
   Panel1.SetColor(clWhite);
   Panel1.BevelOuter = bvNone;
+  Panel1.StyleClient = false;
   Image2.SetBounds(-5, 0, kViewWidth, kBannerHeight);
   TFont link;
   link.Name = "Arial";
@@ -136,17 +137,19 @@ TForm3::TForm3(Program& program) : TForm("Form3"), program_(program) {
 
 void TForm3::FitToTitle() {
   // The window manager cuts a title wider than its bar short in the
-  // middle: the box widens for its title, in a bold title font with room
-  // for the bar's icon and buttons, and its contents stay in the middle.
-  constexpr int kContentWidth = 233, kTitleBarRoom = 110;
-  TFont title;
-  title.Size = 9;
-  title.Style = fsBold;
-  const int width = std::max(kContentWidth, TextWidthIn(title, Caption()) + kTitleBarRoom);
+  // middle: the box widens for its title and its contents stay in the
+  // middle.
+  constexpr int kContentWidth = 233;
+  const int width = std::max(kContentWidth, WidthForTitle(Caption()));
   const int offset = (width - kContentWidth) / 2;
-  for (TControl* control : Controls()) control->SetLeft(control->Left() + offset - contentOffset_);
+  for (TControl* control : Controls())
+    if (control != &Panel1) control->SetLeft(control->Left() + offset - contentOffset_);
+  // The white banner spans the whole box, the turning view in its middle:
+  // the box's own ground beside it showed as a dark strip in the dark styles.
+  Image2.SetLeft(Image2.Left() + offset - contentOffset_);
   contentOffset_ = offset;
   SetClientWidth(width);
+  Panel1.SetWidth(width);
 }
 
 void TForm3::FormCreate() {
@@ -276,6 +279,12 @@ TCopyright::TCopyright(const std::string& languageName) : TForm("Copyright"), la
   }
   Memo2.SetLines(EnglishLegalNotice());
   Memo1.SetLines(FrenchLegalNotice());
+  // The notices show to their last line without scrolling: the window
+  // grows when its lines need more than its design height.
+  const int lines = static_cast<int>(std::max(EnglishLegalNotice().size(), FrenchLegalNotice().size()));
+  const int height = std::max(Memo2.Height(), LinesHeight(font, lines));
+  for (TMemo* memo : {&Memo2, &Memo1}) memo->SetHeight(height);
+  SetClientHeight(height + 18);
   Memo1.Hide();
   OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };

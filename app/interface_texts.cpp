@@ -1,11 +1,15 @@
 #include "app/interface_texts.h"
 
+#include "app/about_box.h"
 #include "app/languages.h"
 #include "app/main_window.h"
+#include "app/print_preview.h"
 #include "app/program.h"
+#include "app/resize_dialog.h"
 #include "effects/registry.h"
 #include "links/build_settings.h"
 #include "links/window_links.h"
+#include "panel/frames_dialog.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
@@ -648,6 +652,12 @@ TranslationReport TranslateUserInterface(Program& program, const LanguageText& l
         for (TControl* child : static_cast<TWinControl*>(control)->Controls()) stack.push_back(child);
     }
   }
+
+  // Windows laid out for their texts make room for the new ones.
+  if (TForm3* about = program.Form3Ptr()) about->FitToTitle();
+  if (TForm5* frames = program.Form5Ptr()) frames->FitToTexts();
+  if (TForm6* preview = program.Form6Ptr()) preview->FitToTexts();
+  if (TForm10* resize = program.Form10Ptr()) resize->FitToTexts();
 
   // A visible panel is activated anew: its texture label takes the new word.
   if (EffectPanelLink* panel = program.EffectPanel()) panel->ReactivateIfShown();

@@ -508,13 +508,28 @@ void TForm1::AppIdle(bool&) {
 // ------------------------------------------------------------- shutdown
 
 void TForm1::FormClose(TCloseAction&) {
-  if (TForm9* text = program_.Form9Ptr()) text->FormActivate();
-  if (TForm5* frames = program_.Form5Ptr()) frames->FormActivate();
+  // Nothing a window holds may keep the program from ending: an error in a
+  // step is shown, and the next step runs.
+  const auto step = [this](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      program_.App.HandleException(e);
+    }
+  };
+  // The dialogs' activations put their remembered values into the controls
+  // the file is written from. The text dialog's lays its caption on the
+  // result too: taken off at once, so that quitting changes no picture,
+  // even while a message about the settings shows it.
+  TForm9* text = program_.Form9Ptr();
+  TForm5* frames = program_.Form5Ptr();
+  if (text) step([text] { text->FormActivate(); });
+  if (text) step([text] { text->Close(); });
+  if (frames) step([frames] { frames->FormActivate(); });
   program_.Context().SetStopRequested(true);
-  SaveIniFile();
-  if (TForm9* text = program_.Form9Ptr()) text->Close();
-  if (TForm5* frames = program_.Form5Ptr()) frames->Close();
-  if (TForm3* about = program_.Form3Ptr()) about->Close();
+  step([this] { SaveIniFile(); });
+  if (frames) step([frames] { frames->Close(); });
+  if (TForm3* about = program_.Form3Ptr()) step([about] { about->Close(); });
   program_.App.Terminate();
 }
 

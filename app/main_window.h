@@ -321,6 +321,9 @@ class TForm1 : public TForm, public MainWindowLink {
   // What the settings file gave, for the windows that take their values
   // from it, and kept for the values no window holds.
   Settings StoredSettings;
+  // The settings file could not be read whole: the next write first moves
+  // it aside (SettingsBackupPath), so nothing of it is lost for good.
+  bool KeepDamagedSettings = false;
   void LanguageFromSystemLocale();
   void ApplyStoredLanguage();
   // Ticks the language's menu item and action, unticks the others.

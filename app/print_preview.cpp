@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "platform/core/arith.h"
 #include "platform/ui/services.h"
+#include "platform/ui/text_room.h"
 #include "platform/ui/messages.h"
 
 int DotsPerPixel(int printerDpi) { return std::max(1, printerDpi / 96); }
@@ -130,6 +131,20 @@ TForm6::TForm6(Program& program) : TForm("Form6"), program_(program) {
   OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };
   OnCreate = [this] { FormCreate(); };
+  FitToTexts();
+}
+
+void TForm6::FitToTexts() {
+  // "Horizontal" stands after the whole of "Vertical", and the scale's box
+  // after its caption, each keeping to its frame.
+  constexpr int kHorizontal = 108, kFrameEnd = 204, kScaleBox = 100, kScaleBoxWidth = 60, kScaleEnd = 206;
+  const int horizontal = std::max(kHorizontal, CaptionRight(RadioButton4) + TextClearance);
+  RadioButton4.SetWidth(horizontal - RadioButton4.Left());
+  RadioButton5.SetBounds(horizontal, RadioButton5.Top(), kFrameEnd - horizontal, RadioButton5.Height());
+  const int box = std::max(kScaleBox, CaptionRight(Label1) + TextClearance);
+  const int boxWidth = std::min(kScaleBoxWidth, kScaleEnd - UpDown1.Width() - box);
+  Edit1.SetBounds(box, Edit1.Top(), boxWidth, Edit1.Height());
+  UpDown1.SetLeft(box + boxWidth);
 }
 
 void TForm6::ShowPrinterName() {

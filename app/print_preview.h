@@ -66,6 +66,8 @@ class TForm6 : public TForm {
   void FormCreate();
   void FormShow();
   void FormActivate();
+  // Makes room for the captions of the language shown.
+  void FitToTexts();
   void PrinterSetup();
   void RadioButton4Click();
   void RadioButton5Click();

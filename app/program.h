@@ -70,6 +70,7 @@ class Program : public PanelHost, public AutomationHost {
   TForm5* Form5Ptr() const { return form5_.get(); }  // the frames dialog
   TForm3* Form3Ptr() const { return form3_.get(); }  // the about box
   TForm7* Form7Ptr() const { return form7_.get(); }  // the full-screen view and the veil
+  TForm6* Form6Ptr() const { return form6_.get(); }  // the print preview
   TForm10* Form10Ptr() const { return form10_.get(); }  // the resize dialog
   TForm11* Form11Ptr() const { return form11_.get(); }  // the retouch dialog
   TForm13* Form13Ptr() const override { return form13_.get(); }  // the retouch brush palette

@@ -1,10 +1,13 @@
 #include "app/resize_dialog.h"
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/program.h"
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "platform/core/arith.h"
+#include "platform/ui/text_room.h"
 
 namespace {
 
@@ -102,6 +105,29 @@ TForm10::TForm10(Program& program) : TForm("Form10"), program_(program) {
   CheckBox2.OnClick = [this] { CheckBox2Click(); };
   Button1.OnClick = [this] { Button1Click(); };
   Button2.OnClick = [this] { Button2Click(); };
+  FitToTexts();
+}
+
+void TForm10::FitToTexts() {
+  // The boxes stand after the longer of the two captions, the buttons at
+  // the right after the desktop-size caption; the dialog widens for them
+  // and for its title, its scroll bars and check box taking the width.
+  constexpr int kWidth = 345, kBoxes = 76, kBars = 204, kBarsEnd = 11, kButtonsEnd = 7, kButtonGap = 4, kRatioEnd = 15;
+  const int boxes = std::max({kBoxes, CaptionRight(Label1) + TextClearance, CaptionRight(Label2) + TextClearance});
+  const int shift = boxes - kBoxes;
+  const int buttons = Button1.Width() + kButtonGap + Button2.Width() + kButtonsEnd;
+  const int width =
+      std::max({kWidth + shift, CaptionRight(CheckBox2) + TextClearance + buttons, WidthForTitle(Caption())});
+  SetClientWidth(width);
+  for (TEdit* edit : {&Edit1, &Edit2}) edit->SetLeft(boxes);
+  for (TEdit* edit : {&Edit3, &Edit4}) edit->SetLeft(boxes + 68);
+  for (TLabel* percent : {&Label3, &Label4}) percent->SetLeft(boxes + 112);
+  for (TScrollBar* bar : {&ScrollBar1, &ScrollBar2})
+    bar->SetBounds(kBars + shift, bar->Top(), width - kBarsEnd - kBars - shift, bar->Height());
+  Button2.SetLeft(width - kButtonsEnd - Button2.Width());
+  Button1.SetLeft(Button2.Left() - kButtonGap - Button1.Width());
+  CheckBox1.SetWidth(width - kRatioEnd - CheckBox1.Left());
+  CheckBox2.SetWidth(Button1.Left() - TextClearance - CheckBox2.Left());
 }
 
 void TForm10::FormShow() {

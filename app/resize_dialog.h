@@ -41,6 +41,8 @@ class TForm10 : public TForm {
   void Button2Click();
   // Side 1: the height was given, the width follows; side 2 the other way.
   void Synchronize(int side);
+  // Makes room for the captions and the title of the language shown.
+  void FitToTexts();
 
  private:
   struct Side;

@@ -201,3 +201,4 @@ void HoldInsideScreen(Settings& s, const TRect& screen, int minWidth, int minHei
 }
 
 std::string SettingsPath(const std::string& folder) { return folder + "/" + SettingsFileName; }
+std::string SettingsBackupPath(const std::string& folder) { return SettingsPath(folder) + ".bad"; }

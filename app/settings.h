@@ -38,6 +38,9 @@ void HoldInsideScreen(Settings& values, const TRect& screen, int minWidth, int m
 
 // `folder`/Artimorphica.ini.
 std::string SettingsPath(const std::string& folder);
+// Where a settings file that could not be read whole is kept: beside it,
+// Artimorphica.ini.bad.
+std::string SettingsBackupPath(const std::string& folder);
 
 // The program's side: the windows take what was read, and give back what
 // they hold now.

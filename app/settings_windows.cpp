@@ -1,6 +1,9 @@
 // The settings between the file and the windows that hold them.
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "panel/frames_dialog.h"
+#include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "platform/ui/messages.h"
 
@@ -101,7 +105,7 @@ void TForm1::LoadIniFile(int& left, int& top, int& width, int& height) {
     reading = ParseSettings(std::string(bytes.begin(), bytes.end()), defaults);
   } catch (const std::exception& e) {
     reading.Values = defaults;
-    reading.Problem = e.what();
+    reading.Problem = ErrorMessage(e);
   }
   Settings& s = reading.Values;
   const TScreen& screen = app.Screen();
@@ -118,10 +122,12 @@ void TForm1::LoadIniFile(int& left, int& top, int& width, int& height) {
     return;
   }
   // What was read stays; the rest keeps its defaults. The user hears of
-  // it, since those settings will be written over at the end.
+  // it, since the file will be written over at the end; it is kept aside
+  // then, for what the program could not read.
+  KeepDamagedSettings = true;
   app.ShowMessage(Tr("The settings file {1} could not be read to its end: {2}. The settings after it start from their "
-                     "defaults.",
-                     {path, reading.Problem}));
+                     "defaults. When the program ends, the file is written anew and the old one is kept as {3}.",
+                     {path, reading.Problem, SettingsBackupPath(folder)}));
 }
 
 void TForm1::SaveIniFile() {
@@ -133,7 +139,14 @@ void TForm1::SaveIniFile() {
     StoredSettings = CollectSettings(program_, StoredSettings);
     std::filesystem::create_directories(folder);
     const std::string text = FormatSettings(StoredSettings);
-    WriteFileAtomically(SettingsPath(folder), std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string path = SettingsPath(folder);
+    if (KeepDamagedSettings) {
+      // Moved, not copied: whatever it is (a pipe too) stays as it was.
+      if (::rename(path.c_str(), SettingsBackupPath(folder).c_str()) != 0 && errno != ENOENT)
+        throw EInOutError(SettingsBackupPath(folder) + ": " + std::strerror(errno));
+      KeepDamagedSettings = false;
+    }
+    WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
   } catch (const std::exception& e) {
     // The program still ends; the user learns that the settings are lost.
     app.ShowMessage(Tr("The settings could not be saved: {1}", {e.what()}));

@@ -5,6 +5,7 @@
 
 #include "effects/painting/random_strokes.h"
 #include "platform/core/arith.h"
+#include "platform/ui/text_room.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ constexpr TColor DialogGrey = 0xE0E0E0;
 constexpr TColor PreviewGrey = 0x808080;
 // Fill colours from this value up get a grey ground in the triptych preview.
 constexpr TColor LightFillValue = 10648000;
+// OK under the preview, as wide as it.
+constexpr int kOkLeft = 114, kOkRight = 314;
 
 }  // namespace
 
@@ -130,7 +133,7 @@ TForm5::TForm5(PanelHost& program) : TForm("Form5"), program_(program) {
 
   Image1.SetBounds(115, 46, 200, 200);
   Button1.SetCaption("OK");
-  Button1.SetBounds(114, 259, 200, 43);
+  Button1.SetBounds(kOkLeft, 259, kOkRight - kOkLeft, 43);
   Button1.SetCursor(crHandPoint);
   Button1.ModalResult = mrOk;
   Button1.OnClick = [this] { Close(); };
@@ -178,6 +181,12 @@ void TForm5::RefreshUnseen() {
   program_.App.ProcessMessages();
   Close();
   SetAlphaBlendValue(255);
+}
+
+void TForm5::FitToTexts() {
+  // OK gives the panel spacing's caption beside it the room it needs.
+  const int left = std::max(kOkLeft, CaptionRight(Label5) + TextClearance);
+  Button1.SetBounds(left, Button1.Top(), kOkRight - left, Button1.Height());
 }
 
 void TForm5::FormShow() {

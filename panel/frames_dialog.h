@@ -76,6 +76,8 @@ class TForm5 : public TForm, public FramesDialogLink {
 
   void FormCreate();
   void FormShow();
+  // Makes room for the captions of the language shown.
+  void FitToTexts();
   void FormActivate();
   void FormClose();
   void ComboBox1Change();

@@ -36,11 +36,22 @@ struct FileLines {
   int Number(int index) const { return static_cast<int>(std::min<size_t>(static_cast<size_t>(index), lines.size() - 1)) + 1; }
 };
 
+// Refuses for line `index`, or for its line ends: a carriage return inside
+// a line is a file whose lines end in CR alone, read as one long line, which
+// `why` would misname.
+[[noreturn]] void RefuseLine(const FileLines& file, int index, const std::string& name, const std::string& why) {
+  if (file.At(index).find('\r') != std::string::npos)
+    Refuse(name, Tr("its lines end in a carriage return alone (CR), where a parameter file's lines end in CR LF or "
+                    "in LF"));
+  Refuse(name, why);
+}
+
 int NumberAt(const FileLines& file, int index, const std::string& name) {
   int value = 0;
   if (!TryStrToInt(Trimmed(file.At(index)), value))
-    Refuse(name, Tr("line {1} (\"{2}\") is not a whole number",
-                    {std::to_string(file.Number(index)), QuotedLine(file.At(index))}));
+    RefuseLine(file, index, name,
+               Tr("line {1} (\"{2}\") is not a whole number",
+                  {std::to_string(file.Number(index)), QuotedLine(file.At(index))}));
   return value;
 }
 
@@ -65,7 +76,7 @@ ParameterSet ParseParameterFile(const std::string& text, const std::string& name
     // A header the file has must be the effect's; one it lacks is not
     // looked at.
     if (header < static_cast<int>(file.lines.size()) && Trimmed(file.At(header)) != "[" + std::to_string(e) + "]")
-      Refuse(name, Tr("line {1} should read [{2}]", {std::to_string(header + 1), std::to_string(e)}));
+      RefuseLine(file, header, name, Tr("line {1} should read [{2}]", {std::to_string(header + 1), std::to_string(e)}));
     for (int s = 0; s < 5; ++s) set.Values[e][s] = NumberAt(file, header + 1 + s, name);
   }
   set.Row = NumberAt(file, ParameterFileLines - 1, name);

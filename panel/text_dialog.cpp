@@ -1,5 +1,8 @@
 #include "panel/text_dialog.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "panel/frames_dialog.h"
@@ -17,32 +20,64 @@ std::string Padded(const std::string& text) { return TextRightToLeft(text) ? " "
 
 }  // namespace
 
+// The font the caption is written in on the doubled picture.
+TFont DoubledFont(const TFont& font) {
+  TFont big = font;
+  big.Orientation = 0;
+  if (big.Height != 0)
+    big.Height *= 2;
+  else
+    big.Size *= 2;
+  return big;
+}
+
+TSize CaptionExtent(TCanvas& canvas, const std::string& text) {
+  // Measured as written, at twice the size: letters laid out at 1x round
+  // their advances otherwise, and a long caption ends pixels away.
+  const TFont font = canvas.Font;
+  canvas.Font = DoubledFont(font);
+  TSize twice;
+  try {
+    twice = canvas.TextExtent(text);
+  } catch (...) {
+    canvas.Font = font;
+    throw;
+  }
+  canvas.Font = font;
+  const auto half = [](int n) { return static_cast<int>(std::min<int64_t>((int64_t{n} + 1) / 2, CaptionFarthest)); };
+  return {half(twice.cx), half(twice.cy)};
+}
+
 void WriteAntiAlias(TCanvas& canvas, int x, int y, const std::string& text) {
-  const int w = canvas.TextWidth(text) + 10, h = canvas.TextHeight(text);
-  if (w <= 0 || h <= 0) return;
+  const TSize extent = CaptionExtent(canvas, text);
+  // Only the part of the box on the picture is worked: a long caption
+  // reaches far beyond it, and its letters lie the same at any whole shift.
+  const TBitmap& target = canvas.Bitmap();
+  const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{x} + extent.cx + 10, target.Width());
+  const int64_t bottom = std::min<int64_t>(int64_t{y} + extent.cy, target.Height());
+  if (right <= left || bottom <= top) return;
+  const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+  const TRect onCanvas = Bounds(static_cast<int>(left), static_cast<int>(top), w, h);
   TBitmap small(w, h);
-  small.Canvas().CopyRect(Rect(0, 0, w, h), canvas, Bounds(x, y, w, h));
+  small.Canvas().CopyRect(Rect(0, 0, w, h), canvas, onCanvas);
   TBitmap big(2 * w, 2 * h);
   big.Canvas().StretchDraw(Rect(0, 0, 2 * w, 2 * h), small);
   TCanvas& b = big.Canvas();
   b.Brush.Style = bsClear;
-  b.Font = canvas.Font;
-  b.Font.Orientation = 0;
-  if (b.Font.Height != 0)
-    b.Font.Height *= 2;
-  else
-    b.Font.Size *= 2;
-  b.TextOut(-2, 0, text);
+  b.Font = DoubledFont(canvas.Font);
+  const auto doubled = [](int64_t at) { return static_cast<int>(std::clamp<int64_t>(at, INT_MIN, INT_MAX)); };
+  b.TextOut(doubled(-2 - 2 * (left - x)), doubled(-2 * (top - y)), text);
   for (int row = 0; row < h; ++row) {
-    const uint8_t* top = big.ScanLine(2 * row);
-    const uint8_t* bottom = big.ScanLine(2 * row + 1);
+    const uint8_t* upper = big.ScanLine(2 * row);
+    const uint8_t* lower = big.ScanLine(2 * row + 1);
     uint8_t* out = small.ScanLine(row);
     for (int i = 0; i < w * 3; ++i) {
       const int column = (i / 3) * 6 + i % 3;
-      out[i] = static_cast<uint8_t>((top[column] + top[column + 3] + bottom[column] + bottom[column + 3]) >> 2);
+      out[i] = static_cast<uint8_t>((upper[column] + upper[column + 3] + lower[column] + lower[column + 3]) >> 2);
     }
   }
-  canvas.CopyRect(Bounds(x, y, w, h), small.Canvas(), Rect(0, 0, w, h));
+  canvas.CopyRect(onCanvas, small.Canvas(), Rect(0, 0, w, h));
 }
 
 TForm9::TForm9(PanelHost& program) : TForm("Form9"), program_(program) {
@@ -171,12 +206,7 @@ void TForm9::FormActivate() {
     if (TextUserX >= 0) ScrollBar1.SetPosition(TextUserX);
     if (TextUserY >= 0) ScrollBar2.SetPosition(TextUserY);
   }
-  const std::string t = Padded(Edit1.Text());
-  TextLeft = ScrollBar1.Position() - 1;
-  TextTop = ScrollBar2.Position() - 5;
-  const int w = canvas.TextWidth(t) + 50, h = canvas.TextHeight(t) + 20;
-  TextBacking.SetSize(w, h);
-  TextBacking.Canvas().CopyRect(Rect(0, 0, w, h), canvas, Bounds(TextLeft, TextTop, w, h));
+  KeepPixelsUnderCaption();
   TextDrawn = true;
   Edit2.SetText(std::to_string(ScrollBar1.Position()));
   Edit3.SetText(std::to_string(ScrollBar2.Position()));
@@ -185,11 +215,11 @@ void TForm9::FormActivate() {
 }
 
 void TForm9::SetBarMinimums() {
-  TCanvas& canvas = ResultCanvas();
-  const std::string& text = Edit1.Text();
-  const int tw = canvas.TextWidth(text), th = canvas.TextHeight(text);
-  ScrollBar1.SetRange(tw * -150 / 100, std::max(ScrollBar1.Max(), tw * -150 / 100));
-  ScrollBar2.SetRange(th * -150 / 100, std::max(ScrollBar2.Max(), th * -150 / 100));
+  const TSize text = CaptionExtent(ResultCanvas(), Edit1.Text());
+  // In 64 bits: a caption's measure times 150 leaves the int range.
+  const int left = static_cast<int>(int64_t{text.cx} * -150 / 100), top = static_cast<int>(int64_t{text.cy} * -150 / 100);
+  ScrollBar1.SetRange(left, std::max(ScrollBar1.Max(), left));
+  ScrollBar2.SetRange(top, std::max(ScrollBar2.Max(), top));
 }
 
 void TForm9::Edit1Change() {
@@ -219,8 +249,9 @@ void TForm9::SetPos() {
   MainWindowLink& main = program_.MainWindow();
   TCanvas& canvas = ResultCanvas();
   const std::string& text = Edit1.Text();
-  const int tw = canvas.TextWidth(text), th = canvas.TextHeight(text);
-  const int twRight = canvas.Font.Style == fsItalic ? canvas.TextWidth(Padded(text)) : tw;
+  const TSize extent = CaptionExtent(canvas, text);
+  const int tw = extent.cx, th = extent.cy;
+  const int twRight = canvas.Font.Style == fsItalic ? CaptionExtent(canvas, Padded(text)).cx : tw;
   const TSize result = main.ResultSize(), source = main.SourceSize();
   const int w = result.cx, h = result.cy;
   const EffectPanelLink* panel = program_.EffectPanel();
@@ -234,18 +265,30 @@ void TForm9::SetPos() {
 
 void TForm9::EraseText() {
   if (!TextDrawn) return;
-  ResultCanvas().CopyRect(Bounds(TextLeft, TextTop, TextBacking.Width(), TextBacking.Height()), TextBacking.Canvas(),
-                          Rect(0, 0, TextBacking.Width(), TextBacking.Height()));
+  ResultCanvas().CopyRect(Bounds(BackingLeft, BackingTop, TextBacking.Width(), TextBacking.Height()),
+                          TextBacking.Canvas(), Rect(0, 0, TextBacking.Width(), TextBacking.Height()));
+}
+
+void TForm9::KeepPixelsUnderCaption() {
+  TCanvas& canvas = ResultCanvas();
+  const TSize extent = CaptionExtent(canvas, Padded(Edit1.Text()));
+  TextLeft = ScrollBar1.Position() - 1;
+  TextTop = ScrollBar2.Position() - 5;
+  // The part of the caption's box on the picture: all that drawing it can
+  // change, where the whole box of a long caption would be far larger.
+  const TBitmap& picture = canvas.Bitmap();
+  const int64_t left = std::max(TextLeft, 0), top = std::max(TextTop, 0);
+  const int64_t right = std::min<int64_t>(int64_t{TextLeft} + extent.cx + 50, picture.Width());
+  const int64_t bottom = std::min<int64_t>(int64_t{TextTop} + extent.cy + 20, picture.Height());
+  BackingLeft = static_cast<int>(left);
+  BackingTop = static_cast<int>(top);
+  const int w = static_cast<int>(std::max<int64_t>(right - left, 0)), h = static_cast<int>(std::max<int64_t>(bottom - top, 0));
+  TextBacking.SetSize(w, h);
+  TextBacking.Canvas().CopyRect(Rect(0, 0, w, h), canvas, Bounds(BackingLeft, BackingTop, w, h));
 }
 
 void TForm9::WriteText() {
-  TCanvas& canvas = ResultCanvas();
-  const std::string t = Padded(Edit1.Text());
-  const int w = canvas.TextWidth(t) + 50, h = canvas.TextHeight(t) + 20;
-  TextLeft = ScrollBar1.Position() - 1;
-  TextTop = ScrollBar2.Position() - 5;
-  TextBacking.SetSize(w, h);
-  TextBacking.Canvas().CopyRect(Rect(0, 0, w, h), canvas, Bounds(TextLeft, TextTop, w, h));
+  KeepPixelsUnderCaption();
   DrawCaption();
   program_.MainWindow().ResultDrawn();
 }
@@ -338,7 +381,6 @@ void TForm9::ResetPositions() {
 
 std::optional<TRect> TForm9::CaptionBox() {
   if (!Visible()) return std::nullopt;
-  TCanvas& canvas = ResultCanvas();
-  const std::string& text = Edit1.Text();
-  return Rect(TextLeft, TextTop, TextLeft + canvas.TextWidth(text), TextTop + canvas.TextHeight(text));
+  const TSize text = CaptionExtent(ResultCanvas(), Edit1.Text());
+  return Rect(TextLeft, TextTop, TextLeft + text.cx, TextTop + text.cy);
 }

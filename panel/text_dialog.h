@@ -11,9 +11,20 @@
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/forms.h"
 
+// A caption's measure is held at this, farther than any picture reaches,
+// so that the arithmetic on it (the bars' reach, the doubled drawing) stays
+// within an int.
+constexpr int CaptionFarthest = 1 << 29;
+
+// The size of `text` in the canvas's font as WriteAntiAlias writes it: laid
+// out at twice the size and halved, rounding up. The dialog measures its
+// caption by it, so that the presets place the text that is drawn.
+TSize CaptionExtent(TCanvas& canvas, const std::string& text);
+
 // Writes `text` in the canvas's font with the top-left of its box at
 // (x, y), smoothed: drawn at twice the size over the doubled background and
-// averaged back. The box rewritten is the text's extent plus 10 pixels wide.
+// averaged back. The box rewritten is the text's extent (CaptionExtent)
+// plus 10 pixels wide, as far as it lies on the canvas.
 void WriteAntiAlias(TCanvas& canvas, int x, int y, const std::string& text);
 
 // Form 9: the text dialog.
@@ -49,8 +60,10 @@ class TForm9 : public TForm, public TextDialogLink {
   TColorDialog ColorDialog1{"ColorDialog1"};
 
   // --- fields ---
-  // The result pixels under the drawn caption, at (TextLeft, TextTop).
+  // The result pixels under the drawn caption's box, as far as it lies on
+  // the picture, from (BackingLeft, BackingTop).
   TBitmap TextBacking;
+  int BackingLeft = 0, BackingTop = 0;
   bool TextDrawn = false;
   bool TextDialogReady = false;
   int TextLeft = 0, TextTop = 0;
@@ -81,6 +94,9 @@ class TForm9 : public TForm, public TextDialogLink {
   void PositionBoxChange(TEdit& box, TScrollBar& bar);
   void UserDefinedPosition();
   void DrawCaption();
+  // Sets TextLeft and TextTop from the bars and keeps the pixels under the
+  // caption's box in TextBacking.
+  void KeepPixelsUnderCaption();
   // Takes the caption off and gives the main window its keys back.
   void Closing();
   PanelHost& program_;

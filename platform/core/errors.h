@@ -20,3 +20,23 @@ class EInOutError : public Exception { using Exception::Exception; };
 class ENotImplemented : public Exception { using Exception::Exception; };
 // A file larger than any file of its kind, refused before it is read.
 class EFileTooLarge : public EInOutError { using EInOutError::EInOutError; };
+// A name that stands for something other than a file, refused before it is
+// read or written: a named pipe would hold the program in its open until
+// something wrote to it, and a device may do anything when opened.
+class ENotAFile : public EInOutError {
+ public:
+  enum class TKind { NamedPipe, Folder, Device, LinkLoop };
+  ENotAFile(const std::string& path, TKind kind) : EInOutError(EnglishText(path, kind)), Path(path), Kind(kind) {}
+  // The message as raised; the program shows it in its interface language.
+  static std::string EnglishText(const std::string& path, TKind kind) {
+    switch (kind) {
+      case TKind::NamedPipe: return path + ": a named pipe, not a file; it was not opened";
+      case TKind::Folder: return path + ": a folder, not a file; it was not opened";
+      case TKind::Device: return path + ": a device or a socket, not a file; it was not opened";
+      case TKind::LinkLoop: return path + ": a loop of symbolic links that leads to no file; nothing was written";
+    }
+    return path;
+  }
+  std::string Path;
+  TKind Kind;
+};

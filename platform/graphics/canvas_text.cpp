@@ -14,6 +14,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -352,11 +353,13 @@ std::vector<uint32_t> Decode(const std::string& s) {
 
 struct Layout {
   const Face* face = nullptr;
-  int pixels = 0, ascent = 0, descent = 0, width = 0;
+  int pixels = 0, ascent = 0, descent = 0;
+  // In 64 bits: a long text in a large font reaches past the int range.
+  int64_t width = 0;
   std::vector<FT_UInt> glyphs;
   std::vector<const Face*> faces;  // each glyph's face (the font's, or a fallback)
   std::vector<int> sizes;          // each glyph's em size in pixels
-  std::vector<int> offsets;        // pen position of each glyph along the baseline
+  std::vector<int64_t> offsets;    // pen position of each glyph along the baseline
   std::vector<int> rises;          // each glyph's offset above the baseline
 };
 
@@ -477,12 +480,12 @@ Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
       l.glyphs.push_back(g.index);
       l.faces.push_back(face);
       l.sizes.push_back(pixels);
-      l.offsets.push_back(static_cast<int>((pen + g.dx + 32) >> 6));
+      l.offsets.push_back((pen + g.dx + 32) >> 6);
       l.rises.push_back(static_cast<int>((g.dy + 32) >> 6));
       pen += g.advance;
     }
   }
-  l.width = static_cast<int>((pen + 32) >> 6);
+  l.width = (pen + 32) >> 6;
   return l;
 }
 
@@ -570,7 +573,8 @@ TSize TCanvas::TextExtent(const std::string& text) {
   TextEngine& engine = TextEngine::Get();
   std::lock_guard<std::mutex> hold(engine.lock);
   const Layout l = Lay(engine, Font, text);
-  return {l.width, l.ascent + l.descent};
+  // Wider than an int holds: held at the largest.
+  return {static_cast<int>(std::min<int64_t>(l.width, INT_MAX)), l.ascent + l.descent};
 }
 
 bool TextRightToLeft(const std::string& text) {

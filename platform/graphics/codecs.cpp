@@ -122,17 +122,55 @@ static std::string SystemError(const std::string& path, const char* what, int er
   return path + ": " + what + ": " + std::strerror(error);
 }
 
+static ENotAFile::TKind KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return ENotAFile::TKind::NamedPipe;
+  if (S_ISDIR(mode)) return ENotAFile::TKind::Folder;
+  return ENotAFile::TKind::Device;
+}
+
+// Opens `path` for reading when it is a regular file, and refuses anything
+// else: looked at before the open, so a device is never opened, and again on
+// what was opened, without waiting, in case the name changed meanwhile.
+static int OpenRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw ENotAFile(path, KindOf(st.st_mode));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw EInOutError(SystemError(path, "cannot read the file", error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ENotAFile(path, KindOf(st.st_mode));
+  }
+  return fd;
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Reads up to `size` bytes; fewer when the file ends first.
+static size_t ReadUpTo(int fd, uint8_t* bytes, size_t size, const std::string& path) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
+    if (n == 0) break;  // shrank while we read: keep what is there
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 template <class Room>
 size_t ReadFileInto(const std::string& path, Room room, uint64_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const FileCloser file{OpenRegularFile(path)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
-  if (!S_ISREG(st.st_mode)) throw EInOutError(path + ": not a regular file");
+  if (::fstat(file.fd, &st) != 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
   if (static_cast<uint64_t>(st.st_size) > maxBytes)
     throw EFileTooLarge(path + ": the file is " + std::to_string(st.st_size) + " bytes, more than the " +
                         std::to_string(maxBytes) + " a file of its kind can hold");
@@ -143,15 +181,14 @@ size_t ReadFileInto(const std::string& path, Room room, uint64_t maxBytes) {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(path + ": out of memory reading the file");
   }
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
-    if (n == 0) break;  // shrank while we read: keep what is there
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return ReadUpTo(file.fd, bytes, size, path);
+}
+
+std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count) {
+  const FileCloser file{OpenRegularFile(path)};
+  std::vector<uint8_t> bytes(count);
+  bytes.resize(ReadUpTo(file.fd, bytes.data(), count, path));
+  return bytes;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
@@ -186,7 +223,9 @@ static mode_t NewFileMode() {
 static std::string LinkTarget(const std::string& path) {
   std::filesystem::path at = path;
   std::error_code error;
-  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(at, error); ++hops) {
+  for (int hops = 0; std::filesystem::is_symlink(at, error); ++hops) {
+    // Renaming over a link of a loop would put a plain file in its place.
+    if (hops == 40) throw ENotAFile(path, ENotAFile::TKind::LinkLoop);
     const std::filesystem::path to = std::filesystem::read_symlink(at, error);
     if (error) break;
     at = to.is_absolute() ? to : at.parent_path() / to;

@@ -49,7 +49,13 @@ void SaveJPEG(const TBitmap& bitmap, const std::string& path, int quality = 95, 
 void SavePNG(const TBitmap& bitmap, const std::string& path, int compressionLevel = 3);
 void SaveBMP(const TBitmap& bitmap, const std::string& path, int dpi = 0);
 
-// Writes through a temporary file renamed over `path`; throws EInOutError.
+// Writes through a temporary file renamed over `path` (over the file a
+// symbolic link leads to, the link staying); throws EInOutError, and
+// ENotAFile for a loop of links.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 // A file beyond `maxBytes` raises EFileTooLarge before anything is read.
+// Readers take regular files only: anything else (a named pipe, a folder, a
+// device) raises ENotAFile before it can block or be read.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+// The file's first `count` bytes, or all of a shorter file.
+std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count);

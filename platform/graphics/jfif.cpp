@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
@@ -58,11 +57,8 @@ int JpegResolutionDpi(const uint8_t* data, size_t size) {
 }
 
 int ReadJpegResolution(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EInOutError(fileName + ": cannot open the file");
-  uint8_t head[kSearched + kFieldsEnd];
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  return JpegResolutionDpi(head, static_cast<size_t>(in.gcount()));
+  const std::vector<uint8_t> head = ReadFileStart(fileName, kSearched + kFieldsEnd);
+  return JpegResolutionDpi(head.data(), head.size());
 }
 
 void WriteJpegResolution(const std::string& fileName, int dpi) {

@@ -28,7 +28,7 @@ bool StampJfifDensity(std::vector<uint8_t>& bytes, int dpi);
 // per centimetre is turned into dots per inch first.
 int JpegResolutionDpi(const uint8_t* data, size_t size);
 // The same for a file; reads only its first bytes. Throws EInOutError when
-// the file cannot be opened.
+// the file cannot be opened, ENotAFile for a name that is no regular file.
 int ReadJpegResolution(const std::string& fileName);
 // Stamps `dpi` into the file, through a temporary file renamed over it so
 // a failure never leaves half a file; a file without the identifier is not

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_base_view.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPixmap>
@@ -10,23 +11,26 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 
 #include "platform/qt/qt_control_views.h"
 
 namespace {
 
-// A caption on one line when it fits the button, else broken at the space
-// nearest its middle; the font shrinks while neither fits.
+// A caption on one line in the button's own font when it fits, with the
+// style's padding or, failing that, a tight one; else broken at the space
+// nearest its middle; the font shrinks only while neither fits, so that a
+// long caption keeps the font of the buttons beside it.
 struct FittedCaption {
   QString text;
   QFont font;
-  bool broken = false;
+  bool tight = false;
 };
 
-FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
-  // The styles pad a caption by 10 pixels a side; a broken one gets 2.
-  constexpr int kPadding = 10, kBrokenPadding = 2, kBorder = 1;
+FittedCaption FitCaption(const QString& caption, const QFont& own, QSize box) {
+  // The styles pad a caption by 10 pixels a side; a tight one gets 2.
+  constexpr int kPadding = 10, kTightPadding = 2, kBorder = 1;
   QString broken = caption;
   if (const qsizetype middle = caption.size() / 2; caption.contains(' ')) {
     qsizetype best = -1;
@@ -34,18 +38,25 @@ FittedCaption FitCaption(const QString& caption, QFont font, QSize box) {
       if (caption[i] == ' ' && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) best = i;
     broken[best] = '\n';
   }
-  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
-  for (int px = pixels; px >= 7; --px) {
-    font.setPixelSize(px);
+  const auto fits = [&](const QFont& font) -> std::optional<FittedCaption> {
     const QFontMetrics m(font);
-    if (m.horizontalAdvance(caption) + 2 * (kPadding + kBorder) <= box.width()) return {caption, font, false};
+    const int width = m.horizontalAdvance(caption);
+    if (width + 2 * (kPadding + kBorder) <= box.width()) return FittedCaption{caption, font, false};
+    if (width + 2 * (kTightPadding + kBorder) <= box.width()) return FittedCaption{caption, font, true};
     int widest = 0;
     for (const QString& line : broken.split('\n')) widest = std::max(widest, m.horizontalAdvance(line));
-    if (broken != caption && widest + 2 * (kBrokenPadding + kBorder) <= box.width() &&
+    if (broken != caption && widest + 2 * (kTightPadding + kBorder) <= box.width() &&
         2 * m.lineSpacing() + 2 * kBorder <= box.height())
-      return {broken, font, true};
+      return FittedCaption{broken, font, true};
+    return std::nullopt;
+  };
+  if (auto fitted = fits(own)) return *fitted;
+  QFont font = own;
+  for (int px = QFontInfo(own).pixelSize() - 1; px >= 7; --px) {
+    font.setPixelSize(px);
+    if (auto fitted = fits(font)) return *fitted;
   }
-  return {broken, font, broken != caption};
+  return {broken, font, true};
 }
 
 class ButtonView : public BaseView {
@@ -64,9 +75,8 @@ class ButtonView : public BaseView {
     const TFont& model = button_.Font();
     const FittedCaption fitted = FitCaption(Q(button_.Caption()), ToQFont(model), w->size());
     if (w->text() != fitted.text) w->setText(fitted.text);
-    if (w->font() != fitted.font) w->setFont(fitted.font);
     // The style sheet colours the captions: a colour of the button's own
-    // (the batch's dark red "Process") and a tighter padding for a broken
+    // (the batch's dark red "Process") and the tight padding of a long
     // caption go into a sheet of its own, disabled captions keeping the
     // style's colour.
     const TFont plain = button_.Parent() ? button_.Parent()->Font() : TFont{};
@@ -76,8 +86,10 @@ class ButtonView : public BaseView {
       sheet += QString("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
                    .arg(ToQColor(model.Color).name(), disabled.name());
     }
-    if (fitted.broken) sheet += "QPushButton { padding: 0px 2px; }";
+    if (fitted.tight) sheet += "QPushButton { padding: 0px 2px; }";
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+    // After the sheet: a new sheet gives the button the application's font.
+    if (w->font() != fitted.font) w->setFont(fitted.font);
   }
 
  private:

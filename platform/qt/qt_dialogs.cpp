@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_while_dialog_shows.h"
+#include "platform/ui/text_room.h"
 
 // The window a dialog belongs to: the one in front, or with none of ours in
 // front (at start-up, under the window that is still coming up) the last
@@ -119,6 +121,14 @@ int QtDialogs::MessageBox(const std::string& text, const std::string& caption, i
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  // The box is as wide as its text, and a short notice ("File not found")
+  // would have its title cut short: it widens for the title.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const QMargins margins = grid->contentsMargins();
+    const int room = WidthForTitle(caption) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   }
   box.show();
   box.raise();

@@ -27,8 +27,12 @@ bool IsFaceGrey(TColor c) {
 }
 
 // A white panel is a field (the status line with its percentage beside
-// the progress bar): it takes the style's field colour.
-bool IsWhitePanel(const TControl& c) { return c.Color() == clWhite && dynamic_cast<const TPanel*>(&c); }
+// the progress bar): it takes the style's field colour, unless it keeps
+// its own.
+bool IsWhitePanel(const TControl& c) {
+  const auto* panel = dynamic_cast<const TPanel*>(&c);
+  return c.Color() == clWhite && panel && panel->StyleClient;
+}
 
 }  // namespace
 

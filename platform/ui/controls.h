@@ -619,6 +619,9 @@ class TPanel : public TWinControl {
   void SetCaption(const std::string& caption);
   TBevelCut BevelOuter = bvRaised;
   TBorderStyle BorderStyle = bsNone;
+  // The visual style paints the panel's ground (a white one as a field);
+  // off, the panel keeps its own colour, as a banner behind a picture does.
+  bool StyleClient = true;
   int ClientWidth() const override;
   int ClientHeight() const override;
 

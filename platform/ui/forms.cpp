@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/core/errors.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -507,7 +508,7 @@ void TApplication::HandleException(const std::exception& error) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-  MessageBox(error.what(), Title, MB_OK | MB_ICONERROR);
+  MessageBox(ErrorMessage(error), Title, MB_OK | MB_ICONERROR);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {

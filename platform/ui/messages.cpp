@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/errors.h"
+
 namespace {
 
 std::map<std::string, std::string>& Table() {
@@ -53,6 +55,20 @@ std::string Tr(std::string_view english, std::initializer_list<std::string> args
       text.replace(at, mark.size(), arg);
   }
   return text;
+}
+
+std::string ErrorMessage(const std::exception& error) {
+  const auto* notAFile = dynamic_cast<const ENotAFile*>(&error);
+  if (!notAFile) return error.what();
+  const std::string& path = notAFile->Path;
+  switch (notAFile->Kind) {
+    case ENotAFile::TKind::NamedPipe: return Tr("{1}: a named pipe, not a file; it was not opened", {path});
+    case ENotAFile::TKind::Folder: return Tr("{1}: a folder, not a file; it was not opened", {path});
+    case ENotAFile::TKind::Device: return Tr("{1}: a device or a socket, not a file; it was not opened", {path});
+    case ENotAFile::TKind::LinkLoop:
+      return Tr("{1}: a loop of symbolic links that leads to no file; nothing was written", {path});
+  }
+  return error.what();
 }
 
 MessageTopic ParseMessageTopic(std::string_view text) {

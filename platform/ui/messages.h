@@ -2,6 +2,7 @@
 // The program's own messages beyond the interface text lists, in the chosen
 // interface language. Each message is known by its English text, so one
 // without a translation still reads, in English.
+#include <exception>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -12,6 +13,11 @@
 std::string Tr(std::string_view english);
 // The same with "{1}", "{2}", ... replaced by the arguments in order.
 std::string Tr(std::string_view english, std::initializer_list<std::string> args);
+
+// An error's message in the current language. The layers below have no
+// catalogue: what they raise by kind (a name that is no file) is put in
+// words here; any other error reads as raised.
+std::string ErrorMessage(const std::exception& error);
 
 // One language's messages, English text to translation, from every topic
 // file ("*.txt") of `folder`. A topic file holds blocks of lines

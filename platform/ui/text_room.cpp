@@ -20,6 +20,31 @@ int WidthForCaption(const TButton& button) {
   return TextWidthIn(button.Font(), ShownCaption(button.Caption())) + ButtonCaptionPadding;
 }
 
+int LinesHeight(const TFont& font, int lines) {
+  constexpr int kMargins = 12;
+  TBitmap scratch(1, 1);
+  scratch.Canvas().Font = font;
+  const int text = scratch.Canvas().TextHeight("Ag");
+  return lines * (text + text / 4) + kMargins;
+}
+
+int CaptionRight(const TButtonControl& box) {
+  return box.Left() + CheckCaptionIndent + TextWidthIn(box.Font(), ShownCaption(box.Caption()));
+}
+
+int CaptionRight(const TLabel& label) {
+  return label.Left() + TextWidthIn(label.Font(), ShownCaption(label.Caption()));
+}
+
+TFont TitleFont() {
+  TFont title;
+  title.Size = 9;
+  title.Style = fsBold;
+  return title;
+}
+
+int WidthForTitle(const std::string& title) { return TextWidthIn(TitleFont(), title) + TitleBarRoom; }
+
 int ItemsWidth(const TActionMainMenuBar& bar) {
   int width = 0;
   for (int i = 0; i < bar.Items.Count(); ++i) {

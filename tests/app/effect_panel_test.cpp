@@ -398,6 +398,13 @@ TEST(ParameterFile, AFileThatDoesNotReadWholeIsRefusedNamingTheLine) {
       {"a lost header", replaceLine(7, "5"), "line 7"},
       {"row past the list", replaceLine(175, "35"), "outside"},
       {"negative row", replaceLine(175, "-1"), "outside"},
+      // Read as one line: named by its line ends, not as a wrong first line.
+      {"lines ended by CR alone", [&] {
+         std::string cr = good;
+         std::erase(cr, '\n');
+         return cr;
+       }(), "its lines end in a carriage return alone (CR), where a parameter file's lines end in CR LF or in LF"},
+      {"one line ended by CR alone", replaceLine(2, "25\r100"), "carriage return alone"},
   };
   for (const auto& b : bad) {
     try {

@@ -6,6 +6,7 @@
 #include "app/repository.h"
 #include "app/small_forms.h"
 #include "links/build_settings.h"
+#include "platform/ui/text_room.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -136,6 +137,24 @@ TEST_F(ProgramTest, TheNoticesAreSignedAndFitTheirBoxes) {
   EXPECT_EQ(french.size(), 10u);
   for (const auto* notice : {&english, &french})
     EXPECT_NE(notice->front().find(build_settings::Author), std::string::npos);
+}
+
+// The box widens for long titles; its white banner spans it from side to
+// side with the turning view inside, so no strip of the box's ground (dark
+// in the dark styles) shows beside it.
+TEST_F(ProgramTest, TheBannerSpansTheAboutBoxInEveryLanguage) {
+  StartAndShow();
+  TForm3& about = *program->Form3Ptr();
+  for (const std::string& name : TRepository::LanguageNames()) {
+    ASSERT_TRUE(SetLanguage(*program, name));
+    const TRect banner = about.Panel1.BoundsRect();
+    EXPECT_EQ(banner.Left, 0) << name;
+    EXPECT_EQ(banner.Right, about.ClientWidth()) << name;
+    // The view's turning columns, 5 to 229, inside the banner.
+    EXPECT_GE(about.Image2.Left() + 5, 0) << name;
+    EXPECT_LE(about.Image2.Left() + 230, banner.Right - banner.Left) << name;
+    EXPECT_LE(WidthForTitle(about.Caption()), about.ClientWidth()) << name;
+  }
 }
 
 TEST_F(ProgramTest, TheOnlineHelpAsksFirstAndOpensTheHelpPageOnOK) {

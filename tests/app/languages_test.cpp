@@ -697,13 +697,14 @@ TEST_F(ProgramTest, EveryLanguagesRetouchCaptionsFitBesideTheirSliders) {
 }
 
 // Buttons and boxes have fixed widths: in every language their captions
-// must fit, box and padding included, or the style cuts them off.
+// must fit, box and padding included, or the style cuts them off. A group
+// box's title stands on its frame and must end before the frame does.
 TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
   StartAndShow();
   ForEveryControlInEveryLanguage(*program, desk.App.Screen(), [](const std::string& name, TForm& form, TControl& each) {
     TControl* c = &each;
     std::string text;
-    int padding = 20;  // the tick box and its gap
+    int padding = CheckCaptionIndent;
     if (auto* box = dynamic_cast<TCheckBox*>(c)) {
       text = box->Caption();
     } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
@@ -711,6 +712,9 @@ TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
     } else if (auto* button = dynamic_cast<TButton*>(c)) {
       text = ShownCaption(button->Caption());
       padding = ButtonCaptionPadding;
+    } else if (auto* group = dynamic_cast<TGroupBox*>(c)) {
+      text = group->Caption();
+      padding = 0;
     } else if (auto* combo = dynamic_cast<TComboBox*>(c); combo && combo->Style == csDropDownList) {
       // A closed list shows its chosen item beside the arrow.
       TBitmap scratch(1, 1);
@@ -730,31 +734,46 @@ TEST_F(ProgramTest, EveryLanguagesButtonAndBoxCaptionsFitTheirControls) {
   });
 }
 
-// A caption stands beside the controls of its window, never under one: in
-// every language each label's text must end before any control it would
-// reach. Boxes that touch by a pixel or two of their height are no
-// overlap (a slider's box is taller than its handle).
-TEST_F(ProgramTest, EveryLanguagesLabelsStayClearOfTheControlsBesideThem) {
+// A caption stands beside the controls of its window, never under one nor
+// touching one: in every language each label's text, and each tick box's
+// and radio button's caption after its box, must end a little before any
+// control it would reach (a picture only before its box: its edge is
+// blank). A tick box or radio button, which takes the clicks on its whole
+// box, lies under no other control. Boxes that touch by a pixel or two of
+// their height are no overlap (a slider's box is taller than its handle).
+TEST_F(ProgramTest, EveryLanguagesCaptionsStayClearOfTheControlsBesideThem) {
   StartAndShow();
   std::function<void(const std::string&, TWinControl&)> check = [&](const std::string& where, TWinControl& parent) {
     for (TControl* c : parent.Controls()) {
       if (!c->Visible()) continue;
       if (auto* inner = dynamic_cast<TWinControl*>(c)) check(where, *inner);
-      auto* label = dynamic_cast<TLabel*>(c);
-      if (!label) continue;
-      std::string text = label->Caption();
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      if (text.empty()) continue;
-      TBitmap scratch(1, 1);
-      scratch.Canvas().Font = label->Font();
-      const int width = scratch.Canvas().TextWidth(text);
-      const int left = label->Alignment() == taRightJustify ? label->Left() + label->Width() - width : label->Left();
-      const TRect ink = Bounds(left, label->Top(), width, label->Height());
+      std::string text;
+      TRect ink;
+      bool clicked = false;
+      if (auto* label = dynamic_cast<TLabel*>(c)) {
+        text = ShownCaption(label->Caption());
+        if (text.empty()) continue;
+        const int width = TextWidthIn(label->Font(), text);
+        const int left = label->Alignment() == taRightJustify ? label->Left() + label->Width() - width : label->Left();
+        ink = Bounds(left, label->Top(), width, label->Height());
+      } else if (auto* box = dynamic_cast<TButtonControl*>(c)) {
+        text = ShownCaption(box->Caption());
+        if (text.empty()) continue;
+        ink = Rect(box->Left(), box->Top(), CaptionRight(*box), box->Top() + box->Height());
+        clicked = true;
+      } else {
+        continue;
+      }
+      const auto meets = [](const TRect& a, const TRect& b) {
+        return a.Left < b.Right && b.Left < a.Right && a.Top + 2 < b.Bottom && b.Top + 2 < a.Bottom;
+      };
       for (TControl* other : parent.Controls()) {
         if (other == c || !other->Visible()) continue;
         const TRect r = other->BoundsRect();
-        const bool meets = ink.Left < r.Right && r.Left < ink.Right && ink.Top + 2 < r.Bottom && r.Top + 2 < ink.Bottom;
-        EXPECT_FALSE(meets) << where << "." << label->Name << " runs under " << other->Name << ": " << text;
+        TRect clear = ink;
+        if (!dynamic_cast<TImage*>(other)) clear.Right += TextClearance;
+        EXPECT_FALSE(meets(clear, r)) << where << "." << c->Name << " reaches " << other->Name << ": " << text;
+        EXPECT_FALSE(clicked && meets(c->BoundsRect(), r)) << where << "." << c->Name << " lies under " << other->Name;
       }
     }
   };
@@ -769,6 +788,21 @@ TEST_F(ProgramTest, EveryLanguagesLabelsStayClearOfTheControlsBesideThem) {
       frames.ComboBox1.SetItemIndex(type);
       frames.ComboBox1Change();
       check(name + " " + frames.Name + " type " + std::to_string(type), frames);
+    }
+  }
+}
+
+// The window manager cuts a title too wide for its bar short: in every
+// language each window with a title bar is wide enough for its title.
+TEST_F(ProgramTest, EveryLanguagesTitlesFitTheirWindows) {
+  StartAndShow();
+  for (const std::string& name : TRepository::LanguageNames()) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    for (TForm* form : desk.App.Screen().Forms()) {
+      if (form->BorderStyle() == bsNone || form->Caption().empty()) continue;
+      EXPECT_LE(WidthForTitle(form->Caption()), form->ClientWidth())
+          << name << " " << form->Name << ": " << form->Caption();
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/jfif.h"
 #include "platform/graphics/picture_io.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/named_pipe.h"
 
 namespace {
 
@@ -207,6 +208,26 @@ TEST_F(InputTest, TheCommandLineLoadsAFileByItsExtensionWithItsResolution) {
     }
     EXPECT_EQ(p.Form1().HistoryIndex, 2);
   }
+}
+
+TEST_F(InputTest, ANamedPipeIsRefusedAtOnceFromTheCommandLineAndTheDialog) {
+  // Named as a PNG and as a JPEG, whose resolution is read first.
+  NamedPipe png(TempPath("pipe.png")), jpeg(TempPath("pipe.jpg"));
+  StartAndShow({png.Path()});
+  TForm1& main = Main();
+  EXPECT_TRUE(main.Visible());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{png.Path() + ": a named pipe, not a file; it was not opened"});
+  const TBitmap source = main.Image1.Picture(), result = main.Image2.Picture();
+  const int history = main.HistoryIndex;
+  desk.Fakes.Dialogs.Boxes.clear();
+  ChooseInDialog(jpeg.Path());
+  Open();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{jpeg.Path() + ": a named pipe, not a file; it was not opened"});
+  EXPECT_TRUE(main.Image1.Picture().SamePixels(source));
+  EXPECT_TRUE(main.Image2.Picture().SamePixels(result));
+  EXPECT_EQ(main.HistoryIndex, history);
+  EXPECT_FALSE(png.SomethingWaited());
+  EXPECT_FALSE(jpeg.SomethingWaited());
 }
 
 TEST_F(InputTest, TheCommandLineDownloadsAnAddressAndRefusesWhatIsNoPicture) {

@@ -121,6 +121,22 @@ TEST_F(OutputTest, AFileTheUserMayNotWriteIsRefusedNotReplacedByTheRename) {
   EXPECT_TRUE(Panel().Visible() || !Panel().AlphaBlend()) << "the panel is opaque again";
 }
 
+TEST_F(OutputTest, ALoopOfLinksChosenAsTheTargetIsRefusedAndStays) {
+  StartOn(SmallPhoto());
+  const std::string loop = folder + "/loop.jpg", back = folder + "/back.jpg";
+  ASSERT_EQ(symlink("back.jpg", loop.c_str()), 0);
+  ASSERT_EQ(symlink("loop.jpg", back.c_str()), 0);
+  SaveAs("loop.jpg", 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{loop + ": a loop of symbolic links that leads to no file; nothing was written"});
+  for (const std::string& link : {loop, back}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is still a link";
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2)
+      << "nothing else was written";
+}
+
 TEST_F(OutputTest, AFailedSaveKeepsTheFolderAndLeavesNoFile) {
   StartOn(SmallPhoto());
   Main().SaveDir = folder;

@@ -3,6 +3,7 @@
 // from one start of the program to the next.
 #include "app/settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "panel/dialogs.h"
 #include "panel/frames_dialog.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/named_pipe.h"
 
 namespace {
 
@@ -230,6 +232,10 @@ struct SettingsProgramTest : ProgramTest {
       program->Start();
       desk.App.RunUntilIdle();
     }
+    void Quit() {
+      desk.Pump.After(10, [&] { program->Form1().Quit1Click(); });
+      desk.App.Run();
+    }
   };
 };
 
@@ -407,5 +413,104 @@ TEST_F(SettingsProgramTest, AFolderThatCannotBeWrittenIsReportedAndTheProgramSti
   EXPECT_TRUE(desk.App.Terminated());
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].rfind("The settings could not be saved", 0), 0u) << Boxes()[0];
+  std::filesystem::remove(folder);
+}
+
+// A file that could not be read whole is written over at the end: the
+// notice says so, and the old file is kept beside the new one, once.
+TEST_F(SettingsProgramTest, AFileNotReadWholeIsKeptBesideTheNewOneAtTheEnd) {
+  Settings s = Unusual();
+  s.LanguageName = "English";
+  const std::string whole = FormatSettings(s);
+  std::vector<std::string> lines = LinesOf(whole);
+  lines[13] = "9";  // frame type
+  // A valid file one byte over the limit, by a long caption.
+  std::string over = whole;
+  over.insert(over.find("Summer, 1969") + 12, std::string(MaxSettingsFileBytes + 1 - whole.size(), 'x'));
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {{"damaged", Join(lines)}, {"one byte over the limit", over}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    WriteFileAtomically(Path(), std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    {
+      Restart first(folder);
+      const std::vector<std::string> boxes = first.desk.Fakes.Dialogs.Texts();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("When the program ends, the file is written anew and the old one is kept as " + Path() +
+                              ".bad."),
+                std::string::npos)
+          << boxes[0];
+      first.Quit();
+      EXPECT_TRUE(first.desk.App.Terminated());
+    }
+    const std::vector<uint8_t> kept = ReadWholeFile(Path() + ".bad");
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == c.text) << "the old file, byte for byte";
+    EXPECT_TRUE(ParseSettings(FileText(), Settings{}).Complete()) << "a whole new file";
+    // Read whole the next time: written over without being kept again.
+    {
+      Restart again(folder);
+      EXPECT_TRUE(again.desk.Fakes.Dialogs.Boxes.empty());
+      again.Quit();
+    }
+    const std::vector<uint8_t> still = ReadWholeFile(Path() + ".bad");
+    EXPECT_TRUE(std::string(still.begin(), still.end()) == c.text);
+  }
+}
+
+TEST_F(SettingsProgramTest, ANamedPipeWhereTheFileShouldBeIsReportedAndMovedAside) {
+  std::filesystem::create_directories(folder);
+  NamedPipe pipe(Path());
+  StartAndShow();
+  EXPECT_TRUE(Main().Visible());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find(Path() + ": a named pipe, not a file; it was not opened"), std::string::npos) << Boxes()[0];
+  Quit();
+  EXPECT_TRUE(desk.App.Terminated());
+  EXPECT_FALSE(pipe.SomethingWaited()) << "the reader waited in the pipe's open";
+  struct stat st {};
+  ASSERT_EQ(lstat((Path() + ".bad").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe itself is kept aside";
+  EXPECT_TRUE(ParseSettings(FileText(), Settings{}).Complete());
+}
+
+TEST_F(SettingsProgramTest, AHugeCaptionIsKeptAndTheProgramStillEnds) {
+  // 900,000 characters: a measure that times 150 leaves the int range.
+  Settings s = Unusual();
+  s.LanguageName = "English";
+  s.Text = std::string(900000, 'W');
+  s.TextPreset = 9;
+  s.TextSize = 12;
+  std::filesystem::create_directories(folder);
+  const std::string text = FormatSettings(s);
+  WriteFileAtomically(Path(), std::vector<uint8_t>(text.begin(), text.end()));
+  StartAndShow();
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  Quit();
+  EXPECT_TRUE(desk.App.Terminated());
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  const SettingsReading back = ParseSettings(FileText(), Settings{});
+  EXPECT_TRUE(back.Complete()) << back.Problem;
+  EXPECT_EQ(back.Values.Text, s.Text);
+}
+
+TEST_F(SettingsProgramTest, QuittingChangesNoPictureEvenWhenTheSettingsCannotBeSaved) {
+  // The caption's place is worked out at the end, for the file; a message
+  // that the file could not be written must not show it on the drawing.
+  std::filesystem::create_directories(TestFolder());
+  WriteFileAtomically(folder, {'x'});  // a file where the folder should be
+  StartOn(SmallPhoto());
+  const TBitmap before = Main().Image2.Picture();
+  bool sameAtTheMessage = false;
+  desk.Fakes.Dialogs.OnBox = [&](const auto&) { sameAtTheMessage = Main().Image2.Picture().SamePixels(before); };
+  Quit();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("The settings could not be saved", 0), 0u) << Boxes()[0];
+  EXPECT_TRUE(sameAtTheMessage) << "the caption showed on the drawing";
+  EXPECT_TRUE(Main().Image2.Picture().SamePixels(before));
+  EXPECT_TRUE(desk.App.Terminated());
   std::filesystem::remove(folder);
 }

@@ -13,8 +13,9 @@ struct TextDialogTest : ProgramTest {
   TForm9& Text() { return program->Form9(); }
   TBitmap& Result() { return Main().Image2.Picture(); }
   TCanvas& ResultCanvas() { return Result().Canvas(); }
-  int TW() { return ResultCanvas().TextWidth(Text().Edit1.Text()); }
-  int TH() { return ResultCanvas().TextHeight(Text().Edit1.Text()); }
+  // The caption's measures, as the dialog takes them.
+  int TW() { return CaptionExtent(ResultCanvas(), Text().Edit1.Text()).cx; }
+  int TH() { return CaptionExtent(ResultCanvas(), Text().Edit1.Text()).cy; }
   void Open() { User([&] { Main().AjouterTexte1.Execute(); }); }
   // A plain result the size of a framed picture: a 1000 x 800 source in a
   // frame of 150 on every side.
@@ -51,7 +52,8 @@ TEST(WriteAntiAlias, SmoothsTheTextAndTouchesOnlyItsBox) {
   canvas.Font.Color = clBlack;
   const TBitmap before = picture;
   WriteAntiAlias(canvas, 10, 5, "Hi ");
-  const int w = canvas.TextWidth("Hi ") + 10, h = canvas.TextHeight("Hi ");
+  const TSize extent = CaptionExtent(canvas, "Hi ");
+  const int w = extent.cx + 10, h = extent.cy;
   bool dark = false, grey = false;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 120; ++x) {
@@ -68,6 +70,75 @@ TEST(WriteAntiAlias, SmoothsTheTextAndTouchesOnlyItsBox) {
   EXPECT_TRUE(grey) << "their smoothed edges";
 }
 
+TEST(CaptionExtent, MeasuresTheCaptionAsItIsWrittenAtEveryLength) {
+  // Captions ending in the same word: when the measure is the width
+  // written, the ink of each ends as far before the measure's end as the
+  // shortest one's does, whatever comes before. Laid out at one size and
+  // written at twice it, letters round their advances differently and the
+  // two drift apart with the length.
+  for (const int style : {0, int{fsBold}}) {
+    const std::string text = "Summer";
+    constexpr int kUnset = INT_MIN;
+    int gapOfShortest = kUnset;
+    for (const int words : {0, 3, 10, 40, 120}) {
+      std::string caption;
+      for (int i = 0; i < words; ++i) caption += "Summer 1969, ";
+      caption += text;
+      TBitmap picture(1, 1);
+      TFont font;
+      font.Name = "Tahoma";
+      font.Size = 12;
+      font.Style = style;
+      font.Color = clBlack;
+      picture.Canvas().Font = font;
+      const TSize extent = CaptionExtent(picture.Canvas(), caption);
+      picture.SetSize(extent.cx + 40, extent.cy + 10);
+      picture.Fill(clWhite);
+      constexpr int x = 10;
+      WriteAntiAlias(picture.Canvas(), x, 5, caption);
+      int inkEnd = 0;
+      for (int py = 0; py < picture.Height(); ++py)
+        for (int px = 0; px < picture.Width(); ++px)
+          if (GetRValue(PixelAt(picture, px, py)) < 250) inkEnd = std::max(inkEnd, px + 1);
+      // The letters start a pixel before the box.
+      const int gap = x - 1 + extent.cx - inkEnd;
+      if (gapOfShortest == kUnset) gapOfShortest = gap;
+      EXPECT_NEAR(gap, gapOfShortest, 1) << caption.size() << " characters, style " << style;
+    }
+  }
+}
+
+TEST_F(TextDialogTest, ACaptionOfAnyLengthIsMeasuredAndDrawnOnlyOnThePicture) {
+  // Captions far wider than the picture, up to one whose measure times 150
+  // leaves the int range: the bars' reach, the presets, and the caption
+  // drawn and taken off stay whole, and only the picture's pixels are kept.
+  StartOn(TwoTone(300, 120));
+  const TBitmap before = Result();
+  Open();
+  TForm9& t = Text();
+  const struct {
+    int size;
+    size_t length;
+    char letter;
+    int preset;  // bottom right shows the caption's end, centre its middle
+  } cases[] = {{12, 2000, 'W', 9}, {12, 900000, 'W', 9}, {1000, 2000, 'H', 5}, {1000, 900000, 'H', 5}};
+  for (const auto& c : cases) {
+    t.FontDialog1.Font.Size = c.size;
+    t.Edit1.SetText(std::string(c.length, c.letter));
+    t.ComboBox1.Select(c.preset);
+    const int tw = TW();
+    const std::string what = std::to_string(c.length) + " at " + std::to_string(c.size);
+    ASSERT_GT(tw, 300) << what;
+    EXPECT_EQ(t.ScrollBar1.Min(), static_cast<int>(int64_t{tw} * -150 / 100)) << what;
+    EXPECT_EQ(X(), c.preset == 9 ? 300 - 3 - tw : (300 - tw) / 2) << what;
+    EXPECT_LE(t.TextBacking.Width(), 300) << what;
+    EXPECT_LE(t.TextBacking.Height(), 120) << what;
+    EXPECT_FALSE(Result().SamePixels(before)) << what << ": the caption shows";
+  }
+  t.Button3.Click();
+  EXPECT_TRUE(Result().SamePixels(before));
+}
+
 TEST_F(TextDialogTest, PresetsPlaceTheCaptionInsideTheFrame) {
   StartOn(SmallPhoto());
   FramedResult();
@@ -80,7 +151,7 @@ TEST_F(TextDialogTest, PresetsPlaceTheCaptionInsideTheFrame) {
     std::function<int(TextDialogTest&)> x, y;
   };
   const int W = 1300, H = 1100;
-  auto italicWidth = [](TextDialogTest& f) { return f.ResultCanvas().TextWidth(f.Text().Edit1.Text() + " "); };
+  auto italicWidth = [](TextDialogTest& f) { return CaptionExtent(f.ResultCanvas(), f.Text().Edit1.Text() + " ").cx; };
   const Case cases[] = {
       {1, 0, [](auto&) { return 153; }, [](auto&) { return 153; }},
       {2, 0, [&](auto& f) { return (W - f.TW()) / 2; }, [](auto&) { return 153; }},
@@ -155,8 +226,12 @@ TEST_F(TextDialogTest, CaptionsReadRightToLeftKeepThePresetsMargins) {
       EXPECT_GE(left, 3 - 1) << k.text;
       EXPECT_LE(left, 3 + 3) << k.text;
     } else {
+      // The letters end two pixels before the box the preset ends 3 pixels
+      // in (they start one before the box, which starts one before X),
+      // less their own side bearing; a space between them and the edge
+      // would take eight.
       EXPECT_LE(right, 300 - 3 + 1) << k.text;
-      EXPECT_GE(right, 300 - 3 - 4) << k.text;
+      EXPECT_GE(right, 300 - 3 - 6) << k.text;
     }
   }
 }

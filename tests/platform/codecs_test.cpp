@@ -21,6 +21,8 @@
 #include "platform/graphics/codecs.h"
 #include "platform/graphics/codecs_internal.h"
 #include "platform/graphics/codecs_jpeg_internal.h"
+#include "platform/graphics/jfif.h"
+#include "tests/support/named_pipe.h"
 #include "tests/support/photos.h"
 
 namespace {
@@ -1342,6 +1344,65 @@ TEST(GIF, DamagedOrOversizedFilesAreRefused) {
 }
 
 // --- files ------------------------------------------------------------------
+
+TEST(ReadingFiles, ANameThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  NamedPipe pipe(dir / "pipe.jpg");
+  ASSERT_EQ(mkdir((dir / "folder.png").c_str(), 0700), 0);
+  const std::function<void(const std::string&)> readers[] = {
+      [](const std::string& p) { LoadPicture(p); },
+      [](const std::string& p) { ReadWholeFile(p, 1 << 20); },
+      [](const std::string& p) { ReadFileStart(p, 64); },
+      [](const std::string& p) { ReadJpegResolution(p); },
+  };
+  const struct {
+    std::string path;
+    ENotAFile::TKind kind;
+    const char* says;
+  } names[] = {
+      {pipe.Path(), ENotAFile::TKind::NamedPipe, "a named pipe, not a file"},
+      {dir / "folder.png", ENotAFile::TKind::Folder, "a folder, not a file"},
+      {"/dev/null", ENotAFile::TKind::Device, "a device or a socket, not a file"},
+  };
+  for (const auto& name : names)
+    for (size_t r = 0; r < std::size(readers); ++r) {
+      try {
+        readers[r](name.path);
+        ADD_FAILURE() << name.path << " was read by reader " << r;
+      } catch (const ENotAFile& e) {
+        EXPECT_EQ(e.Kind, name.kind) << name.path << ", reader " << r;
+        EXPECT_EQ(e.Path, name.path);
+        EXPECT_EQ(std::string(e.what()), name.path + ": " + name.says + "; it was not opened");
+      }
+    }
+  EXPECT_FALSE(pipe.SomethingWaited()) << "a reader waited in the pipe's open";
+  // A regular file still reads, its start as much as the whole.
+  WriteFileAtomically(dir / "file.bin", {1, 2, 3, 4});
+  EXPECT_EQ(ReadFileStart(dir / "file.bin", 2), (Bytes{1, 2}));
+  EXPECT_EQ(ReadFileStart(dir / "file.bin", 9), (Bytes{1, 2, 3, 4}));
+}
+
+TEST(WriteFileAtomically, ALoopOfLinksIsRefusedAndStaysAsItWas) {
+  TempDir dir;
+  ASSERT_EQ(symlink("b.png", (dir / "a.png").c_str()), 0);
+  ASSERT_EQ(symlink("a.png", (dir / "b.png").c_str()), 0);
+  ASSERT_EQ(symlink("self.png", (dir / "self.png").c_str()), 0);
+  for (const char* name : {"a.png", "self.png"}) {
+    try {
+      WriteFileAtomically(dir / name, {1, 2, 3});
+      ADD_FAILURE() << name << " was written";
+    } catch (const ENotAFile& e) {
+      EXPECT_EQ(e.Kind, ENotAFile::TKind::LinkLoop) << name;
+      EXPECT_EQ(std::string(e.what()), dir / name + ": a loop of symbolic links that leads to no file; nothing was written");
+    }
+  }
+  for (const char* link : {"a.png", "b.png", "self.png"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat((dir / link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is still a link";
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.png", "b.png", "self.png"})) << "no temporary file is left";
+}
 
 TEST(WriteFileAtomically, WritesAndReplaces) {
   TempDir dir;

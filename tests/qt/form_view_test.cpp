@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +38,7 @@
 #include "platform/ui/fakes.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/text_room.h"
 #include "tests/qt/widgets_application.h"
 
 namespace {
@@ -554,6 +557,77 @@ TEST(MessageBoxView, AQuestionWithoutATitleShowsNoneAndOneWithATitleKeepsIt) {
   }
 }
 
+// A short notice ("File not found") made a box narrower than its title,
+// which the window manager then cut short.
+TEST(MessageBoxView, ABoxIsWideEnoughForItsTitle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDialogs dialogs;
+  const struct {
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {"File not found", "Artimorphica"},
+      {"Go on?", "Изменение размера исходного изображения"},
+      {"A file with this name already exists. Do you wish to overwrite it?", "Artimorphica"},
+  };
+  for (const auto& c : cases) {
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      width = box->width();
+      static_cast<QDialog*>(box)->accept();
+    });
+    dialogs.MessageBox(c.text, c.title, MB_OK);
+    EXPECT_GE(width, WidthForTitle(c.title)) << c.text;
+  }
+}
+
+// A push button shows its caption in its own font, the font of the
+// controls beside it: on one line with the style's padding when it fits,
+// else with a tight padding, else on two lines; only a caption that fits
+// none of these takes a smaller font. The font the view starts from was
+// the line height, so fitting captions grew and long ones ("Abbrechen")
+// shrank below their neighbours.
+TEST(ButtonView, ACaptionKeepsItsButtonsFontWhileItFitsAtAll) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("buttons");
+  Borderless(form, 400, 100);
+  TButton button(&form, "Button1");
+  TLabel label(&form, "Label1");
+  label.SetBounds(0, 60, 200, 16);
+  label.SetCaption("Abbrechen");
+  form.Show();
+  const auto* shown = qobject_cast<QPushButton*>(desk.Views.WidgetOf(&button));
+  const auto* beside = qobject_cast<QLabel*>(desk.Views.WidgetOf(&label));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(beside, nullptr);
+  const int own = QFontInfo(beside->font()).pixelSize();
+  const struct {
+    const char* caption;
+    int width, height;
+    bool sameFont, oneLine;
+  } cases[] = {
+      {"OK", 50, 25, true, true},
+      {"Abbrechen", 80, 25, true, true},
+      {"Kanselleer", 80, 25, true, true},
+      {"...", 30, 21, true, true},
+      {"Dateien hinzufügen", 100, 40, true, false},
+      {"Dateien hinzufügen", 60, 25, false, false},
+      // Back to a short caption after a long one: the same font again.
+      {"OK", 80, 25, true, true},
+  };
+  for (const auto& c : cases) {
+    button.SetBounds(0, 0, c.width, c.height);
+    button.SetCaption(c.caption);
+    EXPECT_EQ(QFontInfo(shown->font()).pixelSize() == own, c.sameFont)
+        << c.caption << " in " << c.width << ": " << QFontInfo(shown->font()).pixelSize() << " beside " << own;
+    EXPECT_EQ(!shown->text().contains('\n'), c.oneLine) << c.caption << " in " << c.width;
+  }
+  form.Hide();
+}
+
 // The file dialog's tool buttons (back, up, new folder, list and detail
 // view) hold only their icons; every style must leave the icons room.
 TEST(FileDialogView, TheToolButtonsShowTheirIconsInEveryStyle) {
@@ -661,6 +735,40 @@ TEST(FormView, TextsShowAsTheProgramGivesThem) {
   ASSERT_NE(box, nullptr);
   edit.SetText("Frame, texture and text only                    ");
   EXPECT_EQ(box->cursorPosition(), 0);
+  form.Hide();
+}
+
+TEST(FormView, AButtonsCaptionKeepsToOneLineWhereASmallerOneFits) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TButton button(&form, "button");
+  TFont font = button.Font();
+  font.Name = "Arial";
+  font.Height = -11;
+  button.SetFont(font);
+  // The panel's two brush buttons, 83 x 26; a caption too long for one line
+  // even at the sizes that fit two breaks between its words.
+  const struct {
+    const char* caption;
+    bool oneLine;
+    bool modelSize;  // at the model's own 11 pixels
+  } cases[] = {{"Load custom brush", true, false},
+               {"Reset brush", true, true},
+               {"Eigenen Pinsel laden", false, false}};
+  button.SetBounds(10, 10, 83, 26);
+  form.Show();
+  auto* shown = qobject_cast<QPushButton*>(desk.Views.WidgetOf(&button));
+  ASSERT_NE(shown, nullptr);
+  for (const auto& c : cases) {
+    button.SetCaption(c.caption);
+    const QString text = shown->text();
+    EXPECT_EQ(!text.contains('\n'), c.oneLine) << c.caption << ": \"" << text.toStdString() << '"';
+    EXPECT_EQ(shown->font().pixelSize() == 11, c.modelSize) << c.caption << " at " << shown->font().pixelSize();
+    // Each line with a padding of two pixels and the border inside the button.
+    for (const QString& line : text.split('\n'))
+      EXPECT_LE(QFontMetrics(shown->font()).horizontalAdvance(line) + 2 * (2 + 1), 83) << c.caption;
+  }
   form.Hide();
 }
 

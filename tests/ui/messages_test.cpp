@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/errors.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -59,6 +60,22 @@ TEST(Messages, LookupFallsBackToEnglishAndFillsPlaceholders) {
   EXPECT_EQ(Tr("Cannot open {1}: {2}.", {"a.png", "cut short"}), "Impossible d'ouvrir a.png : cut short.");
   EXPECT_EQ(Tr("Not in the table"), "Not in the table");
   EXPECT_EQ(Tr("Only {1}", {"one {1}"}), "Only one {1}");
+}
+
+TEST(Messages, ANameThatIsNoFileIsToldInTheLanguageAndAsRaisedInEnglish) {
+  CatalogueReset reset;
+  using Kind = ENotAFile::TKind;
+  // In English the words are those the reader raised, for every kind.
+  for (const Kind kind : {Kind::NamedPipe, Kind::Folder, Kind::Device, Kind::LinkLoop}) {
+    const ENotAFile e("/tmp/x.png", kind);
+    EXPECT_EQ(ErrorMessage(e), e.what());
+  }
+  EXPECT_EQ(ErrorMessage(EInOutError("x.png: cut short")), "x.png: cut short");
+  SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", "German");
+  EXPECT_EQ(ErrorMessage(ENotAFile("/tmp/x.png", Kind::NamedPipe)),
+            "/tmp/x.png: eine benannte Pipe, keine Datei; sie wurde nicht geöffnet");
+  EXPECT_EQ(ErrorMessage(ENotAFile("/tmp/x.png", Kind::LinkLoop)),
+            "/tmp/x.png: eine Schleife symbolischer Verknüpfungen, die zu keiner Datei führt; es wurde nichts geschrieben");
 }
 
 TEST(Messages, ABrokenTopicFileIsPassedOverAndTheOthersStillRead) {
