@@ -53,7 +53,7 @@ std::unique_ptr<ControlView> QtViewFactory::CreateView(TControl& c) {
   return nullptr;
 }
 
-// The pop-up menus are made with the menu bar's, in qt_menus.cpp.
+// Popup is in qt_menus.cpp, beside the menus it fills.
 
 bool QtViewFactory::Snapshot(TControl& control, TBitmap& picture) {
   QWidget* widget = WidgetOf(&control);
