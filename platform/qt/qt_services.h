@@ -2,7 +2,11 @@
 // The desktop services on Linux: Qt's dialogs, clipboard, printer and
 // browser opening, the user's folders and locale, the wallpaper through the
 // desktop's settings tool, HTTP through libcurl. Linux taskbars show no
-// progress.
+// progress. Each has its file: qt_dialogs.cpp, qt_clipboard.cpp,
+// qt_printer.cpp, qt_browser.cpp, qt_http.cpp; the desktop's folders,
+// languages, translucency and wallpaper in qt_desktop_folders.cpp,
+// qt_language.cpp, qt_translucency.cpp and qt_wallpaper.cpp; the program's
+// name and icon in qt_desktop_identity.cpp.
 #include <memory>
 
 #include "platform/ui/services.h"
@@ -115,8 +119,3 @@ std::vector<std::string> ProgramIconFiles(const std::string& resourceDir, const 
 // desktop entry `id` names as its StartupWMClass, and its windows' icon, the
 // icon theme's `id` or else the files above.
 void SetDesktopIdentity(const std::string& name, const std::string& id, const std::string& resourceDir);
-
-// Conversions between model pictures and Qt's.
-class QImage;
-QImage ToQImage(const TBitmap& bitmap);
-TBitmap FromQImage(const QImage& image);

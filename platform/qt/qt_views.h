@@ -2,7 +2,9 @@
 // The Qt view of the control models: one adaptor per control class. An
 // adaptor mirrors its model (geometry as the forms give it, fonts, colours,
 // state) and feeds the user's input back into it through the application's
-// guard. No program logic lives here.
+// guard. No program logic lives here. The factory is in
+// qt_view_factory.cpp; qt_control_views.h says which file holds which
+// control's view.
 #include <QHash>
 #include <QObject>
 
