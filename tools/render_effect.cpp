@@ -12,6 +12,7 @@
 #include "imaging/basic_context.h"
 #include "platform/core/arith.h"
 #include "platform/core/errors.h"
+#include "platform/core/resources.h"
 #include "platform/graphics/codecs.h"
 
 namespace {
@@ -133,6 +134,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render-effect: %s\n", e.message.c_str());
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  // Without the program's own files (the pencil and paper pictures, the
+  // textures) effects would draw something else and the tool would say it
+  // succeeded.
+  if (const std::string missing = MissingResourcesMessage(); !missing.empty()) {
+    std::fprintf(stderr, "render-effect: %s\n", missing.c_str());
+    return 1;
   }
   try {
     const EffectDescriptor& effect = EffectByNumber(o.effect);
