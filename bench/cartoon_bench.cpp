@@ -1,7 +1,7 @@
 // Cartoon 1 (effect 17) at full size on 12-megapixel photographs, default
 // parameters: a camera-like picture, and the deep-field photograph whose
-// dark, even ground keeps thousands of seeds growing rings over the whole
-// picture (the case that makes the patch stage's cost).
+// dark, even ground lets thousands of seeds grow rings far past what they
+// paint (the case the patch stage has to bound).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/bench_effects.h"

@@ -8,6 +8,10 @@
 //   lines of those short scans are asked for a few rings ahead, and where
 //   the tolerance exceeds every colour's distance from the seed (late
 //   seeds) the unpainted flags alone decide;
+// - growth ends early once its region lies whole within the rings so far
+//   and the square past them holds every leftover: on a dark, even ground
+//   a seed's rings can go on to the picture's edge while what it paints
+//   lies within a few dozen of them, and the rings beyond change nothing;
 // - a ring's marks are not written: whether a pixel was marked is a pure
 //   function of its ring, its colour and the painted state, so the region is
 //   found by a search over that predicate, and the scratch picture keeps
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,9 +62,34 @@ class PixelBits {
 // The non-white pixels of the scratch picture, by 64 x 64 cell.
 class Leftovers {
  public:
-  Leftovers(int w, int h) : cols_((w + 63) / 64), cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)) {}
+  Leftovers(int w, int h)
+      : cols_((w + 63) / 64), cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)), inCellRow_((h + 63) / 64) {}
   // (x, y) has just turned non-white.
-  void Add(int x, int y) { cells_[Cell(x, y)].push_back(TPoint{x, y}); }
+  void Add(int x, int y) {
+    cells_[Cell(x, y)].push_back(TPoint{x, y});
+    ++inCellRow_[y >> 6];
+  }
+  // The rectangle holding every entry; false when there are none. Rows of
+  // cells without entries are passed over: a run keeps only a few.
+  bool Bounds(int& x0, int& y0, int& x1, int& y1) const {
+    bool any = false;
+    for (size_t cy = 0; cy < inCellRow_.size(); ++cy) {
+      if (inCellRow_[cy] == 0) continue;
+      for (int cx = 0; cx < cols_; ++cx)
+        for (const Pos& p : cells_[cy * cols_ + cx]) {
+          if (!any) {
+            x0 = x1 = p.X;
+            y0 = y1 = p.Y;
+            any = true;
+          }
+          x0 = std::min(x0, p.X);
+          x1 = std::max(x1, p.X);
+          y0 = std::min(y0, p.Y);
+          y1 = std::max(y1, p.Y);
+        }
+    }
+    return any;
+  }
   // Calls f(x, y) for each entry inside columns x0..x1, rows y0..y1.
   template <class F>
   void ForEachIn(int x0, int y0, int x1, int y1, F f) const {
@@ -76,9 +106,10 @@ class Leftovers {
         std::vector<Pos>& cell = cells_[static_cast<size_t>(cy) * cols_ + cx];
         size_t kept = 0;
         for (const Pos& p : cell) {
-          if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1)
+          if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) {
             f(p.X, p.Y);
-          else
+            --inCellRow_[cy];
+          } else
             cell[kept++] = p;
         }
         cell.resize(kept);
@@ -90,6 +121,7 @@ class Leftovers {
   size_t Cell(int x, int y) const { return static_cast<size_t>(y >> 6) * cols_ + (x >> 6); }
   int cols_;
   std::vector<std::vector<Pos>> cells_;
+  std::vector<int> inCellRow_;  // entries in each row of cells
 };
 
 class PatchStage {
@@ -343,9 +375,17 @@ class PatchStage {
   // on when its four sides' longest runs add up to 4 (rings below 20) or 11;
   // runs found near the previous ring's longest runs are a lower bound of
   // the sum, and the ring is scanned whole only when they fall short.
+  // Growth may also end early at a ring that paints as the true end would
+  // (see Settled); the ring returned then is one past it.
   int Grow() {
     Hint hints[4] = {};
+    regionStarted_ = regionFound_ = false;
+    int check = SeedIsMarkColour() ? -1 : 8;
     for (int n = 1; n <= lastRing_; ++n) {
+      if (n - 1 == check) {
+        if (Settled(n - 1)) return n;
+        check = regionFound_ ? stopAt_ : 2 * check;
+      }
       const int64_t tolerance = Tolerance(n);
       const int need = n < 20 ? 4 : 11;
       FetchAhead(n + RingsAhead, hints, need);
@@ -385,6 +425,32 @@ class PatchStage {
     return lastRing_ + 1;
   }
 
+  // Whether rings 1..m having gone on settles what the seed paints. A
+  // seed's rings often go on far beyond its region (painted pixels are
+  // passed over, so a dark ground with unpainted pixels scattered over it
+  // keeps them going to the picture's edge), yet the end ring only matters
+  // through the marks it adds to the region, the leftovers its box counts
+  // and the leftovers its square clears. A region that stays within the
+  // rings below m cannot take in marks of a later ring, since any 4-path out
+  // to them passes ring m; then once the square past ring m covers every
+  // leftover, ending there paints, counts and clears as the true end does.
+  // The region is widened as the rings go on and kept for the paint.
+  bool Settled(int m) {
+    if (!regionFound_) {
+      if (!regionStarted_) StartRegion();
+      marksTo_ = m;
+      if (!WidenRegion(m)) return false;
+      regionFound_ = true;
+      int farthest = 0, x0, y0, x1, y1;
+      // The ring whose square (one wider to the left and top) first holds
+      // each side of the leftovers' bounds.
+      if (leftovers_.Bounds(x0, y0, x1, y1))
+        farthest = std::max(std::max(x_ - x0 - 1, x1 - x_), std::max(y_ - y0 - 1, y1 - y_));
+      stopAt_ = std::max(m, farthest - 1);
+    }
+    return m >= stopAt_;
+  }
+
   // A dropped seed: its ring marks stay in the scratch picture.
   void KeepRingMarks() {
     for (int y = std::max(0, y_ - marksTo_); y <= std::min(h_ - 1, y_ + marksTo_); ++y)
@@ -401,27 +467,44 @@ class PatchStage {
   // The 4-connected area of the seed's colour around the seed, as the
   // surface fill would recolour it. A fill in the mark colour itself
   // changes nothing.
-  void FindRegion() {
+  void StartRegion() {
+    regionStarted_ = true;
     region_list_.clear();
+    floodAt_ = floodSide_ = floodRing_ = 0;
     if (SeedIsMarkColour()) return;
     region_.Set(region_.Index(x_, y_));
     region_list_.push_back({x_, y_});
-    for (size_t i = 0; i < region_list_.size(); ++i) {
-      const auto [x, y] = region_list_[i];
+  }
+  // Widens the area until it is whole (true), or until it takes in a pixel
+  // of ring `below` or beyond. It then waits, to go on with a later ring:
+  // all it looked at lay within the rings below, whose marks are settled.
+  bool WidenRegion(int below) {
+    if (floodRing_ >= below) return false;
+    for (; floodAt_ < region_list_.size(); ++floodAt_, floodSide_ = 0) {
+      const auto [x, y] = region_list_[floodAt_];
       const int nx[4] = {x + 1, x - 1, x, x};
       const int ny[4] = {y, y, y + 1, y - 1};
-      for (int k = 0; k < 4; ++k) {
+      for (; floodSide_ < 4; ++floodSide_) {
+        const int k = floodSide_;
         if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w_ || ny[k] >= h_) continue;
         const size_t at = region_.Index(nx[k], ny[k]);
         if (region_.Test(at) || !HoldsSeedColour(nx[k], ny[k])) continue;
         region_.Set(at);
         region_list_.push_back({nx[k], ny[k]});
+        const int ring = std::max(std::abs(nx[k] - x_), std::abs(ny[k] - y_));
+        if (ring >= below) {
+          floodRing_ = ring;
+          ++floodSide_;
+          return false;
+        }
       }
     }
+    return true;
   }
 
   void PaintRegion() {
-    FindRegion();
+    if (!regionStarted_) StartRegion();
+    WidenRegion(std::numeric_limits<int>::max());
     const int bx0 = std::max(0, x_ - n_), bx1 = std::min(w_ - 1, x_ + n_);
     const int by0 = std::max(0, y_ - n_), by1 = std::min(h_ - 1, y_ + n_);
     auto inBox = [&](int x, int y) { return x >= bx0 && x <= bx1 && y >= by0 && y <= by1; };
@@ -559,6 +642,14 @@ class PatchStage {
   int strict_ = 0, loose_ = 0, lastRing_ = 0;
   int64_t term_ = 0;
   int n_ = 0, marksTo_ = 0;
+  // The region as far as growth has widened it, whether it is whole, and
+  // the ring growth may end at then.
+  bool regionStarted_ = false, regionFound_ = false;
+  int stopAt_ = 0;
+  // Where the widening goes on: the pixel whose neighbours it was looking
+  // at, the next of them, and the farthest ring taken in.
+  size_t floodAt_ = 0;
+  int floodSide_ = 0, floodRing_ = 0;
 };
 
 }  // namespace

@@ -56,8 +56,10 @@ struct PatchOutcome {
 };
 
 template <class Stage>
-PatchOutcome RunPatches(Stage stage, const TBitmap& src, const int (&sliders)[5], bool preview, uint32_t seed) {
+PatchOutcome RunPatches(Stage stage, const TBitmap& src, const int (&sliders)[5], bool preview, uint32_t seed,
+                        int stopAtCall = 0) {
   BasicRenderContext ctx = Context(sliders);
+  ctx.onProcessMessages = [&] { ctx.stopRequested = ctx.processMessagesCalls == stopAtCall; };
   ctx.panelVisible = preview;
   ctx.busy = !preview;
   ctx.result = Uniform(src.Width(), src.Height(), clWhite);
@@ -101,6 +103,39 @@ TEST(Cartoon, PatchStageMatchesItsPlainForm) {
         ASSERT_EQ(fast.seed, plain.seed) << what;
         ASSERT_EQ(fast.progressReports, plain.progressReports) << what;
       }
+}
+
+// Whole photographs, where seeds on a dark, even ground grow rings far past
+// the area they paint while earlier seeds' marks lie about the picture:
+// the plain form's outcome on one thread and on all, run to its end and
+// stopped after some seeds (the renderer drops the scratch picture then,
+// with the stopped seed's ring marks the plain form wrote in it).
+TEST(Cartoon, PatchStageMatchesItsPlainFormOnWholePhotographs) {
+  const struct {
+    const char* photo;
+    int stopAtCall;  // 0: runs to its end
+  } cases[] = {{"hubble_deep_field.jpg", 0}, {"hubble_deep_field.jpg", 300}, {"coffee.png", 0}, {"coffee.png", 25}};
+  for (const auto& c : cases) {
+    const TBitmap src = LoadPhoto(c.photo);
+    const PatchOutcome plain =
+        RunPatches(cartoon_reference::PaintPatchesPlain, src, Defaults, false, 2024, c.stopAtCall);
+    ASSERT_EQ(plain.finished, c.stopAtCall == 0) << c.photo;
+    for (const int threads : {1, 0}) {
+      SetWorkerThreads(threads);
+      const PatchOutcome fast = RunPatches(cartoon::PaintPatches, src, Defaults, false, 2024, c.stopAtCall);
+      const std::string what =
+          std::string(c.photo) + " stop " + std::to_string(c.stopAtCall) + " threads " + std::to_string(threads);
+      EXPECT_EQ(fast.finished, plain.finished) << what;
+      EXPECT_TRUE(fast.drawing.SamePixels(plain.drawing)) << what;
+      if (plain.finished) {
+        EXPECT_TRUE(fast.scratch.SamePixels(plain.scratch)) << what;
+      }
+      EXPECT_TRUE(fast.pane.SamePixels(plain.pane)) << what;
+      EXPECT_EQ(fast.painted, plain.painted) << what;
+      EXPECT_EQ(fast.seed, plain.seed) << what;
+    }
+  }
+  SetWorkerThreads(0);
 }
 
 // The box scan's bounds from marked pixels in any order against the scan
