@@ -139,6 +139,29 @@ class RegionPainter {
   void MakePaper();
   bool FindSeed(int& x, int& y);
   int GrowRings(int x, int y, int iteration);
+  // Ring r's four sides with the seed's tolerance for it, the close pixels
+  // passed to accept(x, y); returns the sum of the sides' longest runs, or
+  // as soon as it reaches `enough`, that sum.
+  template <class F>
+  int ScanRing(int r, int enough, F accept);
+  // The marks of every ring of the last growth, in the map.
+  void MarkRings();
+  // Whether the last growth's rings marked (i, j): an unpainted pixel of a
+  // ring up to the final one, close to the seed colour by that ring's
+  // tolerance.
+  bool RingMark(int i, int j) const;
+  // The final ring's square, within the picture.
+  TRect RingSquare() const {
+    return Rect(std::max(grow_.x - grow_.r, 0), std::max(grow_.y - grow_.r, 0), std::min(grow_.x + grow_.r + 1, w_),
+                std::min(grow_.y + grow_.r + 1, h_));
+  }
+  // The map at (i, j), or over `rect`, as the rings left it: the mark
+  // written the first time a pixel of the square is looked at.
+  void Materialize(int i, int j);
+  void MaterializeRect(const TRect& rect);
+  // The same over the flagged tiles' part of `rect`.
+  void MaterializeStale(const TRect& rect);
+  void ForgetSeen();
   void PaintRegion(int x, int y, int r);
   // Fills the 4-connected area of `from` around (x, y) in the map with `to`;
   // returns the box of the pixels it filled.
@@ -188,6 +211,20 @@ class RegionPainter {
   std::vector<uint8_t> staleAny_, staleMarker_;
   std::vector<Mark> fillStack_;
   std::vector<int> sums_;  // the gap filling's running counts, kept between regions
+
+  // The last growth: seed, final ring, slider and the iteration's drift.
+  struct Growth {
+    int x = 0, y = 0, r = 0, t = 0;
+    int64_t drift = 0;
+    // No difference reaches 766: a larger tolerance takes every pixel.
+    int Tolerance(int ring) const {
+      return static_cast<int>(std::min<int64_t>(std::max(t / 8, t - ring) + 1 + drift, 766));
+    }
+  } grow_;
+  // The square's pixels whose marks are in the map this iteration, a bit
+  // each along the rows, and their box.
+  std::vector<uint64_t> seen_;
+  TRect seenBox_{};
 };
 
 void RegionPainter::MakePaper() {
@@ -252,10 +289,11 @@ inline uint64_t CloseBits(const uint8_t* const planes[3], size_t at, const SeedC
 // One side of a ring: pixels from..to of a line (channel planes from the
 // line's start, painted bits), 64 at a time. Painted pixels leave the run
 // as it is, a pixel too far from the seed colour ends it, a close one
-// lengthens it and is passed to `accept`, in order. Returns the longest run.
+// lengthens it and is passed to `accept`, in order. Returns the longest run,
+// or as soon as a run reaches `enough`, that run.
 template <class F>
 inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int from, int to, const SeedColour& seed,
-                    int tol, F accept) {
+                    int tol, int enough, F accept) {
   int run = 0, best = 0;
   for (int word = from >> 6; word <= to >> 6; ++word) {
     uint64_t open = ~painted[word];
@@ -271,6 +309,7 @@ inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int
       far &= ~below;
       accept(base + std::countr_zero(taken));
       best = std::max(best, ++run);
+      if (best >= enough) return best;
       taken &= taken - 1;
     }
     if (far != 0) run = 0;
@@ -280,67 +319,131 @@ inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int
 
 }  // namespace
 
-// The rings around the seed: pixels close enough to the seed colour are
-// marked in the map; growth ends when the rings' runs of accepted pixels
-// die out. Returns the final ring.
+// The rings around the seed: growth ends when the rings' runs of pixels
+// close to the seed colour die out. Returns the final ring. A ring goes on
+// as soon as its runs add up to more than the end allows, so in a wide area
+// of near colours a ring is read only until then, not around; the marks
+// the rings leave in the map follow from the final ring alone (see
+// RingMark), so they are made only where they are read.
 int RegionPainter::GrowRings(int x, int y, int iteration) {
   marks_.clear();
   const int rmax = std::max({x, w_ - x, y, h_ - y});
   const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
-  const int64_t drift = (static_cast<int64_t>(t) + 1) * iteration / divisor;
-  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
-  auto mark = [&](int px, int py) {
-    uint8_t* m = M(px, py);
-    m[0] = seed_[0];
-    m[1] = seed_[1];
-    m[2] = seed_[2];
-    marks_.push_back({px, py});
-  };
-  const size_t rowPlane = static_cast<size_t>(w_) * h_ + kPlanePad;
-
+  grow_ = {x, y, 0, t, (static_cast<int64_t>(t) + 1) * iteration / divisor};
   for (int r = 1; r <= rmax; ++r) {
-    // No difference reaches 766: a larger tolerance takes every pixel.
-    const int tol = static_cast<int>(std::min<int64_t>(std::max(t / 8, t - r) + 1 + drift, 766));
-    int sum = 0;
-    const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
-    const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
-    // The next ring's sides are fresh memory: asked for while this one is read.
-    {
-      const int nx0 = std::max(x - r - 1, 0), nx1 = std::min(x + r + 1, w_ - 1);
-      const int ny0 = std::max(y - r - 1, 0), ny1 = std::min(y + r + 1, h_ - 1);
-      for (const int py : {y - r - 1, y + r + 1})
-        if (py >= 0 && py <= h_ - 1) {
-          for (int c = 0; c < 3; ++c)
-            for (int i = nx0; i <= nx1 + 63; i += 64) Prefetch(&byRow_[c * rowPlane + static_cast<size_t>(py) * w_ + i]);
-          for (int word = nx0 >> 6; word <= (nx1 >> 6) + 7; word += 8)
-            Prefetch(&paintedByRow_[static_cast<size_t>(py) * rowWords_ + word]);
-        }
-      for (const int px : {x - r - 1, x + r + 1})
-        if (px >= 0 && px <= w_ - 1) {
-          for (int c = 0; c < 3; ++c)
-            for (int i = ny0; i <= ny1 + 63; i += 64) Prefetch(&byColumn_[c * rowPlane + static_cast<size_t>(px) * h_ + i]);
-          for (int word = ny0 >> 6; word <= (ny1 >> 6) + 7; word += 8)
-            Prefetch(&paintedByColumn_[static_cast<size_t>(px) * columnWords_ + word]);
-        }
+    const int enough = (r < 20 ? 3 : 10) + 1;
+    if (ScanRing(r, enough, [](int, int) {}) < enough) {
+      grow_.r = r;
+      return r;
     }
-    for (const int py : {y - r, y + r}) {
-      if (py < 0 || py > h_ - 1) continue;
-      const size_t line = static_cast<size_t>(py) * w_;
-      const uint8_t* const planes[3] = {&byRow_[line], &byRow_[rowPlane + line], &byRow_[2 * rowPlane + line]};
-      sum += ScanSide(planes, &paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1, seed, tol,
-                      [&](int px) { mark(px, py); });
-    }
-    for (const int px : {x - r, x + r}) {
-      if (px < 0 || px > w_ - 1) continue;
-      const size_t line = static_cast<size_t>(px) * h_;
-      const uint8_t* const planes[3] = {&byColumn_[line], &byColumn_[rowPlane + line], &byColumn_[2 * rowPlane + line]};
-      sum += ScanSide(planes, &paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1, seed, tol,
-                      [&](int py) { mark(px, py); });
-    }
-    if ((r < 20 && sum <= 3) || (r >= 20 && sum <= 10)) return r;
   }
+  grow_.r = rmax + 1;
   return rmax + 1;
+}
+
+template <class F>
+int RegionPainter::ScanRing(int r, int enough, F accept) {
+  const int x = grow_.x, y = grow_.y;
+  const int tol = grow_.Tolerance(r);
+  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
+  const size_t rowPlane = static_cast<size_t>(w_) * h_ + kPlanePad;
+  const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
+  const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
+  // The next ring's sides start in fresh memory: asked for while this one
+  // is read.
+  {
+    const int nx0 = std::max(x - r - 1, 0), ny0 = std::max(y - r - 1, 0);
+    for (const int py : {y - r - 1, y + r + 1})
+      if (py >= 0 && py <= h_ - 1) {
+        for (int c = 0; c < 3; ++c) Prefetch(&byRow_[c * rowPlane + static_cast<size_t>(py) * w_ + nx0]);
+        Prefetch(&paintedByRow_[static_cast<size_t>(py) * rowWords_ + (nx0 >> 6)]);
+      }
+    for (const int px : {x - r - 1, x + r + 1})
+      if (px >= 0 && px <= w_ - 1) {
+        for (int c = 0; c < 3; ++c) Prefetch(&byColumn_[c * rowPlane + static_cast<size_t>(px) * h_ + ny0]);
+        Prefetch(&paintedByColumn_[static_cast<size_t>(px) * columnWords_ + (ny0 >> 6)]);
+      }
+  }
+  int sum = 0;
+  for (const int py : {y - r, y + r}) {
+    if (py < 0 || py > h_ - 1) continue;
+    const size_t line = static_cast<size_t>(py) * w_;
+    const uint8_t* const planes[3] = {&byRow_[line], &byRow_[rowPlane + line], &byRow_[2 * rowPlane + line]};
+    sum += ScanSide(planes, &paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1, seed, tol, enough - sum,
+                    [&](int px) { accept(px, py); });
+    if (sum >= enough) return sum;
+  }
+  for (const int px : {x - r, x + r}) {
+    if (px < 0 || px > w_ - 1) continue;
+    const size_t line = static_cast<size_t>(px) * h_;
+    const uint8_t* const planes[3] = {&byColumn_[line], &byColumn_[rowPlane + line], &byColumn_[2 * rowPlane + line]};
+    sum += ScanSide(planes, &paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1, seed, tol,
+                    enough - sum, [&](int py) { accept(px, py); });
+    if (sum >= enough) return sum;
+  }
+  return sum;
+}
+
+void RegionPainter::MarkRings() {
+  for (int r = 1; r <= grow_.r; ++r)
+    ScanRing(r, INT32_MAX, [&](int px, int py) {
+      uint8_t* m = M(px, py);
+      m[0] = seed_[0];
+      m[1] = seed_[1];
+      m[2] = seed_[2];
+      marks_.push_back({px, py});
+    });
+}
+
+bool RegionPainter::RingMark(int i, int j) const {
+  const int d = std::max(std::abs(i - grow_.x), std::abs(j - grow_.y));
+  if (d == 0 || d > grow_.r) return false;
+  if (paintedByRow_[static_cast<size_t>(j) * rowWords_ + (i >> 6)] >> (i & 63) & 1) return false;
+  const uint8_t* s = S(i, j);
+  return std::abs(s[0] - seed_[0]) + std::abs(s[1] - seed_[1]) + std::abs(s[2] - seed_[2]) < grow_.Tolerance(d);
+}
+
+void RegionPainter::Materialize(int i, int j) {
+  uint64_t& word = seen_[static_cast<size_t>(j) * rowWords_ + (i >> 6)];
+  const uint64_t bit = uint64_t{1} << (i & 63);
+  if (word & bit) return;
+  word |= bit;
+  seenBox_.Left = std::min(seenBox_.Left, i);
+  seenBox_.Right = std::max(seenBox_.Right, i + 1);
+  seenBox_.Top = std::min(seenBox_.Top, j);
+  seenBox_.Bottom = std::max(seenBox_.Bottom, j + 1);
+  if (!RingMark(i, j)) return;
+  uint8_t* m = M(i, j);
+  m[0] = seed_[0];
+  m[1] = seed_[1];
+  m[2] = seed_[2];
+  marks_.push_back({i, j});
+}
+
+void RegionPainter::MaterializeRect(const TRect& rect) {
+  const TRect square = RingSquare();
+  const int x0 = std::max(rect.Left, square.Left), x1 = std::min(rect.Right, square.Right);
+  const int y0 = std::max(rect.Top, square.Top), y1 = std::min(rect.Bottom, square.Bottom);
+  for (int j = y0; j < y1; ++j)
+    for (int i = x0; i < x1; ++i) Materialize(i, j);
+}
+
+void RegionPainter::MaterializeStale(const TRect& rect) {
+  if (rect.Left >= rect.Right || rect.Top >= rect.Bottom) return;
+  for (int ty = rect.Top >> kTileShift; ty <= (rect.Bottom - 1) >> kTileShift; ++ty)
+    for (int tx = rect.Left >> kTileShift; tx <= (rect.Right - 1) >> kTileShift; ++tx)
+      if (staleAny_[static_cast<size_t>(ty) * tilesX_ + tx])
+        MaterializeRect(Rect(std::max(rect.Left, tx << kTileShift), std::max(rect.Top, ty << kTileShift),
+                             std::min(rect.Right, (tx + 1) << kTileShift), std::min(rect.Bottom, (ty + 1) << kTileShift)));
+}
+
+void RegionPainter::ForgetSeen() {
+  if (seenBox_.Left >= seenBox_.Right) return;
+  for (int j = seenBox_.Top; j < seenBox_.Bottom; ++j)
+    for (int word = seenBox_.Left >> 6; word <= (seenBox_.Right - 1) >> 6; ++word)
+      seen_[static_cast<size_t>(j) * rowWords_ + word] = 0;
+  seenBox_ = Rect(w_, h_, 0, 0);
 }
 
 TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
@@ -348,7 +451,9 @@ TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
                 fR = static_cast<uint8_t>(GetRValue(from));
   const uint8_t tB = static_cast<uint8_t>(GetBValue(to)), tG = static_cast<uint8_t>(GetGValue(to)),
                 tR = static_cast<uint8_t>(GetRValue(to));
+  const TRect square = RingSquare();
   auto matches = [&](int i, int j) {
+    if (i >= square.Left && i < square.Right && j >= square.Top && j < square.Bottom) Materialize(i, j);
     const uint8_t* p = M(i, j);
     return p[0] == fB && p[1] == fG && p[2] == fR;
   };
@@ -442,6 +547,11 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
         part.Bottom = std::max(part.Bottom, (ty + 1) << kTileShift);
       }
   part = Rect(std::max(part.Left, x0), std::max(part.Top, y0), std::min(part.Right, x1 + 1), std::min(part.Bottom, y1 + 1));
+  // Outside the flagged tiles the map holds the region colour only where
+  // the fill put it, and the rings' marks that it did not reach count only
+  // as not white (see the gap filling); inside them, the marks are made
+  // over whatever they cover.
+  MaterializeStale(part);
   const region_growing::RegionStats st = region_growing::MeasureRegion(src_, map_, part, region);
   const int64_t count = st.count + 1;
   const int minX = st.minX, maxX = st.maxX, minY = st.minY, maxY = st.maxY;
@@ -463,6 +573,12 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   // The box's start values can lie beyond a one-pixel-wide or -high
   // picture; nothing is painted there.
   const int bx1 = std::min(maxX, w_ - 1), by1 = std::min(maxY, h_ - 1);
+  // The box's start values can also lie past the part measured. A seed of
+  // green 127 makes its marks count in the gap filling: they are made over
+  // the box, before painting changes what the rings saw as painted.
+  const TRect box = Rect(minX, minY, bx1 + 1, by1 + 1);
+  MaterializeStale(box);
+  if (seed_[1] == 127) MaterializeRect(box);
   for (int j = minY; j <= by1; ++j) {
     const uint8_t* p = M(minX, j);
     uint8_t* d = D(minX, j);
@@ -504,7 +620,10 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
       for (int i = gx0, c = paperColumn(gx0); i <= gx1; ++i, p += 3, d += 3, c = nextColumn(c)) {
         if (!Unpainted(p)) continue;
         const int n = total(i + 3, j + 3) - total(i - 2, j + 3) - total(i + 3, j - 2) + total(i - 2, j - 2);
-        if (n >= 8) {
+        // A mark not yet made: what the rings saw of this pixel, which
+        // neither painting here has changed, as it paints only pixels of
+        // the region and these.
+        if (n >= 8 && !RingMark(i, j)) {
           paint(d, paper[c]);
           MarkPainted(i, j);
         }
@@ -513,6 +632,7 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   }
 
   WhitenSquare(white);
+  ForgetSeen();
 }
 
 // Every pass of the finish works pixel by pixel (the grain strip by strip,
@@ -629,6 +749,8 @@ void RegionPainter::Run() {
   tilesY_ = (h_ + (1 << kTileShift) - 1) >> kTileShift;
   staleAny_.assign(static_cast<size_t>(tilesX_) * tilesY_, 0);
   staleMarker_.assign(staleAny_.size(), 0);
+  seen_.assign(paintedByRow_.size(), 0);
+  seenBox_ = Rect(w_, h_, 0, 0);
   ShowProgress(ctx_, 0, 85, 1, 1);
 
   // Below 140 (or 100) pixels the coverage and progress divisors would be
@@ -652,11 +774,13 @@ void RegionPainter::Run() {
     }
     if (r >= 4) {
       PaintRegion(x, y, r);
-    } else if (!marks_.empty()) {
+    } else {
       // A region too small to paint keeps its marks in the map.
+      MarkRings();
       const TColor seedColour = RGB(seed_[2], seed_[1], seed_[0]);
-      FlagStale(Rect(std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_)),
-                seedColour == kMarker || seedColour == kMarkerAlternative);
+      if (!marks_.empty())
+        FlagStale(Rect(std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_)),
+                  seedColour == kMarker || seedColour == kMarkerAlternative);
     }
     if (iteration % 150 == 0 && ResultShown(ctx_)) {
       const TRect all = Rect(0, 0, w_, h_);
