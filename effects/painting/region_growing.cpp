@@ -43,6 +43,50 @@ inline bool Unpainted(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p
 inline uint8_t Clamp254(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 254 ? 254 : v)); }
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// The source's three channels (blue, green, red) for reading along its
+// lines, rows or columns, eight lines interleaved in blocks of 8 x 8 bytes:
+// a line's 64 pixels from a multiple of 64 are eight blocks 64 bytes apart,
+// and the seven lines beside it lie in the same blocks, so the rings after
+// one mostly find its blocks in the cache.
+class LinePlanes {
+ public:
+  // Lines of `length` pixels, each line read a word past its end.
+  void Allocate(int lines, int length, const char* routine) {
+    chunks_ = static_cast<size_t>((length + 63) / 64) * 8;
+    groups_ = (lines + 7) / 8;
+    plane_ = static_cast<size_t>(groups_) * chunks_ * 64;
+    data_.Allocate(3 * plane_, routine);
+  }
+  void Free() { data_.Free(); }
+  int Groups() const { return groups_; }
+  // Groups [first, end) zeroed, so the places past the picture read as
+  // something.
+  void ClearGroups(int first, int end) {
+    for (int c = 0; c < 3; ++c)
+      std::memset(&data_[c * plane_ + static_cast<size_t>(first) * chunks_ * 64], 0,
+                  static_cast<size_t>(end - first) * chunks_ * 64);
+  }
+  size_t Offset(int line, int pos) const {
+    return (static_cast<size_t>(line >> 3) * chunks_ + static_cast<size_t>(pos >> 3)) * 64 + (line & 7) * 8 + (pos & 7);
+  }
+  uint8_t& At(int c, int line, int pos) { return data_[c * plane_ + Offset(line, pos)]; }
+  uint8_t At(int c, int line, int pos) const { return data_[c * plane_ + Offset(line, pos)]; }
+  // The first of the eight pieces of 8 bytes of the word from `pos` (a
+  // multiple of 64) in channel c.
+  const uint8_t* Word(int c, int line, int pos) const { return &data_[c * plane_ + Offset(line, pos)]; }
+
+ private:
+  LargeBuffer data_;
+  size_t chunks_ = 0, plane_ = 0;
+  int groups_ = 0;
+};
+
+// The least and the greatest of each channel (blue, green, red) over a
+// word's 64 pixels of a line.
+struct WordRange {
+  uint8_t lo[3], hi[3];
+};
+
 // The result pane shows the work of a full-size run.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
 
@@ -192,11 +236,12 @@ class RegionPainter {
   // the columns: the rings step over painted pixels a word at a time.
   int rowWords_ = 0, columnWords_ = 0;
   std::vector<uint64_t> paintedByRow_, paintedByColumn_;
-  // The source's channels in planes (blue, green, red, each with room to
-  // read a word's 64 pixels past its end), row by row and column by
-  // column: the rings' sides read them 64 pixels at a time.
-  static constexpr size_t kPlanePad = 64;
-  LargeBuffer byRow_, byColumn_;
+  // Each of those words' source range, so a word of pixels all close to the
+  // seed (or all far) is told without reading its pixels.
+  std::vector<WordRange> rangeByRow_, rangeByColumn_;
+  // The source along its rows and along its columns: the rings' sides read
+  // them 64 pixels at a time.
+  LinePlanes rows_, columns_;
   // The map pixels this iteration's rings marked (a corner may come twice).
   struct Mark {
     int x, y;
@@ -250,23 +295,28 @@ bool RegionPainter::FindSeed(int& x, int& y) {
 
 namespace {
 
-// The bits of the 64 pixels from `at` of a line whose source colour is
-// within `tol` of the seed: |B - sB| + |G - sG| + |R - sR| < tol, the
-// channels in planes.
+// The bits of a word's 64 pixels whose source colour is within `tol` of the
+// seed: |B - sB| + |G - sG| + |R - sR| < tol, each channel in eight pieces
+// of 8 bytes, 64 bytes apart.
 struct SeedColour {
   int b, g, r;
 };
-inline uint64_t CloseBits(const uint8_t* const planes[3], size_t at, const SeedColour& seed, int tol) {
+inline uint64_t CloseBits(const uint8_t* const words[3], const SeedColour& seed, int tol) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16(static_cast<int16_t>(tol));
   const __m128i sb = _mm_set1_epi8(static_cast<char>(seed.b)), sg = _mm_set1_epi8(static_cast<char>(seed.g)),
                 sr = _mm_set1_epi8(static_cast<char>(seed.r));
   auto distance = [](__m128i v, __m128i s) { return _mm_or_si128(_mm_subs_epu8(v, s), _mm_subs_epu8(s, v)); };
+  auto load = [](const uint8_t* piece) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + 64)));
+  };
   uint64_t bits = 0;
   for (int k = 0; k < 64; k += 16) {
-    const __m128i db = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[0] + at + k)), sb);
-    const __m128i dg = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[1] + at + k)), sg);
-    const __m128i dr = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[2] + at + k)), sr);
+    const size_t at = static_cast<size_t>(k) * 8;  // two pieces on
+    const __m128i db = distance(load(words[0] + at), sb);
+    const __m128i dg = distance(load(words[1] + at), sg);
+    const __m128i dr = distance(load(words[2] + at), sr);
     const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)),
                                       _mm_unpacklo_epi8(dr, zero));
     const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)),
@@ -278,22 +328,43 @@ inline uint64_t CloseBits(const uint8_t* const planes[3], size_t at, const SeedC
 #else
   uint64_t bits = 0;
   for (int k = 0; k < 64; ++k) {
-    const int diff = std::abs(planes[0][at + k] - seed.b) + std::abs(planes[1][at + k] - seed.g) +
-                     std::abs(planes[2][at + k] - seed.r);
+    const size_t at = static_cast<size_t>(k >> 3) * 64 + (k & 7);
+    const int diff = std::abs(words[0][at] - seed.b) + std::abs(words[1][at] - seed.g) + std::abs(words[2][at] - seed.r);
     bits |= static_cast<uint64_t>(diff < tol) << k;
   }
   return bits;
 #endif
 }
 
-// One side of a ring: pixels from..to of a line (channel planes from the
-// line's start, painted bits), 64 at a time. Painted pixels leave the run
+// The close bits of a word whose range shows them all alike without reading
+// the pixels: all far when even its nearest colour is too far from the
+// seed, all close when even its farthest is close enough. Otherwise false.
+inline bool AllAlike(const WordRange& range, const SeedColour& seed, int tol, uint64_t& bits) {
+  const int s[3] = {seed.b, seed.g, seed.r};
+  int nearest = 0, farthest = 0;
+  for (int c = 0; c < 3; ++c) {
+    nearest += std::max(range.lo[c] - s[c], 0) + std::max(s[c] - range.hi[c], 0);
+    farthest += std::max(range.hi[c] - s[c], s[c] - range.lo[c]);
+  }
+  if (nearest >= tol) {
+    bits = 0;
+    return true;
+  }
+  if (farthest < tol) {
+    bits = ~uint64_t{0};
+    return true;
+  }
+  return false;
+}
+
+// One side of a ring: pixels from..to of a line (the source's lines, painted
+// bits and word ranges), 64 at a time. Painted pixels leave the run
 // as it is, a pixel too far from the seed colour ends it, a close one
 // lengthens it and is passed to `accept`, in order. Returns the longest run,
 // or as soon as a run reaches `enough`, that run.
 template <class F>
-inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int from, int to, const SeedColour& seed,
-                    int tol, int enough, F accept) {
+inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, const WordRange* ranges, int from, int to,
+                    const SeedColour& seed, int tol, int enough, F accept) {
   int run = 0, best = 0;
   for (int word = from >> 6; word <= to >> 6; ++word) {
     uint64_t open = ~painted[word];
@@ -301,7 +372,11 @@ inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int
     if (base < from) open &= ~uint64_t{0} << (from - base);
     if (to - base < 63) open &= ~(~uint64_t{0} << (to - base + 1));
     if (open == 0) continue;
-    const uint64_t close = CloseBits(planes, static_cast<size_t>(base), seed, tol);
+    uint64_t close;
+    if (!AllAlike(ranges[word], seed, tol, close)) {
+      const uint8_t* const words[3] = {lines.Word(0, line, base), lines.Word(1, line, base), lines.Word(2, line, base)};
+      close = CloseBits(words, seed, tol);
+    }
     uint64_t taken = close & open, far = open & ~close;
     while (taken != 0) {
       const uint64_t below = (taken & (~taken + 1)) - 1;  // the bits under the lowest taken pixel
@@ -347,39 +422,36 @@ int RegionPainter::ScanRing(int r, int enough, F accept) {
   const int x = grow_.x, y = grow_.y;
   const int tol = grow_.Tolerance(r);
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
-  const size_t rowPlane = static_cast<size_t>(w_) * h_ + kPlanePad;
   const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
   const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
-  // The next ring's sides start in fresh memory: asked for while this one
+  // The next ring's bits start in fresh memory: asked for while this one
   // is read.
   {
     const int nx0 = std::max(x - r - 1, 0), ny0 = std::max(y - r - 1, 0);
     for (const int py : {y - r - 1, y + r + 1})
       if (py >= 0 && py <= h_ - 1) {
-        for (int c = 0; c < 3; ++c) Prefetch(&byRow_[c * rowPlane + static_cast<size_t>(py) * w_ + nx0]);
         Prefetch(&paintedByRow_[static_cast<size_t>(py) * rowWords_ + (nx0 >> 6)]);
+        Prefetch(&rangeByRow_[static_cast<size_t>(py) * rowWords_ + (nx0 >> 6)]);
       }
     for (const int px : {x - r - 1, x + r + 1})
       if (px >= 0 && px <= w_ - 1) {
-        for (int c = 0; c < 3; ++c) Prefetch(&byColumn_[c * rowPlane + static_cast<size_t>(px) * h_ + ny0]);
         Prefetch(&paintedByColumn_[static_cast<size_t>(px) * columnWords_ + (ny0 >> 6)]);
+        Prefetch(&rangeByColumn_[static_cast<size_t>(px) * columnWords_ + (ny0 >> 6)]);
       }
   }
   int sum = 0;
   for (const int py : {y - r, y + r}) {
     if (py < 0 || py > h_ - 1) continue;
-    const size_t line = static_cast<size_t>(py) * w_;
-    const uint8_t* const planes[3] = {&byRow_[line], &byRow_[rowPlane + line], &byRow_[2 * rowPlane + line]};
-    sum += ScanSide(planes, &paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1, seed, tol, enough - sum,
+    const size_t words = static_cast<size_t>(py) * rowWords_;
+    sum += ScanSide(rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
                     [&](int px) { accept(px, py); });
     if (sum >= enough) return sum;
   }
   for (const int px : {x - r, x + r}) {
     if (px < 0 || px > w_ - 1) continue;
-    const size_t line = static_cast<size_t>(px) * h_;
-    const uint8_t* const planes[3] = {&byColumn_[line], &byColumn_[rowPlane + line], &byColumn_[2 * rowPlane + line]};
-    sum += ScanSide(planes, &paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1, seed, tol,
-                    enough - sum, [&](int py) { accept(px, py); });
+    const size_t words = static_cast<size_t>(px) * columnWords_;
+    sum += ScanSide(columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
+                    [&](int py) { accept(px, py); });
     if (sum >= enough) return sum;
   }
   return sum;
@@ -719,32 +791,52 @@ void RegionPainter::Run() {
     dstRows_.push_back(dst_.ScanLine(y));
     mapRows_.push_back(map_.ScanLine(y));
   }
-  const size_t plane = static_cast<size_t>(w_) * h_ + kPlanePad;
-  byRow_.Allocate(3 * plane, "RenderRegionGrowing");
-  byColumn_.Allocate(3 * plane, "RenderRegionGrowing");
-  ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
+  rows_.Allocate(h_, w_, "RenderRegionGrowing");
+  columns_.Allocate(w_, h_, "RenderRegionGrowing");
+  // Eight rows at a time fill a group of rows and a block row of every
+  // group of columns.
+  ParallelRows(rows_.Groups(), 1, [&](int first, int end) {
+    rows_.ClearGroups(first, end);
+    for (int y = first * 8; y < std::min(end * 8, h_); ++y) {
       const uint8_t* p = srcRows_[y];
       for (int x = 0; x < w_; ++x, p += 3)
-        for (int c = 0; c < 3; ++c) byRow_[c * plane + static_cast<size_t>(y) * w_ + x] = p[c];
+        for (int c = 0; c < 3; ++c) rows_.At(c, y, x) = p[c];
     }
   });
-  // Transposed in blocks that stay in the cache, each thread its own
-  // columns of blocks.
-  constexpr int kBlock = 64;
-  ParallelRows((w_ + kBlock - 1) / kBlock, 1, [&](int firstBlock, int endBlock) {
-    for (int x0 = firstBlock * kBlock; x0 < std::min(w_, endBlock * kBlock); x0 += kBlock)
-      for (int y0 = 0; y0 < h_; y0 += kBlock)
-        for (int x = x0; x < std::min(x0 + kBlock, w_); ++x)
-          for (int y = y0; y < std::min(y0 + kBlock, h_); ++y) {
-            const size_t from = static_cast<size_t>(y) * w_ + x, to = static_cast<size_t>(x) * h_ + y;
-            for (int c = 0; c < 3; ++c) byColumn_[c * plane + to] = byRow_[c * plane + from];
-          }
+  ParallelRows(columns_.Groups(), 1, [&](int first, int end) {
+    columns_.ClearGroups(first, end);
+    for (int y = 0; y < h_; ++y) {
+      const uint8_t* p = srcRows_[y] + first * 8 * 3;
+      for (int x = first * 8; x < std::min(end * 8, w_); ++x, p += 3)
+        for (int c = 0; c < 3; ++c) columns_.At(c, x, y) = p[c];
+    }
   });
   rowWords_ = (w_ + 63) / 64;
   columnWords_ = (h_ + 63) / 64;
   paintedByRow_.assign(static_cast<size_t>(h_) * rowWords_, 0);
   paintedByColumn_.assign(static_cast<size_t>(w_) * columnWords_, 0);
+  rangeByRow_.resize(paintedByRow_.size());
+  rangeByColumn_.resize(paintedByColumn_.size());
+  auto ranges = [&](const LinePlanes& planes, int lines, int length, int words, WordRange* out) {
+    ParallelRows(lines, BandRows(length, 16), [&](int first, int end) {
+      for (int line = first; line < end; ++line)
+        for (int word = 0; word < words; ++word) {
+          const int x0 = word * 64, x1 = std::min(x0 + 64, length);
+          WordRange& range = out[static_cast<size_t>(line) * words + word];
+          for (int c = 0; c < 3; ++c) {
+            uint8_t lo = 255, hi = 0;
+            for (int i = x0; i < x1; ++i) {
+              lo = std::min(lo, planes.At(c, line, i));
+              hi = std::max(hi, planes.At(c, line, i));
+            }
+            range.lo[c] = lo;
+            range.hi[c] = hi;
+          }
+        }
+    });
+  };
+  ranges(rows_, h_, w_, rowWords_, rangeByRow_.data());
+  ranges(columns_, w_, h_, columnWords_, rangeByColumn_.data());
   tilesX_ = (w_ + (1 << kTileShift) - 1) >> kTileShift;
   tilesY_ = (h_ + (1 << kTileShift) - 1) >> kTileShift;
   staleAny_.assign(static_cast<size_t>(tilesX_) * tilesY_, 0);
@@ -789,8 +881,8 @@ void RegionPainter::Run() {
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
-  byRow_.Free();
-  byColumn_.Free();
+  rows_.Free();
+  columns_.Free();
   Finish();
 }
 
