@@ -113,6 +113,36 @@ TEST(RenderRegionGrowing, StopKeepsTheRegionsSoFar) {
   EXPECT_EQ(ctx.processMessagesCalls, before + 200);
 }
 
+// A stop after some iteration's rings leaves what the plain form leaves
+// stopped there, on photographs with a wide dark sky, a plain backdrop and
+// busy detail: early, while the first regions grow, and late, when rings
+// cross wide painted areas to the picture's edges.
+TEST(RenderRegionGrowing, StopGivesThePlainFormsPixels) {
+  for (const char* name : {"hubble_deep_field.jpg", "camera.png", "coffee.png"})
+    for (int stopAt : {40, 400}) {
+      const TBitmap src = PhotoCrop(name, 60, 50, 240, 200);
+      TBitmap dst, plainDst;
+      uint32_t seedAfter = 0;
+      for (bool plainForm : {false, true}) {
+        BasicRenderContext ctx = EffectContext(8, {200, 10, 60, 160, 70});
+        EnsurePaperTextures(ctx);
+        const int before = ctx.processMessagesCalls;
+        ctx.onProcessMessages = [&] {
+          if (ctx.processMessagesCalls == before + stopAt) ctx.stopRequested = true;
+        };
+        RandSeed = 77;
+        if (plainForm)
+          plain::RenderRegionGrowing(ctx, src, plainDst, "Watercolor");
+        else
+          RenderRegionGrowing(ctx, src, dst, "Watercolor");
+        ASSERT_TRUE(ctx.stopRequested) << name << " " << stopAt;
+        if (!plainForm) seedAfter = RandSeed;
+      }
+      EXPECT_EQ(seedAfter, RandSeed) << name << " " << stopAt;
+      EXPECT_TRUE(dst.SamePixels(plainDst)) << name << " " << stopAt;
+    }
+}
+
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
   for (int effect : {8, 9}) {
     BasicRenderContext ctx = EffectContext(effect, {200, 10, 60, 160, 70});
