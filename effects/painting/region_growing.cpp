@@ -81,6 +81,10 @@ class LinePlanes {
   int groups_ = 0;
 };
 
+// Eight lines' bit words are interleaved, a word of each in turn, as the
+// rings after one read the lines beside its own.
+constexpr size_t kLineStride = 8;
+
 // The least and the greatest of each channel (blue, green, red) over a
 // word's 64 pixels of a line.
 struct WordRange {
@@ -211,8 +215,8 @@ class RegionPainter {
   // returns the box of the pixels it filled.
   TRect FillRegion(int x, int y, TColor from, TColor to);
   void MarkPainted(int i, int j) {
-    paintedByRow_[static_cast<size_t>(j) * rowWords_ + (i >> 6)] |= uint64_t{1} << (i & 63);
-    paintedByColumn_[static_cast<size_t>(i) * columnWords_ + (j >> 6)] |= uint64_t{1} << (j & 63);
+    paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride] |= uint64_t{1} << (i & 63);
+    paintedByColumn_[LineWords(i, columnWords_) + (j >> 6) * kLineStride] |= uint64_t{1} << (j & 63);
   }
   // Flags the map tiles that `box` meets as holding marks that outlive
   // their iteration; `marker` when some may be in a marker colour.
@@ -235,6 +239,9 @@ class RegionPainter {
   // Which canvas pixels are painted, a bit each, along the rows and down
   // the columns: the rings step over painted pixels a word at a time.
   int rowWords_ = 0, columnWords_ = 0;
+  static size_t LineWords(int line, int words) {
+    return static_cast<size_t>(line >> 3) * words * kLineStride + (line & 7);
+  }
   std::vector<uint64_t> paintedByRow_, paintedByColumn_;
   // Each of those words' source range, so a word of pixels all close to the
   // seed (or all far) is told without reading its pixels.
@@ -358,7 +365,7 @@ inline bool AllAlike(const WordRange& range, const SeedColour& seed, int tol, ui
 }
 
 // One side of a ring: pixels from..to of a line (the source's lines, painted
-// bits and word ranges), 64 at a time. Painted pixels leave the run
+// bits and word ranges, a line's words kLineStride apart), 64 at a time. Painted pixels leave the run
 // as it is, a pixel too far from the seed colour ends it, a close one
 // lengthens it and is passed to `accept`, in order. Returns the longest run,
 // or as soon as a run reaches `enough`, that run.
@@ -367,13 +374,13 @@ inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, 
                     const SeedColour& seed, int tol, int enough, F accept) {
   int run = 0, best = 0;
   for (int word = from >> 6; word <= to >> 6; ++word) {
-    uint64_t open = ~painted[word];
+    uint64_t open = ~painted[word * kLineStride];
     const int base = word << 6;
     if (base < from) open &= ~uint64_t{0} << (from - base);
     if (to - base < 63) open &= ~(~uint64_t{0} << (to - base + 1));
     if (open == 0) continue;
     uint64_t close;
-    if (!AllAlike(ranges[word], seed, tol, close)) {
+    if (!AllAlike(ranges[word * kLineStride], seed, tol, close)) {
       const uint8_t* const words[3] = {lines.Word(0, line, base), lines.Word(1, line, base), lines.Word(2, line, base)};
       close = CloseBits(words, seed, tol);
     }
@@ -430,26 +437,26 @@ int RegionPainter::ScanRing(int r, int enough, F accept) {
     const int nx0 = std::max(x - r - 1, 0), ny0 = std::max(y - r - 1, 0);
     for (const int py : {y - r - 1, y + r + 1})
       if (py >= 0 && py <= h_ - 1) {
-        Prefetch(&paintedByRow_[static_cast<size_t>(py) * rowWords_ + (nx0 >> 6)]);
-        Prefetch(&rangeByRow_[static_cast<size_t>(py) * rowWords_ + (nx0 >> 6)]);
+        Prefetch(&paintedByRow_[LineWords(py, rowWords_) + (nx0 >> 6) * kLineStride]);
+        Prefetch(&rangeByRow_[LineWords(py, rowWords_) + (nx0 >> 6) * kLineStride]);
       }
     for (const int px : {x - r - 1, x + r + 1})
       if (px >= 0 && px <= w_ - 1) {
-        Prefetch(&paintedByColumn_[static_cast<size_t>(px) * columnWords_ + (ny0 >> 6)]);
-        Prefetch(&rangeByColumn_[static_cast<size_t>(px) * columnWords_ + (ny0 >> 6)]);
+        Prefetch(&paintedByColumn_[LineWords(px, columnWords_) + (ny0 >> 6) * kLineStride]);
+        Prefetch(&rangeByColumn_[LineWords(px, columnWords_) + (ny0 >> 6) * kLineStride]);
       }
   }
   int sum = 0;
   for (const int py : {y - r, y + r}) {
     if (py < 0 || py > h_ - 1) continue;
-    const size_t words = static_cast<size_t>(py) * rowWords_;
+    const size_t words = LineWords(py, rowWords_);
     sum += ScanSide(rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
                     [&](int px) { accept(px, py); });
     if (sum >= enough) return sum;
   }
   for (const int px : {x - r, x + r}) {
     if (px < 0 || px > w_ - 1) continue;
-    const size_t words = static_cast<size_t>(px) * columnWords_;
+    const size_t words = LineWords(px, columnWords_);
     sum += ScanSide(columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
                     [&](int py) { accept(px, py); });
     if (sum >= enough) return sum;
@@ -471,7 +478,7 @@ void RegionPainter::MarkRings() {
 bool RegionPainter::RingMark(int i, int j) const {
   const int d = std::max(std::abs(i - grow_.x), std::abs(j - grow_.y));
   if (d == 0 || d > grow_.r) return false;
-  if (paintedByRow_[static_cast<size_t>(j) * rowWords_ + (i >> 6)] >> (i & 63) & 1) return false;
+  if (paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride] >> (i & 63) & 1) return false;
   const uint8_t* s = S(i, j);
   return std::abs(s[0] - seed_[0]) + std::abs(s[1] - seed_[1]) + std::abs(s[2] - seed_[2]) < grow_.Tolerance(d);
 }
@@ -813,8 +820,8 @@ void RegionPainter::Run() {
   });
   rowWords_ = (w_ + 63) / 64;
   columnWords_ = (h_ + 63) / 64;
-  paintedByRow_.assign(static_cast<size_t>(h_) * rowWords_, 0);
-  paintedByColumn_.assign(static_cast<size_t>(w_) * columnWords_, 0);
+  paintedByRow_.assign(static_cast<size_t>((h_ + 7) / 8) * 8 * rowWords_, 0);
+  paintedByColumn_.assign(static_cast<size_t>((w_ + 7) / 8) * 8 * columnWords_, 0);
   rangeByRow_.resize(paintedByRow_.size());
   rangeByColumn_.resize(paintedByColumn_.size());
   auto ranges = [&](const LinePlanes& planes, int lines, int length, int words, WordRange* out) {
@@ -822,7 +829,7 @@ void RegionPainter::Run() {
       for (int line = first; line < end; ++line)
         for (int word = 0; word < words; ++word) {
           const int x0 = word * 64, x1 = std::min(x0 + 64, length);
-          WordRange& range = out[static_cast<size_t>(line) * words + word];
+          WordRange& range = out[LineWords(line, words) + word * kLineStride];
           for (int c = 0; c < 3; ++c) {
             uint8_t lo = 255, hi = 0;
             for (int i = x0; i < x1; ++i) {
