@@ -26,17 +26,12 @@ const std::vector<std::string>& PhotoNames() {
   return names;
 }
 
-// The enlargement takes a few seconds; the benchmarks come photograph by
-// photograph within an effect, so the last one is kept.
+// Each enlargement takes a few seconds, and every effect runs on each: they
+// are made once, when first asked for.
 const TBitmap& Photo(int index) {
-  static int held = -1;
-  static TBitmap photo;
-  if (held != index) {
-    photo = TBitmap();
-    photo = LargePhoto(PhotoNames()[index]);
-    held = index;
-  }
-  return photo;
+  static std::vector<TBitmap> photos(PhotoNames().size());
+  if (photos[index].Empty()) photos[index] = LargePhoto(PhotoNames()[index]);
+  return photos[index];
 }
 
 void BM_Photo(benchmark::State& state) {
