@@ -19,13 +19,7 @@ void BM_Effect(benchmark::State& state) {
 const bool registered = [] {
   for (int threads : {0, 1})
     for (int effect = 0; effect < EffectCount(); ++effect)
-      benchmark::RegisterBenchmark("Effect", BM_Effect)
-          ->Args({effect, threads})
-          ->ArgNames({"effect", "threads"})
-          ->Iterations(1)
-          ->UseRealTime()
-          ->MeasureProcessCPUTime()
-          ->Unit(benchmark::kMillisecond);
+      RegisterFullSizeRun("Effect", BM_Effect)->Args({effect, threads})->ArgNames({"effect", "threads"});
   return true;
 }();
 

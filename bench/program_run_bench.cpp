@@ -24,21 +24,11 @@ namespace {
 
 QtProgram& Shared() { return SharedProgram("program_run"); }
 
-// The photograph as a JPEG file, written once.
-const std::string& PhotoFile() {
-  static const std::string path = [] {
-    const std::string file = "/tmp/am_program_run_bench_" + std::to_string(::getpid()) + ".jpg";
-    WriteFileAtomically(file, EncodeJPEG(BenchPhoto()));
-    return file;
-  }();
-  return path;
-}
-
 // From the launch to the main window on screen showing the photograph given
 // on the command line, the splash's own pauses included; work_ms leaves
 // them out.
 void BM_StartUp(benchmark::State& state) {
-  const std::string& photo = PhotoFile();
+  const std::string& photo = BenchPhotoFile("program_run");
   double work = 0;
   for (auto _ : state) {
     QElapsedTimer clock;

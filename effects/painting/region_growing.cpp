@@ -43,6 +43,54 @@ inline bool Unpainted(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p
 inline uint8_t Clamp254(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 254 ? 254 : v)); }
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// The source's three channels (blue, green, red) for reading along its
+// lines, rows or columns, eight lines interleaved in blocks of 8 x 8 bytes:
+// a line's 64 pixels from a multiple of 64 are eight blocks 64 bytes apart,
+// and the seven lines beside it lie in the same blocks, so the rings after
+// one mostly find its blocks in the cache.
+class LinePlanes {
+ public:
+  // Lines of `length` pixels, each line read a word past its end.
+  void Allocate(int lines, int length, const char* routine) {
+    chunks_ = static_cast<size_t>((length + 63) / 64) * 8;
+    groups_ = (lines + 7) / 8;
+    plane_ = static_cast<size_t>(groups_) * chunks_ * 64;
+    data_.Allocate(3 * plane_, routine);
+  }
+  void Free() { data_.Free(); }
+  int Groups() const { return groups_; }
+  // Groups [first, end) zeroed, so the places past the picture read as
+  // something.
+  void ClearGroups(int first, int end) {
+    for (int c = 0; c < 3; ++c)
+      std::memset(&data_[c * plane_ + static_cast<size_t>(first) * chunks_ * 64], 0,
+                  static_cast<size_t>(end - first) * chunks_ * 64);
+  }
+  size_t Offset(int line, int pos) const {
+    return (static_cast<size_t>(line >> 3) * chunks_ + static_cast<size_t>(pos >> 3)) * 64 + (line & 7) * 8 + (pos & 7);
+  }
+  uint8_t& At(int c, int line, int pos) { return data_[c * plane_ + Offset(line, pos)]; }
+  uint8_t At(int c, int line, int pos) const { return data_[c * plane_ + Offset(line, pos)]; }
+  // The first of the eight pieces of 8 bytes of the word from `pos` (a
+  // multiple of 64) in channel c.
+  const uint8_t* Word(int c, int line, int pos) const { return &data_[c * plane_ + Offset(line, pos)]; }
+
+ private:
+  LargeBuffer data_;
+  size_t chunks_ = 0, plane_ = 0;
+  int groups_ = 0;
+};
+
+// Eight lines' bit words are interleaved, a word of each in turn, as the
+// rings after one read the lines beside its own.
+constexpr size_t kLineStride = 8;
+
+// The least and the greatest of each channel (blue, green, red) over a
+// word's 64 pixels of a line.
+struct WordRange {
+  uint8_t lo[3], hi[3];
+};
+
 // The result pane shows the work of a full-size run.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
 
@@ -139,13 +187,36 @@ class RegionPainter {
   void MakePaper();
   bool FindSeed(int& x, int& y);
   int GrowRings(int x, int y, int iteration);
+  // Ring r's four sides with the seed's tolerance for it, the close pixels
+  // passed to accept(x, y); returns the sum of the sides' longest runs, or
+  // as soon as it reaches `enough`, that sum.
+  template <class F>
+  int ScanRing(int r, int enough, F accept);
+  // The marks of every ring of the last growth, in the map.
+  void MarkRings();
+  // Whether the last growth's rings marked (i, j): an unpainted pixel of a
+  // ring up to the final one, close to the seed colour by that ring's
+  // tolerance.
+  bool RingMark(int i, int j) const;
+  // The final ring's square, within the picture.
+  TRect RingSquare() const {
+    return Rect(std::max(grow_.x - grow_.r, 0), std::max(grow_.y - grow_.r, 0), std::min(grow_.x + grow_.r + 1, w_),
+                std::min(grow_.y + grow_.r + 1, h_));
+  }
+  // The map at (i, j), or over `rect`, as the rings left it: the mark
+  // written the first time a pixel of the square is looked at.
+  void Materialize(int i, int j);
+  void MaterializeRect(const TRect& rect);
+  // The same over the flagged tiles' part of `rect`.
+  void MaterializeStale(const TRect& rect);
+  void ForgetSeen();
   void PaintRegion(int x, int y, int r);
   // Fills the 4-connected area of `from` around (x, y) in the map with `to`;
   // returns the box of the pixels it filled.
   TRect FillRegion(int x, int y, TColor from, TColor to);
   void MarkPainted(int i, int j) {
-    paintedByRow_[static_cast<size_t>(j) * rowWords_ + (i >> 6)] |= uint64_t{1} << (i & 63);
-    paintedByColumn_[static_cast<size_t>(i) * columnWords_ + (j >> 6)] |= uint64_t{1} << (j & 63);
+    paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride] |= uint64_t{1} << (i & 63);
+    paintedByColumn_[LineWords(i, columnWords_) + (j >> 6) * kLineStride] |= uint64_t{1} << (j & 63);
   }
   // Flags the map tiles that `box` meets as holding marks that outlive
   // their iteration; `marker` when some may be in a marker colour.
@@ -168,12 +239,16 @@ class RegionPainter {
   // Which canvas pixels are painted, a bit each, along the rows and down
   // the columns: the rings step over painted pixels a word at a time.
   int rowWords_ = 0, columnWords_ = 0;
+  static size_t LineWords(int line, int words) {
+    return static_cast<size_t>(line >> 3) * words * kLineStride + (line & 7);
+  }
   std::vector<uint64_t> paintedByRow_, paintedByColumn_;
-  // The source's channels in planes (blue, green, red, each with room to
-  // read a word's 64 pixels past its end), row by row and column by
-  // column: the rings' sides read them 64 pixels at a time.
-  static constexpr size_t kPlanePad = 64;
-  LargeBuffer byRow_, byColumn_;
+  // Each of those words' source range, so a word of pixels all close to the
+  // seed (or all far) is told without reading its pixels.
+  std::vector<WordRange> rangeByRow_, rangeByColumn_;
+  // The source along its rows and along its columns: the rings' sides read
+  // them 64 pixels at a time.
+  LinePlanes rows_, columns_;
   // The map pixels this iteration's rings marked (a corner may come twice).
   struct Mark {
     int x, y;
@@ -188,6 +263,20 @@ class RegionPainter {
   std::vector<uint8_t> staleAny_, staleMarker_;
   std::vector<Mark> fillStack_;
   std::vector<int> sums_;  // the gap filling's running counts, kept between regions
+
+  // The last growth: seed, final ring, slider and the iteration's drift.
+  struct Growth {
+    int x = 0, y = 0, r = 0, t = 0;
+    int64_t drift = 0;
+    // No difference reaches 766: a larger tolerance takes every pixel.
+    int Tolerance(int ring) const {
+      return static_cast<int>(std::min<int64_t>(std::max(t / 8, t - ring) + 1 + drift, 766));
+    }
+  } grow_;
+  // The square's pixels whose marks are in the map this iteration, a bit
+  // each along the rows, and their box.
+  std::vector<uint64_t> seen_;
+  TRect seenBox_{};
 };
 
 void RegionPainter::MakePaper() {
@@ -213,23 +302,28 @@ bool RegionPainter::FindSeed(int& x, int& y) {
 
 namespace {
 
-// The bits of the 64 pixels from `at` of a line whose source colour is
-// within `tol` of the seed: |B - sB| + |G - sG| + |R - sR| < tol, the
-// channels in planes.
+// The bits of a word's 64 pixels whose source colour is within `tol` of the
+// seed: |B - sB| + |G - sG| + |R - sR| < tol, each channel in eight pieces
+// of 8 bytes, 64 bytes apart.
 struct SeedColour {
   int b, g, r;
 };
-inline uint64_t CloseBits(const uint8_t* const planes[3], size_t at, const SeedColour& seed, int tol) {
+inline uint64_t CloseBits(const uint8_t* const words[3], const SeedColour& seed, int tol) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16(static_cast<int16_t>(tol));
   const __m128i sb = _mm_set1_epi8(static_cast<char>(seed.b)), sg = _mm_set1_epi8(static_cast<char>(seed.g)),
                 sr = _mm_set1_epi8(static_cast<char>(seed.r));
   auto distance = [](__m128i v, __m128i s) { return _mm_or_si128(_mm_subs_epu8(v, s), _mm_subs_epu8(s, v)); };
+  auto load = [](const uint8_t* piece) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + 64)));
+  };
   uint64_t bits = 0;
   for (int k = 0; k < 64; k += 16) {
-    const __m128i db = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[0] + at + k)), sb);
-    const __m128i dg = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[1] + at + k)), sg);
-    const __m128i dr = distance(_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[2] + at + k)), sr);
+    const size_t at = static_cast<size_t>(k) * 8;  // two pieces on
+    const __m128i db = distance(load(words[0] + at), sb);
+    const __m128i dg = distance(load(words[1] + at), sg);
+    const __m128i dr = distance(load(words[2] + at), sr);
     const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)),
                                       _mm_unpacklo_epi8(dr, zero));
     const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)),
@@ -241,29 +335,55 @@ inline uint64_t CloseBits(const uint8_t* const planes[3], size_t at, const SeedC
 #else
   uint64_t bits = 0;
   for (int k = 0; k < 64; ++k) {
-    const int diff = std::abs(planes[0][at + k] - seed.b) + std::abs(planes[1][at + k] - seed.g) +
-                     std::abs(planes[2][at + k] - seed.r);
+    const size_t at = static_cast<size_t>(k >> 3) * 64 + (k & 7);
+    const int diff = std::abs(words[0][at] - seed.b) + std::abs(words[1][at] - seed.g) + std::abs(words[2][at] - seed.r);
     bits |= static_cast<uint64_t>(diff < tol) << k;
   }
   return bits;
 #endif
 }
 
-// One side of a ring: pixels from..to of a line (channel planes from the
-// line's start, painted bits), 64 at a time. Painted pixels leave the run
+// The close bits of a word whose range shows them all alike without reading
+// the pixels: all far when even its nearest colour is too far from the
+// seed, all close when even its farthest is close enough. Otherwise false.
+inline bool AllAlike(const WordRange& range, const SeedColour& seed, int tol, uint64_t& bits) {
+  const int s[3] = {seed.b, seed.g, seed.r};
+  int nearest = 0, farthest = 0;
+  for (int c = 0; c < 3; ++c) {
+    nearest += std::max(range.lo[c] - s[c], 0) + std::max(s[c] - range.hi[c], 0);
+    farthest += std::max(range.hi[c] - s[c], s[c] - range.lo[c]);
+  }
+  if (nearest >= tol) {
+    bits = 0;
+    return true;
+  }
+  if (farthest < tol) {
+    bits = ~uint64_t{0};
+    return true;
+  }
+  return false;
+}
+
+// One side of a ring: pixels from..to of a line (the source's lines, painted
+// bits and word ranges, a line's words kLineStride apart), 64 at a time. Painted pixels leave the run
 // as it is, a pixel too far from the seed colour ends it, a close one
-// lengthens it and is passed to `accept`, in order. Returns the longest run.
+// lengthens it and is passed to `accept`, in order. Returns the longest run,
+// or as soon as a run reaches `enough`, that run.
 template <class F>
-inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int from, int to, const SeedColour& seed,
-                    int tol, F accept) {
+inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, const WordRange* ranges, int from, int to,
+                    const SeedColour& seed, int tol, int enough, F accept) {
   int run = 0, best = 0;
   for (int word = from >> 6; word <= to >> 6; ++word) {
-    uint64_t open = ~painted[word];
+    uint64_t open = ~painted[word * kLineStride];
     const int base = word << 6;
     if (base < from) open &= ~uint64_t{0} << (from - base);
     if (to - base < 63) open &= ~(~uint64_t{0} << (to - base + 1));
     if (open == 0) continue;
-    const uint64_t close = CloseBits(planes, static_cast<size_t>(base), seed, tol);
+    uint64_t close;
+    if (!AllAlike(ranges[word * kLineStride], seed, tol, close)) {
+      const uint8_t* const words[3] = {lines.Word(0, line, base), lines.Word(1, line, base), lines.Word(2, line, base)};
+      close = CloseBits(words, seed, tol);
+    }
     uint64_t taken = close & open, far = open & ~close;
     while (taken != 0) {
       const uint64_t below = (taken & (~taken + 1)) - 1;  // the bits under the lowest taken pixel
@@ -271,6 +391,7 @@ inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int
       far &= ~below;
       accept(base + std::countr_zero(taken));
       best = std::max(best, ++run);
+      if (best >= enough) return best;
       taken &= taken - 1;
     }
     if (far != 0) run = 0;
@@ -280,67 +401,128 @@ inline int ScanSide(const uint8_t* const planes[3], const uint64_t* painted, int
 
 }  // namespace
 
-// The rings around the seed: pixels close enough to the seed colour are
-// marked in the map; growth ends when the rings' runs of accepted pixels
-// die out. Returns the final ring.
+// The rings around the seed: growth ends when the rings' runs of pixels
+// close to the seed colour die out. Returns the final ring. A ring goes on
+// as soon as its runs add up to more than the end allows, so in a wide area
+// of near colours a ring is read only until then, not around; the marks
+// the rings leave in the map follow from the final ring alone (see
+// RingMark), so they are made only where they are read.
 int RegionPainter::GrowRings(int x, int y, int iteration) {
   marks_.clear();
   const int rmax = std::max({x, w_ - x, y, h_ - y});
   const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
-  const int64_t drift = (static_cast<int64_t>(t) + 1) * iteration / divisor;
-  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
-  auto mark = [&](int px, int py) {
-    uint8_t* m = M(px, py);
-    m[0] = seed_[0];
-    m[1] = seed_[1];
-    m[2] = seed_[2];
-    marks_.push_back({px, py});
-  };
-  const size_t rowPlane = static_cast<size_t>(w_) * h_ + kPlanePad;
-
+  grow_ = {x, y, 0, t, (static_cast<int64_t>(t) + 1) * iteration / divisor};
   for (int r = 1; r <= rmax; ++r) {
-    // No difference reaches 766: a larger tolerance takes every pixel.
-    const int tol = static_cast<int>(std::min<int64_t>(std::max(t / 8, t - r) + 1 + drift, 766));
-    int sum = 0;
-    const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
-    const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
-    // The next ring's sides are fresh memory: asked for while this one is read.
-    {
-      const int nx0 = std::max(x - r - 1, 0), nx1 = std::min(x + r + 1, w_ - 1);
-      const int ny0 = std::max(y - r - 1, 0), ny1 = std::min(y + r + 1, h_ - 1);
-      for (const int py : {y - r - 1, y + r + 1})
-        if (py >= 0 && py <= h_ - 1) {
-          for (int c = 0; c < 3; ++c)
-            for (int i = nx0; i <= nx1 + 63; i += 64) Prefetch(&byRow_[c * rowPlane + static_cast<size_t>(py) * w_ + i]);
-          for (int word = nx0 >> 6; word <= (nx1 >> 6) + 7; word += 8)
-            Prefetch(&paintedByRow_[static_cast<size_t>(py) * rowWords_ + word]);
-        }
-      for (const int px : {x - r - 1, x + r + 1})
-        if (px >= 0 && px <= w_ - 1) {
-          for (int c = 0; c < 3; ++c)
-            for (int i = ny0; i <= ny1 + 63; i += 64) Prefetch(&byColumn_[c * rowPlane + static_cast<size_t>(px) * h_ + i]);
-          for (int word = ny0 >> 6; word <= (ny1 >> 6) + 7; word += 8)
-            Prefetch(&paintedByColumn_[static_cast<size_t>(px) * columnWords_ + word]);
-        }
+    const int enough = (r < 20 ? 3 : 10) + 1;
+    if (ScanRing(r, enough, [](int, int) {}) < enough) {
+      grow_.r = r;
+      return r;
     }
-    for (const int py : {y - r, y + r}) {
-      if (py < 0 || py > h_ - 1) continue;
-      const size_t line = static_cast<size_t>(py) * w_;
-      const uint8_t* const planes[3] = {&byRow_[line], &byRow_[rowPlane + line], &byRow_[2 * rowPlane + line]};
-      sum += ScanSide(planes, &paintedByRow_[static_cast<size_t>(py) * rowWords_], cx0, cx1, seed, tol,
-                      [&](int px) { mark(px, py); });
-    }
-    for (const int px : {x - r, x + r}) {
-      if (px < 0 || px > w_ - 1) continue;
-      const size_t line = static_cast<size_t>(px) * h_;
-      const uint8_t* const planes[3] = {&byColumn_[line], &byColumn_[rowPlane + line], &byColumn_[2 * rowPlane + line]};
-      sum += ScanSide(planes, &paintedByColumn_[static_cast<size_t>(px) * columnWords_], ry0, ry1, seed, tol,
-                      [&](int py) { mark(px, py); });
-    }
-    if ((r < 20 && sum <= 3) || (r >= 20 && sum <= 10)) return r;
   }
+  grow_.r = rmax + 1;
   return rmax + 1;
+}
+
+template <class F>
+int RegionPainter::ScanRing(int r, int enough, F accept) {
+  const int x = grow_.x, y = grow_.y;
+  const int tol = grow_.Tolerance(r);
+  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
+  const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
+  const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
+  // The next ring's bits start in fresh memory: asked for while this one
+  // is read.
+  {
+    const int nx0 = std::max(x - r - 1, 0), ny0 = std::max(y - r - 1, 0);
+    for (const int py : {y - r - 1, y + r + 1})
+      if (py >= 0 && py <= h_ - 1) {
+        Prefetch(&paintedByRow_[LineWords(py, rowWords_) + (nx0 >> 6) * kLineStride]);
+        Prefetch(&rangeByRow_[LineWords(py, rowWords_) + (nx0 >> 6) * kLineStride]);
+      }
+    for (const int px : {x - r - 1, x + r + 1})
+      if (px >= 0 && px <= w_ - 1) {
+        Prefetch(&paintedByColumn_[LineWords(px, columnWords_) + (ny0 >> 6) * kLineStride]);
+        Prefetch(&rangeByColumn_[LineWords(px, columnWords_) + (ny0 >> 6) * kLineStride]);
+      }
+  }
+  int sum = 0;
+  for (const int py : {y - r, y + r}) {
+    if (py < 0 || py > h_ - 1) continue;
+    const size_t words = LineWords(py, rowWords_);
+    sum += ScanSide(rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
+                    [&](int px) { accept(px, py); });
+    if (sum >= enough) return sum;
+  }
+  for (const int px : {x - r, x + r}) {
+    if (px < 0 || px > w_ - 1) continue;
+    const size_t words = LineWords(px, columnWords_);
+    sum += ScanSide(columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
+                    [&](int py) { accept(px, py); });
+    if (sum >= enough) return sum;
+  }
+  return sum;
+}
+
+void RegionPainter::MarkRings() {
+  for (int r = 1; r <= grow_.r; ++r)
+    ScanRing(r, INT32_MAX, [&](int px, int py) {
+      uint8_t* m = M(px, py);
+      m[0] = seed_[0];
+      m[1] = seed_[1];
+      m[2] = seed_[2];
+      marks_.push_back({px, py});
+    });
+}
+
+bool RegionPainter::RingMark(int i, int j) const {
+  const int d = std::max(std::abs(i - grow_.x), std::abs(j - grow_.y));
+  if (d == 0 || d > grow_.r) return false;
+  if (paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride] >> (i & 63) & 1) return false;
+  const uint8_t* s = S(i, j);
+  return std::abs(s[0] - seed_[0]) + std::abs(s[1] - seed_[1]) + std::abs(s[2] - seed_[2]) < grow_.Tolerance(d);
+}
+
+void RegionPainter::Materialize(int i, int j) {
+  uint64_t& word = seen_[static_cast<size_t>(j) * rowWords_ + (i >> 6)];
+  const uint64_t bit = uint64_t{1} << (i & 63);
+  if (word & bit) return;
+  word |= bit;
+  seenBox_.Left = std::min(seenBox_.Left, i);
+  seenBox_.Right = std::max(seenBox_.Right, i + 1);
+  seenBox_.Top = std::min(seenBox_.Top, j);
+  seenBox_.Bottom = std::max(seenBox_.Bottom, j + 1);
+  if (!RingMark(i, j)) return;
+  uint8_t* m = M(i, j);
+  m[0] = seed_[0];
+  m[1] = seed_[1];
+  m[2] = seed_[2];
+  marks_.push_back({i, j});
+}
+
+void RegionPainter::MaterializeRect(const TRect& rect) {
+  const TRect square = RingSquare();
+  const int x0 = std::max(rect.Left, square.Left), x1 = std::min(rect.Right, square.Right);
+  const int y0 = std::max(rect.Top, square.Top), y1 = std::min(rect.Bottom, square.Bottom);
+  for (int j = y0; j < y1; ++j)
+    for (int i = x0; i < x1; ++i) Materialize(i, j);
+}
+
+void RegionPainter::MaterializeStale(const TRect& rect) {
+  if (rect.Left >= rect.Right || rect.Top >= rect.Bottom) return;
+  for (int ty = rect.Top >> kTileShift; ty <= (rect.Bottom - 1) >> kTileShift; ++ty)
+    for (int tx = rect.Left >> kTileShift; tx <= (rect.Right - 1) >> kTileShift; ++tx)
+      if (staleAny_[static_cast<size_t>(ty) * tilesX_ + tx])
+        MaterializeRect(Rect(std::max(rect.Left, tx << kTileShift), std::max(rect.Top, ty << kTileShift),
+                             std::min(rect.Right, (tx + 1) << kTileShift), std::min(rect.Bottom, (ty + 1) << kTileShift)));
+}
+
+void RegionPainter::ForgetSeen() {
+  if (seenBox_.Left >= seenBox_.Right) return;
+  for (int j = seenBox_.Top; j < seenBox_.Bottom; ++j)
+    for (int word = seenBox_.Left >> 6; word <= (seenBox_.Right - 1) >> 6; ++word)
+      seen_[static_cast<size_t>(j) * rowWords_ + word] = 0;
+  seenBox_ = Rect(w_, h_, 0, 0);
 }
 
 TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
@@ -348,7 +530,9 @@ TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
                 fR = static_cast<uint8_t>(GetRValue(from));
   const uint8_t tB = static_cast<uint8_t>(GetBValue(to)), tG = static_cast<uint8_t>(GetGValue(to)),
                 tR = static_cast<uint8_t>(GetRValue(to));
+  const TRect square = RingSquare();
   auto matches = [&](int i, int j) {
+    if (i >= square.Left && i < square.Right && j >= square.Top && j < square.Bottom) Materialize(i, j);
     const uint8_t* p = M(i, j);
     return p[0] == fB && p[1] == fG && p[2] == fR;
   };
@@ -442,6 +626,11 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
         part.Bottom = std::max(part.Bottom, (ty + 1) << kTileShift);
       }
   part = Rect(std::max(part.Left, x0), std::max(part.Top, y0), std::min(part.Right, x1 + 1), std::min(part.Bottom, y1 + 1));
+  // Outside the flagged tiles the map holds the region colour only where
+  // the fill put it, and the rings' marks that it did not reach count only
+  // as not white (see the gap filling); inside them, the marks are made
+  // over whatever they cover.
+  MaterializeStale(part);
   const region_growing::RegionStats st = region_growing::MeasureRegion(src_, map_, part, region);
   const int64_t count = st.count + 1;
   const int minX = st.minX, maxX = st.maxX, minY = st.minY, maxY = st.maxY;
@@ -463,6 +652,12 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   // The box's start values can lie beyond a one-pixel-wide or -high
   // picture; nothing is painted there.
   const int bx1 = std::min(maxX, w_ - 1), by1 = std::min(maxY, h_ - 1);
+  // The box's start values can also lie past the part measured. A seed of
+  // green 127 makes its marks count in the gap filling: they are made over
+  // the box, before painting changes what the rings saw as painted.
+  const TRect box = Rect(minX, minY, bx1 + 1, by1 + 1);
+  MaterializeStale(box);
+  if (seed_[1] == 127) MaterializeRect(box);
   for (int j = minY; j <= by1; ++j) {
     const uint8_t* p = M(minX, j);
     uint8_t* d = D(minX, j);
@@ -504,7 +699,10 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
       for (int i = gx0, c = paperColumn(gx0); i <= gx1; ++i, p += 3, d += 3, c = nextColumn(c)) {
         if (!Unpainted(p)) continue;
         const int n = total(i + 3, j + 3) - total(i - 2, j + 3) - total(i + 3, j - 2) + total(i - 2, j - 2);
-        if (n >= 8) {
+        // A mark not yet made: what the rings saw of this pixel, which
+        // neither painting here has changed, as it paints only pixels of
+        // the region and these.
+        if (n >= 8 && !RingMark(i, j)) {
           paint(d, paper[c]);
           MarkPainted(i, j);
         }
@@ -513,6 +711,7 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   }
 
   WhitenSquare(white);
+  ForgetSeen();
 }
 
 // Every pass of the finish works pixel by pixel (the grain strip by strip,
@@ -599,36 +798,58 @@ void RegionPainter::Run() {
     dstRows_.push_back(dst_.ScanLine(y));
     mapRows_.push_back(map_.ScanLine(y));
   }
-  const size_t plane = static_cast<size_t>(w_) * h_ + kPlanePad;
-  byRow_.Allocate(3 * plane, "RenderRegionGrowing");
-  byColumn_.Allocate(3 * plane, "RenderRegionGrowing");
-  ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
-    for (int y = first; y < end; ++y) {
+  rows_.Allocate(h_, w_, "RenderRegionGrowing");
+  columns_.Allocate(w_, h_, "RenderRegionGrowing");
+  // Eight rows at a time fill a group of rows and a block row of every
+  // group of columns.
+  ParallelRows(rows_.Groups(), 1, [&](int first, int end) {
+    rows_.ClearGroups(first, end);
+    for (int y = first * 8; y < std::min(end * 8, h_); ++y) {
       const uint8_t* p = srcRows_[y];
       for (int x = 0; x < w_; ++x, p += 3)
-        for (int c = 0; c < 3; ++c) byRow_[c * plane + static_cast<size_t>(y) * w_ + x] = p[c];
+        for (int c = 0; c < 3; ++c) rows_.At(c, y, x) = p[c];
     }
   });
-  // Transposed in blocks that stay in the cache, each thread its own
-  // columns of blocks.
-  constexpr int kBlock = 64;
-  ParallelRows((w_ + kBlock - 1) / kBlock, 1, [&](int firstBlock, int endBlock) {
-    for (int x0 = firstBlock * kBlock; x0 < std::min(w_, endBlock * kBlock); x0 += kBlock)
-      for (int y0 = 0; y0 < h_; y0 += kBlock)
-        for (int x = x0; x < std::min(x0 + kBlock, w_); ++x)
-          for (int y = y0; y < std::min(y0 + kBlock, h_); ++y) {
-            const size_t from = static_cast<size_t>(y) * w_ + x, to = static_cast<size_t>(x) * h_ + y;
-            for (int c = 0; c < 3; ++c) byColumn_[c * plane + to] = byRow_[c * plane + from];
-          }
+  ParallelRows(columns_.Groups(), 1, [&](int first, int end) {
+    columns_.ClearGroups(first, end);
+    for (int y = 0; y < h_; ++y) {
+      const uint8_t* p = srcRows_[y] + first * 8 * 3;
+      for (int x = first * 8; x < std::min(end * 8, w_); ++x, p += 3)
+        for (int c = 0; c < 3; ++c) columns_.At(c, x, y) = p[c];
+    }
   });
   rowWords_ = (w_ + 63) / 64;
   columnWords_ = (h_ + 63) / 64;
-  paintedByRow_.assign(static_cast<size_t>(h_) * rowWords_, 0);
-  paintedByColumn_.assign(static_cast<size_t>(w_) * columnWords_, 0);
+  paintedByRow_.assign(static_cast<size_t>((h_ + 7) / 8) * 8 * rowWords_, 0);
+  paintedByColumn_.assign(static_cast<size_t>((w_ + 7) / 8) * 8 * columnWords_, 0);
+  rangeByRow_.resize(paintedByRow_.size());
+  rangeByColumn_.resize(paintedByColumn_.size());
+  auto ranges = [&](const LinePlanes& planes, int lines, int length, int words, WordRange* out) {
+    ParallelRows(lines, BandRows(length, 16), [&](int first, int end) {
+      for (int line = first; line < end; ++line)
+        for (int word = 0; word < words; ++word) {
+          const int x0 = word * 64, x1 = std::min(x0 + 64, length);
+          WordRange& range = out[LineWords(line, words) + word * kLineStride];
+          for (int c = 0; c < 3; ++c) {
+            uint8_t lo = 255, hi = 0;
+            for (int i = x0; i < x1; ++i) {
+              lo = std::min(lo, planes.At(c, line, i));
+              hi = std::max(hi, planes.At(c, line, i));
+            }
+            range.lo[c] = lo;
+            range.hi[c] = hi;
+          }
+        }
+    });
+  };
+  ranges(rows_, h_, w_, rowWords_, rangeByRow_.data());
+  ranges(columns_, w_, h_, columnWords_, rangeByColumn_.data());
   tilesX_ = (w_ + (1 << kTileShift) - 1) >> kTileShift;
   tilesY_ = (h_ + (1 << kTileShift) - 1) >> kTileShift;
   staleAny_.assign(static_cast<size_t>(tilesX_) * tilesY_, 0);
   staleMarker_.assign(staleAny_.size(), 0);
+  seen_.assign(paintedByRow_.size(), 0);
+  seenBox_ = Rect(w_, h_, 0, 0);
   ShowProgress(ctx_, 0, 85, 1, 1);
 
   // Below 140 (or 100) pixels the coverage and progress divisors would be
@@ -652,11 +873,13 @@ void RegionPainter::Run() {
     }
     if (r >= 4) {
       PaintRegion(x, y, r);
-    } else if (!marks_.empty()) {
+    } else {
       // A region too small to paint keeps its marks in the map.
+      MarkRings();
       const TColor seedColour = RGB(seed_[2], seed_[1], seed_[0]);
-      FlagStale(Rect(std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_)),
-                seedColour == kMarker || seedColour == kMarkerAlternative);
+      if (!marks_.empty())
+        FlagStale(Rect(std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_)),
+                  seedColour == kMarker || seedColour == kMarkerAlternative);
     }
     if (iteration % 150 == 0 && ResultShown(ctx_)) {
       const TRect all = Rect(0, 0, w_, h_);
@@ -665,8 +888,8 @@ void RegionPainter::Run() {
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
-  byRow_.Free();
-  byColumn_.Free();
+  rows_.Free();
+  columns_.Free();
   Finish();
 }
 

@@ -4,6 +4,7 @@
 #include "effects/registry.h"
 #include "effects/painting/region_growing.h"
 #include "imaging/paper_textures.h"
+#include "imaging/parallel.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/region_growing_reference.h"
@@ -111,6 +112,42 @@ TEST(RenderRegionGrowing, StopKeepsTheRegionsSoFar) {
   EXPECT_LT(white, 80 * 60);
   EXPECT_TRUE(ctx.busy);
   EXPECT_EQ(ctx.processMessagesCalls, before + 200);
+}
+
+// A stop after some iteration's rings leaves what the plain form leaves
+// stopped there, on photographs with a wide dark sky, a plain backdrop and
+// busy detail: early, while the first regions grow, late, when rings cross
+// wide painted areas to the picture's edges, and never; on one thread and
+// on all.
+TEST(RenderRegionGrowing, StopGivesThePlainFormsPixels) {
+  for (const int threads : {1, 0})
+    for (const char* name : {"hubble_deep_field.jpg", "camera.png", "coffee.png"})
+      for (int stopAt : {40, 150, 0}) {
+        SetWorkerThreads(threads);
+        const TBitmap src = PhotoCrop(name, 60, 50, 240, 200);
+        TBitmap dst, plainDst;
+        uint32_t seedAfter = 0;
+        for (bool plainForm : {false, true}) {
+          BasicRenderContext ctx = EffectContext(8, {200, 10, 60, 160, 70});
+          ctx.busy = false;  // the preview's tolerance, which grows fast: rings reach far
+          EnsurePaperTextures(ctx);
+          const int before = ctx.processMessagesCalls;
+          ctx.onProcessMessages = [&] {
+            if (stopAt && ctx.processMessagesCalls == before + stopAt) ctx.stopRequested = true;
+          };
+          RandSeed = 77;
+          if (plainForm)
+            plain::RenderRegionGrowing(ctx, src, plainDst, "Watercolor");
+          else
+            RenderRegionGrowing(ctx, src, dst, "Watercolor");
+          ASSERT_EQ(ctx.stopRequested, stopAt != 0) << name << " " << stopAt;
+          if (!plainForm) seedAfter = RandSeed;
+        }
+        const std::string what = std::string(name) + " stop " + std::to_string(stopAt) + " threads " + std::to_string(threads);
+        EXPECT_EQ(seedAfter, RandSeed) << what;
+        EXPECT_TRUE(dst.SamePixels(plainDst)) << what;
+      }
+  SetWorkerThreads(0);
 }
 
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {

@@ -4,8 +4,9 @@
 // square of the last ring (columns outer), its box painted and gap-filled
 // pixel by pixel with the 5 x 5 counts taken anew, the square whitened
 // whole; one draw a pixel for the grain, columns outer. The reference the
-// renderer must match pixel for pixel (progress, the result pane and stops
-// left out: they change no pixel and draw nothing).
+// renderer must match pixel for pixel (progress and the result pane left
+// out: they change no pixel and draw nothing). A stop after an iteration's
+// rings returns at once, the regions so far on white.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -81,6 +82,10 @@ inline void RenderRegionGrowing(RenderContext& ctx, const TBitmap& src, TBitmap&
       side(x - r >= 0, x - r, y - r, 0, 1);
       side(x + r <= W - 1, x + r, y - r, 0, 1);
       if ((r < 20 && sum <= 3) || (r >= 20 && sum <= 10)) break;
+    }
+    if (!ctx.PanelVisible()) {
+      ctx.ProcessMessages();
+      if (ctx.StopRequested()) return;
     }
 
     if (r >= 4) {
