@@ -35,8 +35,8 @@ TForm12::TForm12(Program& program) : TForm("Form12"), program_(program) {
   const struct {
     TLabel* label;
     const char* language;
-  } links[] = {{&Label5, "Italian"}, {&Label6, "Polish"}, {&Label8, "Romanian"}, {&Label9, "Spanish"},
-               {&Label15, "Hungarian"}};
+  } links[] = {
+      {&Label5, "Italian"}, {&Label6, "Polish"}, {&Label8, "Romanian"}, {&Label9, "Spanish"}, {&Label15, "Hungarian"}};
   for (const auto& link : links) {
     link.label->SetCursor(crHandPoint);
     link.label->SetFontColor(0xC06000);
@@ -113,7 +113,8 @@ void TForm8::FormShow() {
   std::vector<std::string> memo = program_.Repository().DonationMemo(name);
   static const std::string mark = "{author}";
   for (std::string& line : memo)
-    if (const size_t at = line.find(mark); at != std::string::npos) line.replace(at, mark.size(), build_settings::Author);
+    if (const size_t at = line.find(mark); at != std::string::npos)
+      line.replace(at, mark.size(), build_settings::Author);
   if (name == "Hangul") {
     // Its own font and character set; the message replaces the whole text.
     font.Name = "Tahoma";

@@ -179,9 +179,17 @@ const Row kFramesDialog[] = {
 };
 
 const Row kPrintPreview[] = {
-    {126, ""},           {127, "Label6"},       {128, "Label1"},       {129, "RadioButton4"},
-    {130, "RadioButton5"}, {131, "GroupBox1"},  {132, "RadioButton1"}, {133, "RadioButton2"},
-    {134, "RadioButton3"}, {137, "Button3"},    {190, "RadioGroup1"},
+    {126, ""},
+    {127, "Label6"},
+    {128, "Label1"},
+    {129, "RadioButton4"},
+    {130, "RadioButton5"},
+    {131, "GroupBox1"},
+    {132, "RadioButton1"},
+    {133, "RadioButton2"},
+    {134, "RadioButton3"},
+    {137, "Button3"},
+    {190, "RadioGroup1"},
 };
 
 // The donation window has no amount list and no label above it (entries
@@ -212,7 +220,7 @@ const Row kResizeDialog[] = {
 };
 
 const Row kRetouchDialog[] = {
-    {158, ""},       {159, "Label7"},  {160, "Label8"},  {161, "Label9"},  {162, "Label10"},
+    {158, ""},        {159, "Label7"},  {160, "Label8"},  {161, "Label9"},  {162, "Label10"},
     {163, "Label11"}, {164, "Button3"}, {137, "Button1"}, {165, "Button2"},
 };
 
@@ -220,10 +228,10 @@ const Row kRetouchDialog[] = {
 const int kCreditEntries[20] = {172, 178, 179, 170, 171, 173, 174, 191, 196, 192,
                                 198, 193, 202, 201, 204, 205, 175, 229, 233, 234};
 // Whose translation each credit label names (stored language names).
-const char* const kCreditLanguages[20] = {"Czech",     "Dutch",    "Finnish", "German",  "Italian",
-                                          "Polish",    "Russian",  "Romanian", "Spanish", "Arab",
-                                          "Afrikaans", "Swedish",  "Greek",   "Latvian", "Hungarian",
-                                          "Turkish",   "Chinese",  "Serbian", "Portuguese", "Japanese"};
+const char* const kCreditLanguages[20] = {"Czech",     "Dutch",   "Finnish",  "German",     "Italian",
+                                          "Polish",    "Russian", "Romanian", "Spanish",    "Arab",
+                                          "Afrikaans", "Swedish", "Greek",    "Latvian",    "Hungarian",
+                                          "Turkish",   "Chinese", "Serbian",  "Portuguese", "Japanese"};
 
 const Row kScriptWindow[] = {
     {208, ""},
@@ -464,7 +472,8 @@ std::vector<TextTarget> InterfaceTextTargets(const LanguageText& list, const std
   static const char* const kLabels[21] = {"Label1",  "Label2",  "Label3",  "Label4",  "Label5",  "Label6",  "Label7",
                                           "Label8",  "Label9",  "Label10", "Label11", "Label12", "Label13", "Label14",
                                           "Label15", "Label16", "Label17", "Label18", "Label19", "Label20", "Label21"};
-  for (int i = 0; i < 20; ++i) add("Form12", kLabels[i], E(kCreditEntries[i]) + " " + TranslatorCredit(kCreditLanguages[i]));
+  for (int i = 0; i < 20; ++i)
+    add("Form12", kLabels[i], E(kCreditEntries[i]) + " " + TranslatorCredit(kCreditLanguages[i]));
   // The Korean credit reads in Korean only in Korean.
   add("Form12", kLabels[20],
       korean ? E(235) + " " + TranslatorCredit("Hangul") : "Korean translation:  " + TranslatorCredit("Hangul"));
@@ -581,8 +590,7 @@ std::optional<std::string> ReadTarget(TComponent& c, const TextTarget& target) {
     case P::Filter:
       if (auto* dialog = dynamic_cast<TOpenDialog*>(&c)) return dialog->Filter;
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -28,12 +28,9 @@ const std::vector<LanguageRow>& LanguageTable() {
        "Arabe1",
        "العربية(&Z)",
        {1025, 5121, 15361, 3073, 2049, 11265, 13313, 12289, 4097, 6145, 8193, 16385, 10241, 7169, 14337, 9217}},
-      {"Spanish",
-       "Spanish1",
-       "Espagnol1",
-       "E&spañol",
-       {3082, 1034, 11274, 16394, 13322, 9226, 5130, 7178, 12298, 17418, 4106,
-        18442, 22538, 2058, 19466, 6154, 15370, 10250, 20490, 21514, 14346, 8202}},
+      {"Spanish", "Spanish1", "Espagnol1", "E&spañol", {3082,  1034,  11274, 16394, 13322, 9226, 5130,  7178,
+                                                        12298, 17418, 4106,  18442, 22538, 2058, 19466, 6154,
+                                                        15370, 10250, 20490, 21514, 14346, 8202}},
       {"Afrikaans", "Afrikaans1", "Afrikaans2", "&Afrikaans", {1078}},
       {"Swedish", "svenska1", "Suedois1", "S&venska", {1053, 2077}},
       {"Greek", "Greek1", "Grec1", "Ελληνικά", {1032}},
@@ -56,10 +53,10 @@ const LanguageRow* FindLanguage(const std::string& name) {
 }
 
 const std::vector<std::string>& LanguageMenuOrder() {
-  static const std::vector<std::string> order = {
-      "Chinese", "Afrikaans", "Arab",       "Czech",    "German",  "Greek",   "English", "Spanish",
-      "French",  "Italian",   "Japanese",   "Hangul",   "Latvian", "Hungarian", "Dutch", "Polish",
-      "Portuguese", "Romanian", "Russian", "Serbian", "Finnish", "Swedish", "Turkish"};
+  static const std::vector<std::string> order = {"Chinese", "Afrikaans", "Arab",    "Czech",   "German",     "Greek",
+                                                 "English", "Spanish",   "French",  "Italian", "Japanese",   "Hangul",
+                                                 "Latvian", "Hungarian", "Dutch",   "Polish",  "Portuguese", "Romanian",
+                                                 "Russian", "Serbian",   "Finnish", "Swedish", "Turkish"};
   return order;
 }
 
@@ -76,22 +73,90 @@ namespace {
 // to the Windows locale number of that language and country.
 const std::map<std::string, int>& PosixLcids() {
   static const std::map<std::string, int> table = {
-      {"pl_PL", 1045}, {"cs_CZ", 1029}, {"it_IT", 1040}, {"it_CH", 2064}, {"de_DE", 1031}, {"de_AT", 3079},
-      {"de_LI", 5127}, {"de_LU", 4103}, {"de_CH", 2055}, {"fr_FR", 1036}, {"fr_BE", 2060}, {"fr_CA", 3084},
-      {"fr_CH", 4108}, {"fr_LU", 5132}, {"fr_MC", 6156}, {"nl_NL", 1043}, {"nl_BE", 2067}, {"ru_RU", 1049},
-      {"ru_MD", 2073}, {"fi_FI", 1035}, {"ro_RO", 1048}, {"ro_MD", 2072}, {"ar_SA", 1025}, {"ar_DZ", 5121},
-      {"ar_BH", 15361}, {"ar_EG", 3073}, {"ar_IQ", 2049}, {"ar_JO", 11265}, {"ar_KW", 13313}, {"ar_LB", 12289},
-      {"ar_LY", 4097}, {"ar_MA", 6145}, {"ar_OM", 8193}, {"ar_QA", 16385}, {"ar_SY", 10241}, {"ar_TN", 7169},
-      {"ar_AE", 14337}, {"ar_YE", 9217}, {"es_ES", 3082}, {"es_AR", 11274}, {"es_BO", 16394}, {"es_CL", 13322},
-      {"es_CO", 9226}, {"es_CR", 5130}, {"es_DO", 7178}, {"es_EC", 12298}, {"es_SV", 17418}, {"es_GT", 4106},
-      {"es_HN", 18442}, {"es_419", 22538}, {"es_MX", 2058}, {"es_NI", 19466}, {"es_PA", 6154}, {"es_PY", 15370},
-      {"es_PE", 10250}, {"es_PR", 20490}, {"es_US", 21514}, {"es_UY", 14346}, {"es_VE", 8202}, {"af_ZA", 1078},
-      {"sv_SE", 1053}, {"sv_FI", 2077}, {"el_GR", 1032}, {"lv_LV", 1062}, {"hu_HU", 1038}, {"tr_TR", 1055},
-      {"zh_CN", 2052}, {"zh_TW", 1028}, {"zh_HK", 3076}, {"zh_SG", 4100}, {"zh_MO", 5124},
+      {"pl_PL", 1045},
+      {"cs_CZ", 1029},
+      {"it_IT", 1040},
+      {"it_CH", 2064},
+      {"de_DE", 1031},
+      {"de_AT", 3079},
+      {"de_LI", 5127},
+      {"de_LU", 4103},
+      {"de_CH", 2055},
+      {"fr_FR", 1036},
+      {"fr_BE", 2060},
+      {"fr_CA", 3084},
+      {"fr_CH", 4108},
+      {"fr_LU", 5132},
+      {"fr_MC", 6156},
+      {"nl_NL", 1043},
+      {"nl_BE", 2067},
+      {"ru_RU", 1049},
+      {"ru_MD", 2073},
+      {"fi_FI", 1035},
+      {"ro_RO", 1048},
+      {"ro_MD", 2072},
+      {"ar_SA", 1025},
+      {"ar_DZ", 5121},
+      {"ar_BH", 15361},
+      {"ar_EG", 3073},
+      {"ar_IQ", 2049},
+      {"ar_JO", 11265},
+      {"ar_KW", 13313},
+      {"ar_LB", 12289},
+      {"ar_LY", 4097},
+      {"ar_MA", 6145},
+      {"ar_OM", 8193},
+      {"ar_QA", 16385},
+      {"ar_SY", 10241},
+      {"ar_TN", 7169},
+      {"ar_AE", 14337},
+      {"ar_YE", 9217},
+      {"es_ES", 3082},
+      {"es_AR", 11274},
+      {"es_BO", 16394},
+      {"es_CL", 13322},
+      {"es_CO", 9226},
+      {"es_CR", 5130},
+      {"es_DO", 7178},
+      {"es_EC", 12298},
+      {"es_SV", 17418},
+      {"es_GT", 4106},
+      {"es_HN", 18442},
+      {"es_419", 22538},
+      {"es_MX", 2058},
+      {"es_NI", 19466},
+      {"es_PA", 6154},
+      {"es_PY", 15370},
+      {"es_PE", 10250},
+      {"es_PR", 20490},
+      {"es_US", 21514},
+      {"es_UY", 14346},
+      {"es_VE", 8202},
+      {"af_ZA", 1078},
+      {"sv_SE", 1053},
+      {"sv_FI", 2077},
+      {"el_GR", 1032},
+      {"lv_LV", 1062},
+      {"hu_HU", 1038},
+      {"tr_TR", 1055},
+      {"zh_CN", 2052},
+      {"zh_TW", 1028},
+      {"zh_HK", 3076},
+      {"zh_SG", 4100},
+      {"zh_MO", 5124},
       // Serbia and Montenegro, Latin and Cyrillic; Serbia's own numbers
       // (sr_RS) are not among the languages' locales.
-      {"sr_CS@latin", 2074}, {"sr_CS", 3098}, {"sr_RS@latin", 9242}, {"sr_RS", 10266}, {"pt_BR", 1046},
-      {"pt_PT", 2070}, {"ja_JP", 1041}, {"ko_KR", 1042}, {"en_US", 1033}, {"en_GB", 2057}, {"hi_IN", 1081},
+      {"sr_CS@latin", 2074},
+      {"sr_CS", 3098},
+      {"sr_RS@latin", 9242},
+      {"sr_RS", 10266},
+      {"pt_BR", 1046},
+      {"pt_PT", 2070},
+      {"ja_JP", 1041},
+      {"ko_KR", 1042},
+      {"en_US", 1033},
+      {"en_GB", 2057},
+      {"hi_IN", 1081},
   };
   return table;
 }
@@ -99,10 +164,9 @@ const std::map<std::string, int>& PosixLcids() {
 // The main country of a language given without one.
 const std::map<std::string, std::string>& MainCountries() {
   static const std::map<std::string, std::string> table = {
-      {"pl", "PL"}, {"cs", "CZ"}, {"it", "IT"}, {"de", "DE"}, {"fr", "FR"}, {"nl", "NL"}, {"ru", "RU"},
-      {"fi", "FI"}, {"ro", "RO"}, {"ar", "SA"}, {"es", "ES"}, {"af", "ZA"}, {"sv", "SE"}, {"el", "GR"},
-      {"lv", "LV"}, {"hu", "HU"}, {"tr", "TR"}, {"zh", "CN"}, {"pt", "PT"}, {"ja", "JP"}, {"ko", "KR"},
-      {"en", "US"}, {"hi", "IN"}, {"sr", "RS"},
+      {"pl", "PL"}, {"cs", "CZ"}, {"it", "IT"}, {"de", "DE"}, {"fr", "FR"}, {"nl", "NL"}, {"ru", "RU"}, {"fi", "FI"},
+      {"ro", "RO"}, {"ar", "SA"}, {"es", "ES"}, {"af", "ZA"}, {"sv", "SE"}, {"el", "GR"}, {"lv", "LV"}, {"hu", "HU"},
+      {"tr", "TR"}, {"zh", "CN"}, {"pt", "PT"}, {"ja", "JP"}, {"ko", "KR"}, {"en", "US"}, {"hi", "IN"}, {"sr", "RS"},
   };
   return table;
 }
@@ -141,12 +205,17 @@ std::vector<std::string> DialogLanguageCodes(const std::string& languageName) {
   // Portugal and Serbian in Cyrillic; Brazil's Portuguese is closer to a
   // Portuguese reader than English where Portugal's is not to be had.
   static const std::map<std::string, std::vector<std::string>> codes = {
-      {"Polish", {"pl"}},      {"Czech", {"cs"}},     {"Italian", {"it"}},   {"German", {"de"}},
-      {"French", {"fr"}},      {"Dutch", {"nl"}},     {"Russian", {"ru"}},   {"Finnish", {"fi"}},
-      {"Romanian", {"ro"}},    {"Arab", {"ar"}},      {"Spanish", {"es"}},   {"Afrikaans", {"af"}},
-      {"Swedish", {"sv"}},     {"Greek", {"el"}},     {"Latvian", {"lv"}},   {"Hungarian", {"hu"}},
-      {"Turkish", {"tr"}},     {"Chinese", {"zh_CN"}}, {"Serbian", {"sr"}},  {"Japanese", {"ja"}},
-      {"Hangul", {"ko"}},      {"Portuguese", {"pt_PT", "pt", "pt_BR"}},
+      {"Polish", {"pl"}},   {"Czech", {"cs"}},
+      {"Italian", {"it"}},  {"German", {"de"}},
+      {"French", {"fr"}},   {"Dutch", {"nl"}},
+      {"Russian", {"ru"}},  {"Finnish", {"fi"}},
+      {"Romanian", {"ro"}}, {"Arab", {"ar"}},
+      {"Spanish", {"es"}},  {"Afrikaans", {"af"}},
+      {"Swedish", {"sv"}},  {"Greek", {"el"}},
+      {"Latvian", {"lv"}},  {"Hungarian", {"hu"}},
+      {"Turkish", {"tr"}},  {"Chinese", {"zh_CN"}},
+      {"Serbian", {"sr"}},  {"Japanese", {"ja"}},
+      {"Hangul", {"ko"}},   {"Portuguese", {"pt_PT", "pt", "pt_BR"}},
   };
   const auto it = codes.find(languageName);
   return it == codes.end() ? std::vector<std::string>() : it->second;
@@ -160,16 +229,17 @@ std::string TranslatorCredit(const std::string& languageName) {
   if (const size_t path = host.find('/'); path != std::string::npos) host.erase(path);
   // Where the build names no translator, the team's credit reads in the
   // interface language.
-  const std::string credit = *build_settings::TranslatorName ? build_settings::TranslatorName
-                                                              : Tr("the Artimorphica team");
+  const std::string credit =
+      *build_settings::TranslatorName ? build_settings::TranslatorName : Tr("the Artimorphica team");
   return host.empty() ? credit : credit + " (" + host + ")";
 }
 
 std::string TranslatorSite(const std::string& languageName) {
-  static const std::map<std::string, std::string> sites = {
-      {"Italian", build_settings::ItalianTranslatorSite},   {"Polish", build_settings::PolishTranslatorSite},
-      {"Romanian", build_settings::RomanianTranslatorSite}, {"Spanish", build_settings::SpanishTranslatorSite},
-      {"Hungarian", build_settings::HungarianTranslatorSite}};
+  static const std::map<std::string, std::string> sites = {{"Italian", build_settings::ItalianTranslatorSite},
+                                                           {"Polish", build_settings::PolishTranslatorSite},
+                                                           {"Romanian", build_settings::RomanianTranslatorSite},
+                                                           {"Spanish", build_settings::SpanishTranslatorSite},
+                                                           {"Hungarian", build_settings::HungarianTranslatorSite}};
   const auto it = sites.find(languageName);
   return it == sites.end() ? std::string() : it->second;
 }

@@ -205,10 +205,29 @@ void TForm1::BuildMenus() {
   // The program starts in the first style: the panel's list and boxes
   // read its name before any style command has run.
   StyleName = StyleByNumber(1).Name;
-  Actions = {&Open1,         &Savedrawing1,  &papierpeint1,  &Impression1, &Quit1,         &Undo1,
-             &Redo1,         &Copierpressepapier1, &Collerpressepapier1, &RotRight1, &RotLeft1,
-             &ResizeSource1, &ModifySource1, &AutoContrast1, &Invert1,     &Intervertir1,  &Dessin1,
-             &AjouterTexte1, &Batch1,        &Scripting1,    &Onlinehelp1, &Coffee1,       &Check4update1};
+  Actions = {&Open1,
+             &Savedrawing1,
+             &papierpeint1,
+             &Impression1,
+             &Quit1,
+             &Undo1,
+             &Redo1,
+             &Copierpressepapier1,
+             &Collerpressepapier1,
+             &RotRight1,
+             &RotLeft1,
+             &ResizeSource1,
+             &ModifySource1,
+             &AutoContrast1,
+             &Invert1,
+             &Intervertir1,
+             &Dessin1,
+             &AjouterTexte1,
+             &Batch1,
+             &Scripting1,
+             &Onlinehelp1,
+             &Coffee1,
+             &Check4update1};
 
   // The bar's items take their actions' names with a 2.
   TMenuItem& file = ActionMainMenuBar1.Items.Add("File1", "File");
@@ -547,4 +566,3 @@ void TForm1::StatusLine() {
 }
 
 // ---------------------------------------------- steps their features complete
-

@@ -32,9 +32,9 @@ class TForm1 : public TForm, public MainWindowLink {
   TImage Reflection1{&Panel1, "Reflection1"}, reflection2{&Panel1, "reflection2"};
   TImage Reflection3{&Panel1, "Reflection3"}, Reflection4{&Panel1, "Reflection4"};
   TImage Reflection5{&Panel1, "Reflection5"}, Reflection6{&Panel1, "Reflection6"};
-  TLabel Label2{&Panel1, "Label2"};                                   // zoom label
-  TEdit SkinEdit1{&Panel1, "SkinEdit1"};                              // zoom box
-  TTrackBar TrackBar3{&Panel1, "TrackBar3"};                          // the zoom, never shown
+  TLabel Label2{&Panel1, "Label2"};           // zoom label
+  TEdit SkinEdit1{&Panel1, "SkinEdit1"};      // zoom box
+  TTrackBar TrackBar3{&Panel1, "TrackBar3"};  // the zoom, never shown
   // The toolbar icons (hand cursor), the greyed undo and redo twins and
   // the highlight that lies over the hovered icon and takes its clicks.
   TImage icon1{&Panel1, "icon1"}, icon2{&Panel1, "icon2"}, icon3{&Panel1, "icon3"}, icon4{&Panel1, "icon4"};
@@ -44,9 +44,9 @@ class TForm1 : public TForm, public MainWindowLink {
   TImage icon13{&Panel1, "icon13"}, icon14{&Panel1, "icon14"}, icon15{&Panel1, "icon15"};
   TImage icon16{&Panel1, "icon16"}, icon17{&Panel1, "icon17"};
   TImage highlight{&Panel1, "highlight"};
-  TScrollBox ScrollBox1{this, "ScrollBox1"};                          // source pane
+  TScrollBox ScrollBox1{this, "ScrollBox1"};  // source pane
   TPaintBox PaintBox1{&ScrollBox1, "PaintBox1"};
-  TImage Image1{&ScrollBox1, "Image1"};  // source picture
+  TImage Image1{&ScrollBox1, "Image1"};       // source picture
   TScrollBox ScrollBox2{this, "ScrollBox2"};  // result pane
   TPaintBox PaintBox2{&ScrollBox2, "PaintBox2"};
   TImage Image2{&ScrollBox2, "Image2"};  // result picture
@@ -62,7 +62,7 @@ class TForm1 : public TForm, public MainWindowLink {
   TLabel Label4{&Panel2, "Label4"};         // last effect's name
   TLabel Label3{&Panel2, "Label3"};         // percent
   TProgressBar ProgressBar1{&Panel2, "ProgressBar1"};
-  TTimer Timer1{"Timer1"};  // the run timer
+  TTimer Timer1{"Timer1"};          // the run timer
   TTimer Timer2{"Timer2"};          // the full-screen return
   TTimer Timer3{"Timer3"};          // the continuous zoom
   TTimer AccelTimer{"AccelTimer"};  // the pan's glide

@@ -45,7 +45,7 @@ bool BatchShown(const Program& program) {
 }  // namespace
 
 TImage* TForm1::Icon(int n) {
-  TImage* icons[17] = {&icon1, &icon2,  &icon3,  &icon4,  &icon5,  &icon6,  &icon7,  &icon8, &icon9,
+  TImage* icons[17] = {&icon1,  &icon2,  &icon3,  &icon4,  &icon5,  &icon6,  &icon7,  &icon8, &icon9,
                        &icon10, &icon11, &icon12, &icon13, &icon14, &icon15, &icon16, &icon17};
   return n >= 1 && n <= 17 ? icons[n - 1] : nullptr;
 }
@@ -178,9 +178,9 @@ int TForm1::ToolbarIconAt(int clientX) const {
 void TForm1::RunIconCommand(int n) {
   // The icons run their commands' handlers; the undo and redo icons only
   // while they show (their greyed twins do nothing).
-  TAction* commands[15] = {nullptr,     &Open1,   &Savedrawing1, &Copierpressepapier1, &Collerpressepapier1,
-                           &Undo1,      &Redo1,   &CropStart1,   &ModifySource1,       &Dessin1,
-                           &AjouterTexte1, &Impression1, &Apropos1, &Onlinehelp1,     &Coffee1};
+  TAction* commands[15] = {nullptr,        &Open1,       &Savedrawing1, &Copierpressepapier1, &Collerpressepapier1,
+                           &Undo1,         &Redo1,       &CropStart1,   &ModifySource1,       &Dessin1,
+                           &AjouterTexte1, &Impression1, &Apropos1,     &Onlinehelp1,         &Coffee1};
   if (n < 1 || n > 14) return;
   if ((n == 5 && !icon5.Visible()) || (n == 6 && !icon6.Visible())) return;
   if (n == 14) {

@@ -99,10 +99,14 @@ void TForm1::BuildViewControls() {
 void TForm1::LoadWindowArtwork() {
   // Decoded side by side, each on a worker: the two pane backgrounds alone
   // are four million pixels, and the start waits for them.
-  constexpr WindowArt kShown[] = {WindowArt::PaneDark,          WindowArt::PaneLight,
-                                  WindowArt::SplitBar,          WindowArt::ToolbarIcons,
-                                  WindowArt::ToolbarHighlight,  WindowArt::ToolbarIconsLight,
-                                  WindowArt::ToolbarHighlightLight, WindowArt::HandCursor};
+  constexpr WindowArt kShown[] = {WindowArt::PaneDark,
+                                  WindowArt::PaneLight,
+                                  WindowArt::SplitBar,
+                                  WindowArt::ToolbarIcons,
+                                  WindowArt::ToolbarHighlight,
+                                  WindowArt::ToolbarIconsLight,
+                                  WindowArt::ToolbarHighlightLight,
+                                  WindowArt::HandCursor};
   std::future<TBitmap> decoding[std::size(kShown)];
   for (size_t i = 0; i < std::size(kShown); ++i)
     decoding[i] = std::async(std::launch::async, [id = kShown[i]] { return LoadWindowArt(id); });

@@ -49,7 +49,8 @@ void TForm1::PrepareSaveDialog(const std::string& defaultName) {
   SavePictureDialog1.OverwritePrompt = false;
 }
 
-bool TForm1::WriteResultFile(const std::string& dialogName, int filterIndex, const std::function<void()>& beforeAsking) {
+bool TForm1::WriteResultFile(const std::string& dialogName, int filterIndex,
+                             const std::function<void()>& beforeAsking) {
   const TBitmap& result = Image2.Picture();
   std::string path = dialogName;
   std::vector<uint8_t> bytes;
@@ -105,7 +106,7 @@ void TForm1::Savepicture1Click() {
 
   TrackBar3.SetPosition(100);
   PrepareSaveDialog(!ImageName.empty() && ImageName != kDefaultImageName ? NameStem(ImageName) + "_Artimorphica.jpg"
-                                                                       : std::string(kDefaultImageName) + ".jpg");
+                                                                         : std::string(kDefaultImageName) + ".jpg");
   app.ProcessMessages();
   // A window manager without compositing shows the transparent panel as it
   // is: with the top-most windows lowered the dialog comes above it.
@@ -157,7 +158,8 @@ void TForm1::EnregistrerenfonddcranWindows1Click() {
   app.ProcessMessages();
   Delay(500);
   if (!desktop.SetWallpaper(path))
-    app.ShowMessage(Tr("The picture was saved as {1}, but no known desktop (GNOME, Cinnamon, KDE Plasma or XFCE) took "
-                       "it as its wallpaper.",
-                       {path}));
+    app.ShowMessage(
+        Tr("The picture was saved as {1}, but no known desktop (GNOME, Cinnamon, KDE Plasma or XFCE) took "
+           "it as its wallpaper.",
+           {path}));
 }

@@ -200,8 +200,8 @@ PrintSizes TForm6::Sizes() {
   PrinterService& printer = *program_.App.GetServices().Printer;
   const PrinterPage page = printer.Page();
   const TForm1& main = program_.Form1();
-  return PrintSizes{page.Width, page.Height, DotsPerPixel(page.DpiX), DotsPerPixel(page.DpiY), main.ResultWidth,
-                    main.ResultHeight};
+  return PrintSizes{page.Width,       page.Height,      DotsPerPixel(page.DpiX), DotsPerPixel(page.DpiY),
+                    main.ResultWidth, main.ResultHeight};
 }
 
 int TForm6::OffsetX() const {
@@ -313,8 +313,8 @@ void TForm6::Button2Click() {
   LastPrinted = PrintedPictureRect(p, preview, UpDown1.Position(), OffsetX(), OffsetY());
   TForm1& main = program_.Form1();
   const std::string file = printer.OutputFile();
-  printer.PrintPicture(main.ImageName, main.Image2.Picture(), LastPrinted.Left, LastPrinted.Top,
-                       LastPrinted.Width(), LastPrinted.Height());
+  printer.PrintPicture(main.ImageName, main.Image2.Picture(), LastPrinted.Left, LastPrinted.Top, LastPrinted.Width(),
+                       LastPrinted.Height());
   // Nothing comes out of a printer to show where a file went.
   if (!file.empty()) main.Label1.SetCaption(Tr("Printed into the PDF file {1}", {file}));
   Close();

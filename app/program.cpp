@@ -38,7 +38,9 @@ F& Require(const std::unique_ptr<F>& form, const char* name) {
 }  // namespace
 
 Program::Program(TApplication& app, std::vector<std::string> arguments)
-    : ProgramLinks(app), Arguments(std::move(arguments)), artwork_(DefaultArtworkDirectory()),
+    : ProgramLinks(app),
+      Arguments(std::move(arguments)),
+      artwork_(DefaultArtworkDirectory()),
       context_(std::make_unique<AppRenderContext>(*this)) {}
 
 Program::~Program() {
@@ -88,12 +90,23 @@ bool Program::HasForm(const std::string& number) const {
 }
 
 TForm* Program::FindForm(const std::string& number) const {
-  const std::pair<const char*, TForm*> forms[] = {
-      {"1", form1_.get()},   {"2", form2_.get()},   {"3", form3_.get()},   {"4", form4_.get()},
-      {"5", form5_.get()},   {"6", form6_.get()},   {"7", form7_.get()},   {"8", form8_.get()},
-      {"9", form9_.get()},   {"10", form10_.get()}, {"11", form11_.get()}, {"12", form12_.get()},
-      {"13", form13_.get()}, {"14", form14_.get()}, {"15", form15_.get()}, {"16", form16_.get()},
-      {"Repository", repository_.get()}};
+  const std::pair<const char*, TForm*> forms[] = {{"1", form1_.get()},
+                                                  {"2", form2_.get()},
+                                                  {"3", form3_.get()},
+                                                  {"4", form4_.get()},
+                                                  {"5", form5_.get()},
+                                                  {"6", form6_.get()},
+                                                  {"7", form7_.get()},
+                                                  {"8", form8_.get()},
+                                                  {"9", form9_.get()},
+                                                  {"10", form10_.get()},
+                                                  {"11", form11_.get()},
+                                                  {"12", form12_.get()},
+                                                  {"13", form13_.get()},
+                                                  {"14", form14_.get()},
+                                                  {"15", form15_.get()},
+                                                  {"16", form16_.get()},
+                                                  {"Repository", repository_.get()}};
   for (const auto& [n, form] : forms)
     if (number == n) return form;
   return nullptr;

@@ -53,28 +53,28 @@ class Program : public PanelHost, public AutomationHost {
   // The forms by number (docs/forms.md has the table). A form that failed
   // to build is missing: the accessors then raise an error naming it, which
   // the handler's guard shows; the ...Ptr accessors give null.
-  TForm1& Form1() const;  // the main window
-  TForm2& Form2() const;  // the batch dialog
-  TForm4& Form4() const;  // the effect panel
+  TForm1& Form1() const;           // the main window
+  TForm2& Form2() const;           // the batch dialog
+  TForm4& Form4() const;           // the effect panel
   TForm5& Form5() const override;  // the frames dialog
-  TForm7& Form7() const;  // the full-screen view and the veil
+  TForm7& Form7() const;           // the full-screen view and the veil
   TForm9& Form9() const override;  // the text dialog
-  TForm11& Form11() const;  // the retouch dialog
+  TForm11& Form11() const;         // the retouch dialog
   TRepository& Repository() const;
   bool HasForm(const std::string& number) const;
   // Any form by its number ("2", "16", "Repository"); null when missing.
   TForm* FindForm(const std::string& number) const;
-  TForm2* Form2Ptr() const { return form2_.get(); }  // the batch dialog
-  TForm4* Form4Ptr() const override { return form4_.get(); }  // the effect panel
-  TForm9* Form9Ptr() const { return form9_.get(); }  // the text dialog
-  TForm5* Form5Ptr() const { return form5_.get(); }  // the frames dialog
-  TForm3* Form3Ptr() const { return form3_.get(); }  // the about box
-  TForm7* Form7Ptr() const { return form7_.get(); }  // the full-screen view and the veil
-  TForm6* Form6Ptr() const { return form6_.get(); }  // the print preview
-  TForm10* Form10Ptr() const { return form10_.get(); }  // the resize dialog
-  TForm11* Form11Ptr() const { return form11_.get(); }  // the retouch dialog
+  TForm2* Form2Ptr() const { return form2_.get(); }              // the batch dialog
+  TForm4* Form4Ptr() const override { return form4_.get(); }     // the effect panel
+  TForm9* Form9Ptr() const { return form9_.get(); }              // the text dialog
+  TForm5* Form5Ptr() const { return form5_.get(); }              // the frames dialog
+  TForm3* Form3Ptr() const { return form3_.get(); }              // the about box
+  TForm7* Form7Ptr() const { return form7_.get(); }              // the full-screen view and the veil
+  TForm6* Form6Ptr() const { return form6_.get(); }              // the print preview
+  TForm10* Form10Ptr() const { return form10_.get(); }           // the resize dialog
+  TForm11* Form11Ptr() const { return form11_.get(); }           // the retouch dialog
   TForm13* Form13Ptr() const override { return form13_.get(); }  // the retouch brush palette
-  TForm14* Form14Ptr() const { return form14_.get(); }  // the script window
+  TForm14* Form14Ptr() const { return form14_.get(); }           // the script window
   TForm15* Form15Ptr() const override { return form15_.get(); }  // the wait window
   TForm16* Form16Ptr() const override { return form16_.get(); }  // the effect sample pop-up
   TSplashForm* Splash() const { return splash_.get(); }
@@ -125,4 +125,3 @@ class Program : public PanelHost, public AutomationHost {
   std::unique_ptr<TForm15> form15_;
   std::unique_ptr<TForm16> form16_;
 };
-

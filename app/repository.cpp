@@ -27,8 +27,8 @@ TBitmap& TRepository::PaintBrush3D() { return artwork_.Get(Artwork::PaintBrush3D
 
 const std::vector<std::string>& TRepository::LanguageNames() {
   static const std::vector<std::string> names = {
-      "English", "French",   "German",  "Italian", "Russian",   "Polish",     "Czech",    "Finnish",
-      "Dutch",   "Romanian", "Arab",    "Spanish", "Afrikaans", "Swedish",    "Greek",    "Latvian",
+      "English", "French",    "German",  "Italian", "Russian",    "Polish",   "Czech", "Finnish",
+      "Dutch",   "Romanian",  "Arab",    "Spanish", "Afrikaans",  "Swedish",  "Greek", "Latvian",
       "Turkish", "Hungarian", "Chinese", "Serbian", "Portuguese", "Japanese", "Hangul"};
   return names;
 }

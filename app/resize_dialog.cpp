@@ -86,7 +86,7 @@ TForm10::TForm10(Program& program) : TForm("Form10"), program_(program) {
   Button2.SetCursor(crHandPoint);
   int tab = 0;
   for (TWinControl* c : std::initializer_list<TWinControl*>{&Edit1, &Edit3, &Edit2, &Edit4, &Button1, &Button2,
-                                                           &ScrollBar1, &ScrollBar2, &CheckBox1, &CheckBox2}) {
+                                                            &ScrollBar1, &ScrollBar2, &CheckBox1, &CheckBox2}) {
     c->TabStop = true;
     c->Tag = tab++;
   }

@@ -35,7 +35,8 @@ bool ReadIntOrNone(const std::string& text, int low, int high, int& out) {
 }
 
 bool ReadDigits(const std::string& text, int high, std::string& out) {
-  if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() || text.size() > 4 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   if (std::stoi(text) > high) return false;
   out = text;

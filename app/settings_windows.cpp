@@ -125,9 +125,10 @@ void TForm1::LoadIniFile(int& left, int& top, int& width, int& height) {
   // it, since the file will be written over at the end; it is kept aside
   // then, for what the program could not read.
   KeepDamagedSettings = true;
-  app.ShowMessage(Tr("The settings file {1} could not be read to its end: {2}. The settings after it start from their "
-                     "defaults. When the program ends, the file is written anew and the old one is kept as {3}.",
-                     {path, reading.Problem, SettingsBackupPath(folder)}));
+  app.ShowMessage(
+      Tr("The settings file {1} could not be read to its end: {2}. The settings after it start from their "
+         "defaults. When the program ends, the file is written anew and the old one is kept as {3}.",
+         {path, reading.Problem, SettingsBackupPath(folder)}));
 }
 
 void TForm1::SaveIniFile() {

@@ -5,4 +5,3 @@
 #include "app/credits.h"
 #include "app/full_screen.h"
 #include "platform/ui/forms.h"
-

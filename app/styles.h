@@ -8,8 +8,8 @@ class Program;
 class TForm1;
 
 struct VisualStyle {
-  int Number;             // `SkinNumber`
-  const char* Name;       // the name the style service knows it by
+  int Number;              // `SkinNumber`
+  const char* Name;        // the name the style service knows it by
   const char* PictureKey;  // style-KEY-*.png under the artwork folder
 };
 

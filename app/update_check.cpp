@@ -55,16 +55,11 @@ HttpLimits VersionLimits(std::function<bool()> keepGoing) {
 // library's own reason for an unusual failure stays as it gives it.
 std::string FailureReason(const EHttpFailed& failure) {
   switch (failure.Kind) {
-    case HttpFailure::UnknownHost:
-      return Tr("No server named {1} could be found.", {failure.Detail});
-    case HttpFailure::NoConnection:
-      return Tr("The server {1} did not accept the connection.", {failure.Detail});
-    case HttpFailure::TimedOut:
-      return Tr("The server {1} did not answer in time.", {failure.Detail});
-    case HttpFailure::ServerError:
-      return Tr("The server answered with error {1}.", {failure.Detail});
-    case HttpFailure::Other:
-      break;
+    case HttpFailure::UnknownHost: return Tr("No server named {1} could be found.", {failure.Detail});
+    case HttpFailure::NoConnection: return Tr("The server {1} did not accept the connection.", {failure.Detail});
+    case HttpFailure::TimedOut: return Tr("The server {1} did not answer in time.", {failure.Detail});
+    case HttpFailure::ServerError: return Tr("The server answered with error {1}.", {failure.Detail});
+    case HttpFailure::Other: break;
   }
   return Tr("The transfer failed ({1}).", {failure.Detail});
 }
@@ -118,7 +113,8 @@ void TForm1::RunUpdateCheck(bool silent) {
     case VersionAnswer::Newer: {
       const int reply = app.MessageBox(texts.DownloadVersionText + " " + answer.SiteVersion + " ?", "",
                                        MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
-      if (reply == IDOK && services.Browser) services.Browser->OpenUrl(SitePage(SiteAddress, "/download-artimorphica/"));
+      if (reply == IDOK && services.Browser)
+        services.Browser->OpenUrl(SitePage(SiteAddress, "/download-artimorphica/"));
       break;
     }
     case VersionAnswer::UpToDate:

@@ -15,8 +15,7 @@ size_t ExtensionAt(const std::string& name) {
 }
 
 bool Writable(const std::string& lowerExtension) {
-  return lowerExtension == ".jpg" || lowerExtension == ".jpeg" || lowerExtension == ".png" ||
-         lowerExtension == ".bmp";
+  return lowerExtension == ".jpg" || lowerExtension == ".jpeg" || lowerExtension == ".png" || lowerExtension == ".bmp";
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

@@ -16,7 +16,8 @@ constexpr TColor DarkRed = 0x000080;
 // The pictures the program reads, by extension in any case.
 bool IsPictureName(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".bmp" || ext == ".gif";
 }
 
@@ -151,15 +152,9 @@ namespace {
 
 void WriteBatchResult(const TBitmap& result, const std::string& outputPath) {
   switch (BatchFormatOf(outputPath)) {
-    case BatchFormat::Jpeg:
-      SaveJPEG(result, outputPath, 95);
-      break;
-    case BatchFormat::Png:
-      SavePNG(result, outputPath, 3);
-      break;
-    case BatchFormat::Bmp:
-      SaveBMP(result, outputPath);
-      break;
+    case BatchFormat::Jpeg: SaveJPEG(result, outputPath, 95); break;
+    case BatchFormat::Png: SavePNG(result, outputPath, 3); break;
+    case BatchFormat::Bmp: SaveBMP(result, outputPath); break;
   }
 }
 

@@ -17,14 +17,14 @@ class TForm2 : public TForm {
 
   TLabel Label1{this, "Label1"};  // Files to process
   TListBox ListBox1{this, "ListBox1"};
-  TButton Button1{this, "Button1"};  // Add files
-  TLabel Label2{this, "Label2"};     // Output directory
-  TEdit Edit1{this, "Edit1"};        // the output folder, ending with "/"
-  TButton Button2{this, "Button2"};  // "..." the folder picker
+  TButton Button1{this, "Button1"};        // Add files
+  TLabel Label2{this, "Label2"};           // Output directory
+  TEdit Edit1{this, "Edit1"};              // the output folder, ending with "/"
+  TButton Button2{this, "Button2"};        // "..." the folder picker
   TCheckBox CheckBox1{this, "CheckBox1"};  // Overwrite existing files
-  TButton Button4{this, "Button4"};  // Cancel
-  TButton Button5{this, "Button5"};  // Process
-  TTimer Timer1{"Timer1"};           // closes the dialog after a cancel
+  TButton Button4{this, "Button4"};        // Cancel
+  TButton Button5{this, "Button5"};        // Process
+  TTimer Timer1{"Timer1"};                 // closes the dialog after a cancel
   FileDialogOptions OpenPictureDialog1;
 
   void FormShow();

@@ -36,7 +36,8 @@ int CountAt(const std::vector<std::string>& lines, size_t index, const CountText
             const std::string& name) {
   int value = 0;
   if (index >= lines.size()) Refuse(name, Tr(what.missing));
-  if (!IsNumber(lines[index], value)) Refuse(name, Tr(what.notNumber, {std::to_string(index + 1), QuotedLine(lines[index])}));
+  if (!IsNumber(lines[index], value))
+    Refuse(name, Tr(what.notNumber, {std::to_string(index + 1), QuotedLine(lines[index])}));
   if (value < low || value > high)
     Refuse(name, Tr(what.outside, {std::to_string(value), std::to_string(low), std::to_string(high)}));
   return value;
@@ -59,7 +60,8 @@ std::string ScriptLineProblem(const std::vector<std::string>& line) {
     if (line.size() < 3 || line[1].empty() || line[2].empty()) return Tr("its resize step needs a width and a height");
     if (values[0] > MaxPictureColumns || values[1] > MaxPictureRows)
       return Tr("its resize step to {1} x {2} is beyond the largest picture, {3} x {4}",
-                {QuotedLine(line[1]), QuotedLine(line[2]), std::to_string(MaxPictureColumns), std::to_string(MaxPictureRows)});
+                {QuotedLine(line[1]), QuotedLine(line[2]), std::to_string(MaxPictureColumns),
+                 std::to_string(MaxPictureRows)});
   }
   return "";
 }

@@ -103,9 +103,7 @@ bool TForm14::RunStep(int row, const TBitmap& sourceCopy) {
 void TForm14::RunPictureCommand(int code, int row, const TBitmap& sourceCopy) {
   MainWindowLink& main = program_.MainWindow();
   switch (code) {
-    case ResizeLeft:
-      resizeleftimage(CellValue(StringGrid1, 1, row), CellValue(StringGrid1, 2, row));
-      break;
+    case ResizeLeft: resizeleftimage(CellValue(StringGrid1, 1, row), CellValue(StringGrid1, 2, row)); break;
     case AutoContrast: {
       RunState& run = program_.Run;
       TScreen& screen = program_.App.Screen();
@@ -121,30 +119,14 @@ void TForm14::RunPictureCommand(int code, int row, const TBitmap& sourceCopy) {
       break;
     }
     case RotateLeft:
-    case RotateRight:
-      main.TurnPictures(code == RotateRight);
-      break;
-    case StoreLeft:
-      Storeimage(main.SourcePicture());
-      break;
-    case StoreRight:
-      Storeimage(main.ResultPicture());
-      break;
-    case RetrieveLeft:
-      Retrieveimage("left");
-      break;
-    case RetrieveRight:
-      Retrieveimage("right");
-      break;
-    case ResizeRight:
-      resizerightimage(CellValue(StringGrid1, 1, row), CellValue(StringGrid1, 2, row));
-      break;
-    case SwapPictures:
-      swapimages();
-      break;
-    case RestoreSource:
-      RestoreSourceBitmap(sourceCopy);
-      break;
+    case RotateRight: main.TurnPictures(code == RotateRight); break;
+    case StoreLeft: Storeimage(main.SourcePicture()); break;
+    case StoreRight: Storeimage(main.ResultPicture()); break;
+    case RetrieveLeft: Retrieveimage("left"); break;
+    case RetrieveRight: Retrieveimage("right"); break;
+    case ResizeRight: resizerightimage(CellValue(StringGrid1, 1, row), CellValue(StringGrid1, 2, row)); break;
+    case SwapPictures: swapimages(); break;
+    case RestoreSource: RestoreSourceBitmap(sourceCopy); break;
     case InvertColours:
       main.InvertPictures();
       main.RecordSnapshot(1);

@@ -22,8 +22,8 @@ class TForm14 : public TForm, public ScriptWindowLink {
   TPopupMenu PopupMenu1{"PopupMenu1"};
   TStringGrid StringGrid1{this, "StringGrid1"};
   TSpeedButton SpeedButton1{this, "SpeedButton1"};  // Run script
-  TTimer Timer1{"Timer1"};  // the click guard
-  TTimer Timer2{"Timer2"};  // the start of a run
+  TTimer Timer1{"Timer1"};                          // the click guard
+  TTimer Timer2{"Timer2"};                          // the start of a run
   FileDialogOptions OpenDialog1, SaveDialog1;
 
   // The one stored picture; it lives across runs.

@@ -1,6 +1,5 @@
 #include "automation/wait_window.h"
 
-
 // The modal result that ends a wait.
 constexpr int WaitEnded = 127;
 

@@ -185,7 +185,7 @@ BENCHMARK(BM_Caption)->Unit(benchmark::kMicrosecond);
 // dialog does for each change.
 static void BM_CaptionScripts(benchmark::State& state) {
   static const char* const kCaptions[] = {
-      "\u0644\u0648\u062D\u0629 \u0627\u0644\u0641\u0646\u0627\u0646 2024",  // Arabic
+      "\u0644\u0648\u062D\u0629 \u0627\u0644\u0641\u0646\u0627\u0646 2024",         // Arabic
       "\u0915\u0932\u093E\u0915\u0943\u0924\u093F \u0938\u0941\u0902\u0926\u0930",  // Hindi
       "Cr\u00E9ation d\u2019art \u00E0 No\u00EBl",
   };

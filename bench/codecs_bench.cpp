@@ -68,7 +68,8 @@ void BM_DecodeJPEG12MPOnePass(benchmark::State& state) {
   const auto& bytes = PhotoJPEG();
   const Threads threads(state);
   PictureInfo info;
-  for (auto _ : state) benchmark::DoNotOptimize(codecs_detail::DecodeJPEG(bytes.data(), bytes.size(), "bench.jpg", info, 1).Width());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(codecs_detail::DecodeJPEG(bytes.data(), bytes.size(), "bench.jpg", info, 1).Width());
   Report(state, bytes.size());
 }
 
@@ -91,9 +92,9 @@ void BM_DecodePNG12MPLibpngRows(benchmark::State& state) {
   const Threads threads(state);
   PictureInfo info;
   for (auto _ : state)
-    benchmark::DoNotOptimize(codecs_detail::DecodePNG(bytes.data(), bytes.size(), "bench.png", info, {},
-                                                      codecs_detail::PngRowReader::Libpng)
-                                 .Width());
+    benchmark::DoNotOptimize(
+        codecs_detail::DecodePNG(bytes.data(), bytes.size(), "bench.png", info, {}, codecs_detail::PngRowReader::Libpng)
+            .Width());
   Report(state, bytes.size());
 }
 
@@ -148,6 +149,21 @@ BENCHMARK(BM_DecodePNG12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark:
 BENCHMARK(BM_DecodePNG12MPLibpngRows)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeBMP12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeBMP12MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load12MP, jpeg, ".jpg")->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load12MP, png, ".png")->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Load12MP, bmp, ".bmp")->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load12MP, jpeg, ".jpg")
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load12MP, png, ".png")
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load12MP, bmp, ".bmp")
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

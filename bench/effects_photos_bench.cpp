@@ -62,14 +62,14 @@ class TableReporter : public benchmark::ConsoleReporter {
 
   void PrintTable() const {
     if (times_.empty()) return;
-    std::printf("\n%-6s %-32s %9s %9s %-22s %9s %9s %-22s %6s\n", "effect", "name", "worst s", "cpu s", "worst photograph",
-                "best s", "cpu s", "best photograph", "ratio");
+    std::printf("\n%-6s %-32s %9s %9s %-22s %9s %9s %-22s %6s\n", "effect", "name", "worst s", "cpu s",
+                "worst photograph", "best s", "cpu s", "best photograph", "ratio");
     for (const auto& [effect, times] : times_) {
       const auto [best, worst] =
           std::minmax_element(times.begin(), times.end(), [](const Time& a, const Time& b) { return a.wall < b.wall; });
-      std::printf("%-6d %-32.32s %9.2f %9.2f %-22s %9.2f %9.2f %-22s %6.2f\n", effect,
-                  EffectByNumber(effect).ListText, worst->wall, worst->cpu, worst->photo.c_str(), best->wall,
-                  best->cpu, best->photo.c_str(), best->wall > 0 ? worst->wall / best->wall : 0.0);
+      std::printf("%-6d %-32.32s %9.2f %9.2f %-22s %9.2f %9.2f %-22s %6.2f\n", effect, EffectByNumber(effect).ListText,
+                  worst->wall, worst->cpu, worst->photo.c_str(), best->wall, best->cpu, best->photo.c_str(),
+                  best->wall > 0 ? worst->wall / best->wall : 0.0);
     }
   }
 

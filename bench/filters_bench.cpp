@@ -30,9 +30,15 @@ void BM_BlockLocalContrast(benchmark::State& state) {
   BasicRenderContext ctx;
   RunOnCopy(state, [&](TBitmap& b) { BlockLocalContrast(ctx, b, 50); });
 }
-void BM_SoftenBitmap(benchmark::State& state) { RunOnCopy(state, [](TBitmap& b) { SoftenBitmap(b); }); }
-void BM_BoxBlur3x3(benchmark::State& state) { RunOnCopy(state, [](TBitmap& b) { BoxBlur3x3(b); }); }
-void BM_SharpenBitmap(benchmark::State& state) { RunOnCopy(state, [](TBitmap& b) { SharpenBitmap(b); }); }
+void BM_SoftenBitmap(benchmark::State& state) {
+  RunOnCopy(state, [](TBitmap& b) { SoftenBitmap(b); });
+}
+void BM_BoxBlur3x3(benchmark::State& state) {
+  RunOnCopy(state, [](TBitmap& b) { BoxBlur3x3(b); });
+}
+void BM_SharpenBitmap(benchmark::State& state) {
+  RunOnCopy(state, [](TBitmap& b) { SharpenBitmap(b); });
+}
 void BM_SharpenAdaptive(benchmark::State& state) {
   RunOnCopy(state, [](TBitmap& b) { SharpenAdaptive(b, b, 20); });
 }

@@ -22,11 +22,13 @@ void BM_MedianFilterHistogramPlain(benchmark::State& state) {
 }
 void BM_MedianFilterSorted(benchmark::State& state) {
   BasicRenderContext ctx;
-  for (auto _ : state) benchmark::DoNotOptimize(MedianFilterSorted(ctx, BenchPhoto(), static_cast<int>(state.range(0))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(MedianFilterSorted(ctx, BenchPhoto(), static_cast<int>(state.range(0))));
   CountPixels(state);
 }
 void BM_MedianFilterSortedPlain(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(plain::MedianFilterSorted(BenchPhoto(), static_cast<int>(state.range(0))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(plain::MedianFilterSorted(BenchPhoto(), static_cast<int>(state.range(0))));
   CountPixels(state);
 }
 

@@ -33,7 +33,13 @@ void BM_Painting10Renderer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * photo.Width() * photo.Height());
 }
-BENCHMARK_TEMPLATE(BM_Painting10Renderer, false)->ArgsProduct({{10}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_TEMPLATE(BM_Painting10Renderer, true)->ArgsProduct({{10}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_Painting10Renderer, false)
+    ->ArgsProduct({{10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_TEMPLATE(BM_Painting10Renderer, true)
+    ->ArgsProduct({{10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

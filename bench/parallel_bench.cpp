@@ -25,8 +25,7 @@ void BM_EmptyBandsAhead(benchmark::State& state) {
   const int grain = BandRows(4000, 8);
   for (auto _ : state)
     ParallelRowsAhead(
-        3000, grain, [](int first, int end) { benchmark::DoNotOptimize(first + end); },
-        [](int y) { return y < 0; });
+        3000, grain, [](int first, int end) { benchmark::DoNotOptimize(first + end); }, [](int y) { return y < 0; });
   SetWorkerThreads(0);
 }
 

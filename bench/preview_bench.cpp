@@ -30,8 +30,7 @@ TBitmap CentreWindow(const TBitmap& picture, int side) {
 }
 
 const TBitmap& Window(int side) {
-  static const TBitmap small =
-      CentreWindow(LoadPicture(std::string(AM_TESTDATA_DIR) + "/photos/coffee.png"), 200);
+  static const TBitmap small = CentreWindow(LoadPicture(std::string(AM_TESTDATA_DIR) + "/photos/coffee.png"), 200);
   if (side == 200) return small;
   static const TBitmap enlarged = LargePhoto("coffee.png", 1.0);
   static const TBitmap half = CentreWindow(enlarged, 400);
@@ -87,7 +86,12 @@ const int kRegistered = [] {
     for (char& c : text)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     const std::string name = "BM_Preview/" + std::to_string(effect) + "_" + text;
-    benchmark::RegisterBenchmark(name.c_str(), BM_Preview, effect)->Arg(200)->Arg(400)->Arg(800)->UseRealTime()->MeasureProcessCPUTime()
+    benchmark::RegisterBenchmark(name.c_str(), BM_Preview, effect)
+        ->Arg(200)
+        ->Arg(400)
+        ->Arg(800)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond);
   }
   return 0;

@@ -56,8 +56,8 @@ void BM_DrawToEnd(benchmark::State& state) {
     state.PauseTiming();
     main.PutBatchPicture(TBitmap(BenchPhoto()), "photo.jpg");
     if (zoom == Fit)
-      main.TrackBar3.SetPosition(std::min({main.PaintBox2.Width() * 100 / main.ResultWidth,
-                                           main.PaintBox2.Height() * 100 / main.ResultHeight, 100}));
+      main.TrackBar3.SetPosition(std::min(
+          {main.PaintBox2.Width() * 100 / main.ResultWidth, main.PaintBox2.Height() * 100 / main.ResultHeight, 100}));
     panel.Show();
     panel.ListBox1.SetItemIndex(EffectRow(effect));
     panel.ListBox1Click();
@@ -107,7 +107,9 @@ void BM_StopMidRun(benchmark::State& state) {
   state.counters["stop_to_end_ms"] = stopToEnd;
 }
 
-void BM_FullSizeRun(benchmark::State& state) { BenchFullSizeEffect(state, static_cast<int>(state.range(0)), BenchPhoto()); }
+void BM_FullSizeRun(benchmark::State& state) {
+  BenchFullSizeEffect(state, static_cast<int>(state.range(0)), BenchPhoto());
+}
 
 // AM_EFFECTS="4,28" limits the effects; every one by default.
 std::vector<int> ChosenEffects() {
@@ -128,10 +130,25 @@ const bool registered = [] {
   // Before the others: it builds its own program, and only one lives at a time.
   benchmark::RegisterBenchmark("StartUp", BM_StartUp)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
   for (int effect : ChosenEffects()) {
-    benchmark::RegisterBenchmark("FullSizeRun", BM_FullSizeRun)->Arg(effect)->ArgName("effect")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FullSizeRun", BM_FullSizeRun)
+        ->Arg(effect)
+        ->ArgName("effect")
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     for (int zoom : {Fit, Natural})
-      benchmark::RegisterBenchmark("DrawToEnd", BM_DrawToEnd)->Args({effect, zoom})->ArgNames({"effect", "zoom"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StopMidRun", BM_StopMidRun)->Arg(effect)->ArgName("effect")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("DrawToEnd", BM_DrawToEnd)
+          ->Args({effect, zoom})
+          ->ArgNames({"effect", "zoom"})
+          ->Iterations(1)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StopMidRun", BM_StopMidRun)
+        ->Arg(effect)
+        ->ArgName("effect")
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

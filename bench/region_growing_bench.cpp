@@ -39,7 +39,13 @@ void BM_RegionGrowingRenderer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * src.Width() * src.Height());
 }
-BENCHMARK_TEMPLATE(BM_RegionGrowingRenderer, false)->ArgsProduct({{20}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_TEMPLATE(BM_RegionGrowingRenderer, true)->ArgsProduct({{20}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_RegionGrowingRenderer, false)
+    ->ArgsProduct({{20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_TEMPLATE(BM_RegionGrowingRenderer, true)
+    ->ArgsProduct({{20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -87,7 +87,8 @@ class Display {
   }
   std::vector<xcb_window_t> Children(xcb_window_t window) {
     std::vector<xcb_window_t> children;
-    if (xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)) {
+    if (xcb_query_tree_reply_t* reply =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)) {
       const xcb_window_t* list = xcb_query_tree_children(reply);
       children.assign(list, list + xcb_query_tree_children_length(reply));
       std::free(reply);
@@ -105,7 +106,8 @@ class Display {
   }
   bool Matches(xcb_window_t window, pid_t pid, const std::string& title) {
     const std::string owner = Property(window, pidAtom_, XCB_ATOM_CARDINAL);
-    if (owner.size() != 4 || *reinterpret_cast<const uint32_t*>(owner.data()) != static_cast<uint32_t>(pid)) return false;
+    if (owner.size() != 4 || *reinterpret_cast<const uint32_t*>(owner.data()) != static_cast<uint32_t>(pid))
+      return false;
     if (Property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) != title) return false;
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
@@ -129,7 +131,8 @@ void BM_StartUpProcess(benchmark::State& state) {
     state.SkipWithError("the X display does not answer");
     return;
   }
-  const std::string picture = state.range(0) ? BenchPhotoFile("startup_process") : std::string(AM_RESOURCE_DIR) + "/samples/cat.png";
+  const std::string picture =
+      state.range(0) ? BenchPhotoFile("startup_process") : std::string(AM_RESOURCE_DIR) + "/samples/cat.png";
   // Settings of its own, so a developer's stored window and language stay out.
   const std::string config = "/tmp/am_startup_process_bench_" + std::to_string(::getpid());
   std::filesystem::create_directories(config);

@@ -34,7 +34,9 @@ void BM_ChangeContrastAround(benchmark::State& state) {
 void BM_ChangeContrastAroundPlain(benchmark::State& state) {
   RunOnCopy(state, [](TBitmap& b) { plain::ChangeContrastAround(b, 127, 10); });
 }
-void BM_InvertBitmap(benchmark::State& state) { RunOnCopy(state, [](TBitmap& b) { InvertBitmap(b); }); }
+void BM_InvertBitmap(benchmark::State& state) {
+  RunOnCopy(state, [](TBitmap& b) { InvertBitmap(b); });
+}
 
 }  // namespace
 

@@ -10,41 +10,41 @@
 // entry and the English text) and one line per effect, whose descriptor
 // lives in the effect's own file. The rows follow from this order; the
 // effects' numbers are their own.
-#define AM_EFFECT_LIST(HEADING, EFFECT)     \
-  HEADING(81, "Pencil sketch effects")      \
-  EFFECT(PencilSketch1Effect)               \
-  EFFECT(SobelSketchEffect)                 \
-  EFFECT(ColourSobelEffect)                 \
-  EFFECT(OilPastelEffect)                   \
-  EFFECT(PencilSketch4Effect)               \
-  EFFECT(PencilSketch5Effect)               \
-  HEADING(86, "Pen & Ink sketch effects")   \
-  EFFECT(PenAndInk1Effect)                  \
-  EFFECT(PenAndInk2Effect)                  \
-  HEADING(88, "Painting effects")           \
-  EFFECT(Painting1Effect)                   \
-  EFFECT(Painting2Effect)                   \
-  EFFECT(Painting3Effect)                   \
-  EFFECT(Painting4Effect)                   \
-  EFFECT(Painting5Effect)                   \
-  EFFECT(Painting6Effect)                   \
-  EFFECT(Painting7Effect)                   \
-  EFFECT(Painting8Effect)                   \
-  EFFECT(Painting9Effect)                   \
-  EFFECT(Painting10Effect)                  \
-  HEADING(96, "Stylized effects")           \
-  EFFECT(PixelationEffect)                  \
-  EFFECT(ColouredDotsEffect)                \
-  EFFECT(Cartoon1Effect)                    \
-  EFFECT(Cartoon2Effect)                    \
-  EFFECT(EmergenceEffect)                   \
-  EFFECT(Emergence2Effect)                  \
-  EFFECT(HalftoneEffect)                    \
-  HEADING(101, "Miscellaneous effects")     \
-  EFFECT(VivifyEffect)                      \
-  EFFECT(VintagePhotoEffect)                \
-  EFFECT(MergeEffect)                       \
-  HEADING(105, "No effect")                 \
+#define AM_EFFECT_LIST(HEADING, EFFECT)   \
+  HEADING(81, "Pencil sketch effects")    \
+  EFFECT(PencilSketch1Effect)             \
+  EFFECT(SobelSketchEffect)               \
+  EFFECT(ColourSobelEffect)               \
+  EFFECT(OilPastelEffect)                 \
+  EFFECT(PencilSketch4Effect)             \
+  EFFECT(PencilSketch5Effect)             \
+  HEADING(86, "Pen & Ink sketch effects") \
+  EFFECT(PenAndInk1Effect)                \
+  EFFECT(PenAndInk2Effect)                \
+  HEADING(88, "Painting effects")         \
+  EFFECT(Painting1Effect)                 \
+  EFFECT(Painting2Effect)                 \
+  EFFECT(Painting3Effect)                 \
+  EFFECT(Painting4Effect)                 \
+  EFFECT(Painting5Effect)                 \
+  EFFECT(Painting6Effect)                 \
+  EFFECT(Painting7Effect)                 \
+  EFFECT(Painting8Effect)                 \
+  EFFECT(Painting9Effect)                 \
+  EFFECT(Painting10Effect)                \
+  HEADING(96, "Stylized effects")         \
+  EFFECT(PixelationEffect)                \
+  EFFECT(ColouredDotsEffect)              \
+  EFFECT(Cartoon1Effect)                  \
+  EFFECT(Cartoon2Effect)                  \
+  EFFECT(EmergenceEffect)                 \
+  EFFECT(Emergence2Effect)                \
+  EFFECT(HalftoneEffect)                  \
+  HEADING(101, "Miscellaneous effects")   \
+  EFFECT(VivifyEffect)                    \
+  EFFECT(VintagePhotoEffect)              \
+  EFFECT(MergeEffect)                     \
+  HEADING(105, "No effect")               \
   EFFECT(FrameTextureTextEffect)
 
 #define AM_NO_DECLARATION(entry, english)

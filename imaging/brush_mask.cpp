@@ -5,7 +5,8 @@
 #include "platform/graphics/canvas.h"
 
 BrushMask::BrushMask(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       cells_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 255) {}
 
 void BrushMask::Reset() { std::fill(cells_.begin(), cells_.end(), uint8_t{255}); }

@@ -88,9 +88,8 @@ void SoftenBitmap(TBitmap& bmp) {
 
 void BoxBlur3x3(TBitmap& bmp) {
   RequireWorkBitmap(bmp, "BoxBlur3x3");
-  ForEachInterior(bmp, [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) {
-    return Sum3x3(a, m, b, i) / 9;
-  });
+  ForEachInterior(bmp,
+                  [](const uint8_t* a, const uint8_t* m, const uint8_t* b, int i) { return Sum3x3(a, m, b, i) / 9; });
 }
 
 void SharpenBitmap(TBitmap& bmp) {

@@ -152,11 +152,15 @@ void BlendFrameBand(TBitmap& bmp, const TBitmap& strokes, FrameBand band, int th
       const int i = firstI + (vertical ? y - r.Top : x);
       int dist;
       if (outerFirst) {
-        if (i <= half + 1) dist = 0;
-        else dist = i - half;
+        if (i <= half + 1)
+          dist = 0;
+        else
+          dist = i - half;
       } else {
-        if (i > half) dist = 0;
-        else dist = half - i;
+        if (i > half)
+          dist = 0;
+        else
+          dist = half - i;
       }
       if (dist == 0) {
         d[0] = s[0], d[1] = s[1], d[2] = s[2];

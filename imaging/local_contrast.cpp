@@ -131,8 +131,8 @@ void AdaptiveDetailFilter(RenderContext& ctx, TBitmap& bmp, int percent) {
         for (int x = 0; x < w; ++x) {
           const uint8_t* p = in + x * 3;
           const uint8_t* m = means + x * 3;
-          const bool isDetail = std::abs(p[0] - m[0]) > limit[0] || std::abs(p[1] - m[1]) > limit[1] ||
-                                std::abs(p[2] - m[2]) > limit[2];
+          const bool isDetail =
+              std::abs(p[0] - m[0]) > limit[0] || std::abs(p[1] - m[1]) > limit[1] || std::abs(p[2] - m[2]) > limit[2];
           const uint8_t* t = isDetail ? detail.data() : flat.data();
           for (int c = 0; c < 3; ++c) out[x * 3 + c] = t[m[c] * 256 + p[c]];
         }
@@ -180,8 +180,8 @@ class BlockContrast {
   std::array<std::optional<std::array<uint8_t, 256>>, 256> tables_;
 };
 
-bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, BlockContrast& contrast, int offset,
-                       int pass, bool reportProgress) {
+bool BlockContrastPass(RenderContext& ctx, TBitmap& bmp, TBitmap& block, BlockContrast& contrast, int offset, int pass,
+                       bool reportProgress) {
   constexpr int Size = 10;
   const int w = bmp.Width(), h = bmp.Height();
   const int lastRow = (h - Size - offset) / Size, lastColumn = (w - Size - offset) / Size;

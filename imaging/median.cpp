@@ -90,7 +90,6 @@ class RankHistogram {
   int below_ = 0;
 };
 
-
 // Sixteen byte counters side by side; sums wrap, and every count here stays
 // below 256 (at most 121 values in a window).
 typedef uint8_t Counts16 __attribute__((vector_size(16)));
@@ -122,7 +121,8 @@ inline int FirstReaching(Counts16 totals, int k) {
 // (photographs keep the median in the same group for long runs).
 class ColumnCounts {
  public:
-  ColumnCounts(int columns, int size) : size_(size), fine_(static_cast<size_t>(columns) * 3 * 16), coarse_(columns * 3) {}
+  ColumnCounts(int columns, int size)
+      : size_(size), fine_(static_cast<size_t>(columns) * 3 * 16), coarse_(columns * 3) {}
 
   // Counts (delta 1) or drops (delta -1) a padded row's values.
   void Count(const uint8_t* row, int delta) {
@@ -140,7 +140,9 @@ class ColumnCounts {
   // left columns are first .. last, into out[0], out[3], ...
   void Ranks(int c, int first, int last, int k, uint8_t* out) {
     const int size = size_;
-    auto fine = [&](int col, int group) -> const Counts16& { return fine_[(static_cast<size_t>(col) * 3 + c) * 16 + group]; };
+    auto fine = [&](int col, int group) -> const Counts16& {
+      return fine_[(static_cast<size_t>(col) * 3 + c) * 16 + group];
+    };
     auto coarse = [&](int col) -> const Counts16& { return coarse_[col * 3 + c]; };
     Counts16 groups = {};
     for (int i = 0; i < size; ++i) groups += coarse(first + i);
@@ -235,11 +237,13 @@ inline void Windows3x3(const uint8_t* a, const uint8_t* m, const uint8_t* b, int
       L::Store(mid + j - base, q);
       L::Store(hi + j - base, r);
     };
-    ForLanes<O>(base, s1 + 3, [&](int j) { sortColumns(O{}, j); }, [&](int j) { sortColumns(ByteLane{}, j); });
+    ForLanes<O>(
+        base, s1 + 3, [&](int j) { sortColumns(O{}, j); }, [&](int j) { sortColumns(ByteLane{}, j); });
     auto pick = [&]<class L>(L, int i) {
       L::Store(out + i - from, Pick::template From<L>(lo + i - base, mid + i - base, hi + i - base));
     };
-    ForLanes<O>(s0, s1, [&](int i) { pick(O{}, i); }, [&](int i) { pick(ByteLane{}, i); });
+    ForLanes<O>(
+        s0, s1, [&](int i) { pick(O{}, i); }, [&](int i) { pick(ByteLane{}, i); });
   }
 }
 
@@ -348,7 +352,8 @@ inline void RankRow(const uint8_t* const* rows, int offset, int bytes, uint8_t* 
       for (int i = 0; i < Size; ++i) v[j * Size + i] = L::Load(rows[j] + offset + i * 3 + b);
     L::Store(d + b, rank_network::Smallest<L, Count, Rank>(v));
   };
-  ForLanes<O>(0, bytes, [&](int b) { at(O{}, b); }, [&](int b) { at(ByteLane{}, b); });
+  ForLanes<O>(
+      0, bytes, [&](int b) { at(O{}, b); }, [&](int b) { at(ByteLane{}, b); });
 }
 
 template <class O>
@@ -386,7 +391,6 @@ AM_AVX512BW [[gnu::flatten]] void RankRowWidest(int size, const uint8_t* const* 
 }
 #endif
 
-
 // Lanes as wide as the processor has, unless a test asks for narrower ones
 // so that it can check each width on the same processor.
 MedianLanes lanesInUse = MedianLanes::Widest;
@@ -404,9 +408,12 @@ namespace {
 
 void SortedMedianBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, size_t stride) {
 #if AM_BYTE_LANES_X86
-  if (UseWidest()) SortedBandWidest(bmp, r, x0, x1, out, stride);
-  else if (UseWide()) SortedBandWide(bmp, r, x0, x1, out, stride);
-  else SortedBandNarrow(bmp, r, x0, x1, out, stride);
+  if (UseWidest())
+    SortedBandWidest(bmp, r, x0, x1, out, stride);
+  else if (UseWide())
+    SortedBandWide(bmp, r, x0, x1, out, stride);
+  else
+    SortedBandNarrow(bmp, r, x0, x1, out, stride);
 #else
   SortedBand<ByteLane>(bmp, r, x0, x1, out, stride);
 #endif
@@ -414,9 +421,12 @@ void SortedMedianBand(const TBitmap& bmp, int r, int x0, int x1, uint8_t* out, s
 
 void HistogramRankRow(int size, const uint8_t* const* rows, int offset, int bytes, uint8_t* d) {
 #if AM_BYTE_LANES_X86
-  if (UseWidest()) RankRowWidest(size, rows, offset, bytes, d);
-  else if (UseWide()) RankRowWide(size, rows, offset, bytes, d);
-  else RankRowNarrow(size, rows, offset, bytes, d);
+  if (UseWidest())
+    RankRowWidest(size, rows, offset, bytes, d);
+  else if (UseWide())
+    RankRowWide(size, rows, offset, bytes, d);
+  else
+    RankRowNarrow(size, rows, offset, bytes, d);
 #else
   RankRowOfSize<ByteLane>(size, rows, offset, bytes, d);
 #endif
@@ -581,7 +591,6 @@ int SortedMedian(RankHistogram& h, int n) {
 }  // namespace
 
 namespace {
-
 
 // Columns x0 .. x0 + count - 1 of the median of radius r into `strip`: down
 // each column the window's counts slide by one row.

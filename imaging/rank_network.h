@@ -88,9 +88,8 @@ inline void Exchange(typename O::V& a, typename O::V& b) {
 template <class O, int Count, int Rank>
 inline typename O::V Smallest(typename O::V* v) {
   static constexpr auto net = Select<Count, Rank>();
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (Exchange<O>(v[net[I].low], v[net[I].high]), ...);
-  }(std::make_index_sequence<net.size()>());
+  [&]<size_t... I>(std::index_sequence<I...>) { (Exchange<O>(v[net[I].low], v[net[I].high]), ...); }
+  (std::make_index_sequence<net.size()>());
   return v[Rank];
 }
 

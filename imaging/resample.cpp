@@ -150,9 +150,9 @@ constexpr Bytes32 PickIndex(int at, int second) {
       }
   return t;
 }
-constexpr Bytes32 pickIndex[6][2] = {
-    {PickIndex(0, 0), PickIndex(0, 1)}, {PickIndex(1, 0), PickIndex(1, 1)}, {PickIndex(2, 0), PickIndex(2, 1)},
-    {PickIndex(3, 0), PickIndex(3, 1)}, {PickIndex(4, 0), PickIndex(4, 1)}, {PickIndex(5, 0), PickIndex(5, 1)}};
+constexpr Bytes32 pickIndex[6][2] = {{PickIndex(0, 0), PickIndex(0, 1)}, {PickIndex(1, 0), PickIndex(1, 1)},
+                                     {PickIndex(2, 0), PickIndex(2, 1)}, {PickIndex(3, 0), PickIndex(3, 1)},
+                                     {PickIndex(4, 0), PickIndex(4, 1)}, {PickIndex(5, 0), PickIndex(5, 1)}};
 
 // For the direct form: channel k of both pixels of each load in a half, in
 // the dwords (left, right) of its two columns.
@@ -209,7 +209,8 @@ AM_AVX2 void PickRow(const Columns16& cols, const uint8_t* line, float* out) {
     const __m256i offsets = Load8(left);
     const __m256i at = _mm256_or_si256(_mm256_sub_epi32(offsets, _mm256_shuffle_epi32(offsets, 0)), spare);
     const uint8_t *low = line + left[0], *high = line + left[4];
-    const __m256i lefts = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+    const __m256i lefts =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
     const __m256i rights =
         _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high + 3), reinterpret_cast<const __m128i*>(low + 3));
     for (int k = 0; k < 6; ++k)
@@ -405,13 +406,12 @@ AM_AVX2 void Row16Pairs(const Columns16& cols, const uint8_t* up, const uint8_t*
     // (U) and 2, 3 (H) of each half.
     const __m256 u = _mm256_castsi256_ps(_mm256_unpacklo_epi16(leftW, right));
     const __m256 h = _mm256_castsi256_ps(_mm256_unpackhi_epi16(leftW, right));
-    const __m256i weights[3][2] = {
-        {_mm256_castps_si256(_mm256_permute_ps(u, _MM_SHUFFLE(2, 0, 0, 0))),
-         _mm256_castps_si256(_mm256_permute_ps(u, _MM_SHUFFLE(3, 1, 1, 1)))},
-        {_mm256_castps_si256(_mm256_shuffle_ps(u, h, _MM_SHUFFLE(0, 0, 2, 2))),
-         _mm256_castps_si256(_mm256_shuffle_ps(u, h, _MM_SHUFFLE(1, 1, 3, 3)))},
-        {_mm256_castps_si256(_mm256_permute_ps(h, _MM_SHUFFLE(2, 2, 2, 0))),
-         _mm256_castps_si256(_mm256_permute_ps(h, _MM_SHUFFLE(3, 3, 3, 1)))}};
+    const __m256i weights[3][2] = {{_mm256_castps_si256(_mm256_permute_ps(u, _MM_SHUFFLE(2, 0, 0, 0))),
+                                    _mm256_castps_si256(_mm256_permute_ps(u, _MM_SHUFFLE(3, 1, 1, 1)))},
+                                   {_mm256_castps_si256(_mm256_shuffle_ps(u, h, _MM_SHUFFLE(0, 0, 2, 2))),
+                                    _mm256_castps_si256(_mm256_shuffle_ps(u, h, _MM_SHUFFLE(1, 1, 3, 3)))},
+                                   {_mm256_castps_si256(_mm256_permute_ps(h, _MM_SHUFFLE(2, 2, 2, 0))),
+                                    _mm256_castps_si256(_mm256_permute_ps(h, _MM_SHUFFLE(3, 3, 3, 1)))}};
     const uint8_t* index = indexes + static_cast<size_t>(c) * 12;
     __m256i sum[3];
     for (int v = 0; v < 3; ++v) {
@@ -474,7 +474,6 @@ constexpr int PrefetchBytes = 4096;
 
 AM_AVX512_VNNI inline __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
 
-
 // The bytes of a row at `at` (below 128 or 256) from two or four loads.
 template <int LoadBytes>
 AM_AVX512_VNNI inline __m512i PickBytes(const uint8_t* row, __m512i at) {
@@ -513,8 +512,8 @@ AM_AVX512_VNNI void Row16Lanes16(const Blocks16& b, const uint8_t* up, const uin
     // ones fx * row weight / 65536 rounded, as MulDiv does, the left ones
     // the rest of the row's weight.
     const __m512i fx = Load64(fractions + static_cast<size_t>(i) * 32);
-    __m512i right = _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights),
-                                     _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
+    __m512i right =
+        _mm512_add_epi16(_mm512_mulhi_epu16(fx, rowWeights), _mm512_srli_epi16(_mm512_mullo_epi16(fx, rowWeights), 15));
     if constexpr (FullRow != 0) right = _mm512_mask_mov_epi16(right, FullRow == 1 ? 0x55555555 : 0xAAAAAAAA, fx);
     const __m512i left = _mm512_sub_epi16(rowWeights, right);
     const __m512i low = _mm512_permutex2var_epi8(left, lowIndex, right);
@@ -593,9 +592,9 @@ namespace {
 
 // The form asked for, or the widest the processor has.
 ResampleForm FormToRun() {
-  static const ResampleForm widest = VnniLanesAvailable()  ? ResampleForm::Avx512
-                                     : WideFmaAvailable()   ? ResampleForm::Avx2
-                                                            : ResampleForm::Plain;
+  static const ResampleForm widest = VnniLanesAvailable() ? ResampleForm::Avx512
+                                     : WideFmaAvailable() ? ResampleForm::Avx2
+                                                          : ResampleForm::Plain;
   return requestedForm == ResampleForm::Fastest ? widest : std::min(requestedForm, widest);
 }
 
@@ -613,8 +612,7 @@ void ResampleBilinear16(TBitmap& src, TBitmap& dst) {
   if (dw == 0 || dh == 0) return;
   if (sw == 0 || sh == 0) throw EInvalidGraphic("ResampleBilinear16: the source picture is empty");
   if (sw > MaxColumns || dw > MaxColumns)
-    throw ERangeError("ResampleBilinear16: " + SizeText(sw > MaxColumns ? src : dst) +
-                      " is wider than 32768 pixels");
+    throw ERangeError("ResampleBilinear16: " + SizeText(sw > MaxColumns ? src : dst) + " is wider than 32768 pixels");
   // One destination row or column sits at position 0 whatever its step, so
   // a one-row (or one-column) destination takes the source's first row.
   const int xstep = dw > 1 ? MulDiv(sw - 1, 65536, dw) : 0;
@@ -744,26 +742,26 @@ void ResampleBilinear15(const TBitmap& src, TBitmap& dst) {
     columns[c] = {sx * 3, (sw == 1 ? sx : sx + 1) * 3, static_cast<uint32_t>(x & 0x7FFF)};
   }
   ParallelRows(dh, BandRows(dw, 32), [&](int first, int end) {
-  for (int r = first; r < end; ++r) {
-    const int y = r * ystep;
-    const int sy = y >> 15;
-    const uint32_t fy = static_cast<uint32_t>(y & 0x7FFF);
-    const uint8_t* up = s.ScanLine(sy);
-    const uint8_t* down = s.ScanLine(sh == 1 ? sy : sy + 1);
-    const uint32_t wUp = 32768 - fy, wDown = fy;
-    uint8_t* d = dst.ScanLine(r);
-    for (int c = 0; c < dw; ++c, d += 3) {
-      const Column16& col = columns[c];
-      const uint32_t wUR = (col.fx * wUp) >> 15, wUL = wUp - wUR;
-      const uint32_t wDR = (col.fx * wDown) >> 15, wDL = wDown - wDR;
-      const uint8_t* ul = up + col.left;
-      const uint8_t* ur = up + col.right;
-      const uint8_t* dl = down + col.left;
-      const uint8_t* dr = down + col.right;
-      for (int k = 2; k >= 0; --k)
-        d[k] = static_cast<uint8_t>((ur[k] * wUR + ul[k] * wUL + dl[k] * wDL + dr[k] * wDR) >> 15);
+    for (int r = first; r < end; ++r) {
+      const int y = r * ystep;
+      const int sy = y >> 15;
+      const uint32_t fy = static_cast<uint32_t>(y & 0x7FFF);
+      const uint8_t* up = s.ScanLine(sy);
+      const uint8_t* down = s.ScanLine(sh == 1 ? sy : sy + 1);
+      const uint32_t wUp = 32768 - fy, wDown = fy;
+      uint8_t* d = dst.ScanLine(r);
+      for (int c = 0; c < dw; ++c, d += 3) {
+        const Column16& col = columns[c];
+        const uint32_t wUR = (col.fx * wUp) >> 15, wUL = wUp - wUR;
+        const uint32_t wDR = (col.fx * wDown) >> 15, wDL = wDown - wDR;
+        const uint8_t* ul = up + col.left;
+        const uint8_t* ur = up + col.right;
+        const uint8_t* dl = down + col.left;
+        const uint8_t* dr = down + col.right;
+        for (int k = 2; k >= 0; --k)
+          d[k] = static_cast<uint8_t>((ur[k] * wUR + ul[k] * wUL + dl[k] * wDL + dr[k] * wDR) >> 15);
+      }
     }
-  }
   });
 }
 
@@ -771,8 +769,8 @@ void CropBitmap(TBitmap& bmp, int x1, int y1, int x2, int y2) {
   const int64_t w = std::llabs(static_cast<int64_t>(x1) - x2), h = std::llabs(static_cast<int64_t>(y1) - y2);
   if (x1 < 0 || y1 < 0 || x1 + w > bmp.Width() || y1 + h > bmp.Height())
     throw ERangeError("CropBitmap: the rectangle of " + std::to_string(w) + " x " + std::to_string(h) + " at (" +
-                      std::to_string(x1) + ", " + std::to_string(y1) + ") does not lie inside the " +
-                      SizeText(bmp) + " picture");
+                      std::to_string(x1) + ", " + std::to_string(y1) + ") does not lie inside the " + SizeText(bmp) +
+                      " picture");
   TBitmap part(static_cast<int>(w), static_cast<int>(h));
   const int bpp = bmp.BytesPerPixel();
   for (int y = 0; y < h; ++y) {

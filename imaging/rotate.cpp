@@ -138,11 +138,15 @@ class RotationMap {
           const int ys = 2 * (y - offY_) + 1, x1 = std::min(n, x0 + Strip);
           uint8_t* d = dst.ScanLine(y);
           if (widest) {
-            if (sb == 3) FillWide<3>(ys, x0, x1, d);
-            else FillWide<4>(ys, x0, x1, d);
+            if (sb == 3)
+              FillWide<3>(ys, x0, x1, d);
+            else
+              FillWide<4>(ys, x0, x1, d);
           } else {
-            if (sb == 3) FillAvx2<3>(ys, x0, x1, d);
-            else FillAvx2<4>(ys, x0, x1, d);
+            if (sb == 3)
+              FillAvx2<3>(ys, x0, x1, d);
+            else
+              FillAvx2<4>(ys, x0, x1, d);
           }
         }
       return;
@@ -151,10 +155,14 @@ class RotationMap {
     for (int y = y0; y < y1; ++y) {
       uint8_t* d = dst.ScanLine(y);
       const int ys = 2 * (y - offY_) + 1;
-      if (sb == 3 && db == 3) Fill<3, 3>(ys, 0, n, d);
-      else if (sb == 3) Fill<3, 4>(ys, 0, n, d);
-      else if (db == 3) Fill<4, 3>(ys, 0, n, d);
-      else Fill<4, 4>(ys, 0, n, d);
+      if (sb == 3 && db == 3)
+        Fill<3, 3>(ys, 0, n, d);
+      else if (sb == 3)
+        Fill<3, 4>(ys, 0, n, d);
+      else if (db == 3)
+        Fill<4, 3>(ys, 0, n, d);
+      else
+        Fill<4, 4>(ys, 0, n, d);
     }
   }
 
@@ -179,7 +187,8 @@ class RotationMap {
       // Both divisions truncate toward zero: A of 0, 1 and 2 all give the
       // centre column.
       const int sx = (a - 1) / 2 + halfW, sy = (b - 1) / 2 + halfH;
-      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w) && static_cast<unsigned>(sy) < static_cast<unsigned>(h)) {
+      if (static_cast<unsigned>(sx) < static_cast<unsigned>(w) &&
+          static_cast<unsigned>(sy) < static_cast<unsigned>(h)) {
         const uint8_t* p = rows[sy] + static_cast<size_t>(sx) * SB;
         d[0] = p[0];
         d[1] = p[1];
@@ -263,8 +272,10 @@ class RotationMap {
     const int32_t* xsn = xsnFixed_.data();
     int x = x0;
     for (; x + 8 <= n; x += 8) {
-      const __m256i ah = _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xc + x)), ysS), half);
-      const __m256i bh = _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xsn + x)), ysC), half);
+      const __m256i ah =
+          _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xc + x)), ysS), half);
+      const __m256i bh =
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(xsn + x)), ysC), half);
       const __m256i nearA = _mm256_cmpgt_epi32(nearLimit, _mm256_and_si256(_mm256_add_epi32(ah, two), fractionMask));
       const __m256i nearB = _mm256_cmpgt_epi32(nearLimit, _mm256_and_si256(_mm256_add_epi32(bh, two), fractionMask));
       if (!_mm256_testz_si256(_mm256_or_si256(nearA, nearB), all)) {
@@ -346,10 +357,14 @@ void QuarterTurnBlocks(const TBitmap& from, TBitmap& to, bool clockwise) {
 
 void QuarterTurn(const TBitmap& from, TBitmap& to, bool clockwise) {
   const int sb = from.BytesPerPixel(), db = to.BytesPerPixel();
-  if (sb == 3 && db == 3) QuarterTurnBlocks<3, 3>(from, to, clockwise);
-  else if (sb == 3) QuarterTurnBlocks<3, 4>(from, to, clockwise);
-  else if (db == 3) QuarterTurnBlocks<4, 3>(from, to, clockwise);
-  else QuarterTurnBlocks<4, 4>(from, to, clockwise);
+  if (sb == 3 && db == 3)
+    QuarterTurnBlocks<3, 3>(from, to, clockwise);
+  else if (sb == 3)
+    QuarterTurnBlocks<3, 4>(from, to, clockwise);
+  else if (db == 3)
+    QuarterTurnBlocks<4, 3>(from, to, clockwise);
+  else
+    QuarterTurnBlocks<4, 4>(from, to, clockwise);
 }
 
 // Fills dst's rows from the bottom up on all threads: the turn has `rows`
@@ -429,7 +444,8 @@ void TurnToBounds(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int degr
       const int kept = y < oldH ? oldW : 0;
       if (kept > 0) {
         const uint8_t* o = dst.ScanLine(y + top) + static_cast<size_t>(left) * bpp;
-        if (bpp == 3) std::memcpy(d, o, static_cast<size_t>(kept) * 3);
+        if (bpp == 3)
+          std::memcpy(d, o, static_cast<size_t>(kept) * 3);
         else
           for (int x = 0; x < kept; ++x) std::copy_n(o + x * bpp, 3, d + x * 3);
       }
@@ -500,8 +516,10 @@ void RotateBitmapKeepSize(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     FillRowsReported(map, dst, bh, 0, [&](int y) {
       if (!ctx.PanelVisible() && y % 50 == 0) {
         const int done = bh - static_cast<int>((static_cast<int64_t>(y) * 6) / 10);
-        if (degrees == 40) ShowProgress(ctx, done, bh, 1, 3);
-        else if (degrees == -40) ShowProgress(ctx, done, bh, 3, 3);
+        if (degrees == 40)
+          ShowProgress(ctx, done, bh, 1, 3);
+        else if (degrees == -40)
+          ShowProgress(ctx, done, bh, 3, 3);
         ctx.ProcessMessages();
       }
       return ctx.StopRequested();

@@ -46,8 +46,7 @@ AM_AVX512 void TableBytesVbmi(uint8_t* p, size_t n, const uint8_t* t) {
   const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
   const __m512i t2 = _mm512_loadu_si512(t + 128), t3 = _mm512_loadu_si512(t + 192);
   size_t i = 0;
-  for (; i + 64 <= n; i += 64)
-    _mm512_storeu_si512(p + i, LookUp(_mm512_loadu_si512(p + i), t0, t1, t2, t3));
+  for (; i + 64 <= n; i += 64) _mm512_storeu_si512(p + i, LookUp(_mm512_loadu_si512(p + i), t0, t1, t2, t3));
   if (i < n) {
     const __mmask64 m = ~__mmask64{0} >> (64 - (n - i));
     _mm512_mask_storeu_epi8(p + i, m, LookUp(_mm512_maskz_loadu_epi8(m, p + i), t0, t1, t2, t3));
@@ -102,9 +101,12 @@ void ApplyTable(TBitmap& bmp, const std::array<uint8_t, 256>& table) {
   ParallelRows(bmp.Height(), BandRows(bmp.Width(), 64), [&](int first, int end) {
     uint8_t* p = bits + first * rowBytes;
     const size_t n = (end - first) * rowBytes;
-    if (widest) TableBytesVbmi(p, n, table.data());
-    else if (wide) TableBytesAvx2(p, n, table.data());
-    else TableBytes(p, n, table.data());
+    if (widest)
+      TableBytesVbmi(p, n, table.data());
+    else if (wide)
+      TableBytesAvx2(p, n, table.data());
+    else
+      TableBytes(p, n, table.data());
   });
 }
 
@@ -246,10 +248,13 @@ namespace {
 // here is below 2^17).
 AM_AVX2_FMA inline __m256 Splat(float v) { return _mm256_set1_ps(v); }
 AM_AVX2_FMA inline __m256 Quotient(__m256 n, __m256 reciprocal) {
-  return _mm256_round_ps(_mm256_fmadd_ps(n, reciprocal, _mm256_mul_ps(reciprocal, Splat(0.5f))), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  return _mm256_round_ps(_mm256_fmadd_ps(n, reciprocal, _mm256_mul_ps(reciprocal, Splat(0.5f))),
+                         _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 AM_AVX2_FMA inline __m256 Quotient(__m256 n, float d) { return Quotient(n, Splat(1.0f / d)); }
-AM_AVX2_FMA inline __m256 Half(__m256 n) { return _mm256_round_ps(_mm256_mul_ps(n, Splat(0.5f)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+AM_AVX2_FMA inline __m256 Half(__m256 n) {
+  return _mm256_round_ps(_mm256_mul_ps(n, Splat(0.5f)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
 
 // v > 10 becomes min(240, ((255 - v) div step + 100) * v div 100).
 AM_AVX2_FMA inline __m256 Boosted(__m256 v, float step) {
@@ -262,7 +267,8 @@ AM_AVX2_FMA inline __m256 Boosted(__m256 v, float step) {
 // sixths as one clipped slope (0 at and past 160, rising to 40 by 40, falling
 // from 120), scaled to 0..255.
 AM_AVX2_FMA inline __m256 Channel(__m256 magic1, __m256 spread, __m256 hue) {
-  const __m256 slope = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_min_ps(hue, Splat(HLSMAX / 6)), _mm256_sub_ps(Splat(HLSMAX * 2 / 3), hue)));
+  const __m256 slope = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(_mm256_min_ps(hue, Splat(HLSMAX / 6)),
+                                                                        _mm256_sub_ps(Splat(HLSMAX * 2 / 3), hue)));
   const __m256 c = _mm256_add_ps(magic1, Quotient(_mm256_fmadd_ps(spread, slope, Splat(HLSMAX / 12)), HLSMAX / 6));
   return Quotient(_mm256_fmadd_ps(c, Splat(RGBMAX), Splat(HLSMAX / 2)), HLSMAX);
 }
@@ -288,19 +294,23 @@ AM_AVX2_FMA inline void BoostLanes8(__m256& r, __m256& g, __m256& b) {
   const __m256 sum = _mm256_add_ps(cmax, cmin), delta = _mm256_sub_ps(cmax, cmin);
   const __m256 l = Quotient(_mm256_fmadd_ps(sum, Splat(HLSMAX), Splat(RGBMAX)), 2 * RGBMAX);
   // Greys divide by nothing: their lanes divide by 1 and are replaced below.
-  const __m256 den = _mm256_max_ps(_mm256_blendv_ps(_mm256_sub_ps(Splat(2 * RGBMAX), sum), sum, _mm256_cmp_ps(l, Splat(HLSMAX / 2), _CMP_LE_OQ)), Splat(1));
+  const __m256 den = _mm256_max_ps(
+      _mm256_blendv_ps(_mm256_sub_ps(Splat(2 * RGBMAX), sum), sum, _mm256_cmp_ps(l, Splat(HLSMAX / 2), _CMP_LE_OQ)),
+      Splat(1));
   const __m256 s = Quotient(_mm256_fmadd_ps(delta, Splat(HLSMAX), Half(den)), _mm256_div_ps(Splat(1), den));
   const __m256 perDelta = _mm256_div_ps(Splat(1), _mm256_max_ps(delta, Splat(1))), halfDelta = Half(delta);
   const __m256 rdelta = HueStep(cmax, r, halfDelta, perDelta), gdelta = HueStep(cmax, g, halfDelta, perDelta);
   const __m256 bdelta = HueStep(cmax, b, halfDelta, perDelta);
   __m256 hue = _mm256_add_ps(Splat(2 * HLSMAX / 3), _mm256_sub_ps(gdelta, rdelta));
-  hue = _mm256_blendv_ps(hue, _mm256_add_ps(Splat(HLSMAX / 3), _mm256_sub_ps(rdelta, bdelta)), _mm256_cmp_ps(g, cmax, _CMP_EQ_OQ));
+  hue = _mm256_blendv_ps(hue, _mm256_add_ps(Splat(HLSMAX / 3), _mm256_sub_ps(rdelta, bdelta)),
+                         _mm256_cmp_ps(g, cmax, _CMP_EQ_OQ));
   hue = _mm256_blendv_ps(hue, _mm256_sub_ps(bdelta, gdelta), _mm256_cmp_ps(r, cmax, _CMP_EQ_OQ));
   hue = _mm256_add_ps(hue, _mm256_and_ps(_mm256_cmp_ps(hue, _mm256_setzero_ps(), _CMP_LT_OQ), Splat(HLSMAX)));
   hue = _mm256_sub_ps(hue, _mm256_and_ps(_mm256_cmp_ps(hue, Splat(HLSMAX), _CMP_GT_OQ), Splat(HLSMAX)));
   const __m256 lb = Boosted(l, 28), sb = Boosted(s, 7);
   const __m256 darkMagic2 = Quotient(_mm256_fmadd_ps(lb, _mm256_add_ps(Splat(HLSMAX), sb), Splat(HLSMAX / 2)), HLSMAX);
-  const __m256 lightMagic2 = _mm256_sub_ps(_mm256_add_ps(lb, sb), Quotient(_mm256_fmadd_ps(lb, sb, Splat(HLSMAX / 2)), HLSMAX));
+  const __m256 lightMagic2 =
+      _mm256_sub_ps(_mm256_add_ps(lb, sb), Quotient(_mm256_fmadd_ps(lb, sb, Splat(HLSMAX / 2)), HLSMAX));
   const __m256 magic2 = _mm256_blendv_ps(lightMagic2, darkMagic2, _mm256_cmp_ps(lb, Splat(HLSMAX / 2), _CMP_LE_OQ));
   const __m256 magic1 = _mm256_sub_ps(_mm256_add_ps(lb, lb), magic2), spread = _mm256_sub_ps(magic2, magic1);
   // A grey keeps no saturation and is scaled without rounding.
@@ -313,8 +323,8 @@ AM_AVX2_FMA inline void BoostLanes8(__m256& r, __m256& g, __m256& b) {
 
 // Eight pixels' channels as float lanes from exactly their 24 bytes, and back.
 AM_AVX2_FMA inline __m256 ChannelOf(__m256i pixels, int c) {
-  const __m256i order = _mm256_setr_epi8(c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1, c + 9, -1, -1, -1,
-                                         c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1, c + 9, -1, -1, -1);
+  const __m256i order = _mm256_setr_epi8(c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1, c + 9, -1, -1, -1, c, -1,
+                                         -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1, c + 9, -1, -1, -1);
   return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, order));
 }
 
@@ -330,9 +340,12 @@ AM_AVX2_FMA inline Lanes8 LoadPixels8(const uint8_t* s) {
 }
 
 AM_AVX2_FMA inline void StorePixels8(uint8_t* d, const Lanes8& p) {
-  const __m256i packed = _mm256_or_si256(_mm256_cvttps_epi32(p.b), _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(p.g), 8), _mm256_slli_epi32(_mm256_cvttps_epi32(p.r), 16)));
-  const __m256i bytes = _mm256_shuffle_epi8(packed, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                                                      0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+  const __m256i packed = _mm256_or_si256(
+      _mm256_cvttps_epi32(p.b),
+      _mm256_or_si256(_mm256_slli_epi32(_mm256_cvttps_epi32(p.g), 8), _mm256_slli_epi32(_mm256_cvttps_epi32(p.r), 16)));
+  const __m256i bytes =
+      _mm256_shuffle_epi8(packed, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                                                   5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
   const __m128i first = _mm256_castsi256_si128(bytes), second = _mm256_extracti128_si256(bytes, 1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(first, _mm_slli_si128(second, 12)));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(second, 4));

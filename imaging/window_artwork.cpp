@@ -30,10 +30,12 @@ bool WindowArtHasAlpha(WindowArt id) {
 }
 
 std::vector<WindowArt> AllWindowArt() {
-  return {WindowArt::ToolbarIcons,      WindowArt::ToolbarHighlight, WindowArt::ToolbarIconsLight,
-          WindowArt::ToolbarHighlightLight, WindowArt::PaneDark,     WindowArt::PaneLight,
-          WindowArt::SplitBar,          WindowArt::BusyStrip,        WindowArt::HandCursor,
-          WindowArt::AboutLogo,         WindowArt::DonateButton,     WindowArt::DonateButtonFrench};
+  return {WindowArt::ToolbarIcons,      WindowArt::ToolbarHighlight,
+          WindowArt::ToolbarIconsLight, WindowArt::ToolbarHighlightLight,
+          WindowArt::PaneDark,          WindowArt::PaneLight,
+          WindowArt::SplitBar,          WindowArt::BusyStrip,
+          WindowArt::HandCursor,        WindowArt::AboutLogo,
+          WindowArt::DonateButton,      WindowArt::DonateButtonFrench};
 }
 
 TBitmap LoadWindowArt(WindowArt id) {

@@ -10,19 +10,19 @@
 #include "platform/graphics/bitmap.h"
 
 enum class WindowArt {
-  ToolbarIcons,     // 19 cells of 32 x 32 side by side: icons 1..17, then greyed undo, greyed redo (pf32bit)
-  ToolbarHighlight, // 48 x 48, pf32bit
+  ToolbarIcons,      // 19 cells of 32 x 32 side by side: icons 1..17, then greyed undo, greyed redo (pf32bit)
+  ToolbarHighlight,  // 48 x 48, pf32bit
   // The same two for the light style's pale toolbar.
   ToolbarIconsLight,
   ToolbarHighlightLight,
-  PaneDark,         // 1920 x 1080 pane background of the dark styles
-  PaneLight,        // 1920 x 1200 pane background of the light style
-  SplitBar,         // 8 x 64, stretched over the split bar
-  BusyStrip,        // 12 frames of 220 x 15 stacked top to bottom
-  HandCursor,       // 32 x 32, pf32bit, hot spot in the middle
+  PaneDark,    // 1920 x 1080 pane background of the dark styles
+  PaneLight,   // 1920 x 1200 pane background of the light style
+  SplitBar,    // 8 x 64, stretched over the split bar
+  BusyStrip,   // 12 frames of 220 x 15 stacked top to bottom
+  HandCursor,  // 32 x 32, pf32bit, hot spot in the middle
   // The small windows' pictures.
-  AboutLogo,        // 285 x 110 on white: the about banner's logo
-  DonateButton,     // 180 x 44, pf32bit: the donation window's button
+  AboutLogo,     // 285 x 110 on white: the about banner's logo
+  DonateButton,  // 180 x 44, pf32bit: the donation window's button
   DonateButtonFrench,
 };
 constexpr int WindowArtCount = 12;

@@ -45,7 +45,9 @@ struct Avx2Words {
   using V = __m256i;
   static constexpr int N = 16;
   AM_AVX2 static V Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  AM_AVX2 static V Load(const uint8_t* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+  AM_AVX2 static V Load(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
   AM_AVX2 static void Store(uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   AM_AVX2 static V Set(int v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
   AM_AVX2 static V Index() { return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }

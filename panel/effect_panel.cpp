@@ -14,9 +14,7 @@
 
 namespace pe = panel_effects;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int EffectListRows() { return pe::ListRows(); }
 
@@ -47,8 +45,7 @@ int SampleIndexOfRow(int row) {
 }
 
 ListPalette ListPaletteOf(const std::string& styleName) {
-  if (styleName.rfind("Charcoal", 0) == 0)
-    return {RGB(35, 35, 35), RGB(51, 153, 255), clSilver, clWhite, clGray};
+  if (styleName.rfind("Charcoal", 0) == 0) return {RGB(35, 35, 35), RGB(51, 153, 255), clSilver, clWhite, clGray};
   return {clWhite, RGB(102, 187, 255), clBlack, clBlack, clGray};
 }
 
@@ -80,9 +77,7 @@ TLabel& TForm4::CaptionLabel(int slot) {
   return *labels[slot];
 }
 
-bool TForm4::SizesDiffer() const {
-  return program_.MainWindow().PictureSizesDiffer();
-}
+bool TForm4::SizesDiffer() const { return program_.MainWindow().PictureSizesDiffer(); }
 
 bool TForm4::RowRefused(int row) const {
   return !IsHeadingRow(row) && pe::NeedsEqualSizes(RowEffect(row)) && SizesDiffer();
@@ -129,8 +124,8 @@ void TForm4::Edit1Change() {
   // had runs no change handler: it is stored here, so that what the slider
   // shows is what runs and what a parameter file saves.
   for (int slot = 0; slot < ParamSlotCount; ++slot) EffectParams[CurrentEffect][slot] = Slider(slot).Position();
-  if (int minSlot = 0, maxSlot = 0; pe::MinMaxPair(CurrentEffect, minSlot, maxSlot) &&
-                                    Slider(maxSlot).Position() < Slider(minSlot).Position())
+  if (int minSlot = 0, maxSlot = 0;
+      pe::MinMaxPair(CurrentEffect, minSlot, maxSlot) && Slider(maxSlot).Position() < Slider(minSlot).Position())
     Slider(minSlot).SetPosition(Slider(maxSlot).Position());
   if (Visible()) {
     if (ctx.Busy()) {

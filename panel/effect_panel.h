@@ -51,8 +51,8 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TActionMainMenuBar MenuBar1{this, "MenuBar1"};  // Load, Save and Reset parameters
   TOpenDialog OpenDialog1{"OpenDialog1"};         // parameter files
   TSaveDialog SaveDialog1{"SaveDialog1"};
-  TLabel Label10{this, "Label10"};                // "Drawing style", before the box
-  TEdit Edit1{this, "Edit1"};                     // the chosen effect's name
+  TLabel Label10{this, "Label10"};  // "Drawing style", before the box
+  TEdit Edit1{this, "Edit1"};       // the chosen effect's name
   // The list's drop-down arrow, one picture per visual style at one place,
   // sharing one click.
   TImage Image5{this, "Image5"}, Image3{this, "Image3"}, Image9{this, "Image9"};
@@ -62,9 +62,9 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TTrackBar TrackBar1{this, "TrackBar1"}, TrackBar2{this, "TrackBar2"}, TrackBar5{this, "TrackBar5"},
       TrackBar3{this, "TrackBar3"}, TrackBar4{this, "TrackBar4"};
   TLabel Label5{this, "Label5"}, Label6{this, "Label6"}, Label7{this, "Label7"}, Label9{this, "Label9"},
-      Label15{this, "Label15"};     // values ("MAX" on slots 1 and 2)
-  TImage Image4{this, "Image4"};  // the "MAX" arrow beside a value label
-  TImage Image2{this, "Image2"};  // the 200 x 200 preview
+      Label15{this, "Label15"};            // values ("MAX" on slots 1 and 2)
+  TImage Image4{this, "Image4"};           // the "MAX" arrow beside a value label
+  TImage Image2{this, "Image2"};           // the 200 x 200 preview
   TTrackBar TrackBar6{this, "TrackBar6"};  // preview zoom
   TCheckBox CheckBox2{this, "CheckBox2"};  // soften edges
   TLabel Label11{this, "Label11"};
@@ -77,18 +77,18 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   TButton Button2{this, "Button2"};        // "..." frames dialog
   TCheckBox CheckBox4{this, "CheckBox4"};  // add text
   TLabel Label14{this, "Label14"};
-  TButton Button3{this, "Button3"};        // "..." text dialog
-  TCheckBox CheckBox5{this, "CheckBox5"};  // custom brush in use (never shown)
-  TCheckBox CheckBox6{this, "CheckBox6"};  // "X 2"
-  TButton spSkinButton1{this, "spSkinButton1"};  // Load custom brush
-  TButton spSkinButton2{this, "spSkinButton2"};  // Reset brush
-  TButton Button4{this, "Button4"};              // the manual brush on and off
-  TSpeedButton SpeedButton1{this, "SpeedButton1"};  // Draw
-  TImage Image1{this, "Image1"};                    // Draw's picture
-  TLabel Label3{this, "Label3"};                    // home-page link
+  TButton Button3{this, "Button3"};                           // "..." text dialog
+  TCheckBox CheckBox5{this, "CheckBox5"};                     // custom brush in use (never shown)
+  TCheckBox CheckBox6{this, "CheckBox6"};                     // "X 2"
+  TButton spSkinButton1{this, "spSkinButton1"};               // Load custom brush
+  TButton spSkinButton2{this, "spSkinButton2"};               // Reset brush
+  TButton Button4{this, "Button4"};                           // the manual brush on and off
+  TSpeedButton SpeedButton1{this, "SpeedButton1"};            // Draw
+  TImage Image1{this, "Image1"};                              // Draw's picture
+  TLabel Label3{this, "Label3"};                              // home-page link
   TImage Image10{this, "Image10"}, Image11{this, "Image11"};  // script button: hover, normal
   TImage Image6{this, "Image6"}, Image7{this, "Image7"};      // collapse: normal, hover
-  TButton Go_Button{this, "Go_Button"};  // below the client area: holds the focus
+  TButton Go_Button{this, "Go_Button"};                       // below the client area: holds the focus
   // Covers the panel while collapsed; laid over everything (created last).
   TPanel Panel1{this, "Panel1"};
   TImage Image8{&Panel1, "Image8"};

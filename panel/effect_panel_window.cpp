@@ -36,7 +36,17 @@ constexpr int kBrushButtonWidth = 83, kBrushButtonHeight = 26;
 // translations ("Aggiungi una cornice") end before it.
 constexpr int kOptionControls = 170;
 // The pictures of the panel, cells of its icon strip.
-enum Icon { ArrowCharcoal, ArrowSlate, ArrowObsidian, CollapseIcon, CollapseHover, Script, ScriptHover, MaxArrow, Draw };
+enum Icon {
+  ArrowCharcoal,
+  ArrowSlate,
+  ArrowObsidian,
+  CollapseIcon,
+  CollapseHover,
+  Script,
+  ScriptHover,
+  MaxArrow,
+  Draw
+};
 constexpr int kIconSide = 28;
 
 TBitmap IconPicture(ArtworkStore& store, Icon icon, int width = kIconSide, int height = kIconSide) {
@@ -117,7 +127,9 @@ void TForm4::LayOut() {
   ListBox1.OnClick = [this] { ListBox1Click(); };
   ListBox1.OnMouseMove = [this](TShiftState, int x, int y) { ListBox1MouseMove(x, y); };
   ListBox1.OnMouseLeave = [this] { ListBox1MouseLeave(); };
-  ListBox1.OnDrawItem = [this](int index, TCanvas& canvas, const TRect& rect) { ListBox1DrawItem(index, canvas, rect); };
+  ListBox1.OnDrawItem = [this](int index, TCanvas& canvas, const TRect& rect) {
+    ListBox1DrawItem(index, canvas, rect);
+  };
 
   Image2.SetBounds(kPreviewLeft, kPreviewTop, 200, 200);
   Image2.SetPicture(TBitmap(200, 200));
@@ -543,7 +555,8 @@ TBitmap TForm4::PanelPicture() {
   }
   canvas.Draw(Image2.Left() + dx, Image2.Top() + dy, Image2.Picture());
   canvas.Brush.Color = RGB(96, 96, 96);
-  canvas.FillRect(Bounds(SpeedButton1.Left() + dx, SpeedButton1.Top() + dy, SpeedButton1.Width(), SpeedButton1.Height()));
+  canvas.FillRect(
+      Bounds(SpeedButton1.Left() + dx, SpeedButton1.Top() + dy, SpeedButton1.Width(), SpeedButton1.Height()));
   if (!Image1.Picture().Empty()) canvas.Draw(Image1.Left() + dx, Image1.Top() + dy, Image1.Picture());
   return picture;
 }
@@ -701,7 +714,8 @@ void TForm4::RenderPreview() {
   program_.App.ProcessMessages();
 
   // The merge needs pictures of one width; otherwise the options alone.
-  if (pe::NeedsEqualSizes(CurrentEffect) && main.SourcePicture().Width() != main.ResultPicture().Width()) CurrentEffect = NoFilterEffect;
+  if (pe::NeedsEqualSizes(CurrentEffect) && main.SourcePicture().Width() != main.ResultPicture().Width())
+    CurrentEffect = NoFilterEffect;
   ApplyEffectLayout();
   const int effect = CurrentEffect;
   const EffectDescriptor& descriptor = EffectByNumber(effect);
@@ -848,7 +862,9 @@ void TForm4::ApplyEffectLayout() {
 
 void TForm4::ReArmPreview(int add, int cap) { Timer1.SetInterval(std::min(Timer1.Interval() + add, cap)); }
 
-void TForm4::SetTextureLabel() {  Label12.SetCaption(program_.Strings.TextureWord + " " + std::to_string(UpDown1.Position() + 1) + "  "); }
+void TForm4::SetTextureLabel() {
+  Label12.SetCaption(program_.Strings.TextureWord + " " + std::to_string(UpDown1.Position() + 1) + "  ");
+}
 
 void TForm4::CopyPaperTile() {
   SelectPaperTexture(program_.Artwork(), UpDown1.Position());

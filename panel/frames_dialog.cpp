@@ -19,8 +19,8 @@ constexpr int kOkLeft = 114, kOkRight = 314;
 }  // namespace
 
 Artwork RealisticFramePicture(int number) {
-  constexpr Artwork table[] = {Artwork::Frame1, Artwork::Frame2,  Artwork::Frame3,  Artwork::Frame4,
-                               Artwork::Frame5, Artwork::Frame6,  Artwork::Frame7,  Artwork::Frame10,
+  constexpr Artwork table[] = {Artwork::Frame1,  Artwork::Frame2,  Artwork::Frame3,  Artwork::Frame4,
+                               Artwork::Frame5,  Artwork::Frame6,  Artwork::Frame7,  Artwork::Frame10,
                                Artwork::Frame11, Artwork::Frame12, Artwork::Frame13, Artwork::Frame14};
   return number >= 1 && number <= 12 ? table[number - 1] : Artwork::Frame1;
 }
@@ -43,8 +43,8 @@ TForm5::TForm5(PanelHost& program) : TForm("Form5"), program_(program) {
   Label1.SetBounds(8, 11, 100, 16);
   ComboBox1.SetBounds(115, 8, 167, 21);
   ComboBox1.Style = csDropDownList;
-  ComboBox1.SetItems({"Simple frame ", "Lined frame ", "Realistic frame ", "Colored frame", "Horizontal triptych ",
-                      "Brushstrokes"});
+  ComboBox1.SetItems(
+      {"Simple frame ", "Lined frame ", "Realistic frame ", "Colored frame", "Horizontal triptych ", "Brushstrokes"});
   ComboBox1.OnChange = [this] { ComboBox1Change(); };
   struct Spinner {
     TUpDown& updown;
@@ -364,8 +364,8 @@ void TForm5::Timer1Timer() {
 }
 
 void TForm5::PreviewPictureFrame(TBitmap& preview, int type, int m) {
-  const Artwork picture = type == RealisticFrame ? RealisticFramePicture(UpDown2.Position())
-                                                 : ColouredFramePicture(UpDown3.Position());
+  const Artwork picture =
+      type == RealisticFrame ? RealisticFramePicture(UpDown2.Position()) : ColouredFramePicture(UpDown3.Position());
   TCanvas& canvas = preview.Canvas();
   canvas.StretchDraw(Rect(0, 0, 700, 700), program_.Artwork().Get(picture));
   // The opening's rim, looking out from inside the corner.

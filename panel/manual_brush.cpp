@@ -257,8 +257,7 @@ void TForm13::EndBrushStroke(int x, int y) {
   if (panel) panel->RenderingEffect = effect;
   ctx.SetBusy(true);
   const TSize resultPane = main.ResultPaneSize(), sourcePane = main.SourcePaneSize();
-  const TPoint offset =
-      FramedResultOffset(resultPane.cx, resultPane.cy, sourcePane.cx, sourcePane.cy, main.Zoom());
+  const TPoint offset = FramedResultOffset(resultPane.cx, resultPane.cy, sourcePane.cx, sourcePane.cy, main.Zoom());
   StampAt(x, y);
   const std::optional<TRect> box = StrokeBounds(ManualBrushMask);
   PutBackUnmarked();
@@ -272,7 +271,7 @@ void TForm13::EndBrushStroke(int x, int y) {
   const TRect region = *box;
   TBitmap& result = main.EditableResult();
   TBitmap src = CopyRegion(main.SourcePicture(), Rect(region.Left - offset.X, region.Top - offset.Y,
-                                                       region.Right - offset.X, region.Bottom - offset.Y));
+                                                      region.Right - offset.X, region.Bottom - offset.Y));
   // The merge blends the source into the result's pixels.
   const bool merge = panel_effects::NeedsEqualSizes(effect);
   TBitmap dst = merge ? CopyRegion(result, region) : src;

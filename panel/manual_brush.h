@@ -23,12 +23,12 @@ class TForm13 : public TForm {
   explicit TForm13(PanelHost& program);
 
   // --- controls ---
-  TTrackBar TrackBar1{this, "TrackBar1"};  // brush size 5..199
-  TTrackBar TrackBar2{this, "TrackBar2"};  // strength 5..100 %
-  TCheckBox CheckBox1{this, "CheckBox1"};  // "X 2"
-  TShape Shape1{this, "Shape1"};           // frame around the preview
-  TImage Image1{this, "Image1"};           // the tip as the mask weights it
-  TImage Image4{this, "Image4"};           // the brush every tip comes from (not shown)
+  TTrackBar TrackBar1{this, "TrackBar1"};                 // brush size 5..199
+  TTrackBar TrackBar2{this, "TrackBar2"};                 // strength 5..100 %
+  TCheckBox CheckBox1{this, "CheckBox1"};                 // "X 2"
+  TShape Shape1{this, "Shape1"};                          // frame around the preview
+  TImage Image1{this, "Image1"};                          // the tip as the mask weights it
+  TImage Image4{this, "Image4"};                          // the brush every tip comes from (not shown)
   TImage Image2{this, "Image2"}, Image3{this, "Image3"};  // icons of the sliders
   // Outside the client area: they take the focus from the sliders.
   TButton Button1{this, "Button1"}, Button2{this, "Button2"};

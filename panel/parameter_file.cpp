@@ -33,7 +33,9 @@ struct FileLines {
   }
   // The line number (from 1) a message names for `index`: the repeated last
   // line for one the file lacks.
-  int Number(int index) const { return static_cast<int>(std::min<size_t>(static_cast<size_t>(index), lines.size() - 1)) + 1; }
+  int Number(int index) const {
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(index), lines.size() - 1)) + 1;
+  }
 };
 
 // Refuses for line `index`, or for its line ends: a carriage return inside

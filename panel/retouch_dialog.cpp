@@ -114,8 +114,7 @@ TLabel& TForm11::ValueLabel(int number) {
 }
 
 RetouchValues TForm11::Values() const {
-  return {TrackBar1.Position(), TrackBar2.Position(), TrackBar3.Position(), TrackBar4.Position(),
-          TrackBar5.Position()};
+  return {TrackBar1.Position(), TrackBar2.Position(), TrackBar3.Position(), TrackBar4.Position(), TrackBar5.Position()};
 }
 
 void TForm11::FormShow() {

@@ -34,10 +34,10 @@ class TForm11 : public TForm {
   // The values of the sliders on their rows.
   TLabel Label1{this, "Label1"}, Label2{this, "Label2"}, Label3{this, "Label3"}, Label4{this, "Label4"},
       Label5{this, "Label5"};
-  TImage Image1{this, "Image1"};     // the preview window
-  TButton Button3{this, "Button3"};  // "Reset values"
-  TButton Button1{this, "Button1"};  // "Cancel"
-  TButton Button2{this, "Button2"};  // "Apply changes"
+  TImage Image1{this, "Image1"};           // the preview window
+  TButton Button3{this, "Button3"};        // "Reset values"
+  TButton Button1{this, "Button1"};        // "Cancel"
+  TButton Button2{this, "Button2"};        // "Apply changes"
   TCheckBox CheckBox1{this, "CheckBox1"};  // the apply flag, out of sight
   TTimer Timer1{"Timer1"};                 // one-shot preview
 

@@ -127,8 +127,8 @@ TForm9::TForm9(PanelHost& program) : TForm("Form9"), program_(program) {
     int& remembered;
     int top;
   };
-  for (const Row& r : {Row{Label2, "x =", Edit2, ScrollBar1, TextUserX, 126},
-                       Row{Label3, "y =", Edit3, ScrollBar2, TextUserY, 152}}) {
+  for (const Row& r :
+       {Row{Label2, "x =", Edit2, ScrollBar1, TextUserX, 126}, Row{Label3, "y =", Edit3, ScrollBar2, TextUserY, 152}}) {
     r.label.SetCaption(r.caption);
     r.label.SetBounds(12, r.top + 3, 24, 16);
     r.box.SetBounds(40, r.top, 161, 21);
@@ -217,7 +217,8 @@ void TForm9::FormActivate() {
 void TForm9::SetBarMinimums() {
   const TSize text = CaptionExtent(ResultCanvas(), Edit1.Text());
   // In 64 bits: a caption's measure times 150 leaves the int range.
-  const int left = static_cast<int>(int64_t{text.cx} * -150 / 100), top = static_cast<int>(int64_t{text.cy} * -150 / 100);
+  const int left = static_cast<int>(int64_t{text.cx} * -150 / 100),
+            top = static_cast<int>(int64_t{text.cy} * -150 / 100);
   ScrollBar1.SetRange(left, std::max(ScrollBar1.Max(), left));
   ScrollBar2.SetRange(top, std::max(ScrollBar2.Max(), top));
 }
@@ -282,7 +283,8 @@ void TForm9::KeepPixelsUnderCaption() {
   const int64_t bottom = std::min<int64_t>(int64_t{TextTop} + extent.cy + 20, picture.Height());
   BackingLeft = static_cast<int>(left);
   BackingTop = static_cast<int>(top);
-  const int w = static_cast<int>(std::max<int64_t>(right - left, 0)), h = static_cast<int>(std::max<int64_t>(bottom - top, 0));
+  const int w = static_cast<int>(std::max<int64_t>(right - left, 0)),
+            h = static_cast<int>(std::max<int64_t>(bottom - top, 0));
   TextBacking.SetSize(w, h);
   TextBacking.Canvas().CopyRect(Rect(0, 0, w, h), canvas, Bounds(BackingLeft, BackingTop, w, h));
 }

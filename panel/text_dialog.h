@@ -43,11 +43,11 @@ class TForm9 : public TForm, public TextDialogLink {
   // --- controls ---
   TLabel Label1{this, "Label1"};  // "Enter text "
   TEdit Edit1{this, "Edit1"};
-  TButton BitBtn1{this, "BitBtn1"};  // "Font "
-  TButton BitBtn2{this, "BitBtn2"};  // "Color "
+  TButton BitBtn1{this, "BitBtn1"};        // "Font "
+  TButton BitBtn2{this, "BitBtn2"};        // "Color "
   TComboBox ComboBox1{this, "ComboBox1"};  // position preset 0..9
   TCheckBox CheckBox1{this, "CheckBox1"};  // "Add shadow to text"
-  TLabel Label2{this, "Label2"};            // "x ="
+  TLabel Label2{this, "Label2"};           // "x ="
   TEdit Edit2{this, "Edit2"};
   TScrollBar ScrollBar1{this, "ScrollBar1"};
   TLabel Label3{this, "Label3"};  // "y ="

@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     SavePNG(ctx.result, o.output);
-    std::printf("effect %d (%s) on %dx%d in %.3f s; wrote %s\n", o.effect, effect.ListText,
-                ctx.source.Width(), ctx.source.Height(), seconds, o.output.c_str());
+    std::printf("effect %d (%s) on %dx%d in %.3f s; wrote %s\n", o.effect, effect.ListText, ctx.source.Width(),
+                ctx.source.Height(), seconds, o.output.c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "render-effect: %s\n", e.what());

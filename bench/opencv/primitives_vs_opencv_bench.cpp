@@ -36,7 +36,8 @@ void Threads(benchmark::State& state) {
 void Ours_MedianSorted(benchmark::State& state) {
   Threads(state);
   BasicRenderContext ctx;
-  for (auto _ : state) benchmark::DoNotOptimize(MedianFilterSorted(ctx, BenchPhoto(), static_cast<int>(state.range(1))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(MedianFilterSorted(ctx, BenchPhoto(), static_cast<int>(state.range(1))));
   CountPixels(state);
 }
 void Ours_MedianHistogram(benchmark::State& state) {
@@ -98,7 +99,8 @@ void OpenCV_Rotate(benchmark::State& state) {
   Threads(state);
   const double degrees = static_cast<double>(state.range(1));
   const cv::Point2f centre(BenchPhoto().Width() / 2.0f, BenchPhoto().Height() / 2.0f);
-  const cv::Rect2f box = cv::RotatedRect(centre, cv::Size2f(BenchPhoto().Width(), BenchPhoto().Height()), degrees).boundingRect2f();
+  const cv::Rect2f box =
+      cv::RotatedRect(centre, cv::Size2f(BenchPhoto().Width(), BenchPhoto().Height()), degrees).boundingRect2f();
   cv::Mat m = cv::getRotationMatrix2D(centre, -degrees, 1.0);
   m.at<double>(0, 2) += box.width / 2.0 - centre.x;
   m.at<double>(1, 2) += box.height / 2.0 - centre.y;
@@ -129,7 +131,8 @@ void Ours_Sharpen(benchmark::State& state) {
 }
 void OpenCV_Filter3x3(benchmark::State& state) {
   Threads(state);
-  const float k[9] = {-1 / 32.f, -1 / 32.f, -1 / 32.f, -1 / 32.f, 1.25f + 1 / 32.f, -1 / 32.f, -1 / 32.f, -1 / 32.f, -1 / 32.f};
+  const float k[9] = {-1 / 32.f, -1 / 32.f, -1 / 32.f, -1 / 32.f, 1.25f + 1 / 32.f,
+                      -1 / 32.f, -1 / 32.f, -1 / 32.f, -1 / 32.f};
   const cv::Mat kernel(3, 3, CV_32F, const_cast<float*>(k));
   cv::Mat out;
   for (auto _ : state) cv::filter2D(View(BenchPhoto()), out, -1, kernel);

@@ -11,9 +11,6 @@ void BenchFullSizeEffect(benchmark::State& state, int effect, const TBitmap& pho
 // Registers `run` as a benchmark of whole full-size runs: one iteration, wall
 // time and the process's processor time, in milliseconds.
 inline benchmark::internal::Benchmark* RegisterFullSizeRun(const char* name, void (*run)(benchmark::State&)) {
-  return benchmark::RegisterBenchmark(name, run)
-      ->Iterations(1)
-      ->UseRealTime()
-      ->MeasureProcessCPUTime()
-      ->Unit(benchmark::kMillisecond);
+  return benchmark::RegisterBenchmark(name, run)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(
+      benchmark::kMillisecond);
 }

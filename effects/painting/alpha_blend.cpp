@@ -18,7 +18,8 @@ void RenderAlphaBlend(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   if (src.Width() != dst.Width() || src.Height() != dst.Height()) return;
   RequireWorkBitmap(src, "RenderAlphaBlend");
   RequireWorkBitmap(dst, "RenderAlphaBlend");
-  const int mix = Slider(ctx, MergeSlot::Blending), multiply = Slider(ctx, MergeSlot::Multiplication), lighten = Slider(ctx, MergeSlot::DarkenLighten);
+  const int mix = Slider(ctx, MergeSlot::Blending), multiply = Slider(ctx, MergeSlot::Multiplication),
+            lighten = Slider(ctx, MergeSlot::DarkenLighten);
   const int divisor = 455 - 4 * lighten;
   if (divisor <= 0)
     throw ERangeError("RenderAlphaBlend: darken/lighten " + std::to_string(lighten) + " is beyond its range 0..100");

@@ -196,7 +196,8 @@ class BrushEngine {
     int cooldown = 0;
     for (int y = 0; y < h_; ++y) {
       const int effect = ctx_.CurrentEffect();
-      if (!ctx_.PanelVisible() && y % 10 == 0 && effect == Painting8Effect.Number) ShowProgress(ctx_, y, h_, 2 * pass_ - 1, 4);
+      if (!ctx_.PanelVisible() && y % 10 == 0 && effect == Painting8Effect.Number)
+        ShowProgress(ctx_, y, h_, 2 * pass_ - 1, 4);
       const uint8_t* contrastRow = &contrast_[static_cast<size_t>(y) * w_];
       for (int x = 0; x < w_; ++x) {
         const int64_t threshold = darkness_ + Random(static_cast<int>(darkness_ >> 3));
@@ -339,8 +340,7 @@ class BrushEngine {
 
 }  // namespace
 
-void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int count, int range,
-                       int pass) {
+void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int count, int range, int pass) {
   static const char* const routine = "PaintBrushStrokes";
   RequireWorkBitmap(src, routine);
   RequireWorkBitmap(dst, routine);

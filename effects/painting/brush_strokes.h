@@ -19,5 +19,4 @@ enum class StrokeEngineSlot { Pace = 1, Darkness = 2 };
 // the preview and progress only for effects 20 and 4), seeds the generator
 // with 1969 and leaves the working brush in Artwork::BrushImage. Returns at
 // once, changing nothing, when StopRequested is set on entry.
-void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int count, int range,
-                       int pass);
+void PaintBrushStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int size, int count, int range, int pass);

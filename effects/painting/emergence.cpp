@@ -53,8 +53,7 @@ class QuadrilateralPlacer {
       sum[c] = ((*srcRows_)[y][x * 3 + c] + (*srcRows_)[y1][x1 * 3 + c] + (*srcRows_)[y2][x2 * 3 + c] +
                 (*srcRows_)[y3][x3 * 3 + c]) /
                4;
-    const uint8_t b = static_cast<uint8_t>(sum[0]), g = static_cast<uint8_t>(sum[1]),
-                  r = static_cast<uint8_t>(sum[2]);
+    const uint8_t b = static_cast<uint8_t>(sum[0]), g = static_cast<uint8_t>(sum[1]), r = static_cast<uint8_t>(sum[2]);
 
     const TPoint corners[4] = {{x, y}, {x1, y1}, {x2, y2}, {x3, y3}};
     const uint8_t colour[3] = {b, g, r};
@@ -201,7 +200,6 @@ void RenderRandomPolygons(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   QuadrilateralPlacer placer(src, dst);
   RunEmergence(ctx, src, dst, EmergenceRun{"RenderRandomPolygons", EmergenceEffect.Number, 4000, false}, placer);
 }
-
 
 extern const EffectDescriptor EmergenceEffect = {
     .Number = 22,

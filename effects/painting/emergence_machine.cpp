@@ -34,7 +34,7 @@ void RequireEmergencePair(const TBitmap& src, const TBitmap& dst, const char* ro
   if (&src == &dst) throw EInvalidGraphic(std::string(routine) + ": source and destination must be two bitmaps");
   if (src.Width() != dst.Width() || src.Height() != dst.Height())
     throw EInvalidGraphic(std::string(routine) + ": source of " + std::to_string(src.Width()) + " x " +
-                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) +
-                          " x " + std::to_string(dst.Height()) + " differ in size");
+                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) + " x " +
+                          std::to_string(dst.Height()) + " differ in size");
   if (src.Empty()) throw EInvalidGraphic(std::string(routine) + ": the picture is empty");
 }

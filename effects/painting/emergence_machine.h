@@ -56,7 +56,8 @@ template <class Placer>
 void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const EmergenceRun& run, Placer& placer) {
   const int w = dst.Width(), h = dst.Height();
 
-  if (Slider(ctx, EmergenceSlot::MaximumRadius) < Slider(ctx, EmergenceSlot::MinimumRadius)) CorrectSlider(ctx, EmergenceSlot::MaximumRadius, Slider(ctx, EmergenceSlot::MinimumRadius));
+  if (Slider(ctx, EmergenceSlot::MaximumRadius) < Slider(ctx, EmergenceSlot::MinimumRadius))
+    CorrectSlider(ctx, EmergenceSlot::MaximumRadius, Slider(ctx, EmergenceSlot::MinimumRadius));
   dst.Fill(clBlack);
   ctx.SetCurrentEffect(run.Effect);
   ctx.PreviewPicture().Canvas().Pen.Color = PreviewProgressColour;
@@ -82,7 +83,8 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
   auto err = [&](int x, int y) {
     const uint8_t* s = srcRows[y] + x * 3;
     const uint8_t* d = dstRows[y] + x * 3;
-    return std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]) + detail[static_cast<size_t>(y) * w + x];
+    return std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]) +
+           detail[static_cast<size_t>(y) * w + x];
   };
   auto stop = [&] { ShowProgress(ctx, 110, 100, 1, 1); };
   // The probes are the generator's next draws: the pixels of the next few
@@ -100,8 +102,8 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
     if (level < 7000) {
       const int divisor = 1315 - 5 * Slider(ctx, EmergenceSlot::Iterations);
       if (divisor <= 0)
-        throw ERangeError(std::string(run.Routine) + ": number of iterations " + std::to_string(Slider(ctx, EmergenceSlot::Iterations)) +
-                          " beyond 255");
+        throw ERangeError(std::string(run.Routine) + ": number of iterations " +
+                          std::to_string(Slider(ctx, EmergenceSlot::Iterations)) + " beyond 255");
       g = (7000 - level) / divisor;
     }
     if (level % 300 == 0) {
@@ -121,7 +123,8 @@ void RunEmergence(RenderContext& ctx, TBitmap& src, TBitmap& dst, const Emergenc
         q = 1000;
       } else {
         q = level / 128 + 2 * Slider(ctx, EmergenceSlot::MinimumRadius) + 20;
-        if (2 * Slider(ctx, EmergenceSlot::MaximumRadius) + 20 < q) q = 2 * Slider(ctx, EmergenceSlot::MaximumRadius) + 20;
+        if (2 * Slider(ctx, EmergenceSlot::MaximumRadius) + 20 < q)
+          q = 2 * Slider(ctx, EmergenceSlot::MaximumRadius) + 20;
       }
       const int half = q / 2;
 

@@ -43,8 +43,8 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
   RequireWorkBitmap(dst, "RenderHalftoneLines");
   if (src.Width() != dst.Width() || src.Height() != dst.Height())
     throw EInvalidGraphic("RenderHalftoneLines: source of " + std::to_string(src.Width()) + " x " +
-                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) +
-                          " x " + std::to_string(dst.Height()) + " differ in size");
+                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) + " x " +
+                          std::to_string(dst.Height()) + " differ in size");
   const int w = src.Width(), h = src.Height();
   const int s = Slider(ctx, HalftoneSlot::Abstraction) / 2 + 4;
   Painter paint{dst, w, h};

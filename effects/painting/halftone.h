@@ -13,7 +13,6 @@ enum class HalftoneSlot { Abstraction, Angle, ColorIntensity };
 // the panel is hidden; never stops.
 void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst);
 
-
 // `window` halftoned at the angle of slot 1 and brought back to its size
 // (before the softening and sharpening that follow it). The full-size run,
 // the live preview and the manual brush share it.

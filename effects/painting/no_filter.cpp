@@ -13,7 +13,9 @@ FullSizeOutcome FrameTextureTextFullSize(RenderContext& ctx) {
 
 void FrameTextureTextBrush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { ApplyFinishOptions(ctx, src, dst); }
 
-void FrameTextureTextPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { ApplyFinishOptions(ctx, crop, preview); }
+void FrameTextureTextPreview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  ApplyFinishOptions(ctx, crop, preview);
+}
 
 }  // namespace
 

@@ -132,7 +132,6 @@ class WalkPixels {
   uint8_t* memory_ = nullptr;
 };
 
-
 // A step's eight neighbours in the order of their draws: (dx, dy) =
 // (-1, -1), (-1, 0), (-1, 1), (0, -1), (0, 1), (1, -1), (1, 0), (1, 1).
 constexpr int StepXOf[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
@@ -187,7 +186,8 @@ struct PlainSteps {
     for (int i = 0; i < 8; ++i) {
       const uint32_t n = Load32(here + offset[i]);
       int d = 0;
-      for (int c = 0; c < 24; c += 8) d += std::abs(static_cast<int>((n >> c) & 255) - static_cast<int>((h >> c) & 255));
+      for (int c = 0; c < 24; c += 8)
+        d += std::abs(static_cast<int>((n >> c) & 255) - static_cast<int>((h >> c) & 255));
       const int r = RandomValue(static_cast<uint32_t>(tables.a[i]) * seed + static_cast<uint32_t>(tables.c[i]), 3);
       const int e = d - 4;
       out.bar[i] = e < 0 || i == skipped ? ~0u : static_cast<uint32_t>(e + r);
@@ -208,8 +208,8 @@ struct WideSteps {
     return _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(Load32(here + first))),
                               _mm_cvtsi32_si128(static_cast<int>(Load32(here + second))));
   }
-  AM_SSE41 static void Keys(const uint8_t* here, uint32_t centre, int skipped, const ptrdiff_t offset[8],
-                            uint32_t seed, const StepTables& tables, StepKeys& out) {
+  AM_SSE41 static void Keys(const uint8_t* here, uint32_t centre, int skipped, const ptrdiff_t offset[8], uint32_t seed,
+                            const StepTables& tables, StepKeys& out) {
     const __m128i h = _mm_set1_epi64x(centre);
     const __m128i state = _mm_set1_epi64x(seed), three = _mm_set1_epi64x(3);
     const uint64_t* addend = tables.addend.lane[skipped];
@@ -521,7 +521,8 @@ bool Walker::PassWith() {
         const int lift = static_cast<int>(j % 8) / 5;
         uint32_t mixed = 0;
         for (int c = 0; c < 24; c += 8)
-          mixed |= static_cast<uint32_t>(std::min(lift + static_cast<int>(((to >> c) & 255) + ((colour >> c) & 255)) / 2, 255))
+          mixed |= static_cast<uint32_t>(
+                       std::min(lift + static_cast<int>(((to >> c) & 255) + ((colour >> c) & 255)) / 2, 255))
                    << c;
         pendingAt = here;
         pendingValue = mixed;
@@ -692,7 +693,6 @@ void RenderPainting(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     ctx.ShowMessage(NotEnoughMemoryNotice);
   }
 }
-
 
 extern const EffectDescriptor Painting1Effect = {
     .Number = 4,

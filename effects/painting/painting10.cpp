@@ -42,8 +42,8 @@ int BatchesPerLevel(int w, int h) { return std::max((w / 20) * (h / 20) / 100, 1
 
 class StrokePainter {
  public:
-  StrokePainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const TBitmap& tip, int minSize,
-                int abstraction, int alphaScale)
+  StrokePainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const TBitmap& tip, int minSize, int abstraction,
+                int alphaScale)
       : ctx_(ctx),
         src_(src),
         dst_(dst),
@@ -153,7 +153,7 @@ class StrokePainter {
   // What laying a stroke works in; one for each thread laying.
   struct Scratch {
     std::vector<uint16_t> kernel, box;
-    std::vector<StampRow> rows;  // window rows -ry .. ry - 1
+    std::vector<StampRow> rows;       // window rows -ry .. ry - 1
     std::vector<int> spanLo, spanHi;  // the columns of each box row the stamps reach
     std::vector<int> runs;            // Judge's runs of columns to search
   };
@@ -331,8 +331,9 @@ bool StrokePainter::Attempt(int level) {
 
   long double theta;
   if (mag > 1)
-    theta = std::atan2(static_cast<long double>(static_cast<float>(gy)), static_cast<long double>(static_cast<float>(gx))) +
-            1.5707L;
+    theta =
+        std::atan2(static_cast<long double>(static_cast<float>(gy)), static_cast<long double>(static_cast<float>(gx))) +
+        1.5707L;
   else
     theta = Random(628) / 100.0L;
 
@@ -374,8 +375,22 @@ bool StrokePainter::Attempt(int level) {
   // apart from the small-difference case.
   const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
   const bool tiny = width < 5 && length < 5 && mag > 16;
-  const Plan plan{level, width, rx, ry, divisor, steps, x1, y1, x2, y2, bx0, bx1, by0, by1,
-                  {base[0], base[1], base[2]}, {rich[0], rich[1], rich[2]},
+  const Plan plan{level,
+                  width,
+                  rx,
+                  ry,
+                  divisor,
+                  steps,
+                  x1,
+                  y1,
+                  x2,
+                  y2,
+                  bx0,
+                  bx1,
+                  by0,
+                  by1,
+                  {base[0], base[1], base[2]},
+                  {rich[0], rich[1], rich[2]},
                   {gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
                    level < 1700, budget, s3_}};
   Plan& kept = pending_.emplace_back(plan);
@@ -491,9 +506,18 @@ void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) cons
     if (yy0 > yy1) continue;
     const uint8_t* sp = SourcePlane(0, yy0);
     uint16_t* dp = dstBox + static_cast<size_t>(yy0 - by0) * stride + margin_;
-    lanes::Stamp stamp{rows.data() + ry, scratch.kernel.data(), yy0 - py, yy1 - py,
-                       {sp, sp + planeSize_, sp + 2 * planeSize_}, static_cast<ptrdiff_t>(planeStride_),
-                       {dp, dp + plane, dp + 2 * plane}, stride, px - bx0, bx0, boxW, edge};
+    lanes::Stamp stamp{rows.data() + ry,
+                       scratch.kernel.data(),
+                       yy0 - py,
+                       yy1 - py,
+                       {sp, sp + planeSize_, sp + 2 * planeSize_},
+                       static_cast<ptrdiff_t>(planeStride_),
+                       {dp, dp + plane, dp + 2 * plane},
+                       stride,
+                       px - bx0,
+                       bx0,
+                       boxW,
+                       edge};
     const auto layStamp = wide_ ? lanes::LayWide : lanes::LayNarrow;
     // The cut row apart, as only it counts against the budget.
     const bool cut = s == plan.cutStep && yy1 == plan.cutRow;
@@ -592,9 +616,18 @@ bool StrokePainter::Judge(Plan& plan, Scratch& scratch) const {
     const int yy0 = std::max(py - plan.ry, 0), yy1 = std::min(h_ - 1, py + plan.ry - 1);
     if (yy0 > yy1) continue;
     const uint8_t* sp = SourcePlane(0, yy0);
-    const lanes::Stamp stamp{rows.data() + plan.ry, scratch.kernel.data(), yy0 - py, yy1 - py,
-                             {sp, sp + planeSize_, sp + 2 * planeSize_}, static_cast<ptrdiff_t>(planeStride_),
-                             {}, 0, px - bx0, bx0, boxW, true};
+    const lanes::Stamp stamp{rows.data() + plan.ry,
+                             scratch.kernel.data(),
+                             yy0 - py,
+                             yy1 - py,
+                             {sp, sp + planeSize_, sp + 2 * planeSize_},
+                             static_cast<ptrdiff_t>(planeStride_),
+                             {},
+                             0,
+                             px - bx0,
+                             bx0,
+                             boxW,
+                             true};
     const int* lo = &scratch.spanLo[yy0 - by0];
     const int* hi = &scratch.spanHi[yy0 - by0];
     const int cut = (wide_ ? lanes::CountWide : lanes::CountNarrow)(stamp, lo, hi, plan.stroke.budget, over);
@@ -645,7 +678,8 @@ void StrokePainter::BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int 
     const size_t n = static_cast<size_t>(hi - lo + 1);
     uint16_t* alpha = k + lanes::kAlpha * row.stride;
     uint16_t* valid = k + lanes::kValid * row.stride;
-    std::fill(std::copy_n(&tipFields_[level > 1700 ? kTipLaid : kTipLaid + divisor][at], n, alpha), alpha + row.stride, 0);
+    std::fill(std::copy_n(&tipFields_[level > 1700 ? kTipLaid : kTipLaid + divisor][at], n, alpha), alpha + row.stride,
+              0);
     std::fill(std::copy_n(&tipFields_[kTipValid][at], n, valid), valid + row.stride, 0);
     std::copy_n(&tipFields_[kTipShade][at], n, k + lanes::kShade * row.stride);
     // (rich (256 - a) + base a) shr 8, rich being base or more. Lanes that
@@ -702,7 +736,8 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
   const int alphaScale = strength / 2 + 128;
   for (int y = 0; y < tip.Height(); ++y) {
     uint8_t* row = tip.ScanLine(y);
-    for (int x = 0; x < tip.Width(); ++x) row[x * 4 + 3] = static_cast<uint8_t>(std::min(row[x * 4 + 3] * alphaScale / 255, 255));
+    for (int x = 0; x < tip.Width(); ++x)
+      row[x * 4 + 3] = static_cast<uint8_t>(std::min(row[x * 4 + 3] * alphaScale / 255, 255));
   }
 
   // A stroke needs the 3 x 3 neighbourhood of its seed, and its seed lies
@@ -758,9 +793,9 @@ namespace {
 
 // The run, the brush and the preview all draw with the panel's sliders.
 void RenderPainting10WithSliders(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
-  RenderPainting10(ctx, src, dst, Slider(ctx, Painting10Slot::MinimumBrushSize), Slider(ctx, Painting10Slot::Iterations),
-                   Slider(ctx, Painting10Slot::Abstraction), Slider(ctx, Painting10Slot::Strength),
-                   Slider(ctx, Painting10Slot::Saturation));
+  RenderPainting10(ctx, src, dst, Slider(ctx, Painting10Slot::MinimumBrushSize),
+                   Slider(ctx, Painting10Slot::Iterations), Slider(ctx, Painting10Slot::Abstraction),
+                   Slider(ctx, Painting10Slot::Strength), Slider(ctx, Painting10Slot::Saturation));
 }
 
 // Painted straight into the result pane.

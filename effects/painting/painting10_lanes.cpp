@@ -54,9 +54,12 @@ inline void LayRows(const Stamp& stamp, const Stroke& stroke, int64_t over) {
     if (column >= stamp.boxW || column + r.lanes <= 0) continue;
     const ptrdiff_t from = (oy - stamp.oy0) * stamp.srcStride + stamp.left + column,
                     to = (oy - stamp.oy0) * stamp.dstStride + column;
-    const Row row{stamp.kernel + r.first, r.stride, r.lanes,
+    const Row row{stamp.kernel + r.first,
+                  r.stride,
+                  r.lanes,
                   {stamp.src[0] + from, stamp.src[1] + from, stamp.src[2] + from},
-                  {stamp.dst[0] + to, stamp.dst[1] + to, stamp.dst[2] + to}, stamp.edge ? column : kNoEdge,
+                  {stamp.dst[0] + to, stamp.dst[1] + to, stamp.dst[2] + to},
+                  stamp.edge ? column : kNoEdge,
                   stamp.boxW};
     int64_t counted = over;
     LayOne(row, stroke, counted);
@@ -70,8 +73,13 @@ inline int CountRows(const Stamp& stamp, const int* lo, const int* hi, int64_t b
     const int i = oy - stamp.oy0, column = stamp.centre + r.dx;
     if (r.lanes == 0 || column > hi[i] || column + r.lanes <= lo[i]) continue;
     const ptrdiff_t from = i * stamp.srcStride + stamp.left + column;
-    const Row row{stamp.kernel + r.first, r.stride, r.lanes,
-                  {stamp.src[0] + from, stamp.src[1] + from, stamp.src[2] + from}, {}, column, stamp.boxW};
+    const Row row{stamp.kernel + r.first,
+                  r.stride,
+                  r.lanes,
+                  {stamp.src[0] + from, stamp.src[1] + from, stamp.src[2] + from},
+                  {},
+                  column,
+                  stamp.boxW};
     const int count = CountOne(row, lo[i], hi[i]);
     if (over + count > budget) return oy;
     over += count;
@@ -208,14 +216,18 @@ bool LayRow(const Row& row, const Stroke& stroke, int64_t& over) {
   const uint16_t* k = row.kernel;
   for (int o = 0; o < row.lanes; ++o) {
     if (row.edgeColumn != kNoEdge && (row.edgeColumn + o < 0 || row.edgeColumn + o >= row.boxW)) continue;
-    const int colour[3] = {k[kColour * row.stride + o], k[(kColour + 1) * row.stride + o], k[(kColour + 2) * row.stride + o]};
+    const int colour[3] = {k[kColour * row.stride + o], k[(kColour + 1) * row.stride + o],
+                           k[(kColour + 2) * row.stride + o]};
     const int diff = std::abs(row.src[0][o] - colour[0]) + std::abs(row.src[1][o] - colour[1]) +
                      std::abs(row.src[2][o] - colour[2]) + 1;
     if (stroke.budgeted && k[kValid * row.stride + o] != 0 && diff >= 500 && ++over > stroke.budget) return false;
     int weak;
-    if (stroke.weakening == Weakening::Gentle) weak = diff * 10 / 22;
-    else if (stroke.weakening == Weakening::Small || diff < stroke.s3 + 1) weak = diff * 10 / 18;
-    else weak = diff * 10 / 12;
+    if (stroke.weakening == Weakening::Gentle)
+      weak = diff * 10 / 22;
+    else if (stroke.weakening == Weakening::Small || diff < stroke.s3 + 1)
+      weak = diff * 10 / 18;
+    else
+      weak = diff * 10 / 12;
     const int a = k[kAlpha * row.stride + o] - weak;
     if (a < 5) continue;
     const int shade = k[kShade * row.stride + o];

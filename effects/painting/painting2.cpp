@@ -68,7 +68,8 @@ void AverageBlockRow(uint8_t* top, uint8_t* bottom, int width, int offset, int b
     uint8_t* p3 = p2 + 3;
     const int bar = blending + (p0[0] + p0[1] + p0[2]) / 30 - 25;
     const auto joins = [&](const uint8_t* p) {
-      return static_cast<int>(std::max({2 * std::abs(p[2] - p0[2]), std::abs(p[1] - p0[1]), std::abs(p[0] - p0[0])}) < bar);
+      return static_cast<int>(std::max({2 * std::abs(p[2] - p0[2]), std::abs(p[1] - p0[1]), std::abs(p[0] - p0[0])}) <
+                              bar);
     };
     const int j1 = joins(p1), j2 = joins(p2), j3 = joins(p3);
     const int n = 1 + j1 + j2 + j3;
@@ -174,7 +175,9 @@ void Painting3Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   RenderPainting2(ctx, prepared, dst, 1, 1);
 }
 
-void Painting2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderPainting2(ctx, crop, preview, 1, 1); }
+void Painting2Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderPainting2(ctx, crop, preview, 1, 1);
+}
 
 // As the full-size chain, with painting 2 as its only pass.
 void Painting3Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {

@@ -297,7 +297,7 @@ class BlobPainter {
   std::atomic<uint64_t> queued_{0}, drawn_{0}, blended_{0};
   std::atomic<bool> drawing_{false}, blending_{false}, closing_{false};
   std::atomic<bool> helping_[2] = {false, false};  // whether each helper runs
-  BackgroundJobs helpers_[2];  // last: waited for before the plans go
+  BackgroundJobs helpers_[2];                      // last: waited for before the plans go
 };
 
 void BlobPainter::Helper(int helper) {
@@ -575,7 +575,8 @@ void BlobPainter::Blend(const BlobPlan& p) {
     int distance = SquareRootFloor(dx2 + static_cast<int64_t>(y0 - cy) * (y0 - cy));
     // The paper's column, and its row stepped down with the pixels.
     const uint8_t* paper = WatercolorTextureTable[(x + sR) % kPaperColumns];
-    for (int y = y0, paperRow = y0 % kPaperRows; y <= y1; ++y, paperRow = paperRow == kPaperRows - 1 ? 0 : paperRow + 1) {
+    for (int y = y0, paperRow = y0 % kPaperRows; y <= y1;
+         ++y, paperRow = paperRow == kPaperRows - 1 ? 0 : paperRow + 1) {
       state = NextRandSeed(state);
       const int64_t d2 = dx2 + static_cast<int64_t>(y - cy) * (y - cy);
       while (static_cast<int64_t>(distance) * distance > d2) --distance;
@@ -627,7 +628,8 @@ void BlobPainter::Blend(const BlobPlan& p) {
             const uint8_t l[3] = {Relief(sB, shift), Relief(sG, shift), Relief(sR, shift)};
             if (l[0] == d[0] && l[1] == d[1] && l[2] == d[2]) continue;
             const int64_t dx = x - cx, dy = y - cy;
-            blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy), RandSeedAfter(column, static_cast<uint64_t>(y - p.minY) + 1), l);
+            blendPixel(x, y, SquareRootFloor(dx * dx + dy * dy),
+                       RandSeedAfter(column, static_cast<uint64_t>(y - p.minY) + 1), l);
             tiles_.Add(x, y, d);
           }
         }
@@ -743,8 +745,8 @@ void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst, int i
   if (&src == &dst) throw EInvalidGraphic("RenderPainting9: source and destination must be two bitmaps");
   if (src.Width() != dst.Width() || src.Height() != dst.Height())
     throw EInvalidGraphic("RenderPainting9: source of " + std::to_string(src.Width()) + " x " +
-                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) +
-                          " x " + std::to_string(dst.Height()) + " differ in size");
+                          std::to_string(src.Height()) + " and destination of " + std::to_string(dst.Width()) + " x " +
+                          std::to_string(dst.Height()) + " differ in size");
   if (src.Empty()) throw EInvalidGraphic("RenderPainting9: the picture is empty");
   const int w = src.Width(), h = src.Height();
   ctx.SetCurrentEffect(Painting9Effect.Number);

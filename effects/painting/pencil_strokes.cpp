@@ -32,11 +32,13 @@ StampingRules Rules(RenderContext& ctx, int dstWidth, int dstHeight) {
   rules.Margin = false;
   rules.Precision = precision;
   rules.StartSize = Slider(ctx, OilPastelSlot::MaximumStrokeSize) + 6;
-  if (Slider(ctx, OilPastelSlot::MinimumStrokeSize) >= Slider(ctx, OilPastelSlot::MaximumStrokeSize)) CorrectSlider(ctx, OilPastelSlot::MinimumStrokeSize, Slider(ctx, OilPastelSlot::MaximumStrokeSize));
+  if (Slider(ctx, OilPastelSlot::MinimumStrokeSize) >= Slider(ctx, OilPastelSlot::MaximumStrokeSize))
+    CorrectSlider(ctx, OilPastelSlot::MinimumStrokeSize, Slider(ctx, OilPastelSlot::MaximumStrokeSize));
   // The slider may refuse the move; the budget still takes no negative span.
-  const int maxSize = Slider(ctx, OilPastelSlot::MaximumStrokeSize), minSize = std::min(Slider(ctx, OilPastelSlot::MinimumStrokeSize), maxSize);
-  const int64_t budget =
-      static_cast<int64_t>(dstWidth) * dstHeight / 2 * Slider(ctx, OilPastelSlot::Iterations) / ((maxSize - minSize) / 100 + 1) * 2;
+  const int maxSize = Slider(ctx, OilPastelSlot::MaximumStrokeSize),
+            minSize = std::min(Slider(ctx, OilPastelSlot::MinimumStrokeSize), maxSize);
+  const int64_t budget = static_cast<int64_t>(dstWidth) * dstHeight / 2 * Slider(ctx, OilPastelSlot::Iterations) /
+                         ((maxSize - minSize) / 100 + 1) * 2;
   rules.Budget = std::min(budget, BudgetCap);
   rules.MinSize = minSize;
   rules.Opening = false;

@@ -181,8 +181,7 @@ class TileSums {
     Pair change[Side];
     const Pair* last = tile + (ly1 + 1) * Stride + lx0 + 1;
     for (int i = 0; i < n; ++i) change[i] = {last[i].err - before[i].err, last[i].drawn - before[i].drawn};
-    for (int ly = ly1 + 1; ly < height; ++ly)
-      AddToEntries(tile + (ly + 1) * Stride + lx0 + 1, n, change);
+    for (int ly = ly1 + 1; ly < height; ++ly) AddToEntries(tile + (ly + 1) * Stride + lx0 + 1, n, change);
   }
 #if defined(__SSE2__)
   static constexpr bool Sixteens = true;
@@ -311,7 +310,9 @@ namespace {
 struct ShapeWindow {
   int x0, y0, x1, y1;
   ShapeWindow(const ShapeRows& rows, int x, int y, int s)
-      : x0(std::max(1, x - s / 2)), y0(std::max(1, y - s / 2)), x1(std::min(rows.w - 1, x + s / 2)),
+      : x0(std::max(1, x - s / 2)),
+        y0(std::max(1, y - s / 2)),
+        x1(std::min(rows.w - 1, x + s / 2)),
         y1(std::min(rows.h - 1, y + s / 2)) {}
   bool Empty() const { return x0 > x1 || y0 > y1; }
   int64_t Count() const { return static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1); }
@@ -322,8 +323,8 @@ struct ShapeWindow {
 // only when the outcome still depends on them, and the detail pass ends as
 // soon as the detail alone rules painting out. The integer results are
 // those of the full sums.
-ShapeDecision DecideFromTotals(const ShapeRows& rows, const ShapeWindow& win, int64_t err, int64_t drawn,
-                               int level, const SourceSums* source) {
+ShapeDecision DecideFromTotals(const ShapeRows& rows, const ShapeWindow& win, int64_t err, int64_t drawn, int level,
+                               const SourceSums* source) {
   using namespace byte_sums;
   ShapeDecision out;
   const int64_t count = win.Count();
@@ -414,7 +415,8 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   }
 
   ShowProgress(ctx, 0, 50, 1, 1);
-  if (Slider(ctx, PixelationSlot::MinimumSize) > Slider(ctx, PixelationSlot::MaximumSize)) CorrectSlider(ctx, PixelationSlot::MinimumSize, Slider(ctx, PixelationSlot::MaximumSize));
+  if (Slider(ctx, PixelationSlot::MinimumSize) > Slider(ctx, PixelationSlot::MaximumSize))
+    CorrectSlider(ctx, PixelationSlot::MinimumSize, Slider(ctx, PixelationSlot::MaximumSize));
   const int smin = Slider(ctx, PixelationSlot::MinimumSize) / 5 + 2;
   const int smax = Slider(ctx, PixelationSlot::MaximumSize) / 5 + 3;
 
@@ -550,8 +552,8 @@ extern const EffectDescriptor ColouredDotsEffect = {
     .ListText = "Colored dots",
     .ListEntry = {.Entry = 98},
     .Defaults = {65, 100, 55, 15, 180},
-    .Captions = {caption::LevelOfAbstraction, caption::NumberOfCircles, caption::ColorIntensity,
-                 caption::MinimumRadius, caption::MaximumRadius},
+    .Captions = {caption::LevelOfAbstraction, caption::NumberOfCircles, caption::ColorIntensity, caption::MinimumRadius,
+                 caption::MaximumRadius},
     .MinOfPair = 3,
     .MaxOfPair = 4,
     .FullSize = ColouredDotsFullSize,

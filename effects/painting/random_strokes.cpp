@@ -93,10 +93,13 @@ namespace {
 // maximum, a slider move. The renderer raises the local contrast of the
 // picture it reads, so it reads a working copy: the source stays as it was.
 FullSizeOutcome Painting7FullSize(RenderContext& ctx) {
-  if (Slider(ctx, Painting7Slot::MinimumBrushSize) > Slider(ctx, Painting7Slot::MaximumBrushSize)) CorrectSlider(ctx, Painting7Slot::MinimumBrushSize, Slider(ctx, Painting7Slot::MaximumBrushSize));
+  if (Slider(ctx, Painting7Slot::MinimumBrushSize) > Slider(ctx, Painting7Slot::MaximumBrushSize))
+    CorrectSlider(ctx, Painting7Slot::MinimumBrushSize, Slider(ctx, Painting7Slot::MaximumBrushSize));
   TBitmap work = WorkingCopy(ctx.SourcePane());
   TBitmap& result = ctx.ResultPane();
-  RenderRandomStrokes(ctx, work, result, Slider(ctx, Painting7Slot::MinimumBrushSize), Slider(ctx, Painting7Slot::MaximumBrushSize), Slider(ctx, Painting7Slot::Strokes), Slider(ctx, Painting7Slot::EdgeIntensity), Slider(ctx, Painting7Slot::Precision));
+  RenderRandomStrokes(ctx, work, result, Slider(ctx, Painting7Slot::MinimumBrushSize),
+                      Slider(ctx, Painting7Slot::MaximumBrushSize), Slider(ctx, Painting7Slot::Strokes),
+                      Slider(ctx, Painting7Slot::EdgeIntensity), Slider(ctx, Painting7Slot::Precision));
   ApplyFinishOptions(ctx, result, result);
   return {};
 }

@@ -113,10 +113,14 @@ RegionStats MeasureRegionPlain(const TBitmap& src, const TBitmap& map, const TRe
       st.sumG += s[1];
       st.sumR += s[2];
       ++st.count;
-      if (i < st.minX) st.minX = i;
-      else if (i > st.maxX) st.maxX = i;
-      if (j < st.minY) st.minY = j;
-      else if (j > st.maxY) st.maxY = j;
+      if (i < st.minX)
+        st.minX = i;
+      else if (i > st.maxX)
+        st.maxX = i;
+      if (j < st.minY)
+        st.minY = j;
+      else if (j > st.maxY)
+        st.maxY = j;
     }
   return st;
 }
@@ -336,7 +340,8 @@ inline uint64_t CloseBits(const uint8_t* const words[3], const SeedColour& seed,
   uint64_t bits = 0;
   for (int k = 0; k < 64; ++k) {
     const size_t at = static_cast<size_t>(k >> 3) * 64 + (k & 7);
-    const int diff = std::abs(words[0][at] - seed.b) + std::abs(words[1][at] - seed.g) + std::abs(words[2][at] - seed.r);
+    const int diff =
+        std::abs(words[0][at] - seed.b) + std::abs(words[1][at] - seed.g) + std::abs(words[2][at] - seed.r);
     bits |= static_cast<uint64_t>(diff < tol) << k;
   }
   return bits;
@@ -370,8 +375,8 @@ inline bool AllAlike(const WordRange& range, const SeedColour& seed, int tol, ui
 // lengthens it and is passed to `accept`, in order. Returns the longest run,
 // or as soon as a run reaches `enough`, that run.
 template <class F>
-inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, const WordRange* ranges, int from, int to,
-                    const SeedColour& seed, int tol, int enough, F accept) {
+inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, const WordRange* ranges, int from,
+                    int to, const SeedColour& seed, int tol, int enough, F accept) {
   int run = 0, best = 0;
   for (int word = from >> 6; word <= to >> 6; ++word) {
     uint64_t open = ~painted[word * kLineStride];
@@ -514,7 +519,8 @@ void RegionPainter::MaterializeStale(const TRect& rect) {
     for (int tx = rect.Left >> kTileShift; tx <= (rect.Right - 1) >> kTileShift; ++tx)
       if (staleAny_[static_cast<size_t>(ty) * tilesX_ + tx])
         MaterializeRect(Rect(std::max(rect.Left, tx << kTileShift), std::max(rect.Top, ty << kTileShift),
-                             std::min(rect.Right, (tx + 1) << kTileShift), std::min(rect.Bottom, (ty + 1) << kTileShift)));
+                             std::min(rect.Right, (tx + 1) << kTileShift),
+                             std::min(rect.Bottom, (ty + 1) << kTileShift)));
 }
 
 void RegionPainter::ForgetSeen() {
@@ -608,7 +614,8 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
 
   // The whitened rectangle; a fill that ran out of it along old marks
   // leaves region pixels behind.
-  const TRect white = Rect(std::max(x - r - 1, 0), std::max(y - r - 1, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_));
+  const TRect white =
+      Rect(std::max(x - r - 1, 0), std::max(y - r - 1, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_));
   if (filled.Left < white.Left || filled.Top < white.Top || filled.Right > white.Right || filled.Bottom > white.Bottom)
     FlagStale(filled, true);
 
@@ -625,7 +632,8 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
         part.Right = std::max(part.Right, (tx + 1) << kTileShift);
         part.Bottom = std::max(part.Bottom, (ty + 1) << kTileShift);
       }
-  part = Rect(std::max(part.Left, x0), std::max(part.Top, y0), std::min(part.Right, x1 + 1), std::min(part.Bottom, y1 + 1));
+  part = Rect(std::max(part.Left, x0), std::max(part.Top, y0), std::min(part.Right, x1 + 1),
+              std::min(part.Bottom, y1 + 1));
   // Outside the flagged tiles the map holds the region colour only where
   // the fill put it, and the rings' marks that it did not reach count only
   // as not white (see the gap filling); inside them, the marks are made

@@ -232,28 +232,31 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
     int strength, defects, sepia, offset;
     bool operator==(const Sliders&) const = default;
   };
-  auto read = [&] { return Sliders{Slider(ctx, VintagePhotoSlot::Strength), Slider(ctx, VintagePhotoSlot::PaperDefects), Slider(ctx, VintagePhotoSlot::SepiaColoring), Slider(ctx, VintagePhotoSlot::DarkenLighten) - 127}; };
+  auto read = [&] {
+    return Sliders{Slider(ctx, VintagePhotoSlot::Strength), Slider(ctx, VintagePhotoSlot::PaperDefects),
+                   Slider(ctx, VintagePhotoSlot::SepiaColoring), Slider(ctx, VintagePhotoSlot::DarkenLighten) - 127};
+  };
   // Each pixel depends on itself alone: a block's rows go to all threads.
   auto colour = [&](const Sliders& v, int x0, int x1) {
     ParallelRows(h, BandRows(x1 - x0, 16), [&](int firstRow, int endRow) {
-    for (int y = firstRow; y < endRow; ++y) {
-      const uint8_t* grainRow = grainRows[y];
-      int gx = x0 % gw;
-      for (int x = x0; x < x1; ++x, gx = gx + 1 == gw ? 0 : gx + 1) {
-        const uint8_t* s = srcRows[y] + x * 3;
-        uint8_t* d = dstRows[y] + x * 3;
-        const int grainShift = v.defects * (190 - grainRow[gx * 3 + 2]) / 50;
-        const int b = Clamp255(s[0] + grainShift), g = Clamp255(s[1] + grainShift), r = Clamp255(s[2] + grainShift);
-        const int sr = Clamp255((420 * r + 769 * g + 189 * b) / 1000);
-        const int sg = Clamp255((349 * r + 686 * g + 168 * b) / 1000);
-        const int sb = Clamp255((272 * r + 534 * g + 131 * b) / 1000);
-        const int grey = (r + g + b) / 3, greyPart = (255 - v.sepia) * grey / 255;
-        const int toned[3] = {(255 - v.strength) * s[0] / 255 + v.strength * sb / 255,
-                              (255 - v.strength) * s[1] / 255 + v.strength * sg / 255,
-                              (255 - v.strength) * s[2] / 255 + v.strength * sr / 255};
-        for (int c = 0; c < 3; ++c) d[c] = Clamp255(toned[c] * v.sepia / 255 + v.offset + greyPart);
+      for (int y = firstRow; y < endRow; ++y) {
+        const uint8_t* grainRow = grainRows[y];
+        int gx = x0 % gw;
+        for (int x = x0; x < x1; ++x, gx = gx + 1 == gw ? 0 : gx + 1) {
+          const uint8_t* s = srcRows[y] + x * 3;
+          uint8_t* d = dstRows[y] + x * 3;
+          const int grainShift = v.defects * (190 - grainRow[gx * 3 + 2]) / 50;
+          const int b = Clamp255(s[0] + grainShift), g = Clamp255(s[1] + grainShift), r = Clamp255(s[2] + grainShift);
+          const int sr = Clamp255((420 * r + 769 * g + 189 * b) / 1000);
+          const int sg = Clamp255((349 * r + 686 * g + 168 * b) / 1000);
+          const int sb = Clamp255((272 * r + 534 * g + 131 * b) / 1000);
+          const int grey = (r + g + b) / 3, greyPart = (255 - v.sepia) * grey / 255;
+          const int toned[3] = {(255 - v.strength) * s[0] / 255 + v.strength * sb / 255,
+                                (255 - v.strength) * s[1] / 255 + v.strength * sg / 255,
+                                (255 - v.strength) * s[2] / 255 + v.strength * sr / 255};
+          for (int c = 0; c < 3; ++c) d[c] = Clamp255(toned[c] * v.sepia / 255 + v.offset + greyPart);
+        }
       }
-    }
     });
   };
   constexpr int Block = 64;
@@ -275,7 +278,6 @@ void RenderSepia(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 2);
   ctx.SetBusy(false);
 }
-
 
 extern const EffectDescriptor VintagePhotoEffect = {
     .Number = 19,

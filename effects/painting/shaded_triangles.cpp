@@ -109,8 +109,7 @@ RowResult SetUpRowExtended(int width, int height, int y, const Edge& left, const
   if (y < 0) return RowResult::Done;
   float w = static_cast<float>(static_cast<long double>(right.x) - left.x + 1);
   if (w == 0.0f) w = 0.001f;
-  for (int i = 0; i < 3; ++i)
-    span.d[i] = static_cast<float>((static_cast<long double>(right.c[i]) - left.c[i]) / w);
+  for (int i = 0; i < 3; ++i) span.d[i] = static_cast<float>((static_cast<long double>(right.c[i]) - left.c[i]) / w);
   if (left.x < 0) {
     span.start = 0;
     for (int i = 0; i < 3; ++i)
@@ -140,9 +139,8 @@ inline bool ShortDifference(float a, float b) {
 // floats, which is every row of the pictures' triangles; the rest go the
 // extended way.
 RowResult SetUpRow(int width, int height, int y, const Edge& left, const Edge& right, RowSpan& span) {
-  if (extendedRows || !(left.x >= 0) || !ShortDifference(right.x, left.x) ||
-      !ShortDifference(right.c[0], left.c[0]) || !ShortDifference(right.c[1], left.c[1]) ||
-      !ShortDifference(right.c[2], left.c[2]))
+  if (extendedRows || !(left.x >= 0) || !ShortDifference(right.x, left.x) || !ShortDifference(right.c[0], left.c[0]) ||
+      !ShortDifference(right.c[1], left.c[1]) || !ShortDifference(right.c[2], left.c[2]))
     return SetUpRowExtended(width, height, y, left, right, span);
   span.y = y;
   span.count = 0;
@@ -155,8 +153,7 @@ RowResult SetUpRow(int width, int height, int y, const Edge& left, const Edge& r
   if ((across - (sum - back)) + (1 - back) != 0) return SetUpRowExtended(width, height, y, left, right, span);
   float w = static_cast<float>(sum);
   if (w == 0.0f) w = 0.001f;
-  for (int i = 0; i < 3; ++i)
-    span.d[i] = static_cast<float>((static_cast<double>(right.c[i]) - left.c[i]) / w);
+  for (int i = 0; i < 3; ++i) span.d[i] = static_cast<float>((static_cast<double>(right.c[i]) - left.c[i]) / w);
   if (!NearestColumn(left.x, span.start)) return RowResult::Failed;
   for (int i = 0; i < 3; ++i) span.run[i] = left.c[i];
   return SetUpRowEnd(width, right, span);
@@ -255,7 +252,8 @@ AM_AVX512 bool SetUpRowsLanes(int width, int height, int first, int last, Edge& 
     const __mmask16 rows = static_cast<__mmask16>((1u << n) - 1);
     const __m512 l = _mm512_maskz_loadu_ps(rows, lx), r = _mm512_maskz_loadu_ps(rows, rx);
     __m512 lcv[3], rcv[3];
-    for (int c = 0; c < 3; ++c) lcv[c] = _mm512_maskz_loadu_ps(rows, lc[c]), rcv[c] = _mm512_maskz_loadu_ps(rows, rc[c]);
+    for (int c = 0; c < 3; ++c)
+      lcv[c] = _mm512_maskz_loadu_ps(rows, lc[c]), rcv[c] = _mm512_maskz_loadu_ps(rows, rc[c]);
     // Left ends on the columns, right ends whose less one is exact.
     __mmask16 ok = rows & _mm512_cmp_ps_mask(l, zero, _CMP_GE_OQ) &
                    _mm512_cmp_ps_mask(l, _mm512_set1_ps(2147483648.0f), _CMP_LT_OQ) &
@@ -268,9 +266,11 @@ AM_AVX512 bool SetUpRowsLanes(int width, int height, int first, int last, Edge& 
     for (int h = 0; h < 2; ++h) {
       const __m512d rd = HalfToDouble(r, h);
       across[h] = _mm512_sub_pd(rd, HalfToDouble(l, h));
-      const __m512d one = _mm512_set1_pd(1.0), sum = _mm512_add_pd(across[h], one), back = _mm512_sub_pd(sum, across[h]);
+      const __m512d one = _mm512_set1_pd(1.0), sum = _mm512_add_pd(across[h], one),
+                    back = _mm512_sub_pd(sum, across[h]);
       const __m512d err = _mm512_add_pd(_mm512_sub_pd(across[h], _mm512_sub_pd(sum, back)), _mm512_sub_pd(one, back));
-      ok &= static_cast<__mmask16>(~(static_cast<unsigned>(_mm512_cmpneq_pd_mask(err, _mm512_setzero_pd())) << (8 * h)));
+      ok &=
+          static_cast<__mmask16>(~(static_cast<unsigned>(_mm512_cmpneq_pd_mask(err, _mm512_setzero_pd())) << (8 * h)));
       wide[h] = sum;
       clip |= static_cast<__mmask16>(
           static_cast<unsigned>(_mm512_cmp_pd_mask(_mm512_sub_pd(rd, one), _mm512_set1_pd(width - 1.0), _CMP_GT_OQ))
@@ -420,10 +420,9 @@ AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
         const __mmask16 live = _mm512_cmpgt_epi32_mask(counts, _mm512_set1_epi32(k0 + j));
         const __m512i tb = _mm512_cvttps_epi32(b), tg = _mm512_cvttps_epi32(g), tr = _mm512_cvttps_epi32(r);
         bad = _mm512_mask_or_epi32(bad, live, bad, _mm512_or_si512(tb, _mm512_or_si512(tg, tr)));
-        pixels[j] = _mm512_or_si512(
-            _mm512_and_si512(tb, byteMask),
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(tg, byteMask), 8),
-                            _mm512_slli_epi32(_mm512_and_si512(tr, byteMask), 16)));
+        pixels[j] = _mm512_or_si512(_mm512_and_si512(tb, byteMask),
+                                    _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(tg, byteMask), 8),
+                                                    _mm512_slli_epi32(_mm512_and_si512(tr, byteMask), 16)));
         r = _mm512_add_ps(r, dr);
         g = _mm512_add_ps(g, dg);
         b = _mm512_add_ps(b, db);
@@ -432,7 +431,8 @@ AM_AVX512 void ShadeSpansWide(RowSpan* spans, size_t n, uint8_t* bytes) {
 #pragma GCC unroll 16
       for (int l = 0; l < 16; ++l)
         if (l < lanes && count[l] > k0)
-          StorePixels24(bytes + spans[first + l].at + 3 * static_cast<size_t>(k0), pixels[l], std::min(16, count[l] - k0));
+          StorePixels24(bytes + spans[first + l].at + 3 * static_cast<size_t>(k0), pixels[l],
+                        std::min(16, count[l] - k0));
     }
     alignas(64) unsigned bads[16];
     _mm512_store_si512(bads, bad);
@@ -703,7 +703,6 @@ void RenderShadedTriangles(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   // the last row and column, which would stay black.
   CoverLastRowAndColumn(dst);
 }
-
 
 extern const EffectDescriptor Emergence2Effect = {
     .Number = 25,

@@ -8,8 +8,8 @@
 #include "imaging/render_context.h"
 
 struct ShadedVertex {
-  int32_t X;  // column
-  int32_t Y;  // row
+  int32_t X;      // column
+  int32_t Y;      // row
   float R, G, B;  // 0..255
 };
 

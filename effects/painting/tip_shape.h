@@ -152,7 +152,8 @@ class TipShape {
     for (const Span& r : pixelSpans_) {
       __m128i row = zero;
       for (int k = 0; k < r.chunks; ++k) {
-        const __m128i v = _mm_and_si128(Load(errors + corner + r.offset + 16 * k), Load(inPixels_.data() + r.first + 16 * k));
+        const __m128i v =
+            _mm_and_si128(Load(errors + corner + r.offset + 16 * k), Load(inPixels_.data() + r.first + 16 * k));
         row = _mm_add_epi64(row, _mm_sad_epu8(v, zero));
         kept = _mm_or_si128(kept, _mm_cmpeq_epi8(v, full));
       }
@@ -182,7 +183,8 @@ class TipShape {
   void Before(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& w, Footprint& f,
               ptrdiff_t next) const {
 #if defined(__SSE2__)
-    if (Wide()) return w.whole ? BeforeWide<true>(src, dst, corner, w, f, next) : BeforeWide<false>(src, dst, corner, w, f, next);
+    if (Wide())
+      return w.whole ? BeforeWide<true>(src, dst, corner, w, f, next) : BeforeWide<false>(src, dst, corner, w, f, next);
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
     __m128i before = zero, all = zero, blue = zero, green = zero, count = zero;
     const auto listed = [&](int j) {
@@ -228,7 +230,9 @@ class TipShape {
               int64_t limit) const {
     int64_t after = 0;
 #if defined(__SSE2__)
-    if (Wide()) return w.whole ? CloserWide<true>(src, dst, corner, w, m, limit) : CloserWide<false>(src, dst, corner, w, m, limit);
+    if (Wide())
+      return w.whole ? CloserWide<true>(src, dst, corner, w, m, limit)
+                     : CloserWide<false>(src, dst, corner, w, m, limit);
     const Mixer mixer(m);
     const auto listed = [&](int j) {
       after += AfterRow(src, dst, corner, j, w, m);
@@ -239,8 +243,8 @@ class TipShape {
       for (int k = 0; k < r.chunks; ++k) {
         const int b = r.first + 16 * k;
         const __m128i fm = StampMask(b, w);
-        const __m128i nv = mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b),
-                                       Load(paints_.data() + b), k % 3);
+        const __m128i nv =
+            mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b), Load(paints_.data() + b), k % 3);
         sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(Load(src + at + 16 * k), fm), _mm_and_si128(nv, fm)));
       }
       after += Total(sum);
@@ -301,7 +305,8 @@ class TipShape {
         before = _mm256_add_epi64(before, _mm256_zextsi128_si256(_mm_sad_epu8(sv, dv)));
         all = _mm256_add_epi64(all, _mm256_zextsi128_si256(_mm_sad_epu8(sv, z)));
         blue = _mm256_add_epi64(blue, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][0]), z)));
-        green = _mm256_add_epi64(green, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][1]), z)));
+        green =
+            _mm256_add_epi64(green, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(sv, channels.m[phase][1]), z)));
       }
     }
     f.before += Total32(before);
@@ -349,10 +354,10 @@ class TipShape {
         const int b = r.first + 16 * k;
         __m128i fm = Load(inF_.data() + b);
         if (!Whole) fm = _mm_and_si128(fm, Within16(16 * k, c));
-        const __m128i nv = mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b),
-                                       Load(paints_.data() + b), phase);
-        sum = _mm256_add_epi64(
-            sum, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(Load(src + at + 16 * k), fm), _mm_and_si128(nv, fm))));
+        const __m128i nv =
+            mixer.Mixed(Load(dst + at + 16 * k), Load(byteWeight_.data() + b), Load(paints_.data() + b), phase);
+        sum = _mm256_add_epi64(sum, _mm256_zextsi128_si256(_mm_sad_epu8(_mm_and_si128(Load(src + at + 16 * k), fm),
+                                                                        _mm_and_si128(nv, fm))));
       }
       after += Total32(sum);
       if (after >= limit) return false;
@@ -425,8 +430,7 @@ class TipShape {
 
   bool InColumns(int k, const Window& w) const { return tip_.col[k] >= w.iLow && tip_.col[k] <= w.iHigh; }
 
-  void BeforeRow(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, int j, const Window& w,
-                 Footprint& f) const {
+  void BeforeRow(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, int j, const Window& w, Footprint& f) const {
     for (int k = tip_.rowStart[j]; k < tip_.rowStart[j + 1]; ++k) {
       if (!InColumns(k, w)) continue;
       const uint8_t* p = src + (corner + tip_.offset[k]);
@@ -470,8 +474,8 @@ class TipShape {
     int j;
     int offset;  // bytes from the square's top-left pixel
     int chunks;
-    int first;   // of the span's bytes in the byte arrays
-    int col;     // the tip column of its first pixel
+    int first;  // of the span's bytes in the byte arrays
+    int col;    // the tip column of its first pixel
   };
 
   // A span's chunks [kLow, kHigh) that meet a window's columns, and its
@@ -618,14 +622,14 @@ class TipShape {
     AM_AVX2 __m256i Mixed(__m256i dv, __m256i tv, __m256i painted, int phase) const {
       const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
       const __m256i tlo = _mm256_unpacklo_epi8(tv, zero), thi = _mm256_unpackhi_epi8(tv, zero);
-      const __m256i lo = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), tlo),
-                           _mm256_mullo_epi16(lo_[phase], _mm256_sub_epi16(full, tlo))),
-          8);
-      const __m256i hi = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), thi),
-                           _mm256_mullo_epi16(hi_[phase], _mm256_sub_epi16(full, thi))),
-          8);
+      const __m256i lo =
+          _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), tlo),
+                                             _mm256_mullo_epi16(lo_[phase], _mm256_sub_epi16(full, tlo))),
+                            8);
+      const __m256i hi =
+          _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), thi),
+                                             _mm256_mullo_epi16(hi_[phase], _mm256_sub_epi16(full, thi))),
+                            8);
       const __m256i mixed = _mm256_packus_epi16(lo, hi);
       return _mm256_or_si256(_mm256_and_si256(painted, mixed), _mm256_andnot_si256(painted, dv));
     }

@@ -298,7 +298,8 @@ class TipStamper {
     for (int y = y0; y <= y1; ++y) {
       const uintptr_t from = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x0) * bytes);
       const uintptr_t to = reinterpret_cast<uintptr_t>(bits + y * row + static_cast<size_t>(x1) * bytes + bytes - 1);
-      for (uintptr_t line = from & ~uintptr_t{63}; line <= to; line += 64) Prefetch(reinterpret_cast<const void*>(line));
+      for (uintptr_t line = from & ~uintptr_t{63}; line <= to; line += 64)
+        Prefetch(reinterpret_cast<const void*>(line));
     }
   }
 
@@ -594,7 +595,7 @@ class TipStamper {
   const bool judgesAhead_;
   struct Judged {
     Attempt place;
-    uint32_t to;  // the generator's state after the place's draws
+    uint32_t to;          // the generator's state after the place's draws
     int drawn, drawnEnd;  // its draws in drawn_
     Verdict verdict;
   };
@@ -629,8 +630,7 @@ class TipStamper {
   static constexpr int64_t RoundPixels = 1 << 15;
   static constexpr int MostRoundThreads = 8;
   static int RoundThreads(int n, int s) {
-    return static_cast<int>(
-        std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, MostRoundThreads));
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, MostRoundThreads));
   }
   Guess guess_[Ahead];
   int guesses_ = 0;

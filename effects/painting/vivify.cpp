@@ -41,7 +41,9 @@ void RenderVivify(RenderContext& ctx, TBitmap& src, TBitmap& dst) {
   const int threshold = Slider(ctx, VivifySlot::EdgeThreshold);
   const int divisor = 256 - Slider(ctx, VivifySlot::EdgeIntensity);
   const int shift = Slider(ctx, VivifySlot::DarkenLighten) - 127;
-  if (divisor <= 0) throw ERangeError("RenderVivify: edge intensity " + std::to_string(Slider(ctx, VivifySlot::EdgeIntensity)) + " beyond 255");
+  if (divisor <= 0)
+    throw ERangeError("RenderVivify: edge intensity " + std::to_string(Slider(ctx, VivifySlot::EdgeIntensity)) +
+                      " beyond 255");
 
   // Every pixel depends on the prepared source alone, so the columns are
   // taken in strips of 20 row by row, strips in bands on all threads; each

@@ -32,13 +32,16 @@ void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
     const int o = pass % 2;
     // The blocks of one pass do not overlap: rows of blocks on all threads,
     // the event loop run on this one once a row of blocks as before.
-    ParallelRowsReported(std::max(h / 2 - 1, 0), 8, [&](int firstRow, int endRow) {
-      for (int j = firstRow; j < endRow; ++j)
-        painting2::AverageBlockRow(bmp.ScanLine(2 * j + o), bmp.ScanLine(2 * j + o + 1), w, o, 40);
-    }, [&](int) {
-      ctx.ProcessMessages();
-      return false;
-    });
+    ParallelRowsReported(
+        std::max(h / 2 - 1, 0), 8,
+        [&](int firstRow, int endRow) {
+          for (int j = firstRow; j < endRow; ++j)
+            painting2::AverageBlockRow(bmp.ScanLine(2 * j + o), bmp.ScanLine(2 * j + o + 1), w, o, 40);
+        },
+        [&](int) {
+          ctx.ProcessMessages();
+          return false;
+        });
   }
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 3);
 }
@@ -65,8 +68,8 @@ void RunningBlur(TBitmap& bmp) {
     uint8_t* row = bmp.ScanLine(y);
     const uint8_t* down = bmp.ScanLine(y + 1);
     for (int i = 3; i < 3 * (w - 1); ++i) {
-      const int sum = up[i - 3] + up[i] + up[i + 3] + row[i - 3] + row[i] + row[i + 3] + down[i - 3] + down[i] +
-                      down[i + 3];
+      const int sum =
+          up[i - 3] + up[i] + up[i + 3] + row[i - 3] + row[i] + row[i + 3] + down[i - 3] + down[i] + down[i + 3];
       row[i] = static_cast<uint8_t>(sum / 9);
     }
   }
@@ -84,32 +87,35 @@ void cartoon::DrawOutlines(RenderContext& ctx, const TBitmap& blurred, TBitmap& 
   std::vector<int> threshold(std::max(w, 0));
   // Bands of columns wide enough that each row's stretch spans several
   // cache lines.
-  ParallelRowsAhead(std::max(w - 2, 0), std::max(64, (1 << 18) / std::max(h, 1)), [&](int first, int end) {
-    for (int y = 1; y <= h - 2; ++y) {
-      const uint8_t* up = blurred.ScanLine(y - 1);
-      const uint8_t* mid = blurred.ScanLine(y);
-      const uint8_t* down = blurred.ScanLine(y + 1);
-      uint8_t* out = bmp.ScanLine(y);
-      for (int x = first + 1; x <= end; ++x) {
-        const int i = 3 * x;
-        int sum = 0;
-        for (int c = 0; c < 3; ++c)
-          sum += std::abs(up[i + c] - down[i + c]) + std::abs(mid[i - 3 + c] - mid[i + 3 + c]);
-        const int e = std::min(255, sum / 3);
-        if (e <= threshold[x]) continue;
-        uint8_t* p = out + i;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + 1 - 2 * e));
-      }
-    }
-  }, [&](int column) {
-    const int x = column + 1;
-    if (!ctx.PanelVisible()) {
-      ShowProgress(ctx, x, w, 3, 3);
-      ctx.ProcessMessages();
-    }
-    threshold[x] = 255 - Slider(ctx, Cartoon1Slot::EdgeIntensity);
-    return false;
-  });
+  ParallelRowsAhead(
+      std::max(w - 2, 0), std::max(64, (1 << 18) / std::max(h, 1)),
+      [&](int first, int end) {
+        for (int y = 1; y <= h - 2; ++y) {
+          const uint8_t* up = blurred.ScanLine(y - 1);
+          const uint8_t* mid = blurred.ScanLine(y);
+          const uint8_t* down = blurred.ScanLine(y + 1);
+          uint8_t* out = bmp.ScanLine(y);
+          for (int x = first + 1; x <= end; ++x) {
+            const int i = 3 * x;
+            int sum = 0;
+            for (int c = 0; c < 3; ++c)
+              sum += std::abs(up[i + c] - down[i + c]) + std::abs(mid[i - 3 + c] - mid[i + 3 + c]);
+            const int e = std::min(255, sum / 3);
+            if (e <= threshold[x]) continue;
+            uint8_t* p = out + i;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + 1 - 2 * e));
+          }
+        }
+      },
+      [&](int column) {
+        const int x = column + 1;
+        if (!ctx.PanelVisible()) {
+          ShowProgress(ctx, x, w, 3, 3);
+          ctx.ProcessMessages();
+        }
+        threshold[x] = 255 - Slider(ctx, Cartoon1Slot::EdgeIntensity);
+        return false;
+      });
 }
 
 void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
@@ -158,7 +164,6 @@ void RenderCartoon(RenderContext& ctx, const TBitmap& source, TBitmap& destinati
   ctx.ResetCursor();
   ctx.SetBusy(false);
 }
-
 
 extern const EffectDescriptor Cartoon1Effect = {
     .Number = 17,

@@ -25,8 +25,7 @@ constexpr TColor RegionMark = 0x007FFF;
 // white `scratch` picture of the same size. Returns false when a stop
 // request ended it. `painted` receives the count of pixels the patch fills
 // painted. Exposed so tests can hold it against its plain form.
-bool PaintPatches(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch,
-                  int64_t& painted);
+bool PaintPatches(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch, int64_t& painted);
 
 // Work in progress shows in the main window's result pane during a
 // full-size run (Busy set, panel hidden, no manual brush stroke).

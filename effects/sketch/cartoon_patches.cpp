@@ -219,8 +219,7 @@ class PatchStage {
         ctx_.ResultPane().Canvas().CopyRect(changed_, destination_.Canvas(), changed_);
         changed_ = Rect(0, 0, 0, 0);
       }
-      if (l % 33 == 0 && !ctx_.PanelVisible())
-        ShowProgress(ctx_, static_cast<int>(painted_ / progressStep), 85, 1, 3);
+      if (l % 33 == 0 && !ctx_.PanelVisible()) ShowProgress(ctx_, static_cast<int>(painted_ / progressStep), 85, 1, 3);
     }
     painted = painted_;
     return true;
@@ -689,8 +688,7 @@ ScanBounds MarkedScanBounds(std::vector<TPoint>& marked, int w, int h) {
   return b;
 }
 
-bool PaintPatches(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch,
-                  int64_t& painted) {
+bool PaintPatches(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch, int64_t& painted) {
   painted = 0;
   if (source.Width() == 0 || source.Height() == 0) return true;
   PatchStage stage(ctx, source, destination, scratch);

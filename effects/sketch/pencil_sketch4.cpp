@@ -75,9 +75,7 @@ void ResetStrokeTable() {
   for (auto& slot : Table()) slot = StrokeEntrySlot();
 }
 
-int64_t StrokeTotal(int width, int height, int p1, int p2) {
-  return (int64_t{width} * height / 200) * (p1 + p2 / 2);
-}
+int64_t StrokeTotal(int width, int height, int p1, int p2) { return (int64_t{width} * height / 200) * (p1 + p2 / 2); }
 
 int StrokeDegrees(int gx, int gy, int jitter) {
   if (gx == 0) return jitter;
@@ -159,7 +157,7 @@ struct PendingBlend {
   int left, top;  // the stamp's top-left corner on the drawing
   int weight;     // the (raised) grey of the source pixel
   int tint[3];
-  bool edge;      // edge strokes move the paper a fifth, tone strokes a sixth
+  bool edge;  // edge strokes move the paper a fifth, tone strokes a sixth
 };
 
 // Moves the paper under the stamp a share of the way to the stroke and
@@ -456,7 +454,9 @@ FullSizeOutcome PencilSketch4FullSize(RenderContext& ctx) {
   TBitmap& r = ctx.ResultPane();
   r.Assign(s);
   r.Fill(clWhite);
-  RenderNewPencilSketch(ctx, s, r, Slider(ctx, PencilSketch4Slot::EdgeThreshold), Slider(ctx, PencilSketch4Slot::Iterations) + 1, Slider(ctx, PencilSketch4Slot::StrokeLength), Slider(ctx, PencilSketch4Slot::Abstraction), Slider(ctx, PencilSketch4Slot::ColorIntensity));
+  RenderNewPencilSketch(ctx, s, r, Slider(ctx, PencilSketch4Slot::EdgeThreshold),
+                        Slider(ctx, PencilSketch4Slot::Iterations) + 1, Slider(ctx, PencilSketch4Slot::StrokeLength),
+                        Slider(ctx, PencilSketch4Slot::Abstraction), Slider(ctx, PencilSketch4Slot::ColorIntensity));
   const TBitmap w(r);
   ApplyFinishOptions(ctx, w, r);
   return {};

@@ -115,10 +115,10 @@ bool ContourPass(const TBitmap& source, TBitmap& drawing, int threshold, int ink
       const int l = (x - 1) * 3, m = x * 3, r = (x + 1) * 3;
       int vm = INT32_MIN, hm = INT32_MIN;
       for (int c = 0; c < 3; ++c) {
-        const int v = 3 * up[l + c] + 10 * up[m + c] + 3 * up[r + c] - 3 * down[l + c] - 10 * down[m + c] -
-                      3 * down[r + c];
-        const int hz = 3 * up[l + c] + 10 * mid[l + c] + 3 * down[l + c] - 3 * up[r + c] - 10 * mid[r + c] -
-                       3 * down[r + c];
+        const int v =
+            3 * up[l + c] + 10 * up[m + c] + 3 * up[r + c] - 3 * down[l + c] - 10 * down[m + c] - 3 * down[r + c];
+        const int hz =
+            3 * up[l + c] + 10 * mid[l + c] + 3 * down[l + c] - 3 * up[r + c] - 10 * mid[r + c] - 3 * down[r + c];
         vm = std::max(vm, v);
         hm = std::max(hm, hz);
       }
@@ -126,9 +126,9 @@ bool ContourPass(const TBitmap& source, TBitmap& drawing, int threshold, int ink
       hm /= 4;
       const int strength = (std::abs(hm) + std::abs(vm)) / strengthDivisor;
       if (strength < threshold) continue;
-      const double a = static_cast<double>(
-          std::atan2(static_cast<long double>(static_cast<float>(vm)), static_cast<long double>(static_cast<float>(hm))) +
-          1.5707L);
+      const double a = static_cast<double>(std::atan2(static_cast<long double>(static_cast<float>(vm)),
+                                                      static_cast<long double>(static_cast<float>(hm))) +
+                                           1.5707L);
       const int k = strength / lengthDivisor;
       cosines.resize(k + 1);
       sines.resize(k + 1);
@@ -383,7 +383,9 @@ FullSizeOutcome PencilSketch5FullSize(RenderContext& ctx) {
 
 void PencilSketch5Brush(RenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPencilSketch5(ctx, src, dst); }
 
-void PencilSketch5Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) { RenderPencilSketch5(ctx, crop, preview); }
+void PencilSketch5Preview(RenderContext& ctx, TBitmap& crop, TBitmap& preview) {
+  RenderPencilSketch5(ctx, crop, preview);
+}
 
 }  // namespace
 

@@ -46,7 +46,10 @@ enum class Sketch { Grey, Colour };
 struct Sliders {
   int threshold, intensity, length, lightness;
   explicit Sliders(const RenderContext& ctx)
-      : threshold(Slider(ctx, SobelSketchSlot::EdgeThreshold)), intensity(Slider(ctx, SobelSketchSlot::EdgeIntensity)), length(Slider(ctx, SobelSketchSlot::StrokeLength)), lightness(Slider(ctx, SobelSketchSlot::DarkenLighten)) {}
+      : threshold(Slider(ctx, SobelSketchSlot::EdgeThreshold)),
+        intensity(Slider(ctx, SobelSketchSlot::EdgeIntensity)),
+        length(Slider(ctx, SobelSketchSlot::StrokeLength)),
+        lightness(Slider(ctx, SobelSketchSlot::DarkenLighten)) {}
 };
 
 // The black-and-white sketch's edge strokes and hatching over `destination`
@@ -215,8 +218,7 @@ void RenderSketch(RenderContext& ctx, const char* routine, const TBitmap& source
   destination.Assign(src);
   destination.Fill(clWhite);
   ctx.CenterImages();
-  if (!(kind == Sketch::Grey ? GreyStrokePass(ctx, src, destination) : ColourStrokePass(ctx, src, destination)))
-    return;
+  if (!(kind == Sketch::Grey ? GreyStrokePass(ctx, src, destination) : ColourStrokePass(ctx, src, destination))) return;
 
   if (kind == Sketch::Colour) {
     const int c = Slider(ctx, SobelSketchSlot::ColorIntensity);

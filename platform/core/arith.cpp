@@ -49,10 +49,14 @@ bool TryStrToInt(const std::string& text, int& value) {
   for (; i < n; ++i) {
     const char ch = text[i];
     int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (base == 16 && ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else if (base == 16 && ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else return false;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (base == 16 && ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else if (base == 16 && ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else
+      return false;
     v = v * base + d;
     // Hexadecimal may spell the full unsigned 32-bit pattern ($FFFFFFFF = -1).
     const int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);

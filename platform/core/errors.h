@@ -11,15 +11,31 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-class EConvertError : public Exception { using Exception::Exception; };
-class EDivByZero : public Exception { using Exception::Exception; };
-class ERangeError : public Exception { using Exception::Exception; };
-class EOutOfMemory : public Exception { using Exception::Exception; };
-class EInvalidGraphic : public Exception { using Exception::Exception; };
-class EInOutError : public Exception { using Exception::Exception; };
-class ENotImplemented : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EDivByZero : public Exception {
+  using Exception::Exception;
+};
+class ERangeError : public Exception {
+  using Exception::Exception;
+};
+class EOutOfMemory : public Exception {
+  using Exception::Exception;
+};
+class EInvalidGraphic : public Exception {
+  using Exception::Exception;
+};
+class EInOutError : public Exception {
+  using Exception::Exception;
+};
+class ENotImplemented : public Exception {
+  using Exception::Exception;
+};
 // A file larger than any file of its kind, refused before it is read.
-class EFileTooLarge : public EInOutError { using EInOutError::EInOutError; };
+class EFileTooLarge : public EInOutError {
+  using EInOutError::EInOutError;
+};
 // A name that stands for something other than a file, refused before it is
 // read or written: a named pipe would hold the program in its open until
 // something wrote to it, and a device may do anything when opened.

@@ -24,7 +24,10 @@ namespace {
 size_t Utf8Length(std::string_view line, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(line[i]); };
   const uint8_t lead = byte(at);
-  const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  const size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                  : 0;
   if (n == 0 || at + n > line.size()) return 0;
   for (size_t i = 1; i < n; ++i)
     if ((byte(at + i) & 0xC0) != 0x80) return 0;

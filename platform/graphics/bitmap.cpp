@@ -225,7 +225,11 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format, UnclearedTag) : for
 }
 
 TBitmap::TBitmap(const TBitmap& other)
-    : width_(other.width_), height_(other.height_), format_(other.format_), alpha_(other.alpha_), data_(CopyOf(other.data_)) {}
+    : width_(other.width_),
+      height_(other.height_),
+      format_(other.format_),
+      alpha_(other.alpha_),
+      data_(CopyOf(other.data_)) {}
 
 TBitmap::TBitmap(TBitmap&& other) noexcept
     : width_(other.width_),

@@ -129,8 +129,9 @@ void ThinSegment(const Target& t, const PenSetup& pen, int x0, int y0, int x1, i
 
   const int64_t den = 2 * D, inc = 2 * A;
   const int64_t k0 = k(lo);
-  const int64_t e0 = small ? (2 * lo * A + D - bias) - k0 * den
-                           : static_cast<int64_t>(static_cast<i128>(2) * lo * A + D - bias - static_cast<i128>(k0) * den);
+  const int64_t e0 = small
+                         ? (2 * lo * A + D - bias) - k0 * den
+                         : static_cast<int64_t>(static_cast<i128>(2) * lo * A + D - bias - static_cast<i128>(k0) * den);
   const int64_t major = M0 + sMaj * lo, minor = N0 + sMin * k0;
   const int px = static_cast<int>(xMajor ? major : minor), py = static_cast<int>(xMajor ? minor : major);
   uint8_t* p = t.At(px, py);
@@ -283,7 +284,9 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   // Without a pen the brush covers the whole box.
   const int64_t inset = pen.visible ? s + 1 : 0;
   const int64_t hx0 = x1 + inset, hy0 = y1 + inset, hx1 = x2 - inset, hy1 = y2 - inset;
-  auto clampInt = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1, std::numeric_limits<int>::max())); };
+  auto clampInt = [](int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, -1, std::numeric_limits<int>::max()));
+  };
   if (Brush.Style == bsSolid && hx0 < hx1 && hy0 < hy1)
     Block(t, clampInt(hx0), clampInt(hy0), clampInt(hx1), clampInt(hy1), Ink(Brush.Color, pmCopy));
   if (!pen.visible) return;
@@ -392,9 +395,8 @@ AM_AVX512 void PutRunLanes(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
   alignas(64) static constexpr uint8_t Thirds[64] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0,
                                                      1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1,
                                                      2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
-  const __m512i colour =
-      _mm512_permutexvar_epi8(_mm512_load_si512(Thirds), _mm512_set1_epi32(b | g << 8 | r << 16));
-  const __m256i first = _mm512_castsi512_si256(colour);  // from a pixel's first byte
+  const __m512i colour = _mm512_permutexvar_epi8(_mm512_load_si512(Thirds), _mm512_set1_epi32(b | g << 8 | r << 16));
+  const __m256i first = _mm512_castsi512_si256(colour);        // from a pixel's first byte
   const __m128i third = _mm512_extracti32x4_epi32(colour, 2);  // from its third byte
   auto put16 = [](uint8_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
   uint8_t* const end = p + 3 * n;
@@ -403,8 +405,10 @@ AM_AVX512 void PutRunLanes(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
     put16(p + 32, third);
   }
   const ptrdiff_t rest = end - p;
-  if (rest >= 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
-  else if (rest >= 16) put16(p, _mm256_castsi256_si128(first));
+  if (rest >= 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
+  else if (rest >= 16)
+    put16(p, _mm256_castsi256_si128(first));
   if (rest > 0) put16(end - 16, third);
 }
 #pragma GCC diagnostic pop
@@ -462,8 +466,7 @@ void Scale(TBitmap& target, const TRect& dest, const TBitmap& src, int64_t sx, i
   // The columns rise with the map, so only its tail can reach the last
   // pixel of the picture's last row.
   const int n = static_cast<int>(map.size());
-  const int safeOnLast =
-      static_cast<int>(std::lower_bound(map.begin(), map.end(), from->Width() - 1) - map.begin());
+  const int safeOnLast = static_cast<int>(std::lower_bound(map.begin(), map.end(), from->Width() - 1) - map.begin());
 #endif
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t s = sy + Sample(y - dest.Top, sh, dh);
@@ -502,7 +505,8 @@ void TCanvas::Draw(int x, int y, const TBitmap& source) {
   if (x0 >= x1 || y0 >= y1) return;
   const CopyRowFn row = PickCopy(from->BytesPerPixel(), target.BytesPerPixel(), Blends(*from));
   for (int64_t yy = y0; yy < y1; ++yy)
-    row(from->Bits() + static_cast<size_t>(yy - y) * from->RowBytes() + static_cast<size_t>(x0 - x) * from->BytesPerPixel(),
+    row(from->Bits() + static_cast<size_t>(yy - y) * from->RowBytes() +
+            static_cast<size_t>(x0 - x) * from->BytesPerPixel(),
         target.Bits() + static_cast<size_t>(yy) * target.RowBytes() + static_cast<size_t>(x0) * target.BytesPerPixel(),
         static_cast<int>(x1 - x0), nullptr);
 }
@@ -528,6 +532,6 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& source) {
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
-  Scale(*bitmap_, dest, source.Bitmap(), sourceRect.Left, sourceRect.Top,
-        int64_t{sourceRect.Right} - sourceRect.Left, int64_t{sourceRect.Bottom} - sourceRect.Top, false);
+  Scale(*bitmap_, dest, source.Bitmap(), sourceRect.Left, sourceRect.Top, int64_t{sourceRect.Right} - sourceRect.Left,
+        int64_t{sourceRect.Bottom} - sourceRect.Top, false);
 }

@@ -59,7 +59,7 @@ class EllipseRows {
       q = static_cast<uint64_t>(static_cast<u128>(n) * n * (static_cast<u128>(m) * m - static_cast<u128>(Y) * Y) /
                                 (static_cast<u128>(m) * m));
     int64_t X = q < (uint64_t{1} << 52) ? static_cast<int64_t>(std::sqrt(static_cast<double>(q)))
-                                         : static_cast<int64_t>(std::sqrt(static_cast<long double>(q)));
+                                        : static_cast<int64_t>(std::sqrt(static_cast<long double>(q)));
     while (X > 0 && static_cast<uint64_t>(X) * static_cast<uint64_t>(X) > q) --X;
     while (static_cast<uint64_t>(X + 1) * static_cast<uint64_t>(X + 1) <= q) ++X;
     return X;
@@ -265,13 +265,15 @@ void FloodFillAs(const Target& t, int x, int y, TColor color, TFillStyle style, 
     // Filled pixels stop matching, which ends the walk; with the fill
     // colour equal to the surface nothing would change, so nothing is done.
     if (!first || fillColour == color) return;
-    SpanFill(x, y, t.w, t.h, [&](int px, int py) { return matches(t.At(px, py)); }, set);
+    SpanFill(
+        x, y, t.w, t.h, [&](int px, int py) { return matches(t.At(px, py)); }, set);
     return;
   }
   if (first) return;
   if (fillColour == color) {
     // Filled pixels become border, so they end the walk themselves.
-    SpanFill(x, y, t.w, t.h, [&](int px, int py) { return !matches(t.At(px, py)); }, set);
+    SpanFill(
+        x, y, t.w, t.h, [&](int px, int py) { return !matches(t.At(px, py)); }, set);
     return;
   }
   // Filled pixels still differ from the border: remember them.

@@ -41,8 +41,8 @@ constexpr const char* kFallbackFamily = "DejaVu Sans";
 struct Face {
   FT_Face face = nullptr;
   mutable hb_font_t* shaper = nullptr;  // made on first use, scaled to each call's size
-  bool embolden = false;  // the family has no bold face: thicken the outlines
-  bool slant = false;     // no italic face: shear by `shear`
+  bool embolden = false;                // the family has no bold face: thicken the outlines
+  bool slant = false;                   // no italic face: shear by `shear`
   FcMatrix shear{1, 0, 0, 1};
 };
 
@@ -388,10 +388,8 @@ bool Clings(uint32_t cp) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-      return true;
-    default:
-      return false;
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
+    default: return false;
   }
 }
 
@@ -422,9 +420,7 @@ Layout Lay(TextEngine& engine, const TFont& font, const std::string& text) {
     }
     scripts[i] = hb_unicode_script(unicode, cp);
   }
-  auto real = [](hb_script_t s) {
-    return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
-  };
+  auto real = [](hb_script_t s) { return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN; };
   hb_script_t last = HB_SCRIPT_COMMON;
   for (size_t i = 0; i < n; ++i)
     if (real(scripts[i]))

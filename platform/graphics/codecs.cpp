@@ -21,7 +21,8 @@ namespace codecs_detail {
 
 void CheckPictureSize(int64_t width, int64_t height, const std::string& name) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
-  if (width <= 0 || height <= 0) throw EInvalidGraphic(name + ": the picture is " + size + " pixels, which holds nothing");
+  if (width <= 0 || height <= 0)
+    throw EInvalidGraphic(name + ": the picture is " + size + " pixels, which holds nothing");
   if (width > MaxPictureColumns || height > MaxPictureRows)
     throw EInvalidGraphic(name + ": the picture is " + size + " pixels; the largest supported is " +
                           std::to_string(MaxPictureColumns) + " x " + std::to_string(MaxPictureRows));
@@ -116,7 +117,9 @@ void SaveJPEG(const TBitmap& bitmap, const std::string& path, int quality, int d
 void SavePNG(const TBitmap& bitmap, const std::string& path, int compressionLevel) {
   WriteFileAtomically(path, EncodePNG(bitmap, compressionLevel));
 }
-void SaveBMP(const TBitmap& bitmap, const std::string& path, int dpi) { WriteFileAtomically(path, EncodeBMP(bitmap, dpi)); }
+void SaveBMP(const TBitmap& bitmap, const std::string& path, int dpi) {
+  WriteFileAtomically(path, EncodeBMP(bitmap, dpi));
+}
 
 static std::string SystemError(const std::string& path, const char* what, int error) {
   return path + ": " + what + ": " + std::strerror(error);
@@ -250,8 +253,10 @@ void WriteFileAtomically(const std::string& name, const std::vector<uint8_t>& by
   while (error == 0 && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    else done += static_cast<size_t>(n);
+    if (n < 0)
+      error = errno;
+    else
+      done += static_cast<size_t>(n);
   }
   struct stat st {};
   const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();

@@ -33,8 +33,8 @@ struct LoadOptions {
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
 // `name` is used in error messages.
-TBitmap DecodePicture(const uint8_t* data, size_t size, const std::string& name,
-                      PictureInfo* info = nullptr, LoadOptions options = {});
+TBitmap DecodePicture(const uint8_t* data, size_t size, const std::string& name, PictureInfo* info = nullptr,
+                      LoadOptions options = {});
 TBitmap LoadPicture(const std::string& path, PictureInfo* info = nullptr, LoadOptions options = {});
 
 // Baseline JPEG; dpi > 0 stamps the JFIF density in dots per inch.

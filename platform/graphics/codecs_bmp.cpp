@@ -18,7 +18,15 @@ uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 
-enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6 };
+enum : uint32_t {
+  BI_RGB = 0,
+  BI_RLE8 = 1,
+  BI_RLE4 = 2,
+  BI_BITFIELDS = 3,
+  BI_JPEG = 4,
+  BI_PNG = 5,
+  BI_ALPHABITFIELDS = 6
+};
 
 // One channel of a 16- or 32-bit pixel, scaled to 0..255.
 struct Channel {
@@ -127,7 +135,8 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
   // OS/2 gave the numbers of the channel masks and of JPEG to its own codes.
   if (compression == BI_BITFIELDS && bpp == 1) throw fail("Huffman-coded BMP files (an OS/2 format) are not supported");
   if (compression == BI_JPEG && bpp == 24) throw fail("RLE24-coded BMP files (an OS/2 format) are not supported");
-  if (compression == BI_JPEG || compression == BI_PNG) throw fail("BMP files holding JPEG or PNG data are not supported");
+  if (compression == BI_JPEG || compression == BI_PNG)
+    throw fail("BMP files holding JPEG or PNG data are not supported");
   const bool masked = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
   if (compression != BI_RGB && !masked && !rle) throw fail("unknown BMP compression " + std::to_string(compression));
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
@@ -191,9 +200,7 @@ TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, Pic
     const uint8_t* src = data + offBits + stride * (topDown ? y : h - 1 - y);
     uint8_t* dst = bitmap.ScanLine(y);
     switch (bpp) {
-      case 24:
-        std::memcpy(dst, src, static_cast<size_t>(w) * 3);
-        break;
+      case 24: std::memcpy(dst, src, static_cast<size_t>(w) * 3); break;
       case 16:
       case 32:
         for (int x = 0; x < w; ++x, dst += 3) {
@@ -234,7 +241,8 @@ std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap, int dpi) {
   const int w = bitmap.Width(), h = bitmap.Height();
   const uint64_t stride = (static_cast<uint64_t>(w) * 3 + 3) / 4 * 4;
   const uint64_t total = 54 + stride * h;
-  if (total > std::numeric_limits<uint32_t>::max()) throw EInvalidGraphic("EncodeBMP: the picture is too large for BMP");
+  if (total > std::numeric_limits<uint32_t>::max())
+    throw EInvalidGraphic("EncodeBMP: the picture is too large for BMP");
   const uint32_t ppm = dpi > 0 ? static_cast<uint32_t>(Round(dpi / 0.0254L)) : 0;
 
   std::vector<uint8_t> out;

@@ -47,7 +47,8 @@ TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, Pic
   if (!gif) throw EInvalidGraphic(name + ": " + GifReason(error));
   GifCloser closer{gif};
   auto fail = [&] { return EInvalidGraphic(name + ": " + GifReason(gif->Error)); };
-  if (gif->SWidth > MaxPictureColumns || gif->SHeight > MaxPictureRows) CheckPictureSize(gif->SWidth, gif->SHeight, name);
+  if (gif->SWidth > MaxPictureColumns || gif->SHeight > MaxPictureRows)
+    CheckPictureSize(gif->SWidth, gif->SHeight, name);
 
   int transparent = -1;
   for (;;) {

@@ -29,8 +29,8 @@ std::vector<uint8_t> EncodeJpegRows(const TBitmap& bitmap, int first, int end, i
 // Direct reads the usual layouts itself (the same pixels, in a pipeline);
 // Libpng leaves every row to libpng, as the reference.
 enum class PngRowReader { Direct, Libpng };
-TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info,
-                  LoadOptions options, PngRowReader reader = PngRowReader::Direct);
+TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info, LoadOptions options,
+                  PngRowReader reader = PngRowReader::Direct);
 // The largest single block libpng asked for in this thread's last
 // DecodePNG: what the lengths a damaged file claims made it allocate.
 size_t LargestPngAllocation();

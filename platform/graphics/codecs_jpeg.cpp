@@ -40,13 +40,10 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
-    case JWRN_HUFF_BAD_CODE:
-      JpegErrorExit(cinfo);
-    default:
-      ++cinfo->err->num_warnings;
+    case JWRN_HUFF_BAD_CODE: JpegErrorExit(cinfo);
+    default: ++cinfo->err->num_warnings;
   }
 }
-
 
 // Adobe files store CMYK inverted (0 = full ink), which is how nearly all
 // CMYK JPEGs come; others store it plainly.
@@ -175,8 +172,10 @@ std::vector<uint8_t> EncodeJpegRows(const TBitmap& bitmap, int first, int end, i
 std::vector<uint8_t> EncodeJPEG(const TBitmap& bitmap, int quality, int dpi) {
   using namespace codecs_detail;
   if (bitmap.Empty()) throw EInvalidGraphic("EncodeJPEG: the picture is empty");
-  if (quality < 1 || quality > 100) throw ERangeError("EncodeJPEG: quality " + std::to_string(quality) + " is outside 1..100");
-  if (dpi < 0 || dpi > 65535) throw ERangeError("EncodeJPEG: resolution " + std::to_string(dpi) + " dpi is out of range");
+  if (quality < 1 || quality > 100)
+    throw ERangeError("EncodeJPEG: quality " + std::to_string(quality) + " is outside 1..100");
+  if (dpi < 0 || dpi > 65535)
+    throw ERangeError("EncodeJPEG: resolution " + std::to_string(dpi) + " dpi is out of range");
   if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
     throw EInvalidGraphic("EncodeJPEG: the picture is too large for JPEG");
   return EncodeJpegBands(bitmap, quality, dpi);

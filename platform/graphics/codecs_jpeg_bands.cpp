@@ -95,15 +95,18 @@ std::optional<JpegLayout> ScanJpegLayout(const uint8_t* data, size_t size) {
   layout.mcuHeight = components == 1 ? 8 : 8 * vMax;
   layout.verticalContext = components > 1 && vMin < vMax;
   if (!ScanEntropyData(data, size, layout.scanData, layout)) return std::nullopt;
-  const int64_t blocks = static_cast<int64_t>(CeilDiv(layout.width, layout.mcuWidth)) * CeilDiv(layout.height, layout.mcuHeight);
-  if (static_cast<int64_t>(layout.restarts.size()) + 1 != (blocks + layout.restartInterval - 1) / layout.restartInterval)
+  const int64_t blocks =
+      static_cast<int64_t>(CeilDiv(layout.width, layout.mcuWidth)) * CeilDiv(layout.height, layout.mcuHeight);
+  if (static_cast<int64_t>(layout.restarts.size()) + 1 !=
+      (blocks + layout.restartInterval - 1) / layout.restartInterval)
     return std::nullopt;
   return layout;
 }
 
 int JpegBandsForThreads() {
-  return static_cast<int>(std::min<size_t>(tbb::this_task_arena::max_concurrency(),
-                                           tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+  return static_cast<int>(
+      std::min<size_t>(tbb::this_task_arena::max_concurrency(),
+                       tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
 }
 
 namespace {
@@ -146,25 +149,28 @@ bool DecodeBand(const std::vector<uint8_t>& band, int top, int keep, int end, TB
   DecompressGuard guard{&cinfo};
   std::vector<uint8_t> spare(bitmap.RowBytes());
   bool whole = true;
-  return RunGuarded(errors.jump, [&] {
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, band.data(), static_cast<unsigned long>(band.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    for (int y = top; y < end;) {
-      JSAMPROW rows[16];
-      const int n = std::min(16, end - y);
-      for (int i = 0; i < n; ++i) rows[i] = y + i >= keep ? bitmap.ScanLine(y + i) : spare.data();
-      const int read = static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)));
-      if (read == 0) {
-        whole = false;
-        break;
-      }
-      y += read;
-    }
-    jpeg_abort_decompress(&cinfo);
-  }) && whole;
+  return RunGuarded(errors.jump,
+                    [&] {
+                      jpeg_create_decompress(&cinfo);
+                      jpeg_mem_src(&cinfo, band.data(), static_cast<unsigned long>(band.size()));
+                      jpeg_read_header(&cinfo, TRUE);
+                      cinfo.out_color_space = JCS_EXT_BGR;
+                      jpeg_start_decompress(&cinfo);
+                      for (int y = top; y < end;) {
+                        JSAMPROW rows[16];
+                        const int n = std::min(16, end - y);
+                        for (int i = 0; i < n; ++i) rows[i] = y + i >= keep ? bitmap.ScanLine(y + i) : spare.data();
+                        const int read =
+                            static_cast<int>(jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)));
+                        if (read == 0) {
+                          whole = false;
+                          break;
+                        }
+                        y += read;
+                      }
+                      jpeg_abort_decompress(&cinfo);
+                    }) &&
+         whole;
 }
 
 }  // namespace

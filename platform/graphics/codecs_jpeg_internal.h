@@ -23,11 +23,11 @@ void InstallErrors(JpegErrors& errors);
 // and restart markers lie.
 struct JpegLayout {
   int width = 0, height = 0;
-  size_t heightField = 0;  // offset of the frame header's row count
-  size_t scanData = 0;     // the first byte after the scan header
+  size_t heightField = 0;        // offset of the frame header's row count
+  size_t scanData = 0;           // the first byte after the scan header
   std::vector<size_t> restarts;  // offsets of the restart markers, in order
-  size_t end = 0;          // offset of the end marker
-  int restartInterval = 0;  // blocks of the scan between markers
+  size_t end = 0;                // offset of the end marker
+  int restartInterval = 0;       // blocks of the scan between markers
   int mcuWidth = 0, mcuHeight = 0;
   bool verticalContext = false;  // colour rows upsampled from the rows beside them
 };

@@ -54,13 +54,11 @@ void PngRead(png_structp png, png_bytep dest, png_size_t length) {
   state->pos += length;
 }
 
-
 struct ReadGuard {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~ReadGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
-
 
 void BgraRowOverWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
   for (int x = 0; x < width; ++x, bgra += 4, bgr += 3) {
@@ -79,16 +77,16 @@ void BgraRowOverWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
 
 size_t LargestPngAllocation() { return largestAllocation; }
 
-TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info,
-                  LoadOptions options, PngRowReader reader) {
+TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info, LoadOptions options,
+                  PngRowReader reader) {
   PngState state;
   state.data = data;
   state.size = size;
   std::strcpy(state.message, "out of memory");
   ReadGuard guard;
   largestAllocation = 0;
-  guard.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning, nullptr, PngMalloc,
-                                       PngFree);
+  guard.png =
+      png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning, nullptr, PngMalloc, PngFree);
   if (guard.png) guard.info = png_create_info_struct(guard.png);
   if (!guard.png || !guard.info) throw EOutOfMemory(name + ": out of memory");
   png_structp png = guard.png;
@@ -125,8 +123,8 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
   // libpng stops reading the header just inside the first IDAT chunk; from
   // there the usual layouts take the direct path.
   const bool direct = reader == PngRowReader::Direct && depth == 8 && interlace == PNG_INTERLACE_NONE &&
-                      colour != PNG_COLOR_TYPE_PALETTE && !png_get_valid(png, pinfo, PNG_INFO_tRNS) &&
-                      state.pos >= 8 && std::memcmp(data + state.pos - 4, "IDAT", 4) == 0;
+                      colour != PNG_COLOR_TYPE_PALETTE && !png_get_valid(png, pinfo, PNG_INFO_tRNS) && state.pos >= 8 &&
+                      std::memcmp(data + state.pos - 4, "IDAT", 4) == 0;
   if (direct) {
     const int channels = png_get_channels(png, pinfo);
     try {
@@ -143,8 +141,10 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
   TBitmap whole;
   std::vector<uint8_t> row;
   if (composite) {
-    if (interlaced) whole = TBitmap(bitmap.Width(), bitmap.Height(), pf32bit);
-    else row.resize(static_cast<size_t>(width) * 4);
+    if (interlaced)
+      whole = TBitmap(bitmap.Width(), bitmap.Height(), pf32bit);
+    else
+      row.resize(static_cast<size_t>(width) * 4);
   }
   std::vector<png_bytep> rows;
   if (interlaced) {
@@ -249,7 +249,6 @@ void FilterPngRowPlain(const uint8_t* row, const uint8_t* up, size_t n, uint8_t*
   std::copy_n(trial.data() + best * n, n, out + 1);
 }
 
-
 #if defined(__SSE2__)
 namespace {
 
@@ -298,9 +297,7 @@ void FilterPngRow(const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out)
     // The pixel to the left: zeros before the first.
     const __m128i a = at == 0 ? _mm_slli_si128(x, 4) : load(row + at - 4);
     const __m128i c = at == 0 ? _mm_slli_si128(b, 4) : load(up + at - 4);
-    auto mean = [&] {
-      return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-    };
+    auto mean = [&] { return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1))); };
     if (k < 0 || k == 0) v[0] = x;
     if (k < 0 || k == 1) v[1] = _mm_sub_epi8(x, a);
     if (k < 0 || k == 2) v[2] = _mm_sub_epi8(x, b);
@@ -415,7 +412,8 @@ std::vector<uint8_t> EncodePNG(const TBitmap& bitmap, int compressionLevel) {
   // The zlib header names the level band the way zlib itself does.
   const int flevel = compressionLevel < 2 ? 0 : compressionLevel < 6 ? 1 : compressionLevel == 6 ? 2 : 3;
   const int cmf = 0x78, flg = flevel << 6;
-  const uint8_t zlibHeader[2] = {static_cast<uint8_t>(cmf), static_cast<uint8_t>(flg + (31 - (cmf * 256 + flg) % 31) % 31)};
+  const uint8_t zlibHeader[2] = {static_cast<uint8_t>(cmf),
+                                 static_cast<uint8_t>(flg + (31 - (cmf * 256 + flg) % 31) % 31)};
   uLong adler = 1;
   size_t streamSize = sizeof zlibHeader + 4;
   for (const Band& band : packed) {
@@ -450,7 +448,8 @@ std::vector<uint8_t> EncodePNG(const TBitmap& bitmap, int compressionLevel) {
       out.insert(out.end(), p, p + take);
       p += take, n -= take, room -= take, left -= take;
       if (room == 0)
-        PutBig32(out, static_cast<uint32_t>(crc32(0, out.data() + chunkStart, static_cast<uInt>(out.size() - chunkStart))));
+        PutBig32(out,
+                 static_cast<uint32_t>(crc32(0, out.data() + chunkStart, static_cast<uInt>(out.size() - chunkStart))));
     }
   };
   put(zlibHeader, sizeof zlibHeader);

@@ -23,7 +23,8 @@ namespace codecs_detail {
 namespace {
 
 uint32_t Big32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 // The zlib stream of the IDAT chunks that follow one another from `chunk`,
@@ -82,8 +83,10 @@ class IdatStream {
   void Inflate() {
     if (z_.avail_in == 0) NextChunk();
     const int result = inflate(&z_, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) ended_ = true;
-    else if (result == Z_MEM_ERROR) throw EOutOfMemory(name_ + ": out of memory");
+    if (result == Z_STREAM_END)
+      ended_ = true;
+    else if (result == Z_MEM_ERROR)
+      throw EOutOfMemory(name_ + ": out of memory");
     else if (result != Z_OK && result != Z_BUF_ERROR)
       throw Bad(std::string("IDAT: ") + (z_.msg ? z_.msg : "damaged compressed data"));
   }
@@ -252,8 +255,10 @@ void Unfilter(int type, uint8_t* row, const uint8_t* up, size_t n, int bpp) {
 bool UnfilterPaethPair(uint8_t* first, uint8_t* second, const uint8_t* up, size_t n, int bpp) {
 #if defined(__SSE2__)
   if (first[0] != 4 || second[0] != 4 || (bpp != 3 && bpp != 4)) return false;
-  if (bpp == 3) UnfilterPaethPair<3>(first + 1, second + 1, up, n);
-  else UnfilterPaethPair<4>(first + 1, second + 1, up, n);
+  if (bpp == 3)
+    UnfilterPaethPair<3>(first + 1, second + 1, up, n);
+  else
+    UnfilterPaethPair<4>(first + 1, second + 1, up, n);
   return true;
 #else
   return false;
@@ -325,53 +330,45 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
   int nextBatch = 0;
   tbb::parallel_pipeline(
       InFlight,
-      tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
-                                    [&](tbb::flow_control& flow) -> Batch {
-                                      if (nextBatch == batches) {
-                                        flow.stop();
-                                        return {};
-                                      }
-                                      Batch batch{nullptr, nextBatch, nextBatch * batchRows,
-                                                  std::min(batchRows, height - nextBatch * batchRows)};
-                                      ++nextBatch;
-                                      {
-                                        std::lock_guard lock(idleLock);
-                                        batch.rows = idle.back();
-                                        idle.pop_back();
-                                      }
-                                      stream.Read(batch.rows, stride * batch.count);
-                                      return batch;
-                                    }) &
-          tbb::make_filter<Batch, Batch>(tbb::filter_mode::parallel,
-                                         [&](Batch batch) {
-                                           sums[batch.index] = adler32(adler32(0, nullptr, 0), batch.rows,
-                                                                       static_cast<uInt>(stride * batch.count));
-                                           return batch;
-                                         }) &
-          tbb::make_filter<Batch, Batch>(tbb::filter_mode::serial_in_order,
-                                         [&](Batch batch) {
-                                           const uint8_t* up = above.data();
-                                           for (int i = 0; i < batch.count;) {
-                                             uint8_t* line = batch.rows + stride * i;
-                                             if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
-                                             if (i + 1 < batch.count && UnfilterPaethPair(line, line + stride, up, n, channels)) {
-                                               up = line + stride + 1;
-                                               i += 2;
-                                               continue;
-                                             }
-                                             Unfilter(line[0], line + 1, up, n, channels);
-                                             up = line + 1;
-                                             ++i;
-                                           }
-                                           std::memcpy(above.data(), up, n);
-                                           return batch;
-                                         }) &
-          tbb::make_filter<Batch, void>(tbb::filter_mode::parallel, [&](Batch batch) {
-            for (int i = 0; i < batch.count; ++i)
-              StoreRow(batch.rows + stride * i + 1, bitmap.ScanLine(batch.first + i), width, channels, keepAlpha);
-            std::lock_guard lock(idleLock);
-            idle.push_back(batch.rows);
-          }));
+      tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& flow) -> Batch {
+        if (nextBatch == batches) {
+          flow.stop();
+          return {};
+        }
+        Batch batch{nullptr, nextBatch, nextBatch * batchRows, std::min(batchRows, height - nextBatch * batchRows)};
+        ++nextBatch;
+        {
+          std::lock_guard lock(idleLock);
+          batch.rows = idle.back();
+          idle.pop_back();
+        }
+        stream.Read(batch.rows, stride * batch.count);
+        return batch;
+      }) & tbb::make_filter<Batch, Batch>(tbb::filter_mode::parallel, [&](Batch batch) {
+        sums[batch.index] = adler32(adler32(0, nullptr, 0), batch.rows, static_cast<uInt>(stride * batch.count));
+        return batch;
+      }) & tbb::make_filter<Batch, Batch>(tbb::filter_mode::serial_in_order, [&](Batch batch) {
+        const uint8_t* up = above.data();
+        for (int i = 0; i < batch.count;) {
+          uint8_t* line = batch.rows + stride * i;
+          if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
+          if (i + 1 < batch.count && UnfilterPaethPair(line, line + stride, up, n, channels)) {
+            up = line + stride + 1;
+            i += 2;
+            continue;
+          }
+          Unfilter(line[0], line + 1, up, n, channels);
+          up = line + 1;
+          ++i;
+        }
+        std::memcpy(above.data(), up, n);
+        return batch;
+      }) & tbb::make_filter<Batch, void>(tbb::filter_mode::parallel, [&](Batch batch) {
+        for (int i = 0; i < batch.count; ++i)
+          StoreRow(batch.rows + stride * i + 1, bitmap.ScanLine(batch.first + i), width, channels, keepAlpha);
+        std::lock_guard lock(idleLock);
+        idle.push_back(batch.rows);
+      }));
   uLong adler = adler32(0, nullptr, 0);
   for (int b = 0; b < batches; ++b)
     adler = adler32_combine(adler, sums[b], static_cast<z_off_t>(stride * std::min(batchRows, height - b * batchRows)));

@@ -37,7 +37,8 @@ std::optional<JfifDensity> ReadJfifDensity(const uint8_t* data, size_t size) {
 }
 
 bool StampJfifDensity(std::vector<uint8_t>& bytes, int dpi) {
-  if (dpi < 0 || dpi > 65535) throw ERangeError("StampJfifDensity: resolution " + std::to_string(dpi) + " is out of range");
+  if (dpi < 0 || dpi > 65535)
+    throw ERangeError("StampJfifDensity: resolution " + std::to_string(dpi) + " is out of range");
   const std::optional<size_t> k = FindJfifIdentifier(bytes.data(), bytes.size());
   if (!k) return false;
   uint8_t* p = bytes.data() + *k;

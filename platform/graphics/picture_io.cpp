@@ -34,4 +34,3 @@ TBitmap DownloadedPicture(const std::vector<uint8_t>& body, const std::string& u
   if (!known) throw EInvalidGraphic("Unrecognized file format!");
   return DecodePicture(body.data(), body.size(), url);
 }
-

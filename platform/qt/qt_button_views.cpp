@@ -110,8 +110,7 @@ class SpeedButtonView : public BaseView {
     auto* w = static_cast<QToolButton*>(widget_.data());
     if (w->text() != Q(button_.Caption())) w->setText(Q(button_.Caption()));
     w->setAutoRaise(button_.Flat);
-    if (!button_.Glyph.Empty() && w->icon().isNull())
-      w->setIcon(QIcon(QPixmap::fromImage(ToQImage(button_.Glyph))));
+    if (!button_.Glyph.Empty() && w->icon().isNull()) w->setIcon(QIcon(QPixmap::fromImage(ToQImage(button_.Glyph))));
   }
 
  private:

@@ -15,6 +15,8 @@ std::optional<TBitmap> QtClipboard::GetPicture() {
   return FromQImage(image);
 }
 
-void QtClipboard::SetPicture(const TBitmap& picture) { QGuiApplication::clipboard()->setImage(ToQImage(picture).copy()); }
+void QtClipboard::SetPicture(const TBitmap& picture) {
+  QGuiApplication::clipboard()->setImage(ToQImage(picture).copy());
+}
 
 void QtClipboard::SetText(const std::string& text) { QGuiApplication::clipboard()->setText(Q(text)); }

@@ -18,7 +18,8 @@ std::vector<std::string> ProgramIconFiles(const std::string& resourceDir, const 
     const QString file = hicolor.absoluteFilePath(size + "/apps/" + Q(id) + ".png");
     bool number = false;
     const int n = size.section('x', 0, 0).toInt(&number);
-    if (number && size == QString("%1x%1").arg(n) && QFileInfo(file).isFile()) found.emplace_back(n, QDir::cleanPath(file));
+    if (number && size == QString("%1x%1").arg(n) && QFileInfo(file).isFile())
+      found.emplace_back(n, QDir::cleanPath(file));
   }
   if (found.empty()) {
     const QDir artwork(resources.absoluteFilePath("artwork"));

@@ -200,7 +200,7 @@ std::optional<TFont> QtDialogs::ChooseFont(const TFont& initial) {
   font.Name = S(chosen.family());
   font.Size = chosen.pointSize() > 0 ? chosen.pointSize() : (chosen.pixelSize() * 72 + 48) / 96;
   font.Height = 0;
-  font.Style = (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) | (chosen.underline() ? fsUnderline : 0) |
-               (chosen.strikeOut() ? fsStrikeOut : 0);
+  font.Style = (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
+               (chosen.underline() ? fsUnderline : 0) | (chosen.strikeOut() ? fsStrikeOut : 0);
   return font;
 }

@@ -83,8 +83,9 @@ class FormWidget : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPointF p = e->position();
-    app_.Dispatch(
-        [&] { form_.MouseMove(ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()), static_cast<int>(p.y())); });
+    app_.Dispatch([&] {
+      form_.MouseMove(ShiftOf(e->modifiers(), e->buttons()), static_cast<int>(p.x()), static_cast<int>(p.y()));
+    });
   }
   void wheelEvent(QWheelEvent* e) override {
     bool handled = false;
@@ -153,7 +154,8 @@ class FormView : public BaseView {
     if (w->layoutDirection() != direction) w->setLayoutDirection(direction);
     const double opacity = form_.AlphaBlend() ? form_.AlphaBlendValue() / 255.0 : 1.0;
     if (w->windowOpacity() != opacity) w->setWindowOpacity(opacity);
-    const QSize minimum(std::max(form_.MinWidth - form_.FrameWidth(), 0), std::max(form_.MinHeight - form_.FrameHeight(), 0));
+    const QSize minimum(std::max(form_.MinWidth - form_.FrameWidth(), 0),
+                        std::max(form_.MinHeight - form_.FrameHeight(), 0));
     if (w->minimumSize() != minimum) w->setMinimumSize(minimum);
     if (form_.WindowState() == wsNormal) {
       const QSize size(form_.ClientWidth(), form_.ClientHeight());

@@ -155,18 +155,15 @@ class GridModel : public QAbstractTableModel {
     if (!index.isValid()) return {};
     const bool fixed = index.row() < grid_.FixedRows;
     switch (role) {
-      case Qt::DisplayRole:
-        return ShownText(grid_.Cell(index.column(), index.row()));
+      case Qt::DisplayRole: return ShownText(grid_.Cell(index.column(), index.row()));
       // The cells take the model's colours, so their text reads whatever
       // the style paints item views with; the fixed rows are shaded as the
       // style's faces.
       case Qt::ForegroundRole:
         return QBrush(StyledText(grid_.Font().Color, fixed || IsFieldColour(grid_.Color()),
                                  fixed ? QPalette::WindowText : QPalette::Text));
-      case Qt::BackgroundRole:
-        return QBrush(fixed ? StyledFace(clBtnFace) : StyledField(grid_.Color()));
-      default:
-        return {};
+      case Qt::BackgroundRole: return QBrush(fixed ? StyledFace(clBtnFace) : StyledField(grid_.Color()));
+      default: return {};
     }
   }
 

@@ -146,7 +146,8 @@ class ImageView : public BaseView {
   void SyncSpecific() override {
     const TBitmap& picture = image_.Picture();
     const bool covers = !picture.Empty() && picture.PixelFormat() == pf24bit && Pane().Shown().contains(Pane().rect());
-    if (widget_->testAttribute(Qt::WA_OpaquePaintEvent) != covers) widget_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
+    if (widget_->testAttribute(Qt::WA_OpaquePaintEvent) != covers)
+      widget_->setAttribute(Qt::WA_OpaquePaintEvent, covers);
   }
 
  private:

@@ -25,7 +25,8 @@ namespace {
 QString UnusedPdfFile() {
   const QString folder = DocumentsLocation();
   for (int n = 1;; ++n) {
-    const QString name = folder + (n == 1 ? QString("/Artimorphica print.pdf") : QString("/Artimorphica print %1.pdf").arg(n));
+    const QString name =
+        folder + (n == 1 ? QString("/Artimorphica print.pdf") : QString("/Artimorphica print %1.pdf").arg(n));
     if (!QFileInfo::exists(name)) return name;
   }
 }

@@ -21,8 +21,7 @@ namespace {
 constexpr TColor kToolbarGrey = RGB(62, 62, 62);
 
 bool IsFaceGrey(TColor c) {
-  constexpr TColor faces[] = {clBtnFace, 0xEEEEEE,        0xE0E0E0,    0xDFDFDF,
-                              RGB(64, 64, 64), RGB(45, 45, 45), kToolbarGrey};
+  constexpr TColor faces[] = {clBtnFace, 0xEEEEEE, 0xE0E0E0, 0xDFDFDF, RGB(64, 64, 64), RGB(45, 45, 45), kToolbarGrey};
   return std::find(std::begin(faces), std::end(faces), c) != std::end(faces);
 }
 
@@ -48,9 +47,7 @@ QColor StyledGround(const TControl& c) {
 
 bool IsFieldColour(TColor c) { return c == clWindow || c == RGB(35, 35, 35) || IsFaceGrey(c); }
 
-QColor StyledField(TColor c) {
-  return IsFieldColour(c) ? QApplication::palette().color(QPalette::Base) : ToQColor(c);
-}
+QColor StyledField(TColor c) { return IsFieldColour(c) ? QApplication::palette().color(QPalette::Base) : ToQColor(c); }
 
 // Text on a ground the style repaints: grey and black text takes the
 // style's colour for `role`, coloured text (links, notices) keeps its

@@ -42,8 +42,9 @@ class LabelView : public BaseView {
     const QString text = label_.ShowAccelChar ? WithoutMnemonics(label_.Caption()) : Q(label_.Caption());
     if (w->text() != text) w->setText(text);
     Qt::Alignment a = Qt::AlignVCenter;
-    a |= label_.Alignment() == taRightJustify ? Qt::AlignRight : label_.Alignment() == taCenter ? Qt::AlignHCenter
-                                                                                                  : Qt::AlignLeft;
+    a |= label_.Alignment() == taRightJustify ? Qt::AlignRight
+         : label_.Alignment() == taCenter     ? Qt::AlignHCenter
+                                              : Qt::AlignLeft;
     if (w->alignment() != a) w->setAlignment(a);
     SyncFont(QPalette::WindowText);
     // The model measures with its own fonts; where Qt's font for the text
@@ -129,11 +130,13 @@ class MemoView : public BaseView {
     // readable in every style.
     // The sheet names the font too: a sheet of its own drops the one set.
     const QFont font = ToQFont(memo_.Font());
-    const QString size = font.pixelSize() > 0 ? QString("%1px").arg(font.pixelSize()) : QString("%1pt").arg(font.pointSize());
-    const QString sheet = QString("QPlainTextEdit { background-color: %1; color: %2; font-family: \"%3\"; font-size: %4; }")
-                              .arg(StyledField(memo_.Color()).name(),
-                                   StyledText(memo_.Font().Color, IsFieldColour(memo_.Color()), QPalette::Text).name(),
-                                   font.family(), size);
+    const QString size =
+        font.pixelSize() > 0 ? QString("%1px").arg(font.pixelSize()) : QString("%1pt").arg(font.pointSize());
+    const QString sheet =
+        QString("QPlainTextEdit { background-color: %1; color: %2; font-family: \"%3\"; font-size: %4; }")
+            .arg(StyledField(memo_.Color()).name(),
+                 StyledText(memo_.Font().Color, IsFieldColour(memo_.Color()), QPalette::Text).name(), font.family(),
+                 size);
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
   }
 
@@ -147,10 +150,6 @@ std::unique_ptr<ControlView> MakeLabelView(QtViewFactory& f, TLabel& label) {
   return std::make_unique<LabelView>(f, label);
 }
 
-std::unique_ptr<ControlView> MakeEditView(QtViewFactory& f, TEdit& edit) {
-  return std::make_unique<EditView>(f, edit);
-}
+std::unique_ptr<ControlView> MakeEditView(QtViewFactory& f, TEdit& edit) { return std::make_unique<EditView>(f, edit); }
 
-std::unique_ptr<ControlView> MakeMemoView(QtViewFactory& f, TMemo& memo) {
-  return std::make_unique<MemoView>(f, memo);
-}
+std::unique_ptr<ControlView> MakeMemoView(QtViewFactory& f, TMemo& memo) { return std::make_unique<MemoView>(f, memo); }

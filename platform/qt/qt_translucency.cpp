@@ -16,10 +16,11 @@ bool QtDesktop::ShowsTranslucency() {
   xcb_connection_t* connection = x11->connection();
   int screen = 0;
   if (const char* display = std::getenv("DISPLAY"))
-    if (const char* dot = std::strrchr(display, '.'); dot && std::strchr(display, ':') < dot) screen = std::atoi(dot + 1);
+    if (const char* dot = std::strrchr(display, '.'); dot && std::strchr(display, ':') < dot)
+      screen = std::atoi(dot + 1);
   const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
   if (!atom) return true;
   const xcb_atom_t selection = atom->atom;
   std::free(atom);

@@ -53,7 +53,8 @@ bool SetPlasmaWallpaper(const QString& uri) {
   const QString script =
       "var all = desktops(); for (var i = 0; i < all.length; i++) { var d = all[i]; "
       "d.wallpaperPlugin = \"org.kde.image\"; d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", "
-      "\"General\"]; d.writeConfig(\"Image\", " + ScriptString(uri) + "); d.writeConfig(\"FillMode\", 0); }";
+      "\"General\"]; d.writeConfig(\"Image\", " +
+      ScriptString(uri) + "); d.writeConfig(\"FillMode\", 0); }";
   for (const char* tool : {"qdbus6", "qdbus", "qdbus-qt5"})
     if (RunTool(tool, {"org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", script}))
       return true;

@@ -38,8 +38,8 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // Screen cursors; slots above 0 hold the program's own cursors.
-constexpr int crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeWE = -9, crHSplit = -14,
-              crHourGlass = -11, crHandPoint = -21, crSizeAll = -22;
+constexpr int crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeWE = -9, crHSplit = -14, crHourGlass = -11,
+              crHandPoint = -21, crSizeAll = -22;
 
 // Window-system colours used as control defaults.
 constexpr TColor clBtnFace = 0xF0F0F0;

@@ -99,9 +99,9 @@ std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& lim
       if (Waiting) Waiting();
       if (limits.KeepGoing && !limits.KeepGoing()) throw EHttpCancelled("Get " + url + ": cancelled");
     }
-    throw EHttpFailed("Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) +
-                          " seconds",
-                      HttpFailure::TimedOut, "fake");
+    throw EHttpFailed(
+        "Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) + " seconds",
+        HttpFailure::TimedOut, "fake");
   }
   if (auto failure = Failures.find(url); failure != Failures.end()) throw failure->second;
   auto it = Bodies.find(url);

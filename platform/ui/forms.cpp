@@ -412,7 +412,9 @@ void TApplication::RunFor(int64_t ms) {
   RunLoop([this] { return terminated_; }, deadline, &mainIdled_);
 }
 
-void TApplication::RunUntilIdle() { RunLoop([this] { return terminated_; }, clock_.NowMs(), &mainIdled_); }
+void TApplication::RunUntilIdle() {
+  RunLoop([this] { return terminated_; }, clock_.NowMs(), &mainIdled_);
+}
 
 void TApplication::HandleMessage() {
   if (ProcessOne()) return;

@@ -21,7 +21,8 @@ void TStringGrid::Resize(int cols, int rows) {
   if (cols == cols_ && rows == rows_) return;
   std::vector<std::string> cells(static_cast<size_t>(cols) * static_cast<size_t>(rows));
   for (int r = 0; r < std::min(rows, rows_); ++r)
-    for (int c = 0; c < std::min(cols, cols_); ++c) cells[static_cast<size_t>(r) * cols + c] = std::move(cells_[Index(c, r)]);
+    for (int c = 0; c < std::min(cols, cols_); ++c)
+      cells[static_cast<size_t>(r) * cols + c] = std::move(cells_[Index(c, r)]);
   cells_ = std::move(cells);
   widths_.resize(static_cast<size_t>(cols), kDefaultColWidth);
   cols_ = cols;
@@ -61,9 +62,7 @@ void TStringGrid::EndUpdate() {
   Changed();
 }
 
-int TStringGrid::ColWidth(int col) const {
-  return col >= 0 && col < cols_ ? widths_[static_cast<size_t>(col)] : 0;
-}
+int TStringGrid::ColWidth(int col) const { return col >= 0 && col < cols_ ? widths_[static_cast<size_t>(col)] : 0; }
 
 void TStringGrid::SetColWidth(int col, int width) {
   if (col < 0 || col >= cols_) return;

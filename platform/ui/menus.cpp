@@ -85,8 +85,7 @@ void TPopupMenu::Popup(int x, int y) {
   if (HasApplication() && Application().Views()) Application().Views()->Popup(*this, x, y);
 }
 
-TActionMainMenuBar::TActionMainMenuBar(TWinControl* parent, std::string name)
-    : TWinControl(parent, std::move(name)) {
+TActionMainMenuBar::TActionMainMenuBar(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
   height_ = 24;
   SetAlign(alTop);
 }

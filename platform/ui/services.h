@@ -126,7 +126,9 @@ struct HttpLimits {
 };
 
 // The transfer was ended by KeepGoing.
-class EHttpCancelled : public EInOutError { using EInOutError::EInOutError; };
+class EHttpCancelled : public EInOutError {
+  using EInOutError::EInOutError;
+};
 
 // A transfer that failed, with what went wrong in a form a window can put
 // in the user's language; the message stays the full English account.

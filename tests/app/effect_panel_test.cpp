@@ -16,9 +16,7 @@ namespace {
 
 std::string TempPath(const std::string& name) { return ::testing::TempDir() + "/am_panel_" + name; }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 struct PanelTest : ProgramTest {
   void SetUp() override {
@@ -53,11 +51,21 @@ TEST(EffectList, RowsMapToTheirEffectsAndHeadingsToFrameOnly) {
     int row, effect;
     const char* text;
   } rows[] = {
-      {0, 14, "Pencil sketch effects"},  {1, 0, "Pencil sketch 1"},      {4, 16, "Oil pastel sketch (color)"},
-      {5, 23, "Pencil sketch 4"},        {6, 24, "Pencil sketch 5"},      {7, 14, "Pen & Ink sketch effects"},
-      {9, 21, "Pen & Ink sketch 2"},     {17, 15, "Painting 7 (brushstrokes)"}, {19, 27, "Painting 9 (watercolor)"},
-      {20, 28, "Painting 10 (brushstrokes)"}, {27, 25, "Emergence 2"},   {32, 13, "Merge source and result images"},
-      {33, 14, "No effect"},             {-1, 14, ""},                   {35, 14, ""},
+      {0, 14, "Pencil sketch effects"},
+      {1, 0, "Pencil sketch 1"},
+      {4, 16, "Oil pastel sketch (color)"},
+      {5, 23, "Pencil sketch 4"},
+      {6, 24, "Pencil sketch 5"},
+      {7, 14, "Pen & Ink sketch effects"},
+      {9, 21, "Pen & Ink sketch 2"},
+      {17, 15, "Painting 7 (brushstrokes)"},
+      {19, 27, "Painting 9 (watercolor)"},
+      {20, 28, "Painting 10 (brushstrokes)"},
+      {27, 25, "Emergence 2"},
+      {32, 13, "Merge source and result images"},
+      {33, 14, "No effect"},
+      {-1, 14, ""},
+      {35, 14, ""},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(RowEffect(r.row), r.effect) << "row " << r.row;
@@ -207,9 +215,12 @@ TEST_F(PanelTest, EachEffectLoadsItsRangesCaptionsAndStoredValues) {
     int effect, slot, min, max, frequency;
     const char* caption;
   } cases[] = {
-      {6, 1, 1, 10, 1, "Size of paintbrush"},     {7, 0, 0, 10, 1, "Strength of effect"},
-      {26, 1, 0, 360, 7, "Angle"},                {5, 1, 0, 255, 5, "Precision of paintbrush"},
-      {10, 3, 0, 255, 5, "Minimum square size"},  {0, 2, 0, 100, 5, "Color intensity"},
+      {6, 1, 1, 10, 1, "Size of paintbrush"},
+      {7, 0, 0, 10, 1, "Strength of effect"},
+      {26, 1, 0, 360, 7, "Angle"},
+      {5, 1, 0, 255, 5, "Precision of paintbrush"},
+      {10, 3, 0, 255, 5, "Minimum square size"},
+      {0, 2, 0, 100, 5, "Color intensity"},
       {14, 0, 0, 255, 5, ""},
   };
   for (const auto& c : cases) {
@@ -243,10 +254,10 @@ TEST_F(PanelTest, ThePreviewShowsTheSlotsAndExtrasOfTheChosenEffect) {
     bool brushButtons, doubleSize;
     int maxSlot, clientWidth;
   } cases[] = {
-      {0, {1, 1, 1, 1, 1}, false, false, -1, 502}, {1, {1, 1, 1, 1, 0}, false, false, -1, 502},
-      {3, {1, 1, 0, 1, 0}, false, false, -1, 502}, {26, {1, 1, 1, 0, 0}, false, false, -1, 502},
+      {0, {1, 1, 1, 1, 1}, false, false, -1, 502},  {1, {1, 1, 1, 1, 0}, false, false, -1, 502},
+      {3, {1, 1, 0, 1, 0}, false, false, -1, 502},  {26, {1, 1, 1, 0, 0}, false, false, -1, 502},
       {14, {0, 0, 0, 0, 0}, false, false, -1, 502}, {15, {1, 1, 1, 1, 1}, true, true, 2, 530},
-      {20, {1, 1, 1, 1, 1}, true, false, -1, 530}, {22, {1, 1, 1, 1, 1}, false, false, 1, 502},
+      {20, {1, 1, 1, 1, 1}, true, false, -1, 530},  {22, {1, 1, 1, 1, 1}, false, false, 1, 502},
   };
   for (const auto& c : cases) {
     User([&] { Choose(c.effect); });
@@ -393,17 +404,22 @@ TEST(ParameterFile, AFileThatDoesNotReadWholeIsRefusedNamingTheLine) {
       {"not a number", replaceLine(3, "12a"), "line 3"},
       {"short, a lost header", lines(7).substr(0, lines(6).size()) + "[2]\r\n", "line 7 should read [1]"},
       {"short, ending in a header", lines(7), "line 7 (\"[1]\") is not a whole number"},
-      {"garbage", "\x7F" "ELF\x02\x01\x01", "line 1 should read [0]"},
+      {"garbage",
+       "\x7F"
+       "ELF\x02\x01\x01",
+       "line 1 should read [0]"},
       {"too big", replaceLine(9, "99999999999"), "line 9"},
       {"a lost header", replaceLine(7, "5"), "line 7"},
       {"row past the list", replaceLine(175, "35"), "outside"},
       {"negative row", replaceLine(175, "-1"), "outside"},
       // Read as one line: named by its line ends, not as a wrong first line.
-      {"lines ended by CR alone", [&] {
+      {"lines ended by CR alone",
+       [&] {
          std::string cr = good;
          std::erase(cr, '\n');
          return cr;
-       }(), "its lines end in a carriage return alone (CR), where a parameter file's lines end in CR LF or in LF"},
+       }(),
+       "its lines end in a carriage return alone (CR), where a parameter file's lines end in CR LF or in LF"},
       {"one line ended by CR alone", replaceLine(2, "25\r100"), "carriage return alone"},
   };
   for (const auto& b : bad) {
@@ -466,7 +482,10 @@ TEST(ParameterFile, AHugeLineIsQuotedShortAndAHugeFileIsRefusedUnread) {
   }
   // Binary bytes show as escapes.
   try {
-    ParseParameterFile("[0]\r\n\x01\xFF" "\xC3\xA9\r\n", "bin.amk");
+    ParseParameterFile(
+        "[0]\r\n\x01\xFF"
+        "\xC3\xA9\r\n",
+        "bin.amk");
     ADD_FAILURE() << "was read";
   } catch (const EConvertError& e) {
     EXPECT_NE(std::string(e.what()).find("(\"\\x01\\xFF\xC3\xA9\")"), std::string::npos) << e.what();

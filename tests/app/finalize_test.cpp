@@ -53,8 +53,7 @@ TEST_F(FinalizeTest, AFinishedRunIsCroppedFramedAndCaptionedInThatOrder) {
   TForm9& text = program->Form9();
   text.OnClose = [&](TCloseAction&) {
     steps.push_back("caption " + std::to_string(Result().Width()) + (program->Run.Busy ? " busy" : "") +
-                    (Main().ReshowPanelPending ? " reshow" : "") +
-                    (desk.App.TopMostsNormalized() ? " lowered" : ""));
+                    (Main().ReshowPanelPending ? " reshow" : "") + (desk.App.TopMostsNormalized() ? " lowered" : ""));
   };
   Draw();
   // The dialog was brought up to date unseen before the crop; the caption
@@ -122,7 +121,7 @@ TEST_F(FinalizeTest, MarginFramesPadTheEdgesCoverTheOuterRingsAndLineTheBorder) 
     int type, w, h, margin;
   };
   const Case cases[] = {
-      {SimpleFrame, 31, 21, 10}, {SimpleFrame, 7, 5, 3}, {SimpleFrame, 9, 6, 0},  {LinedFrame, 31, 21, 20},
+      {SimpleFrame, 31, 21, 10}, {SimpleFrame, 7, 5, 3}, {SimpleFrame, 9, 6, 0}, {LinedFrame, 31, 21, 20},
       {LinedFrame, 8, 7, 4},     {LinedFrame, 7, 5, 5},  {LinedFrame, 6, 6, 0},
   };
   for (const Case& c : cases) {
@@ -162,9 +161,10 @@ TEST_F(FinalizeTest, PictureFramesTriptychAndBrushstrokesOnSmallAndOddSizes) {
     int type, w, h, margin;
   };
   const Case cases[] = {
-      {RealisticFrame, 31, 21, 10}, {RealisticFrame, 7, 9, 0}, {RealisticFrame, 2, 1, 0}, {ColouredFrame, 13, 9, 4},
-      {ColouredFrame, 5, 8, 1},     {TriptychFrame, 31, 21, 10}, {TriptychFrame, 7, 5, 0}, {TriptychFrame, 2, 2, 0},
-      {BrushstrokeFrame, 31, 21, 24}, {BrushstrokeFrame, 7, 5, 0}, {BrushstrokeFrame, 9, 4, 3},
+      {RealisticFrame, 31, 21, 10}, {RealisticFrame, 7, 9, 0},   {RealisticFrame, 2, 1, 0},
+      {ColouredFrame, 13, 9, 4},    {ColouredFrame, 5, 8, 1},    {TriptychFrame, 31, 21, 10},
+      {TriptychFrame, 7, 5, 0},     {TriptychFrame, 2, 2, 0},    {BrushstrokeFrame, 31, 21, 24},
+      {BrushstrokeFrame, 7, 5, 0},  {BrushstrokeFrame, 9, 4, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.w << " x " << c.h << ", margin " << c.margin);

@@ -38,8 +38,7 @@ TEST(CylinderBanner, TheFrontShowsTheBannerAsItIsTheSidesDarkenAndTheEdgeColumns
       {117, (start + 181) % 400, 0},
       {229, (start + 360) % 400, 56},  // the right side: the last entry, darkest
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(shown(c.viewColumn), 100 + c.bannerColumn % 100 - c.darkening) << c.viewColumn;
+  for (const auto& c : cases) EXPECT_EQ(shown(c.viewColumn), 100 + c.bannerColumn % 100 - c.darkening) << c.viewColumn;
   // The left side: the first entries all land on column 5, the last
   // written (a = 353..360 share it) wins.
   EXPECT_LT(shown(5), shown(117));
@@ -220,8 +219,8 @@ TEST_F(ProgramTest, TheDonationMessageAndButtonFollowTheLanguage) {
     bool frenchButton;
     int charset;
   } cases[] = {
-      {"French", "French", true, 1},       {"German", "English", false, 1},  {"Polish", "Polish", false, 1},
-      {"Hangul", "Hangul", false, 129},   {"English", "English", false, 1}, {"Japanese", "Japanese", false, 1},
+      {"French", "French", true, 1},    {"German", "English", false, 1},  {"Polish", "Polish", false, 1},
+      {"Hangul", "Hangul", false, 129}, {"English", "English", false, 1}, {"Japanese", "Japanese", false, 1},
   };
   StartAndShow();
   TForm8& donation = dynamic_cast<TForm8&>(*program->FindForm("8"));
@@ -272,7 +271,7 @@ TEST_F(ProgramTest, TheFiveTranslatorLinksOpenTheirPagesTheOtherLabelsNone) {
   const struct {
     TLabel* label;
     const char* language;
-  } cases[] = {{&credits.Label5, "Italian"}, {&credits.Label6, "Polish"}, {&credits.Label8, "Romanian"},
+  } cases[] = {{&credits.Label5, "Italian"}, {&credits.Label6, "Polish"},     {&credits.Label8, "Romanian"},
                {&credits.Label9, "Spanish"}, {&credits.Label15, "Hungarian"}, {&credits.Label4, nullptr},
                {&credits.Label21, nullptr}};
   for (const auto& c : cases) {

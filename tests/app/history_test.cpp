@@ -25,8 +25,12 @@ struct HistoryTest : ProgramTest {
   }
   int SourceShown() { return Main().Image1.Picture().Width(); }
   int ResultShown() { return Main().Image2.Picture().Width(); }
-  void Undo() { User([&] { Main().Annuler1Click(); }); }
-  void Redo() { User([&] { Main().Rtablir1Click(); }); }
+  void Undo() {
+    User([&] { Main().Annuler1Click(); });
+  }
+  void Redo() {
+    User([&] { Main().Rtablir1Click(); });
+  }
 };
 
 }  // namespace
@@ -50,8 +54,8 @@ TEST_F(HistoryTest, StartUpRecordsBothDesignPicturesAndOffersNothing) {
 TEST_F(HistoryTest, UndoStepsBackOneEntryAtATimeAndRedoForward) {
   StartAndShow();
   TForm1& main = Main();
-  Record(1, 30, "photo.jpg");  // 3: the opened picture
-  Record(2, 30);               // 4
+  Record(1, 30, "photo.jpg");   // 3: the opened picture
+  Record(2, 30);                // 4
   Record(2, 31, "Pixelation");  // 5: an effect's result
   EXPECT_TRUE(main.UndoEnabled);
 

@@ -140,9 +140,19 @@ TEST(LanguageFiles, TheChecksRefuseShortLongAndMalformedLists) {
     std::string bytes;
     bool valid;
   } cases[] = {
-      {"plain", true},       {"Fran\xC3\xA7" "ais", true}, {"Fran\xE7" "ais", false},  // Latin-1
-      {"\xC3", false},       {"\xE6\x97", false},          {"\xC0\xAF", false},          // truncated, overlong
-      {"\xED\xA0\x80", false}, {"\xF0\x9F\x98\x80", true},  {"\xF4\x90\x80\x80", false},  // surrogate, > U+10FFFF
+      {"plain", true},
+      {"Fran\xC3\xA7"
+       "ais",
+       true},
+      {"Fran\xE7"
+       "ais",
+       false},  // Latin-1
+      {"\xC3", false},
+      {"\xE6\x97", false},
+      {"\xC0\xAF", false},  // truncated, overlong
+      {"\xED\xA0\x80", false},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x90\x80\x80", false},  // surrogate, > U+10FFFF
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ValidUtf8(c.bytes), c.valid) << c.bytes;
@@ -213,12 +223,18 @@ TEST(InterfaceTextRules, LanguageDependentTexts) {
   const struct {
     std::string language, form, path, expected;
   } cases[] = {
-      {"Hangul", "Form5", "Button1", "확인"},   {"English", "Form5", "Button1", "OK"},
-      {"Hangul", "Form6", "Button2", "확인"},   {"Hangul", "Form9", "Button1", "확인"},
-      {"Hangul", "Form10", "Button1", "확인"},  {"Greek", "Form10", "Button1", "OK"},
-      {"Japanese", "Form1", "Carbon1", "チャコール"}, {"Japanese", "Form1", "Obsidian2", "黒曜石"},
-      {"Japanese", "Form1", "Slate1", "スレート"},  {"French", "Form1", "Carbon2", "Charcoal"},
-      {"French", "Form1", "Obsidian1", "Obsidian"}, {"Chinese", "Form1", "Slate2", "Slate"},
+      {"Hangul", "Form5", "Button1", "확인"},
+      {"English", "Form5", "Button1", "OK"},
+      {"Hangul", "Form6", "Button2", "확인"},
+      {"Hangul", "Form9", "Button1", "확인"},
+      {"Hangul", "Form10", "Button1", "확인"},
+      {"Greek", "Form10", "Button1", "OK"},
+      {"Japanese", "Form1", "Carbon1", "チャコール"},
+      {"Japanese", "Form1", "Obsidian2", "黒曜石"},
+      {"Japanese", "Form1", "Slate1", "スレート"},
+      {"French", "Form1", "Carbon2", "Charcoal"},
+      {"French", "Form1", "Obsidian1", "Obsidian"},
+      {"Chinese", "Form1", "Slate2", "Slate"},
       {"Hangul", "Form12", "Label21", "<235>Korean translation: " + TranslatorCredit("Hangul")},
       {"German", "Form12", "Label21", "Korean translation:  " + TranslatorCredit("Hangul")},
       {"German", "Form12", "Label4", "<170>German translation: " + TranslatorCredit("German")},
@@ -235,24 +251,43 @@ TEST(LanguageLocale, POSIXLocalesChooseByLanguageAndCountry) {
   const struct {
     std::string locale, language;
   } cases[] = {
-      {"en_US.UTF-8", "English"}, {"en_GB.UTF-8", "English"}, {"C", "English"},       {"POSIX", "English"},
-      {"", "English"},            {"es_ES.UTF-8", "Spanish"}, {"es_MX", "Spanish"},   {"zh_CN.UTF-8", "Chinese"},
-      {"zh_TW.UTF-8", "Chinese"}, {"zh_HK.UTF-8", "English"}, {"fr_CA.UTF-8", "French"}, {"fr_MC.UTF-8", "English"},
-      {"sr_CS@latin", "Serbian"}, {"sr_CS.UTF-8", "Serbian"}, {"sr_RS.UTF-8", "English"}, {"ko_KR.UTF-8", "Hangul"},
-      {"hi_IN", "English"},       {"ar_EG.UTF-8", "Arab"},    {"ar_AE", "Arab"},      {"pt_BR.UTF-8", "Portuguese"},
-      {"de_AT.UTF-8@euro", "German"}, {"de", "German"},       {"ja_JP.eucJP", "Japanese"}, {"ru_RU.KOI8-R", "Russian"},
-      {"el_GR.UTF-8", "Greek"},   {"sv_FI", "Swedish"},       {"xx_YY", "English"},
+      {"en_US.UTF-8", "English"},
+      {"en_GB.UTF-8", "English"},
+      {"C", "English"},
+      {"POSIX", "English"},
+      {"", "English"},
+      {"es_ES.UTF-8", "Spanish"},
+      {"es_MX", "Spanish"},
+      {"zh_CN.UTF-8", "Chinese"},
+      {"zh_TW.UTF-8", "Chinese"},
+      {"zh_HK.UTF-8", "English"},
+      {"fr_CA.UTF-8", "French"},
+      {"fr_MC.UTF-8", "English"},
+      {"sr_CS@latin", "Serbian"},
+      {"sr_CS.UTF-8", "Serbian"},
+      {"sr_RS.UTF-8", "English"},
+      {"ko_KR.UTF-8", "Hangul"},
+      {"hi_IN", "English"},
+      {"ar_EG.UTF-8", "Arab"},
+      {"ar_AE", "Arab"},
+      {"pt_BR.UTF-8", "Portuguese"},
+      {"de_AT.UTF-8@euro", "German"},
+      {"de", "German"},
+      {"ja_JP.eucJP", "Japanese"},
+      {"ru_RU.KOI8-R", "Russian"},
+      {"el_GR.UTF-8", "Greek"},
+      {"sv_FI", "Swedish"},
+      {"xx_YY", "English"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(LanguageForLcid(LcidForPosixLocale(c.locale)), c.language) << c.locale;
+  for (const auto& c : cases) EXPECT_EQ(LanguageForLcid(LcidForPosixLocale(c.locale)), c.language) << c.locale;
 }
 
 TEST(LanguageLocale, WindowsLocaleNumbers) {
   const struct {
     int lcid;
     std::string language;
-  } cases[] = {{3082, "Spanish"}, {1034, "Spanish"}, {1028, "Chinese"}, {2052, "Chinese"}, {2074, "Serbian"},
-               {3098, "Serbian"}, {1042, "Hangul"},  {1081, "English"}, {1033, "English"}, {2057, "English"},
+  } cases[] = {{3082, "Spanish"}, {1034, "Spanish"}, {1028, "Chinese"},   {2052, "Chinese"}, {2074, "Serbian"},
+               {3098, "Serbian"}, {1042, "Hangul"},  {1081, "English"},   {1033, "English"}, {2057, "English"},
                {1025, "Arab"},    {9217, "Arab"},    {1078, "Afrikaans"}, {2077, "Swedish"}, {0, "English"}};
   for (const auto& c : cases) EXPECT_EQ(LanguageForLcid(c.lcid), c.language) << c.lcid;
 }
@@ -314,8 +349,8 @@ TEST_F(ProgramTest, EveryLanguageReachesEveryBuiltTargetWithNoEmptyCaption) {
       if (!shown) continue;
       ++reached;
       // The current effect's captions replace the panel's design ones.
-      const bool sliderCaption = t.Form == "Form4" && (t.Path == "Label1" || t.Path == "Label2" ||
-                                                       t.Path == "Label4" || t.Path == "Label8");
+      const bool sliderCaption =
+          t.Form == "Form4" && (t.Path == "Label1" || t.Path == "Label2" || t.Path == "Label4" || t.Path == "Label8");
       if (!sliderCaption) {
         EXPECT_EQ(*shown, t.Text) << name << " " << t.Form << " " << t.Path << " " << t.Index;
       }
@@ -323,9 +358,9 @@ TEST_F(ProgramTest, EveryLanguageReachesEveryBuiltTargetWithNoEmptyCaption) {
     }
     EXPECT_GT(reached, 40) << name;
     const TranslatedStrings& s = program->Strings;
-    for (const std::string* text : {&s.OnlineHelpQuestion, &s.OverwriteQuestion, &s.CropQuestion,
-                                    &s.StopProcessQuestion, &s.UpToDateNotice, &s.DownloadVersionText,
-                                    &s.RealisticFrameWord, &s.ColoredFrameWord, &s.TextureWord, &s.NewScriptMsg})
+    for (const std::string* text :
+         {&s.OnlineHelpQuestion, &s.OverwriteQuestion, &s.CropQuestion, &s.StopProcessQuestion, &s.UpToDateNotice,
+          &s.DownloadVersionText, &s.RealisticFrameWord, &s.ColoredFrameWord, &s.TextureWord, &s.NewScriptMsg})
       EXPECT_FALSE(Blank(*text)) << name;
     EXPECT_NE(s.OnlineHelpQuestion.find(WebHost()), std::string::npos) << name;
     EXPECT_EQ(s.StopProcessQuestion, list[168]);
@@ -579,8 +614,8 @@ TEST_F(ProgramTest, EveryLanguageAppliedTellsTheDesktopItsDialogLanguage) {
     const char* language;
     Codes codes;
   } cases[] = {
-      {"German", {"de"}},        {"Chinese", {"zh_CN"}}, {"Hangul", {"ko"}},
-      {"Portuguese", {"pt_PT", "pt", "pt_BR"}}, {"Arab", {"ar"}}, {"English", {}},
+      {"German", {"de"}}, {"Chinese", {"zh_CN"}}, {"Hangul", {"ko"}}, {"Portuguese", {"pt_PT", "pt", "pt_BR"}},
+      {"Arab", {"ar"}},   {"English", {}},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(SetLanguage(*program, c.language));
@@ -869,8 +904,8 @@ TEST_F(ProgramTest, TheTeamsCreditReadsInTheInterfaceLanguage) {
   const struct {
     const char* language;
     const char* ending;
-  } cases[] = {{"German", "das Artimorphica-Team"}, {"French", "l'équipe d'Artimorphica"},
-               {"English", "the Artimorphica team"}};
+  } cases[] = {
+      {"German", "das Artimorphica-Team"}, {"French", "l'équipe d'Artimorphica"}, {"English", "the Artimorphica team"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(SetLanguage(*program, c.language));
     const std::string line = credits.Label4.Caption();

@@ -134,12 +134,12 @@ TEST(FullScreenFit, ThePictureFillsTheMonitorAlongItsLongerSide) {
     TRect fit;
   };
   const Case cases[] = {
-      {4000, 3000, 1920, 1080, Bounds(242, 0, 1436, 1080)},   // too high at full width
-      {1920, 1200, 1920, 1080, Bounds(0, 0, 1920, 1080)},     // close to the screen's shape
-      {3000, 1000, 1920, 1080, Bounds(0, 223, 1920, 633)},    // landscape: 33 x 1920 div 100
-      {1000, 2000, 1920, 1080, Bounds(690, 0, 540, 1080)},    // portrait
-      {800, 800, 1080, 1920, Bounds(0, 420, 1080, 1080)},     // square on a tall monitor
-      {20000, 10, 1920, 1080, Bounds(0, 539, 1920, 1)},       // a strip keeps one pixel
+      {4000, 3000, 1920, 1080, Bounds(242, 0, 1436, 1080)},  // too high at full width
+      {1920, 1200, 1920, 1080, Bounds(0, 0, 1920, 1080)},    // close to the screen's shape
+      {3000, 1000, 1920, 1080, Bounds(0, 223, 1920, 633)},   // landscape: 33 x 1920 div 100
+      {1000, 2000, 1920, 1080, Bounds(690, 0, 540, 1080)},   // portrait
+      {800, 800, 1080, 1920, Bounds(0, 420, 1080, 1080)},    // square on a tall monitor
+      {20000, 10, 1920, 1080, Bounds(0, 539, 1920, 1)},      // a strip keeps one pixel
       {10, 20000, 1920, 1080, Bounds(959, 0, 1, 1080)},
   };
   for (const Case& c : cases) EXPECT_EQ(TForm1::FullScreenFit(c.w, c.h, c.mw, c.mh), c.fit) << c.w << "x" << c.h;

@@ -60,8 +60,8 @@ TEST_F(ProgramTest, LayoutPlacesPanesBarAndFramesFromTheClientWidthAndSplit) {
     EXPECT_EQ(m.ResizeImage.Height(), 659 - 50 - 10 - 20);
     EXPECT_EQ(m.Panel2.Top(), m.ScrollBox1.Top() + m.ScrollBox1.Height() + 5);
     EXPECT_EQ(m.Panel1.Width(), r.cw - 9);
-    EXPECT_EQ(m.Shape3.BoundsRect(), Bounds(m.ScrollBox1.Left() - 1, m.ScrollBox1.Top() - 1,
-                                            m.ScrollBox1.Width() + 2, m.ScrollBox1.Height() + 2));
+    EXPECT_EQ(m.Shape3.BoundsRect(), Bounds(m.ScrollBox1.Left() - 1, m.ScrollBox1.Top() - 1, m.ScrollBox1.Width() + 2,
+                                            m.ScrollBox1.Height() + 2));
     EXPECT_EQ(m.Shape2.Left(), m.ScrollBox2.Left() - 1);
     EXPECT_EQ(m.icon17.Left(), m.Panel1.ClientWidth() - 37);
     EXPECT_EQ(m.icon15.Left(), m.icon17.Left() - 76);
@@ -171,7 +171,7 @@ TEST_F(ProgramTest, ZoomBoxTakesNumbersFrom5To1000AndEscCloses) {
     int zoom;
     bool boxOpen;
   };
-  const Typed cases[] = {{"250", 250, false}, {"4", 250, true},     {"1001", 250, true},
+  const Typed cases[] = {{"250", 250, false}, {"4", 250, true},           {"1001", 250, true},
                          {"", 250, true},     {"99999999999", 250, true}, {"0030", 30, false}};
   for (const Typed& t : cases) {
     m.Label2Click();
@@ -246,10 +246,9 @@ TEST_F(ProgramTest, AFlickGlidesOnlyWhenBothSpeedsPassThePanesThreshold) {
     bool glides;
   };
   const Flick flicks[] = {
-      {false, 30, 0, false},  // purely horizontal
-      {true, 30, 0, false},
-      {false, 5, 5, false},   // 10 each: the source pane needs more than 10
-      {true, 4, 4, true},     // 8 each: the result pane needs more than 7
+      {false, 30, 0, false},                        // purely horizontal
+      {true, 30, 0, false},  {false, 5, 5, false},  // 10 each: the source pane needs more than 10
+      {true, 4, 4, true},                           // 8 each: the result pane needs more than 7
       {false, 6, -6, true},
   };
   for (const Flick& f : flicks) {

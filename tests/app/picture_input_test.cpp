@@ -33,7 +33,9 @@ TBitmap Flat(int w, int h, TColor c) {
 
 struct InputTest : ProgramTest {
   void ChooseInDialog(const std::string& path) { desk.Fakes.Dialogs.FileAnswers.push_back(FileDialogResult{path, 1}); }
-  void Open() { User([&] { Main().Openpicture1Click(); }); }
+  void Open() {
+    User([&] { Main().Openpicture1Click(); });
+  }
   std::vector<uint8_t> Bytes(const std::string& path) { return ReadWholeFile(path); }
 };
 

@@ -127,7 +127,8 @@ TEST_F(OutputTest, ALoopOfLinksChosenAsTheTargetIsRefusedAndStays) {
   ASSERT_EQ(symlink("back.jpg", loop.c_str()), 0);
   ASSERT_EQ(symlink("loop.jpg", back.c_str()), 0);
   SaveAs("loop.jpg", 1);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{loop + ": a loop of symbolic links that leads to no file; nothing was written"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{loop + ": a loop of symbolic links that leads to no file; nothing was written"});
   for (const std::string& link : {loop, back}) {
     struct stat st {};
     ASSERT_EQ(lstat(link.c_str(), &st), 0);

@@ -157,8 +157,8 @@ TEST_F(PrintPreviewTest, TheTurnedPageStaysClearOfTheControlsBesideIt) {
     TForm6& preview = Preview();
     ASSERT_TRUE(desk.Fakes.Printer.Landscape()) << s.sheet;
     const int pageLeft = preview.Image1.Left();
-    for (const TControl* c : std::initializer_list<const TControl*>{&preview.Memo1, &preview.BitBtn1, &preview.GroupBox1,
-                                                                     &preview.RadioGroup1, &preview.Button3})
+    for (const TControl* c : std::initializer_list<const TControl*>{
+             &preview.Memo1, &preview.BitBtn1, &preview.GroupBox1, &preview.RadioGroup1, &preview.Button3})
       EXPECT_LE(c->Left() + c->Width(), pageLeft) << s.sheet << ": " << c->Name;
     User([&] { preview.Close(); });
   }

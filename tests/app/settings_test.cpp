@@ -98,10 +98,10 @@ TEST(SettingsFile, ADamagedOrShortFileKeepsWhatCameBeforeAndDefaultsForTheRest) 
   const std::vector<std::string> lines = LinesOf(FormatSettings(good));
   const struct {
     const char* what;
-    int line;             // 1-based line replaced, or the count kept when `cut`
+    int line;  // 1-based line replaced, or the count kept when `cut`
     const char* text;
     bool cut;
-    int read;             // lines taken
+    int read;  // lines taken
   } cases[] = {
       {"empty file", 0, "", true, 0},
       {"cut after the frames' tints", 20, "", true, 20},

@@ -6,8 +6,8 @@
 
 TEST_F(ProgramTest, FormsAreBuiltInTheirOrderAndTheMainWindowWaitsHidden) {
   Start();
-  EXPECT_EQ(program->Created, (std::vector<std::string>{"1", "12", "13", "10", "11", "9", "8", "2", "3", "4", "5",
-                                                        "6", "7", "Repository", "14", "15", "16"}));
+  EXPECT_EQ(program->Created, (std::vector<std::string>{"1", "12", "13", "10", "11", "9", "8", "2", "3", "4", "5", "6",
+                                                        "7", "Repository", "14", "15", "16"}));
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(desk.App.Title, "Artimorphica");
   EXPECT_EQ(program->Splash(), nullptr);
@@ -48,7 +48,8 @@ TEST_F(ProgramTest, AFormThatFailsToBuildIsReportedAndStartUpGoesOn) {
   const struct {
     std::string number;
     std::string first;
-  } cases[] = {{"4", "Error creating Form4"}, {"12", "Error creating Form12"}, {"Repository", "Error creating Repository"}};
+  } cases[] = {
+      {"4", "Error creating Form4"}, {"12", "Error creating Form12"}, {"Repository", "Error creating Repository"}};
   for (const auto& c : cases) {
     TestDesktop local;
     Program p(local.App, {});
@@ -56,9 +57,8 @@ TEST_F(ProgramTest, AFormThatFailsToBuildIsReportedAndStartUpGoesOn) {
       if (number == c.number) throw EInvalidGraphic("cannot read its pictures");
     };
     p.Start();
-    EXPECT_EQ(local.Fakes.Dialogs.Texts(),
-              (std::vector<std::string>{c.first, "Exception class name = EInvalidGraphic",
-                                        "Exception message = cannot read its pictures"}));
+    EXPECT_EQ(local.Fakes.Dialogs.Texts(), (std::vector<std::string>{c.first, "Exception class name = EInvalidGraphic",
+                                                                     "Exception message = cannot read its pictures"}));
     EXPECT_FALSE(p.HasForm(c.number));
     EXPECT_EQ(p.Created.size(), 16u);
     EXPECT_EQ(p.Created.back(), "16");

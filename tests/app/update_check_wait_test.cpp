@@ -53,7 +53,8 @@ TEST_F(ProgramTest, AnUnreachableSiteIsExplainedInTheInterfaceLanguage) {
     const char* notice;
   } cases[] = {
       {HttpFailure::UnknownHost, "site.test", "English",
-       "Could not check for a newer version: the site could not be reached.\nNo server named site.test could be found."},
+       "Could not check for a newer version: the site could not be reached.\nNo server named site.test could be "
+       "found."},
       {HttpFailure::UnknownHost, "site.test", "German",
        "Es konnte nicht nach einer neueren Version gesucht werden: Die Website ist nicht erreichbar.\n"
        "Es wurde kein Server namens site.test gefunden."},
@@ -71,7 +72,8 @@ TEST_F(ProgramTest, AnUnreachableSiteIsExplainedInTheInterfaceLanguage) {
   for (const auto& c : cases) {
     ASSERT_TRUE(SetLanguage(*program, c.language));
     desk.Fakes.Http.Failures.clear();
-    desk.Fakes.Http.Failures.emplace(page, EHttpFailed("Get " + page + ": the library's long account", c.kind, c.detail));
+    desk.Fakes.Http.Failures.emplace(page,
+                                     EHttpFailed("Get " + page + ": the library's long account", c.kind, c.detail));
     desk.Fakes.Dialogs.Boxes.clear();
     User([&] { Main().CheckforupdateClick(); });
     EXPECT_EQ(Boxes(), std::vector<std::string>{c.notice}) << c.language;

@@ -35,8 +35,8 @@ TEST(BatchOutput, PathsJoinWithOneSlashAndNumberNamesThatWouldMeet) {
   EXPECT_EQ(BatchOutputPaths("/out", {"/pics/a.jpg"}), std::vector<std::string>{"/out/a_Artimorphica.jpg"});
   EXPECT_EQ(BatchOutputPaths("/out/", {"/pics/a.jpg"}), std::vector<std::string>{"/out/a_Artimorphica.jpg"});
   EXPECT_EQ(BatchOutputPaths("/out", {"/a/x.jpg", "/b/x.jpg", "/b/y.jpg", "/c/x.jpg"}),
-            (std::vector<std::string>{"/out/x_Artimorphica.jpg", "/out/x_Artimorphica_2.jpg",
-                                      "/out/y_Artimorphica.jpg", "/out/x_Artimorphica_3.jpg"}));
+            (std::vector<std::string>{"/out/x_Artimorphica.jpg", "/out/x_Artimorphica_2.jpg", "/out/y_Artimorphica.jpg",
+                                      "/out/x_Artimorphica_3.jpg"}));
   // A GIF and a BMP of one name both become BMP files.
   EXPECT_EQ(BatchOutputPaths("/out", {"/a/p.bmp", "/a/p.gif"}),
             (std::vector<std::string>{"/out/p_Artimorphica.bmp", "/out/p_Artimorphica_2.bmp"}));

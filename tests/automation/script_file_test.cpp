@@ -74,7 +74,8 @@ TEST(ScriptFile, CellsMissingAtTheEndAreEmpty) {
   // As an editor leaves the file when it trims the empty lines at its end.
   const std::string whole = FormatScriptFile(TwoSteps());
   std::string trimmed = whole;
-  while (trimmed.size() > 2 && trimmed.compare(trimmed.size() - 4, 4, "\r\n\r\n") == 0) trimmed.resize(trimmed.size() - 2);
+  while (trimmed.size() > 2 && trimmed.compare(trimmed.size() - 4, 4, "\r\n\r\n") == 0)
+    trimmed.resize(trimmed.size() - 2);
   ASSERT_LT(trimmed.size(), whole.size());
   EXPECT_EQ(ParseScriptFile(trimmed, "trimmed.ams").Cells, TwoSteps().Cells);
   const ScriptCells counts = ParseScriptFile("7\n60\n", "counts.ams");
@@ -142,12 +143,12 @@ TEST(ScriptFile, KeepsWhatTheRunnerSkipsOrTakesAsItStands) {
     int col, row;
     const char* text;
   } accepted[] = {
-      {6, 3, "150"},        // an unknown command code is skipped by the runner
-      {1, 4, "words"},      // a line without a code is no step
-      {1, 2, "32768"},      // the widest picture
-      {2, 2, "15001"},      // the highest
-      {1, 2, "1"},          // below 2 the resize leaves the picture as it is
-      {0, 0, "Aktion"},     // the header comes in its file's language
+      {6, 3, "150"},     // an unknown command code is skipped by the runner
+      {1, 4, "words"},   // a line without a code is no step
+      {1, 2, "32768"},   // the widest picture
+      {2, 2, "15001"},   // the highest
+      {1, 2, "1"},       // below 2 the resize leaves the picture as it is
+      {0, 0, "Aktion"},  // the header comes in its file's language
   };
   for (const auto& a : accepted) EXPECT_NO_THROW(ParseScriptFile(WithCell(a.col, a.row, a.text), "ok.ams")) << a.text;
 }
@@ -159,10 +160,12 @@ TEST(ScriptFile, TheRefusalReadsInTheInterfaceLanguage) {
     const char* language;
     const char* expected;
   } cases[] = {
-      {"French", "« bad.ams » n'est pas un fichier de script que l'on peut charger : le nombre de colonnes 6 est hors "
-                 "de 7..7. Le script n'a pas été modifié."},
-      {"German", "„bad.ams“ ist keine Skriptdatei, die geladen werden kann: die Spaltenzahl 6 liegt außerhalb von "
-                 "7..7. Das Skript wurde nicht geändert."},
+      {"French",
+       "« bad.ams » n'est pas un fichier de script que l'on peut charger : le nombre de colonnes 6 est hors "
+       "de 7..7. Le script n'a pas été modifié."},
+      {"German",
+       "„bad.ams“ ist keine Skriptdatei, die geladen werden kann: die Spaltenzahl 6 liegt außerhalb von "
+       "7..7. Das Skript wurde nicht geändert."},
   };
   for (const auto& c : cases) {
     SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", c.language);

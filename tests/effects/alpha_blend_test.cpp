@@ -8,7 +8,9 @@
 namespace {
 
 TColor Grey(int v) { return RGB(v, v, v); }
-TBitmap Uniform(int w, int h, int v) { return MakeBitmap(w, h, [=](int, int) { return Grey(v); }); }
+TBitmap Uniform(int w, int h, int v) {
+  return MakeBitmap(w, h, [=](int, int) { return Grey(v); });
+}
 
 }  // namespace
 
@@ -17,15 +19,15 @@ TEST(RenderAlphaBlend, WorkedValues) {
     int mix, multiply, lighten, source, result, expected;
   };
   const Case cases[] = {
-      {0, 0, 50, 200, 100, 200},      // the source alone
-      {255, 0, 50, 200, 100, 100},    // the result keeps its colours
-      {127, 0, 50, 200, 100, 149},    // 128 x 200 div 255 + 127 x 100 div 255
-      {0, 255, 50, 200, 100, 78},     // plain multiply: 200 x 100 div 255
-      {0, 255, 100, 200, 100, 255},   // 20000 div 55, capped
-      {0, 255, 0, 200, 100, 43},      // 20000 div 455
-      {0, 255, 50, 255, 90, 90},      // white source: the result
-      {0, 255, 50, 0, 90, 0},         // black source: black
-      {255, 128, 50, 200, 100, 88},   // 127 x 100 div 255 + 128 x 78 div 255
+      {0, 0, 50, 200, 100, 200},     // the source alone
+      {255, 0, 50, 200, 100, 100},   // the result keeps its colours
+      {127, 0, 50, 200, 100, 149},   // 128 x 200 div 255 + 127 x 100 div 255
+      {0, 255, 50, 200, 100, 78},    // plain multiply: 200 x 100 div 255
+      {0, 255, 100, 200, 100, 255},  // 20000 div 55, capped
+      {0, 255, 0, 200, 100, 43},     // 20000 div 455
+      {0, 255, 50, 255, 90, 90},     // white source: the result
+      {0, 255, 50, 0, 90, 0},        // black source: black
+      {255, 128, 50, 200, 100, 88},  // 127 x 100 div 255 + 128 x 78 div 255
   };
   for (const Case& c : cases) {
     BasicRenderContext ctx;

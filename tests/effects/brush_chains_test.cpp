@@ -70,7 +70,9 @@ TEST_P(EveryBrushChain, RendersTheRegionAtItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryBrushChain, ::testing::Range(0, EffectCount()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Effect" + std::to_string(info.param);
+                         });
 
 TEST(BrushChain, TheRenderingIsFinishedOverTheRegion) {
   FillAngleTable();

@@ -22,11 +22,11 @@ struct EngineCase {
 
 TEST(PaintBrushStrokes, SamePixelsAsThePlainForm) {
   const EngineCase cases[] = {
-      {"coffee.png", 28, 199, 104, 1, 25, 70, false},   // painting 8, first layer
-      {"coffee.png", 14, 199, 96, 2, 25, 70, false},    // painting 8, second layer
-      {"chelsea.png", 10, 100, 100, 2, 110, 25, false}, // painting 1
-      {"astronaut.png", 15, 40, 130, 1, 0, 100, true},  // odd size, custom brush
-      {"camera.png", 40, 0, 161, 1, 255, 0, false},     // count 0, long cooldowns
+      {"coffee.png", 28, 199, 104, 1, 25, 70, false},    // painting 8, first layer
+      {"coffee.png", 14, 199, 96, 2, 25, 70, false},     // painting 8, second layer
+      {"chelsea.png", 10, 100, 100, 2, 110, 25, false},  // painting 1
+      {"astronaut.png", 15, 40, 130, 1, 0, 100, true},   // odd size, custom brush
+      {"camera.png", 40, 0, 161, 1, 255, 0, false},      // count 0, long cooldowns
   };
   BasicRenderContext fast, plainCtx;
   for (const EngineCase& c : cases) {

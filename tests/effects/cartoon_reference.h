@@ -19,9 +19,8 @@ using cartoon::ResultPaneShown;
 
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
 
-
 inline bool PaintPatchesPlain(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch,
-                  int64_t& painted) {
+                              int64_t& painted) {
   const int w = source.Width(), h = source.Height();
   painted = 0;
   if (w == 0 || h == 0) return true;
@@ -52,8 +51,8 @@ inline bool PaintPatchesPlain(RenderContext& ctx, const TBitmap& source, TBitmap
     const int lastRing = std::max(std::max(x, w - x), std::max(y, h - y));
     int n = 1;
     for (; n <= lastRing; ++n) {
-      const int64_t tolerance = std::max(simplification - n, simplification / 8) + 1 +
-                                ((simplification + 1) * l) / (ctx.Busy() ? 512 : 32);
+      const int64_t tolerance =
+          std::max(simplification - n, simplification / 8) + 1 + ((simplification + 1) * l) / (ctx.Busy() ? 512 : 32);
       int best[4] = {0, 0, 0, 0};
       // Sides: top row, bottom row, left column, right column.
       for (int side = 0; side < 4; ++side) {
@@ -102,10 +101,14 @@ inline bool PaintPatchesPlain(RenderContext& ctx, const TBitmap& source, TBitmap
           const uint8_t* s = src(cx, cy);
           for (int c = 0; c < 3; ++c) sums[c] += s[c];
           ++count;
-          if (cx < minX) minX = cx;
-          else if (cx > maxX) maxX = cx;
-          if (cy < minY) minY = cy;
-          else if (cy > maxY) maxY = cy;
+          if (cx < minX)
+            minX = cx;
+          else if (cx > maxX)
+            maxX = cx;
+          if (cy < minY)
+            minY = cy;
+          else if (cy > maxY)
+            maxY = cy;
         }
       uint8_t mean[3];
       for (int c = 0; c < 3; ++c) mean[c] = static_cast<uint8_t>(std::min<int64_t>(254, sums[c] / count));

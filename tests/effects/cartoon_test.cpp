@@ -88,7 +88,9 @@ TEST(Cartoon, PatchStageMatchesItsPlainForm) {
   pictures.push_back({"green patches", GreenPatches()});
   // Isolated seeds: a region of the seed alone, whose box bounds keep no
   // maximum of their own.
-  pictures.push_back({"checkerboard", MakeBitmap(24, 20, [](int x, int y) { return (x + y) % 2 ? RGB(40, 40, 40) : RGB(120, 120, 120); })});
+  pictures.push_back({"checkerboard", MakeBitmap(24, 20, [](int x, int y) {
+                        return (x + y) % 2 ? RGB(40, 40, 40) : RGB(120, 120, 120);
+                      })});
   for (const auto& [name, src] : pictures)
     for (const auto& sliders : sliderSets)
       for (bool preview : {false, true}) {
@@ -142,8 +144,9 @@ TEST(Cartoon, PatchStageMatchesItsPlainFormOnWholePhotographs) {
 // itself, columns outer and rows inner. Among the sets: one pixel, and a
 // leftmost pixel that alone holds the largest row.
 TEST(Cartoon, ScanBoundsAsTheColumnScanKeepsThem) {
-  std::vector<std::vector<TPoint>> sets = {{{5, 7}}, {{0, 8}, {1, 3}, {2, 5}, {2, 4}}, {{3, 8}, {4, 2}, {5, 6}},
-                                           {{0, 0}}, {{1, 1}, {1, 2}}, {{6, 1}, {2, 1}}};
+  std::vector<std::vector<TPoint>> sets = {
+      {{5, 7}},        {{0, 8}, {1, 3}, {2, 5}, {2, 4}}, {{3, 8}, {4, 2}, {5, 6}}, {{0, 0}}, {{1, 1}, {1, 2}},
+      {{6, 1}, {2, 1}}};
   RandSeed = 3;
   for (int n = 0; n < 300; ++n) {
     std::vector<TPoint> set;
@@ -159,10 +162,14 @@ TEST(Cartoon, ScanBoundsAsTheColumnScanKeepsThem) {
     for (int cx = 0; cx < 9; ++cx)
       for (int cy = 0; cy < 9; ++cy) {
         if (std::find(set.begin(), set.end(), TPoint{cx, cy}) == set.end()) continue;
-        if (cx < minX) minX = cx;
-        else if (cx > maxX) maxX = cx;
-        if (cy < minY) minY = cy;
-        else if (cy > maxY) maxY = cy;
+        if (cx < minX)
+          minX = cx;
+        else if (cx > maxX)
+          maxX = cx;
+        if (cy < minY)
+          minY = cy;
+        else if (cy > maxY)
+          maxY = cy;
       }
     std::reverse(set.begin(), set.end());
     const cartoon::ScanBounds b = cartoon::MarkedScanBounds(set, 9, 9);

@@ -34,15 +34,16 @@ TEST(EvenOutPassTest, MatchesPlainFormOnPhotos) {
 TEST(EvenOutPassTest, ToleranceDecidesBetweenMeanAndFallback) {
   // A flat grey 9 x 9 picture with one lighter pixel at (4, 4): its
   // neighbours' means move by 40 div 14 = 2 (to 102), its own by nothing.
-  const TBitmap in = MakeBitmap(9, 9, [](int x, int y) { return x == 4 && y == 4 ? RGB(140, 140, 140) : RGB(100, 100, 100); });
+  const TBitmap in =
+      MakeBitmap(9, 9, [](int x, int y) { return x == 4 && y == 4 ? RGB(140, 140, 140) : RGB(100, 100, 100); });
   const TBitmap fallback = MakeBitmap(9, 9, [](int, int) { return RGB(7, 7, 7); });
   struct Case {
     int tolerance;
     TColor centre, beside, far;
   };
   const Case cases[] = {
-      {0, RGB(7, 7, 7), RGB(7, 7, 7), RGB(100, 100, 100)},         // only pixels equal to their mean
-      {2, RGB(7, 7, 7), RGB(102, 102, 102), RGB(100, 100, 100)},   // the centre is 40 off its mean
+      {0, RGB(7, 7, 7), RGB(7, 7, 7), RGB(100, 100, 100)},        // only pixels equal to their mean
+      {2, RGB(7, 7, 7), RGB(102, 102, 102), RGB(100, 100, 100)},  // the centre is 40 off its mean
       {40, RGB(100, 100, 100), RGB(102, 102, 102), RGB(100, 100, 100)},
   };
   for (const Case& c : cases) {

@@ -66,10 +66,10 @@ TEST(DrawEdgeStrokes, DarknessFollowsLengthAndTone) {
   const struct {
     int length, tone, darkened;
   } cases[] = {
-      {50, 150, 2 * 31},  {20, 180, 2 * 19},  // (31 x 20) div 50 = 12, + 7
-      {0, 160, 2 * 2},    {0, 154, 2 * 1},    // Length 0: step 0 alone, -(150 - Tone) div 4
-      {0, 153, 0},        {0, 100, 0},        // ... which is not positive at Tone 153 and below
-      {100, 0, 2 * 25},                       // 62 - 37
+      {50, 150, 2 * 31}, {20, 180, 2 * 19},  // (31 x 20) div 50 = 12, + 7
+      {0, 160, 2 * 2},   {0, 154, 2 * 1},    // Length 0: step 0 alone, -(150 - Tone) div 4
+      {0, 153, 0},       {0, 100, 0},        // ... which is not positive at Tone 153 and below
+      {100, 0, 2 * 25},                      // 62 - 37
   };
   for (const auto& c : cases) {
     BasicRenderContext ctx;
@@ -192,8 +192,9 @@ TEST(DrawEdgeStrokes, OffsetFloorIsExact) {
         ASSERT_EQ(edge_strokes::FloorToInt(s * step), static_cast<int>(std::floor(s * step))) << gx << "," << gy;
       }
     }
-  for (const long double v : {3.0L, -3.0L, 0.0L, -0.0L, std::nextafter(3.0L, 0.0L), std::nextafter(3.0L, 4.0L),
-                              std::nextafter(-3.0L, 0.0L), std::nextafter(-3.0L, -4.0L), 0.5L, -0.5L, 1e-19L, -1e-19L}) {
+  for (const long double v :
+       {3.0L, -3.0L, 0.0L, -0.0L, std::nextafter(3.0L, 0.0L), std::nextafter(3.0L, 4.0L), std::nextafter(-3.0L, 0.0L),
+        std::nextafter(-3.0L, -4.0L), 0.5L, -0.5L, 1e-19L, -1e-19L}) {
     EXPECT_EQ(edge_strokes::FloorToInt(v), static_cast<int>(std::floor(v))) << static_cast<double>(v);
   }
 }
@@ -207,14 +208,15 @@ TEST(DrawEdgeStrokes, ThePlainFormsPixelsOnOneThreadAndOnAll) {
     const char* photo;
     int threshold, tone, length, stopAtCall;
   } cases[] = {
-      {"coffee.png", 4, 180, 20, 0},   {"coffee.png", 15, 185, 20, 0}, {"hubble_deep_field.jpg", 4, 180, 50, 0},
-      {"chelsea.png", 4, 180, 20, 1},  {"chelsea.png", 4, 180, 20, 7}, {"astronaut.png", 1, 150, 50, 25},
+      {"coffee.png", 4, 180, 20, 0},     {"coffee.png", 15, 185, 20, 0}, {"hubble_deep_field.jpg", 4, 180, 50, 0},
+      {"chelsea.png", 4, 180, 20, 1},    {"chelsea.png", 4, 180, 20, 7}, {"astronaut.png", 1, 150, 50, 25},
       {"astronaut.png", 1, 150, 50, 10},
   };
   for (const Case& c : cases) {
     const TBitmap src = LoadPhoto(c.photo);
     auto stopAt = [&](BasicRenderContext& ctx) {
-      if (c.stopAtCall > 0) ctx.onProcessMessages = [&ctx, &c] { ctx.stopRequested = ctx.processMessagesCalls >= c.stopAtCall; };
+      if (c.stopAtCall > 0)
+        ctx.onProcessMessages = [&ctx, &c] { ctx.stopRequested = ctx.processMessagesCalls >= c.stopAtCall; };
     };
     BasicRenderContext plainCtx;
     stopAt(plainCtx);

@@ -167,8 +167,8 @@ TEST(RenderTurnedHalftone, GivesThePixelsOfTheWholeTurnsOnPhotographs) {
         WorkerThreadsScope scope(threads);
         BasicRenderContext ctx = Context(12, 100);
         ctx.sliders[1] = angle;
-        EXPECT_TRUE(RenderTurnedHalftone(ctx, photo).SamePixels(expected)) << name << " at " << angle << ", "
-                                                                           << threads << " threads";
+        EXPECT_TRUE(RenderTurnedHalftone(ctx, photo).SamePixels(expected))
+            << name << " at " << angle << ", " << threads << " threads";
       }
     }
   }
@@ -184,7 +184,7 @@ TEST(RenderHalftoneLines, WorkedOutAheadGivesThePlainWalksLines) {
   const struct {
     const char* name;
     int abstraction;
-    int atCall;  // the event loop's call that acts, 0 for none
+    int atCall;     // the event loop's call that acts, 0 for none
     int intensity;  // the colour intensity it sets, or -1 for a stop
   } cases[] = {{"still", 12, 0, 0},
                {"large cells", 220, 0, 0},

@@ -14,7 +14,8 @@ BasicRenderContext Context(const int (&sliders)[5]) {
 }
 
 TBitmap Pattern(int w, int h, int seed) {
-  return MakeBitmap(w, h, [=](int x, int y) { return RGB((x * 37 + seed) % 256, (y * 53 + seed) % 256, (x * y + seed) % 256); });
+  return MakeBitmap(
+      w, h, [=](int x, int y) { return RGB((x * 37 + seed) % 256, (y * 53 + seed) % 256, (x * y + seed) % 256); });
 }
 
 }  // namespace

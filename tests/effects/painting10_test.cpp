@@ -21,9 +21,7 @@ TEST(Painting10, PlannedAttemptsOfThePreview) {
 // A stroke needs its seed one pixel in from every edge and the 3 x 3 square
 // around it; narrower or lower pictures stay white.
 TEST(RenderPainting10, PicturesUnderThreePixelsStayWhite) {
-  const struct {
-    int w, h;
-  } sizes[] = {{1, 1}, {1, 20}, {2, 20}, {20, 1}, {20, 2}, {2, 2}};
+  const struct { int w, h; } sizes[] = {{1, 1}, {1, 20}, {2, 20}, {20, 1}, {20, 2}, {2, 2}};
   for (const auto& s : sizes) {
     BasicRenderContext ctx = EffectContext(28, {50, 50, 50, 130, 130});
     TBitmap src = MakeBitmap(s.w, s.h, [](int x, int y) { return RGB(30 * x, 10 * y, 90); }), dst;
@@ -165,9 +163,9 @@ TEST(RenderPainting10, StrokesKeptBackGiveTheSamePixels) {
     int p[5];
     int stopAfter;  // event-loop calls before a stop, 0 for none
   } cases[] = {
-      {"coffee.png", {50, 50, 50, 130, 130}, 0},         {"astronaut.png", {20, 40, 150, 200, 90}, 0},
-      {"chelsea.png", {50, 50, 50, 130, 130}, 150},      {"hubble_deep_field.jpg", {50, 100, 0, 255, 255}, 400},
-      {"camera.png", {255, 255, 100, 255, 255}, 0},      {"coffee.png", {50, 50, 50, 130, 130}, 12000},
+      {"coffee.png", {50, 50, 50, 130, 130}, 0},    {"astronaut.png", {20, 40, 150, 200, 90}, 0},
+      {"chelsea.png", {50, 50, 50, 130, 130}, 150}, {"hubble_deep_field.jpg", {50, 100, 0, 255, 255}, 400},
+      {"camera.png", {255, 255, 100, 255, 255}, 0}, {"coffee.png", {50, 50, 50, 130, 130}, 12000},
   };
   for (const Case& c : cases)
     for (const bool panelShown : {false, true}) {

@@ -68,8 +68,11 @@ TEST(Painting2Blocks, TheFastAveragingGivesThePlainOnesPixels) {
   const struct {
     const char* photo;
     int w, h, blending;
-  } cases[] = {{"coffee.png", 161, 97, 0}, {"coffee.png", 161, 97, 40}, {"astronaut.png", 120, 121, 40},
-               {"chelsea.png", 96, 80, 110}, {"camera.png", 75, 64, 255}};
+  } cases[] = {{"coffee.png", 161, 97, 0},
+               {"coffee.png", 161, 97, 40},
+               {"astronaut.png", 120, 121, 40},
+               {"chelsea.png", 96, 80, 110},
+               {"camera.png", 75, 64, 255}};
   for (const auto& c : cases) {
     TBitmap fast = PhotoCrop(c.photo, 40, 30, c.w, c.h);
     TBitmap plain(fast);
@@ -91,15 +94,15 @@ TEST(Painting2Blocks, JoinCloseColoursAndRoundTheirMean) {
   } cases[] = {
       // Bar 20: b (red 9 away, distance 18) joins, c (green 25) and d do not.
       // Red mean (100 + 109) / 2 = 104.5: an exact half goes down.
-      {35, RGB(109, 100, 100), RGB(100, 125, 100), RGB(0, 0, 0),
-       RGB(104, 100, 100), RGB(104, 100, 100), RGB(100, 125, 100), RGB(0, 0, 0)},
+      {35, RGB(109, 100, 100), RGB(100, 125, 100), RGB(0, 0, 0), RGB(104, 100, 100), RGB(104, 100, 100),
+       RGB(100, 125, 100), RGB(0, 0, 0)},
       // Bar 40: b, c and d join. Red 410 / 4 = 102.5 goes down, green 427 / 4
       // and blue 403 / 4 (remainder 3) go up.
-      {55, RGB(109, 100, 100), RGB(100, 125, 100), RGB(101, 102, 103),
-       RGB(102, 107, 101), RGB(102, 107, 101), RGB(102, 107, 101), RGB(102, 107, 101)},
+      {55, RGB(109, 100, 100), RGB(100, 125, 100), RGB(101, 102, 103), RGB(102, 107, 101), RGB(102, 107, 101),
+       RGB(102, 107, 101), RGB(102, 107, 101)},
       // Bar 0: nothing joins and the block stays.
-      {15, RGB(100, 100, 100), RGB(100, 100, 100), RGB(100, 100, 100),
-       RGB(100, 100, 100), RGB(100, 100, 100), RGB(100, 100, 100), RGB(100, 100, 100)},
+      {15, RGB(100, 100, 100), RGB(100, 100, 100), RGB(100, 100, 100), RGB(100, 100, 100), RGB(100, 100, 100),
+       RGB(100, 100, 100), RGB(100, 100, 100)},
   };
   for (const auto& c : cases) {
     // A 4 x 4 picture has one block per offset: (0, 0) for offset 0.

@@ -41,7 +41,8 @@ TEST(RenderPainting9, SameAsThePlainFormOnPhotographs) {
 // and the white canvas around the polygon takes the paper relief.
 TEST(RenderPainting9, SameAsThePlainFormOnFlatAreas) {
   const TBitmap pictures[] = {
-      MakeBitmap(70, 50, [](int x, int y) { return x < 35 ? clWhite : (y < 20 ? RGB(200, 30, 30) : RGB(20, 90, 200)); }),
+      MakeBitmap(70, 50,
+                 [](int x, int y) { return x < 35 ? clWhite : (y < 20 ? RGB(200, 30, 30) : RGB(20, 90, 200)); }),
       Uniform(64, 48, RGB(120, 130, 140)),
       MakeBitmap(1, 30, [](int, int y) { return RGB(8 * y, 100, 50); }),
       MakeBitmap(30, 1, [](int x, int) { return RGB(8 * x, 100, 50); }),

@@ -39,9 +39,10 @@ TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
   // columns to the left; one that fits a second cache of 1 MB, and one
   // larger than any the walk walks without asking for memory ahead.
   const Case cases[] = {
-      {"coffee.png", 90, 25, 90, 70},  {"astronaut.png", 255, 6, 90, 70}, {"hubble_deep_field.jpg", 0, 3, 90, 70},
-      {"chelsea.png", 140, 0, 90, 70}, {"camera.png", 90, 9, 90, 70},     {"chelsea.png", 255, 12, 160, 70},
-      {"coffee.png", 90, 1, 400, 340}, {"hubble_deep_field.jpg", 90, 1, 940, 800},
+      {"coffee.png", 90, 25, 90, 70},          {"astronaut.png", 255, 6, 90, 70},
+      {"hubble_deep_field.jpg", 0, 3, 90, 70}, {"chelsea.png", 140, 0, 90, 70},
+      {"camera.png", 90, 9, 90, 70},           {"chelsea.png", 255, 12, 160, 70},
+      {"coffee.png", 90, 1, 400, 340},         {"hubble_deep_field.jpg", 90, 1, 940, 800},
   };
   // Both forms of the neighbour search (the wide one where the processor
   // has it), on one thread and on all.

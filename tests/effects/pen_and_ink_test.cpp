@@ -30,7 +30,9 @@ TColor TilePixel(int tile, int x, int y) { return RGB(20 * tile, x % 100, y % 20
 // brightness the interior rows read 25 (rows 0..8), 102, 178, then 255;
 // the steps to the row above are 3 x 77 = 231 at rows 9 and 11 and
 // 3 x 76 = 228 at row 10.
-TBitmap Split() { return MakeBitmap(20, 20, [](int, int y) { return y < 10 ? clBlack : clWhite; }); }
+TBitmap Split() {
+  return MakeBitmap(20, 20, [](int, int y) { return y < 10 ? clBlack : clWhite; });
+}
 
 }  // namespace
 
@@ -40,11 +42,11 @@ TEST(PenAndInk, FlatAreasTakeTheTileOfTheirTone) {
   const struct {
     int grey, darken, tile;  // tile -1: white
   } cases[] = {
-      {128, 110, 4},  // 140 - 17 = 123
-      {0, 110, 0},    // 25 - 17
-      {200, 127, 8},  // 205
-      {221, 127, 8},  // 224
-      {222, 127, -1}, // 225 reaches level 9
+      {128, 110, 4},   // 140 - 17 = 123
+      {0, 110, 0},     // 25 - 17
+      {200, 127, 8},   // 205
+      {221, 127, 8},   // 224
+      {222, 127, -1},  // 225 reaches level 9
       {255, 127, -1},
   };
   for (const auto& c : cases) {
@@ -104,9 +106,7 @@ TEST(PenAndInk, PreparesItsSourceInPlace) {
 // repeating over its full width; on white paper a tile value of 255 lowers
 // a channel by 127, 254 and more than all of it, a value of 0 leaves white.
 TEST(PenAndInk, PaperTextureAtTwiceTheStrength) {
-  const struct {
-    int item, column0;
-  } cases[] = {{0, 128}, {1, 1}, {2, 0}, {-1, 1}};
+  const struct { int item, column0; } cases[] = {{0, 128}, {1, 1}, {2, 0}, {-1, 1}};
   for (const auto& c : cases) {
     BasicRenderContext ctx = Context({50, 50, 90, 127, 0});
     ctx.paperTexture = true;
@@ -207,8 +207,10 @@ TEST(PenAndInk, RowsOnAllThreadsMatchThePlainFormOnAPhoto) {
       render(ctx, src, dst);
       return dst;
     };
-    const TBitmap fast = run([](BasicRenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPenAndInk(ctx, src, dst); });
-    const TBitmap slow = run([](BasicRenderContext& ctx, TBitmap& src, TBitmap& dst) { plain::PenAndInk(ctx, src, dst); });
+    const TBitmap fast =
+        run([](BasicRenderContext& ctx, TBitmap& src, TBitmap& dst) { RenderPenAndInk(ctx, src, dst); });
+    const TBitmap slow =
+        run([](BasicRenderContext& ctx, TBitmap& src, TBitmap& dst) { plain::PenAndInk(ctx, src, dst); });
     EXPECT_TRUE(fast.SamePixels(slow)) << c.name;
   }
 }

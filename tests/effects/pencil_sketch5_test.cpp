@@ -25,9 +25,9 @@ TEST(PencilSketch5Test, StepOffsetsAreTheFloorsOfTheExactValues) {
   std::vector<double> angles = {0.0, 1.5707, -1.5707, 3.1414, M_PI / 2, M_PI, -M_PI};
   for (int vm = -1020; vm <= 1020; vm += 17)
     for (int hm = -1020; hm <= 1020; hm += 23)
-      angles.push_back(static_cast<double>(
-          std::atan2(static_cast<long double>(static_cast<float>(vm)), static_cast<long double>(static_cast<float>(hm))) +
-          1.5707L));
+      angles.push_back(static_cast<double>(std::atan2(static_cast<long double>(static_cast<float>(vm)),
+                                                      static_cast<long double>(static_cast<float>(hm))) +
+                                           1.5707L));
   int fast[2][35], slow[2][35];
   for (const double a : angles) {
     pencil5::StepOffsets(a, 34, fast[0], fast[1]);
@@ -117,7 +117,8 @@ TEST(PencilSketch5Test, TextureUsesTheEffectsOwnStrengths) {
     RandSeed = 1969;
     TBitmap textured;
     RenderPencilSketch5(ctx, photo, textured);
-    for (const auto& p : {std::pair{0, 0}, std::pair{10, 0}, std::pair{0, 10}, std::pair{57, 33}, std::pair{300, 200}}) {
+    for (const auto& p :
+         {std::pair{0, 0}, std::pair{10, 0}, std::pair{0, 10}, std::pair{57, 33}, std::pair{300, 200}}) {
       const TColor e = PixelAt(expected, p.first, p.second);
       const TColor t = PixelAt(textured, p.first, p.second);
       const int s = p.first == 0 || p.second == 0 ? 0 : c.shift;

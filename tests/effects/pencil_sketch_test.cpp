@@ -44,7 +44,8 @@ TEST(PencilSketch, EdgeRuleOnAUniformSource) {
     ASSERT_EQ(dst.Height(), 7);
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 9; ++x)
-        ASSERT_EQ(PixelAt(dst, x, y), x < 7 && y < 5 ? c.expected : clWhite) << "K " << c.colour << " " << x << "," << y;
+        ASSERT_EQ(PixelAt(dst, x, y), x < 7 && y < 5 ? c.expected : clWhite)
+            << "K " << c.colour << " " << x << "," << y;
   }
 }
 
@@ -111,7 +112,8 @@ TEST(PencilSketch, PaperTextureOverTheWholeTile) {
     BasicRenderContext ctx = Context({25, 100, 80, 160, 25});
     ctx.paperTexture = true;
     ctx.textureStrengthIndex = c.item;
-    ctx.Artworks().Get(Artwork::PaperTile) = MakeBitmap(3, 3, [](int x, int) { return x == 0 ? clWhite : RGB(128, 128, 128); });
+    ctx.Artworks().Get(Artwork::PaperTile) =
+        MakeBitmap(3, 3, [](int x, int) { return x == 0 ? clWhite : RGB(128, 128, 128); });
     TBitmap dst;
     RenderPencilSketch(ctx, Uniform(8, 2, clBlack), dst);
     for (int x = 0; x < 8; ++x) {

@@ -23,7 +23,8 @@ class PreviewChain : public ::testing::TestWithParam<int> {
   static void SetUpTestSuite() { FillAngleTable(); }
 };
 
-void SetUpContext(BasicRenderContext& ctx, const EffectDescriptor& effect, const TBitmap& window, const TBitmap& other) {
+void SetUpContext(BasicRenderContext& ctx, const EffectDescriptor& effect, const TBitmap& window,
+                  const TBitmap& other) {
   ChooseEffect(ctx, effect);
   ctx.panelVisible = true;
   ctx.busy = effect.PreviewExtras.SetsBusy;
@@ -63,6 +64,8 @@ TEST_P(PreviewChain, ShowsWhatTheFullSizeRunMakesOfTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, PreviewChain, ::testing::Range(1, EffectCount()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Effect" + std::to_string(info.param);
+                         });
 
 }  // namespace

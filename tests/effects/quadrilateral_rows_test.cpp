@@ -23,25 +23,25 @@ void ExpectSamePixels(const TPoint (&corners)[4], int w, int h) {
   c.Polygon({corners[0], corners[1], corners[2], corners[3]});
 
   for (const bool wide : {false, true}) {
-  QuadrilateralRows rows;
-  rows.Build(corners, wide);
-  std::vector<bool> covered(static_cast<size_t>(w) * h, false);
-  for (int r = 0; r < rows.Rows(); ++r) {
-    const QuadrilateralRows::Run* runs = rows.Runs(r);
-    for (int k = 0; k < rows.Count(r); ++k) {
-      ASSERT_LT(runs[k].Left, runs[k].Right);
-      if (k > 0) {
-        ASSERT_LT(runs[k - 1].Right, runs[k].Left) << "runs apart";
+    QuadrilateralRows rows;
+    rows.Build(corners, wide);
+    std::vector<bool> covered(static_cast<size_t>(w) * h, false);
+    for (int r = 0; r < rows.Rows(); ++r) {
+      const QuadrilateralRows::Run* runs = rows.Runs(r);
+      for (int k = 0; k < rows.Count(r); ++k) {
+        ASSERT_LT(runs[k].Left, runs[k].Right);
+        if (k > 0) {
+          ASSERT_LT(runs[k - 1].Right, runs[k].Left) << "runs apart";
+        }
+        for (int x = runs[k].Left; x < runs[k].Right; ++x) covered[static_cast<size_t>(rows.Top() + r) * w + x] = true;
       }
-      for (int x = runs[k].Left; x < runs[k].Right; ++x) covered[static_cast<size_t>(rows.Top() + r) * w + x] = true;
     }
-  }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      ASSERT_EQ(PixelAt(canvas, x, y) == clBlack, covered[static_cast<size_t>(y) * w + x])
-          << x << ", " << y << " of (" << corners[0].X << "," << corners[0].Y << ") (" << corners[1].X << ","
-          << corners[1].Y << ") (" << corners[2].X << "," << corners[2].Y << ") (" << corners[3].X << ","
-          << corners[3].Y << ") wide " << wide;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(PixelAt(canvas, x, y) == clBlack, covered[static_cast<size_t>(y) * w + x])
+            << x << ", " << y << " of (" << corners[0].X << "," << corners[0].Y << ") (" << corners[1].X << ","
+            << corners[1].Y << ") (" << corners[2].X << "," << corners[2].Y << ") (" << corners[3].X << ","
+            << corners[3].Y << ") wide " << wide;
   }
 }
 

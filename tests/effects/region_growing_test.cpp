@@ -32,8 +32,9 @@ TEST(RenderRegionGrowing, NearWhiteSourceIsPaintedThroughThePaper) {
       for (int x = 0; x < 30; ++x) {
         const int d = (mean - ImpastoTextureTable[x][y]) * 180 / 255;
         const TColor s = PixelAt(src, x, y);
-        const TColor want = RGB(Clamp(Clamp(GetRValue(s) + d, 254) + 3, 255), Clamp(Clamp(GetGValue(s) + d, 254) + 3, 255),
-                                Clamp(Clamp(GetBValue(s) + d, 254) + 3, 255));
+        const TColor want =
+            RGB(Clamp(Clamp(GetRValue(s) + d, 254) + 3, 255), Clamp(Clamp(GetGValue(s) + d, 254) + 3, 255),
+                Clamp(Clamp(GetBValue(s) + d, 254) + 3, 255));
         ASSERT_EQ(PixelAt(dst, x, y), want) << x << "," << y;
       }
   }
@@ -43,9 +44,7 @@ TEST(RenderRegionGrowing, NearWhiteSourceIsPaintedThroughThePaper) {
 // on its own and still end. One pixel wide or high, every seed lies in
 // column or row 0.
 TEST(RenderRegionGrowing, TinyPicturesEnd) {
-  const struct {
-    int w, h;
-  } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {11, 12}, {13, 11}};
+  const struct { int w, h; } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {11, 12}, {13, 11}};
   for (const auto& s : sizes) {
     for (int strength : {0, 255}) {
       BasicRenderContext ctx = EffectContext(8, {strength, 10, 60, 160, 70});
@@ -143,7 +142,8 @@ TEST(RenderRegionGrowing, StopGivesThePlainFormsPixels) {
           ASSERT_EQ(ctx.stopRequested, stopAt != 0) << name << " " << stopAt;
           if (!plainForm) seedAfter = RandSeed;
         }
-        const std::string what = std::string(name) + " stop " + std::to_string(stopAt) + " threads " + std::to_string(threads);
+        const std::string what =
+            std::string(name) + " stop " + std::to_string(stopAt) + " threads " + std::to_string(threads);
         EXPECT_EQ(seedAfter, RandSeed) << what;
         EXPECT_TRUE(dst.SamePixels(plainDst)) << what;
       }
@@ -179,7 +179,8 @@ TEST(RegionGrowingMeasure, RowScanGivesTheColumnScansBox) {
   maps.push_back(MakeBitmap(24, 20, [&](int x, int y) {
     return (x == 3 && y == 15) || (x > 5 && x < 12 && (y == 4 || y == 9)) ? marker : clWhite;
   }));
-  maps.push_back(MakeBitmap(24, 20, [&](int x, int y) { return (x == 0 && y < 1) || (x == 1 && y == 0) ? marker : clWhite; }));
+  maps.push_back(
+      MakeBitmap(24, 20, [&](int x, int y) { return (x == 0 && y < 1) || (x == 1 && y == 0) ? marker : clWhite; }));
   for (size_t m = 0; m < maps.size(); ++m)
     for (const TRect& square : {Rect(0, 0, 24, 20), Rect(2, 3, 15, 18), Rect(5, 5, 5, 9)}) {
       const region_growing::RegionStats a = region_growing::MeasureRegion(src, maps[m], square, marker);
@@ -217,7 +218,8 @@ TEST_P(RenderRegionGrowingPlain, SamePixelsAsThePlainForm) {
   // Flat patches of a few colours, one of them the marker's: regions of one
   // colour meet the marks that earlier, dropped regions of it left.
   const TColor flat[] = {RGB(200, 40, 40), 0x007FFF, RGB(30, 60, 160), RGB(90, 127, 90)};
-  pictures.emplace_back("flat", MakeBitmap(150, 110, [&](int x, int y) { return flat[(x / 9 + y / 7 + x * y / 301) % 4]; }));
+  pictures.emplace_back("flat",
+                        MakeBitmap(150, 110, [&](int x, int y) { return flat[(x / 9 + y / 7 + x * y / 301) % 4]; }));
   for (const auto& [name, src] : pictures) {
     BasicRenderContext ctx = EffectContext(set.effect, {p[0], p[1], p[2], p[3], p[4]});
     BasicRenderContext plainCtx = EffectContext(set.effect, {p[0], p[1], p[2], p[3], p[4]});
@@ -233,9 +235,10 @@ TEST_P(RenderRegionGrowingPlain, SamePixelsAsThePlainForm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, RenderRegionGrowingPlain,
-    testing::Values(RegionGrowingSetting{8, {200, 10, 60, 160, 70}, true}, RegionGrowingSetting{9, {200, 10, 60, 140, 50}, true},
-                    RegionGrowingSetting{8, {200, 10, 60, 160, 70}, false}, RegionGrowingSetting{9, {0, 0, 0, 0, 0}, true},
-                    RegionGrowingSetting{8, {255, 255, 100, 255, 255}, true},
-                    RegionGrowingSetting{9, {255, 3, 70, 127, 255}, true}));
+INSTANTIATE_TEST_SUITE_P(Settings, RenderRegionGrowingPlain,
+                         testing::Values(RegionGrowingSetting{8, {200, 10, 60, 160, 70}, true},
+                                         RegionGrowingSetting{9, {200, 10, 60, 140, 50}, true},
+                                         RegionGrowingSetting{8, {200, 10, 60, 160, 70}, false},
+                                         RegionGrowingSetting{9, {0, 0, 0, 0, 0}, true},
+                                         RegionGrowingSetting{8, {255, 255, 100, 255, 255}, true},
+                                         RegionGrowingSetting{9, {255, 3, 70, 127, 255}, true}));

@@ -135,6 +135,8 @@ TEST_P(EveryEffect, FullSizeChainOnASmallCrop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::Range(0, EffectCount()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Effect" + std::to_string(info.param);
+                         });
 
 }  // namespace

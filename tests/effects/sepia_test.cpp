@@ -12,7 +12,9 @@
 namespace {
 
 TColor Grey(int v) { return RGB(v, v, v); }
-TBitmap Uniform(int w, int h, TColor c) { return MakeBitmap(w, h, [=](int, int) { return c; }); }
+TBitmap Uniform(int w, int h, TColor c) {
+  return MakeBitmap(w, h, [=](int, int) { return c; });
+}
 
 // Sliders in slot order: strength, blur, paper defects, sepia colouring,
 // darken/lighten. The panel shows, so no vignette.
@@ -84,10 +86,10 @@ TEST(RenderSepia, SofteningWeighsTheCentreAndReadsWhatItChanged) {
   BasicRenderContext ctx = Preview(0, 0, 0, 255, 127);
   TBitmap src = MakeBitmap(3, 3, [](int x, int y) { return Grey(x == 1 && y == 0 ? 0 : 255); }), dst;
   RenderSepia(ctx, src, dst);
-  EXPECT_EQ(PixelAt(src, 1, 1), Grey((7 * 255 + 255 * 255) / 263));          // 254
-  EXPECT_EQ(PixelAt(src, 1, 0), Grey((4 * 255 + 254) / 260));                // 4
-  EXPECT_EQ(PixelAt(src, 0, 0), Grey(255));                                  // corners stay
-  EXPECT_EQ(ctx.processMessagesCalls, 1 + 3);  // one pass, three columns
+  EXPECT_EQ(PixelAt(src, 1, 1), Grey((7 * 255 + 255 * 255) / 263));  // 254
+  EXPECT_EQ(PixelAt(src, 1, 0), Grey((4 * 255 + 254) / 260));        // 4
+  EXPECT_EQ(PixelAt(src, 0, 0), Grey(255));                          // corners stay
+  EXPECT_EQ(ctx.processMessagesCalls, 1 + 3);                        // one pass, three columns
 }
 
 TEST(RenderSepia, BlurSetsThePassCount) {
@@ -134,7 +136,8 @@ TEST(RenderSepia, GivesTheSamePixelsOnOneThreadAndOnMany) {
   // One thread softens pass after pass, many overlap the passes.
   const TBitmap photo = LoadPhoto("chelsea.png");
   TBitmap tall(photo.Width(), 2400);
-  for (int y = 0; y < tall.Height(); ++y) std::copy_n(photo.ScanLine(y % photo.Height()), photo.RowBytes(), tall.ScanLine(y));
+  for (int y = 0; y < tall.Height(); ++y)
+    std::copy_n(photo.ScanLine(y % photo.Height()), photo.RowBytes(), tall.ScanLine(y));
   auto run = [&](int threads, int blur) {
     WorkerThreadsScope scope(threads);
     BasicRenderContext ctx;

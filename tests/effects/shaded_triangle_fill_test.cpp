@@ -46,7 +46,8 @@ TEST(FillShadedTriangle, CoversTheRowsAboveTheBottomCorner) {
       // from those corners; the bottom corner's row is left out.
       {"flat top", {{V(1, 0), V(5, 0), V(3, 2)}}, P{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {2, 1}, {3, 1}}},
       // Left edge at 2.5 on row 1 starts at column 2, at 3.5 on row 3 at 4.
-      {"halves", {{V(2, 0), V(10, 4), V(4, 4)}},
+      {"halves",
+       {{V(2, 0), V(10, 4), V(4, 4)}},
        P{{2, 1}, {3, 1}, {3, 2}, {4, 2}, {5, 2}, {4, 3}, {5, 3}, {6, 3}, {7, 3}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Fill(12, 6, c.tri), c.painted) << c.name;
@@ -146,8 +147,8 @@ TEST(FillShadedTriangle, FastFormsGiveTheNarrowExtendedFormsPixels) {
       FillShadedTriangle(plainCtx, plain, triangles[i]);
       ShadedTrianglesNarrowLanes(false);
       ShadedTrianglesExtendedRows(false);
-      EXPECT_TRUE(fast.SamePixels(plain)) << "triangle " << i << " narrow " << form.narrow << " extended "
-                                          << form.extended;
+      EXPECT_TRUE(fast.SamePixels(plain))
+          << "triangle " << i << " narrow " << form.narrow << " extended " << form.extended;
       EXPECT_EQ(fastCtx.messages, plainCtx.messages) << "triangle " << i;
     }
   }

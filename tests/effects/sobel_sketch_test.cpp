@@ -96,9 +96,7 @@ TEST(SobelSketch, HatchingStrokeAtWholeRadians) {
 // four side neighbours are edges (m = 31). With K = 0 an edge stroke is its
 // step 0 alone, of darkness -(150 - I) div 4, laid twice.
 TEST(SobelSketch, ZeroStrokeLengthLeavesTheEdgePixelOnly) {
-  const struct {
-    int intensity, darkened;
-  } cases[] = {{160, 4}, {154, 2}, {153, 0}, {0, 0}, {255, 2 * 26}};
+  const struct { int intensity, darkened; } cases[] = {{160, 4}, {154, 2}, {153, 0}, {0, 0}, {255, 2 * 26}};
   const TBitmap src = MakeBitmap(9, 9, [](int x, int y) { return x == 4 && y == 4 ? RGB(128, 128, 128) : clWhite; });
   for (const auto& c : cases) {
     BasicRenderContext ctx;
@@ -254,7 +252,7 @@ TEST(SobelSketch, RowsLaidOnAllThreadsMatchThePlainFormOnAPhoto) {
   const TBitmap photo = LoadPhoto("astronaut.png");
   const struct {
     const char* name;
-    int atCall;  // the event loop's call that acts, 0 for none
+    int atCall;          // the event loop's call that acts, 0 for none
     int slot, position;  // the slider it moves, or -1 for a stop
   } cases[] = {{"still", 0, 0, 0},
                {"stroke length moved", 4, 2, 90},
@@ -294,12 +292,10 @@ TEST(ColourSobel, MeasuresWorkedOutAheadMatchThePlainFormOnAPhoto) {
   const TBitmap photo = LoadPhoto("coffee.png");
   const struct {
     const char* name;
-    int atCall;  // the event loop's call that acts, 0 for none
+    int atCall;          // the event loop's call that acts, 0 for none
     int slot, position;  // the slider it moves, or -1 for a stop
-  } cases[] = {{"still", 0, 0, 0},
-               {"threshold moved", 3, 0, 2},
-               {"stroke length moved", 6, 2, 90},
-               {"stopped", 8, -1, 0}};
+  } cases[] = {
+      {"still", 0, 0, 0}, {"threshold moved", 3, 0, 2}, {"stroke length moved", 6, 2, 90}, {"stopped", 8, -1, 0}};
   for (const auto& c : cases) {
     auto run = [&](auto render) {
       BasicRenderContext ctx;

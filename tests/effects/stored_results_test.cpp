@@ -112,8 +112,8 @@ Rendered Preview(const EffectDescriptor& effect, const OptionSet& set, const Cro
   ctx.panelVisible = true;
   ctx.busy = effect.PreviewExtras.SetsBusy;
   TBitmap crop(crops.Window);
-  TBitmap shown =
-      effect.PreviewExtras.StartsFromResult ? TBitmap(crops.Other) : TBitmap(crops.Window.Width(), crops.Window.Height());
+  TBitmap shown = effect.PreviewExtras.StartsFromResult ? TBitmap(crops.Other)
+                                                        : TBitmap(crops.Window.Width(), crops.Window.Height());
   effect.Preview(ctx, crop, shown);
   return Of(shown);
 }
@@ -184,9 +184,8 @@ TEST_P(StoredResults, EveryChainAndOptionGivesTheStoredPixels) {
       const char* chain;
       const Rendered& now;
       uint64_t stored;
-    } chains[] = {{"full-size", full, stored->FullSize},
-                  {"preview", preview, stored->Preview},
-                  {"brush", brush, stored->Brush}};
+    } chains[] = {
+        {"full-size", full, stored->FullSize}, {"preview", preview, stored->Preview}, {"brush", brush, stored->Brush}};
     for (const auto& c : chains) {
       if (c.now.Hash == c.stored) continue;
       ADD_FAILURE() << what << ": the " << c.chain << " chain gives other pixels (" << Hex(c.now.Hash) << ", stored "
@@ -198,7 +197,9 @@ TEST_P(StoredResults, EveryChainAndOptionGivesTheStoredPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, StoredResults, ::testing::Range(0, EffectCount()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Effect" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Effect" + std::to_string(info.param);
+                         });
 
 TEST(StoredResultTable, HoldsOneRowForEachEffectAndOptionSetRendered) {
   size_t expected = 0;
@@ -206,7 +207,8 @@ TEST(StoredResultTable, HoldsOneRowForEachEffectAndOptionSetRendered) {
     for (const OptionSet& set : OptionSetsOf(*effect)) {
       ++expected;
       int found = 0;
-      for (const StoredResult& r : kStoredResults) found += r.Effect == effect->Number && set.Name == std::string(r.Options);
+      for (const StoredResult& r : kStoredResults)
+        found += r.Effect == effect->Number && set.Name == std::string(r.Options);
       EXPECT_EQ(found, 1) << "effect " << effect->Number << ", " << set.Name;
     }
   }

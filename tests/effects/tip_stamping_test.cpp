@@ -160,8 +160,9 @@ TEST(RandomStrokes, WorkedValuesOfThePreview) {
   EXPECT_EQ(r.Threshold, 6);
   EXPECT_EQ(r.Factor, 894);
   EXPECT_EQ(r.Budget, 2000000);
-  const int sizes[] = {206, 185, 166, 149, 134, 120, 108, 97, 87, 78, 70, 63, 56, 50, 45, 40, 36, 32, 28, 25, 22, 19, 17, 15};
-  const int64_t quotas[] = {47,  58,  72,   90,   111,  138,  171,  212,  264,  328,  408,  503,
+  const int sizes[] = {206, 185, 166, 149, 134, 120, 108, 97, 87, 78, 70, 63,
+                       56,  50,  45,  40,  36,  32,  28,  25, 22, 19, 17, 15};
+  const int64_t quotas[] = {47,  58,  72,  90,   111,  138,  171,  212,  264,  328,  408,  503,
                             637, 800, 987, 1250, 1543, 1953, 2551, 3200, 4132, 5540, 6920, 8888};
   const std::vector<StampLevel> levels = Levels(r, 10);
   ASSERT_EQ(levels.size(), 24u);

@@ -42,9 +42,7 @@ TEST(RenderVivify, DarkensEdgesByTheirStrength) {
 }
 
 TEST(RenderVivify, FlatOrOnePixelPicturesOnlyShiftTheirTone) {
-  const struct {
-    int w, h;
-  } sizes[] = {{6, 5}, {1, 5}, {5, 1}};
+  const struct { int w, h; } sizes[] = {{6, 5}, {1, 5}, {5, 1}};
   for (const auto& s : sizes) {
     BasicRenderContext ctx = Context({35, 100, 50, 117, 1});
     TBitmap src = MakeBitmap(s.w, s.h, [&](int x, int y) {

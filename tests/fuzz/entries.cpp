@@ -50,8 +50,8 @@ void DownloadAnswer(const uint8_t* data, size_t size) {
 
 const std::vector<FuzzEntry>& FuzzEntries() {
   static const std::vector<FuzzEntry> entries = {
-      {"picture", Picture},         {"parameter_file", ParameterFile}, {"script_file", ScriptFile},
-      {"settings", SettingsFile},   {"download_answer", DownloadAnswer},
+      {"picture", Picture},       {"parameter_file", ParameterFile},   {"script_file", ScriptFile},
+      {"settings", SettingsFile}, {"download_answer", DownloadAnswer},
   };
   return entries;
 }

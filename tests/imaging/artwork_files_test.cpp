@@ -49,17 +49,17 @@ TEST(ArtworkFiles, EachLoadsAtItsSize) {
     int w, h;
   };
   const Size sizes[] = {
-      {Artwork::PencilGrain, 512, 166},    {Artwork::PaperTile, 256, 256},       {Artwork::WatercolorPaper, 1024, 768},
-      {Artwork::ImpastoPaper, 1024, 768},  {Artwork::PencilTexture, 500, 500},   {Artwork::BrushImage, 250, 250},
-      {Artwork::CustomBrush, 64, 64},      {Artwork::PaperGrain, 1452, 1032},    {Artwork::InkHatching, 300, 600},
-      {Artwork::BrushTips, 1250, 2000},    {Artwork::PaperTextures, 1280, 512},  {Artwork::PencilTones, 1280, 410},
-      {Artwork::PencilStroke, 100, 100},   {Artwork::PencilStroke2, 100, 100},   {Artwork::PaintBrush3D, 94, 95},
-      {Artwork::Frame1, 1500, 1125},       {Artwork::Frame2, 1500, 1125},        {Artwork::Frame3, 1500, 1125},
-      {Artwork::Frame4, 1500, 1125},       {Artwork::Frame5, 1500, 1125},        {Artwork::Frame6, 2551, 1945},
-      {Artwork::Frame7, 892, 600},         {Artwork::Frame8, 799, 598},          {Artwork::Frame10, 1800, 1453},
-      {Artwork::Frame11, 1796, 1496},      {Artwork::Frame12, 1800, 1475},       {Artwork::Frame13, 1800, 1514},
-      {Artwork::Frame14, 1800, 1466},      {Artwork::SwapArrow, 35, 79},         {Artwork::BusyIndicator, 384, 48},
-      {Artwork::EffectSamples, 975, 1170}, {Artwork::PanelIcons, 252, 28},        {Artwork::RetouchBrush, 200, 200},
+      {Artwork::PencilGrain, 512, 166},    {Artwork::PaperTile, 256, 256},      {Artwork::WatercolorPaper, 1024, 768},
+      {Artwork::ImpastoPaper, 1024, 768},  {Artwork::PencilTexture, 500, 500},  {Artwork::BrushImage, 250, 250},
+      {Artwork::CustomBrush, 64, 64},      {Artwork::PaperGrain, 1452, 1032},   {Artwork::InkHatching, 300, 600},
+      {Artwork::BrushTips, 1250, 2000},    {Artwork::PaperTextures, 1280, 512}, {Artwork::PencilTones, 1280, 410},
+      {Artwork::PencilStroke, 100, 100},   {Artwork::PencilStroke2, 100, 100},  {Artwork::PaintBrush3D, 94, 95},
+      {Artwork::Frame1, 1500, 1125},       {Artwork::Frame2, 1500, 1125},       {Artwork::Frame3, 1500, 1125},
+      {Artwork::Frame4, 1500, 1125},       {Artwork::Frame5, 1500, 1125},       {Artwork::Frame6, 2551, 1945},
+      {Artwork::Frame7, 892, 600},         {Artwork::Frame8, 799, 598},         {Artwork::Frame10, 1800, 1453},
+      {Artwork::Frame11, 1796, 1496},      {Artwork::Frame12, 1800, 1475},      {Artwork::Frame13, 1800, 1514},
+      {Artwork::Frame14, 1800, 1466},      {Artwork::SwapArrow, 35, 79},        {Artwork::BusyIndicator, 384, 48},
+      {Artwork::EffectSamples, 975, 1170}, {Artwork::PanelIcons, 252, 28},      {Artwork::RetouchBrush, 200, 200},
       {Artwork::RetouchIcons, 48, 24},
   };
   ASSERT_EQ(std::size(sizes), static_cast<size_t>(ArtworkCount));
@@ -159,7 +159,8 @@ TEST(ArtworkFiles, PencilStrokesAreGreyMarksOnPureWhiteWithinTheirBands) {
     Artwork id;
     int x0, x1, y0, y1;
   };
-  for (const Stroke& s : {Stroke{Artwork::PencilStroke, 1, 99, 48, 54}, Stroke{Artwork::PencilStroke2, 3, 97, 45, 55}}) {
+  for (const Stroke& s :
+       {Stroke{Artwork::PencilStroke, 1, 99, 48, 54}, Stroke{Artwork::PencilStroke2, 3, 97, 45, 55}}) {
     const TBitmap& b = Store().Get(s.id);
     EXPECT_TRUE(AllGrey(b));
     int minX = 100, maxX = -1, minY = 100, maxY = -1, darkest = 255;
@@ -181,9 +182,9 @@ TEST(ArtworkFiles, PencilStrokesAreGreyMarksOnPureWhiteWithinTheirBands) {
 
 TEST(ArtworkFiles, TipsAndBrushes) {
   const TBitmap& custom = Store().Get(Artwork::CustomBrush);
-  EXPECT_EQ(Grey(custom, 0, 0), 255);       // white ground
-  EXPECT_EQ(Grey(custom, 32, 32), 0);       // black square
-  const int band = Grey(custom, 8, 32);     // light grey band
+  EXPECT_EQ(Grey(custom, 0, 0), 255);    // white ground
+  EXPECT_EQ(Grey(custom, 32, 32), 0);    // black square
+  const int band = Grey(custom, 8, 32);  // light grey band
   EXPECT_GT(band, 150);
   EXPECT_LT(band, 245);
 
@@ -215,8 +216,8 @@ TEST(ArtworkFiles, TipsAndBrushes) {
 }
 
 TEST(ArtworkFiles, FramesHaveANearWhiteOpeningOverTheirCentreLinesInADarkBorder) {
-  const Artwork frames[] = {Artwork::Frame1,  Artwork::Frame2,  Artwork::Frame3,  Artwork::Frame4,  Artwork::Frame5,
-                            Artwork::Frame6,  Artwork::Frame7,  Artwork::Frame8,  Artwork::Frame10, Artwork::Frame11,
+  const Artwork frames[] = {Artwork::Frame1,  Artwork::Frame2,  Artwork::Frame3, Artwork::Frame4,  Artwork::Frame5,
+                            Artwork::Frame6,  Artwork::Frame7,  Artwork::Frame8, Artwork::Frame10, Artwork::Frame11,
                             Artwork::Frame12, Artwork::Frame13, Artwork::Frame14};
   for (Artwork id : frames) {
     const TBitmap& f = Store().Get(id);

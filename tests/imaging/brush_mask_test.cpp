@@ -142,12 +142,11 @@ TEST(FramedResultOffset, HalfTheDifferenceInPicturePixels) {
     int rw, rh, sw, sh, zoom;
     TPoint offset;
   } cases[] = {
-      {100, 80, 100, 80, 100, {0, 0}},   // same size
-      {140, 120, 100, 80, 100, {20, 20}},
-      {70, 60, 50, 40, 50, {20, 20}},    // the panes at half size
-      {141, 81, 100, 80, 100, {20, 0}},  // odd differences truncate
-      {140, 80, 100, 80, 100, {0, 0}},   // larger one way only
-      {90, 70, 100, 80, 100, {0, 0}},    // a result cropped smaller
+      {100, 80, 100, 80, 100, {0, 0}},                                     // same size
+      {140, 120, 100, 80, 100, {20, 20}}, {70, 60, 50, 40, 50, {20, 20}},  // the panes at half size
+      {141, 81, 100, 80, 100, {20, 0}},                                    // odd differences truncate
+      {140, 80, 100, 80, 100, {0, 0}},                                     // larger one way only
+      {90, 70, 100, 80, 100, {0, 0}},                                      // a result cropped smaller
   };
   for (const Case& c : cases)
     EXPECT_EQ(FramedResultOffset(c.rw, c.rh, c.sw, c.sh, c.zoom), c.offset) << c.rw << "x" << c.rh << " at " << c.zoom;

@@ -59,7 +59,8 @@ TEST(ThreeByThreeFilters, AgreeWithThePlainFormsOnPhotographsAtAnyThreadCount) {
   // The photographs, and pictures cut into bands only a row or two high.
   std::vector<std::pair<std::string, TBitmap>> pictures;
   for (const auto& name : SamplePhotoNames()) pictures.emplace_back(name, LoadPhoto(name));
-  pictures.emplace_back("strip", MakeBitmap(9, 70, [](int x, int y) { return RGB(x * 29, (y * 37) % 256, (x * y * 11) % 256); }));
+  pictures.emplace_back(
+      "strip", MakeBitmap(9, 70, [](int x, int y) { return RGB(x * 29, (y * 37) % 256, (x * y * 11) % 256); }));
   const std::pair<const char*, std::function<void(TBitmap&)>> plainForms[] = {
       {"SoftenBitmap", plain::SoftenBitmap},
       {"BoxBlur3x3", [](TBitmap& b) { plain::InteriorFilter3x3(b, false); }},
@@ -73,7 +74,8 @@ TEST(ThreeByThreeFilters, AgreeWithThePlainFormsOnPhotographsAtAnyThreadCount) {
         WorkerThreadsScope scope(threads);
         TBitmap fast(picture);
         kThreeByThree[f].second(fast);
-        EXPECT_TRUE(fast.SamePixels(expected)) << kThreeByThree[f].first << " on " << name << ", " << threads << " threads";
+        EXPECT_TRUE(fast.SamePixels(expected))
+            << kThreeByThree[f].first << " on " << name << ", " << threads << " threads";
       }
     }
 }
@@ -82,15 +84,15 @@ TEST(SoftenBitmap, BorderAveragesAlongTheEdgeAndKeepsTheCorners) {
   // Values differ everywhere so each rule shows: v = 10 x + 50 y.
   TBitmap b = MakeBitmap(4, 3, [](int x, int y) { return Grey(10 * x + 50 * y); });
   SoftenBitmap(b);
-  EXPECT_EQ(PixelAt(b, 0, 0), Grey(0));      // corners keep
+  EXPECT_EQ(PixelAt(b, 0, 0), Grey(0));  // corners keep
   EXPECT_EQ(PixelAt(b, 3, 0), Grey(30));
   EXPECT_EQ(PixelAt(b, 0, 2), Grey(100));
   EXPECT_EQ(PixelAt(b, 3, 2), Grey(130));
-  EXPECT_EQ(PixelAt(b, 1, 0), Grey(10));     // (0 + 10 + 20) div 3
-  EXPECT_EQ(PixelAt(b, 2, 2), Grey(120));    // (110 + 120 + 130) div 3
-  EXPECT_EQ(PixelAt(b, 0, 1), Grey(50));     // (0 + 50 + 100) div 3
+  EXPECT_EQ(PixelAt(b, 1, 0), Grey(10));   // (0 + 10 + 20) div 3
+  EXPECT_EQ(PixelAt(b, 2, 2), Grey(120));  // (110 + 120 + 130) div 3
+  EXPECT_EQ(PixelAt(b, 0, 1), Grey(50));   // (0 + 50 + 100) div 3
   EXPECT_EQ(PixelAt(b, 3, 1), Grey(80));
-  EXPECT_EQ(PixelAt(b, 1, 1), Grey(60));     // mean 60: (60 + 120) div 3
+  EXPECT_EQ(PixelAt(b, 1, 1), Grey(60));  // mean 60: (60 + 120) div 3
 }
 
 TEST(SoftenBitmap, SmallPictures) {

@@ -12,7 +12,9 @@ namespace {
 
 TColor Grey(int v) { return RGB(v, v, v); }
 
-TBitmap Uniform(int w, int h, int v) { return MakeBitmap(w, h, [=](int, int) { return Grey(v); }); }
+TBitmap Uniform(int w, int h, int v) {
+  return MakeBitmap(w, h, [=](int, int) { return Grey(v); });
+}
 
 // A context laying the texture from `tile` at strength item `item`.
 void UseTexture(BasicRenderContext& ctx, const TBitmap& tile, int item) {
@@ -47,13 +49,12 @@ TEST(ApplyFinishOptions, TextureStrengths) {
     int item, tile, value, expected;
   };
   const Case cases[] = {
-      {1, 128, 77, 77},   // 128 is neutral at every strength
-      {0, 128, 77, 77},  {2, 128, 77, 77},
-      {1, 28, 100, 200},  // normal: + 128 - 28
-      {1, 255, 100, 0},   // 100 + 128 - 255 = -27, limited
-      {0, 255, 100, 37},  // light: 64 - 1275 div 10 = -63
-      {2, 0, 10, 255},    // strong: + 256
-      {-1, 28, 100, 200}, // no item selected: the normal strength
+      {1, 128, 77, 77},                                         // 128 is neutral at every strength
+      {0, 128, 77, 77},   {2, 128, 77, 77}, {1, 28, 100, 200},  // normal: + 128 - 28
+      {1, 255, 100, 0},                                         // 100 + 128 - 255 = -27, limited
+      {0, 255, 100, 37},                                        // light: 64 - 1275 div 10 = -63
+      {2, 0, 10, 255},                                          // strong: + 256
+      {-1, 28, 100, 200},                                       // no item selected: the normal strength
   };
   for (const Case& c : cases) {
     BasicRenderContext ctx;

@@ -185,12 +185,10 @@ TEST(Frames, PanelEdgesDarkenAlongTheTopAndLeftBands) {
     int x, y, lowered;
   };
   const Case cases[] = {
-      {5, 4, 80},   {6, 4, 80},  {20, 4, 80},  {20, 5, 72}, {20, 14, 0}, {5, 20, 80},  {6, 20, 72},
-      {15, 20, 0},  {8, 7, 56},  {9, 7, 56},   {7, 8, 64},  {24, 4, 80}, {25, 4, 0},   {5, 28, 0},
-      {4, 10, 0},   {10, 3, 0},  {5, 27, 80},
+      {5, 4, 80}, {6, 4, 80}, {20, 4, 80}, {20, 5, 72}, {20, 14, 0}, {5, 20, 80}, {6, 20, 72}, {15, 20, 0}, {8, 7, 56},
+      {9, 7, 56}, {7, 8, 64}, {24, 4, 80}, {25, 4, 0},  {5, 28, 0},  {4, 10, 0},  {10, 3, 0},  {5, 27, 80},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(GetRValue(PixelAt(bmp, c.x, c.y)), 100 - c.lowered) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(GetRValue(PixelAt(bmp, c.x, c.y)), 100 - c.lowered) << c.x << "," << c.y;
   // Channels stop at 0; a rectangle beyond the picture is clipped.
   TBitmap dark = MakeBitmap(6, 4, [](int, int) { return RGB(30, 30, 30); });
   ShadePanelEdges(dark, -3, -2, 40, 40);

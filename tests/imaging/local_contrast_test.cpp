@@ -90,9 +90,7 @@ TEST(AdaptiveDetailFilter, PercentZeroChangesNothing) {
 }
 
 TEST(LocalMeanFilters, AgreeWithThePlainFormsOnPhotographs) {
-  const struct {
-    int64_t red, green, blue;
-  } averages[] = {{116, 149, 69}, {30, 200, 128}};
+  const struct { int64_t red, green, blue; } averages[] = {{116, 149, 69}, {30, 200, 128}};
   for (const auto& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);
     for (const auto& a : averages) {
@@ -107,10 +105,12 @@ TEST(LocalMeanFilters, AgreeWithThePlainFormsOnPhotographs) {
           WorkerThreadsScope scope(threads);
           TBitmap fast(photo);
           EnhanceLocalContrast(ctx, fast, percent);
-          EXPECT_TRUE(fast.SamePixels(enhanced)) << "EnhanceLocalContrast " << percent << " " << name << ", " << threads;
+          EXPECT_TRUE(fast.SamePixels(enhanced))
+              << "EnhanceLocalContrast " << percent << " " << name << ", " << threads;
           fast = photo;
           AdaptiveDetailFilter(ctx, fast, percent);
-          EXPECT_TRUE(fast.SamePixels(detailed)) << "AdaptiveDetailFilter " << percent << " " << name << ", " << threads;
+          EXPECT_TRUE(fast.SamePixels(detailed))
+              << "AdaptiveDetailFilter " << percent << " " << name << ", " << threads;
         }
       }
     }
@@ -127,9 +127,8 @@ TEST(BlockLocalContrast, TwoOffsetPassesOnA25PixelSquare) {
   const struct {
     int x, y, v;
   } cases[] = {
-      {0, 0, 209},   {12, 0, 204},  {22, 0, 200},  {2, 22, 200},  {7, 7, 219},
-      {12, 12, 213}, {22, 7, 204},  {7, 22, 208},  {17, 17, 209}, {22, 22, 204},
-      {12, 22, 208}, {17, 7, 209},  {4, 4, 209},   {4, 14, 209},  {14, 4, 204},
+      {0, 0, 209},   {12, 0, 204},  {22, 0, 200},  {2, 22, 200}, {7, 7, 219}, {12, 12, 213}, {22, 7, 204}, {7, 22, 208},
+      {17, 17, 209}, {22, 22, 204}, {12, 22, 208}, {17, 7, 209}, {4, 4, 209}, {4, 14, 209},  {14, 4, 204},
   };
   for (const auto& c : cases) EXPECT_EQ(PixelAt(b, c.x, c.y), Grey(c.v)) << c.x << "," << c.y;
 }

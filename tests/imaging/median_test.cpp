@@ -27,7 +27,7 @@ TEST_F(MedianTest, MedianOfValuesTakesTheLowMiddleRank) {
     int rank, start, expected;
   } cases[] = {
       {{5, 3, 9, 1, 7, 2, 8, 4, 6}, 4, 1, 4},  // 3 x 3: the 4th smallest
-      {{40, 10, 30, 20}, 1, 10, 10},          // 2 x 2: the smallest
+      {{40, 10, 30, 20}, 1, 10, 10},           // 2 x 2: the smallest
       {{7, 7, 7, 7}, 1, 7, 7},
       {{255, 0, 255, 255}, 1, 0, 0},
       {{200, 200, 100, 100}, 2, 100, 100},
@@ -108,9 +108,7 @@ TEST_F(MedianTest, HistogramFilterWorkedValues) {
 TEST_F(MedianTest, HistogramFilterSizeIsLimitedTo2Through11) {
   const TBitmap src = MakeBitmap(16, 14, [](int x, int y) { return RGB(x * 15, y * 17, (x * y * 7) % 256); });
   BasicRenderContext ctx;
-  const struct {
-    int given, used;
-  } cases[] = {{12, 11}, {100, 11}, {1, 2}, {-3, 2}};
+  const struct { int given, used; } cases[] = {{12, 11}, {100, 11}, {1, 2}, {-3, 2}};
   for (const auto& c : cases) {
     TBitmap given(16, 14), used(16, 14);
     MedianFilterHistogram(ctx, src, given, c.given, 1, 1);
@@ -160,7 +158,8 @@ TEST_F(MedianTest, HistogramFilterStopLeavesTheDestination) {
 TEST_F(MedianTest, HistogramFilterProgressClosesOnlyAfterTheLastRow) {
   // Pictures only a few rows taller than the window (no rows to count by
   // the picture's height alone) and a larger one.
-  for (const auto& [w, h, size] : {std::tuple{6, 6, 5}, std::tuple{4, 3, 2}, std::tuple{7, 13, 11}, std::tuple{20, 30, 3}}) {
+  for (const auto& [w, h, size] :
+       {std::tuple{6, 6, 5}, std::tuple{4, 3, 2}, std::tuple{7, 13, 11}, std::tuple{20, 30, 3}}) {
     BasicRenderContext ctx;
     bool closedEarly = false;
     ctx.onProcessMessages = [&] { closedEarly |= !ctx.progressShown; };
@@ -170,9 +169,9 @@ TEST_F(MedianTest, HistogramFilterProgressClosesOnlyAfterTheLastRow) {
     ASSERT_FALSE(ctx.progress.empty());
     EXPECT_EQ(ctx.progress.front().step, Step::Open);
     EXPECT_EQ(ctx.progress.back().step, Step::Close);
-    EXPECT_EQ(std::count_if(ctx.progress.begin(), ctx.progress.end(),
-                            [](const auto& e) { return e.step == Step::Close; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(ctx.progress.begin(), ctx.progress.end(), [](const auto& e) { return e.step == Step::Close; }),
+        1);
   }
   // Pass 1 of 2 leaves the display open at half way.
   BasicRenderContext ctx;
@@ -291,8 +290,8 @@ TEST_F(MedianTest, FastFormsAgreeWithThePlainFormsOnPhotographs) {
         UseMedianLanes(run.lanes);
         TBitmap fast(photo.Width(), photo.Height());
         MedianFilterHistogram(ctx, photo, fast, size, 1, 1);
-        EXPECT_TRUE(fast.SamePixels(expected))
-            << "MedianFilterHistogram " << size << " " << name << ", " << run.threads << " threads, lanes " << static_cast<int>(run.lanes);
+        EXPECT_TRUE(fast.SamePixels(expected)) << "MedianFilterHistogram " << size << " " << name << ", " << run.threads
+                                               << " threads, lanes " << static_cast<int>(run.lanes);
       }
     }
     for (const int size : small ? std::vector{0, 3, 4, 5, 9} : std::vector{3, 4, 5}) {
@@ -301,7 +300,8 @@ TEST_F(MedianTest, FastFormsAgreeWithThePlainFormsOnPhotographs) {
         WorkerThreadsScope scope(run.threads);
         UseMedianLanes(run.lanes);
         EXPECT_TRUE(MedianFilterSorted(ctx, photo, size).SamePixels(expected))
-            << "MedianFilterSorted " << size << " " << name << ", " << run.threads << " threads, lanes " << static_cast<int>(run.lanes);
+            << "MedianFilterSorted " << size << " " << name << ", " << run.threads << " threads, lanes "
+            << static_cast<int>(run.lanes);
       }
     }
     UseMedianLanes(MedianLanes::Widest);

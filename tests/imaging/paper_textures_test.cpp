@@ -15,7 +15,9 @@ class PaperTexturesTest : public ::testing::Test {
   void TearDown() override { ResetPaperTextures(); }
 };
 
-TBitmap Paper(int w, int h, int red) { return MakeBitmap(w, h, [=](int, int) { return RGB(red, 7, 250); }); }
+TBitmap Paper(int w, int h, int red) {
+  return MakeBitmap(w, h, [=](int, int) { return RGB(red, 7, 250); });
+}
 
 }  // namespace
 
@@ -42,7 +44,7 @@ TEST_F(PaperTexturesTest, MeanIsTakenOverTheFullSizeWhateverThePicture) {
   LoadPaperTextures(ctx);
   EXPECT_EQ(WatercolorTextureTable[1024][768], 50);  // 512 x 384 x 200 div 786432
   EXPECT_EQ(WatercolorTextureTable[600][0], 0);
-  EXPECT_EQ(ImpastoTextureTable[1024][768], 10);     // the mean replaces the picture's own last pixel
+  EXPECT_EQ(ImpastoTextureTable[1024][768], 10);  // the mean replaces the picture's own last pixel
 }
 
 TEST_F(PaperTexturesTest, OversizedPaperIsARangeErrorAndChangesNothing) {

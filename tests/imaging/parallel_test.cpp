@@ -93,9 +93,10 @@ TEST(ParallelRowsOn, KeepsToItsNumberOfThreads) {
 TEST(ParallelRows, AnExceptionOfABandReachesTheCaller) {
   for (const int threads : TestThreadCounts()) {
     WorkerThreadsScope scope(threads);
-    EXPECT_THROW(ParallelRows(100, 1, [](int first, int end) {
-                   if (first <= 50 && 50 < end) throw std::runtime_error("band");
-                 }),
+    EXPECT_THROW(ParallelRows(100, 1,
+                              [](int first, int end) {
+                                if (first <= 50 && 50 < end) throw std::runtime_error("band");
+                              }),
                  std::runtime_error);
   }
 }
@@ -107,7 +108,10 @@ TEST(ParallelRowsReported, ReportsEachRowInOrderOnTheCallingThreadAfterItsBand) 
     std::vector<std::atomic<int>> done(500);
     std::vector<int> reported;
     const int end = ParallelRowsReported(
-        500, 3, [&](int first, int last) { for (int y = first; y < last; ++y) ++done[y]; },
+        500, 3,
+        [&](int first, int last) {
+          for (int y = first; y < last; ++y) ++done[y];
+        },
         [&](int y) {
           EXPECT_EQ(std::this_thread::get_id(), caller);
           EXPECT_EQ(done[y], 1) << y;
@@ -138,7 +142,9 @@ TEST(ParallelRowsReported, StopsAtTheRowWhoseReportAsksIt) {
       EXPECT_EQ(reports, stopAt + 1);
       EXPECT_EQ(bandsAfterStop, 0);  // no band starts once the stop is seen
     }
-    EXPECT_EQ(ParallelRowsReported(0, 1, [](int, int) { FAIL(); }, [](int) { return true; }), 0);
+    EXPECT_EQ(ParallelRowsReported(
+                  0, 1, [](int, int) { FAIL(); }, [](int) { return true; }),
+              0);
   }
 }
 
@@ -150,7 +156,10 @@ TEST(ParallelRowsAhead, AsksEachRowAheadInOrderAndDoesOnlyTheRowsBeforeAStop) {
       std::vector<std::atomic<int>> done(500);
       std::vector<int> asked;
       const int end = ParallelRowsAhead(
-          500, 3, [&](int first, int last) { for (int y = first; y < last; ++y) ++done[y]; },
+          500, 3,
+          [&](int first, int last) {
+            for (int y = first; y < last; ++y) ++done[y];
+          },
           [&](int y) {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             EXPECT_EQ(done[y], 0) << y;  // asked before its row is done

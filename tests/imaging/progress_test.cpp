@@ -10,7 +10,7 @@ TEST(ShowProgress, WorkedValues) {
   const struct {
     int position, maximum, pass, passes, percent;
   } cases[] = {
-      {0, 100, 1, 1, 0},    {99, 100, 1, 1, 99},  {1, 3, 1, 1, 33},   {50, 100, 2, 3, 50},
+      {0, 100, 1, 1, 0},    {99, 100, 1, 1, 99},  {1, 3, 1, 1, 33},     {50, 100, 2, 3, 50},
       {100, 100, 2, 3, 67}, {100, 100, 1, 2, 50}, {150, 100, 1, 2, 75}, {300, 100, 1, 2, 100},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,9 @@
 namespace {
 
 // Every channel different, so a swapped channel or a neighbour shows.
-TColor Pattern(int x, int y) { return RGB((x * 7 + y * 3) & 255, (x * 13 + y * 29) & 255, (x * 5 + y * 17 + 40) & 255); }
+TColor Pattern(int x, int y) {
+  return RGB((x * 7 + y * 3) & 255, (x * 13 + y * 29) & 255, (x * 5 + y * 17 + 40) & 255);
+}
 
 int Blue(const TBitmap& b, int x, int y) { return b.ScanLine(y)[x * 3]; }
 
@@ -41,7 +43,9 @@ TEST(ResampleBilinear16, EqualSizesGiveAnExactCopy) {
 TEST(ResampleBilinear16, DownscaleWeightsColumnsOneAndTwo) {
   // xstep = MulDiv(399, 65536, 200) = 130744: column 1 lies at 130744, on
   // source column 1 with fx = 65208. Row 0 has wUp = 65536, wDown = 1.
-  TBitmap src = MakeBitmap(400, 400, [](int x, int y) { return RGB(0, 0, x == 1 ? 10 : x == 2 ? 250 : y == 1 ? 77 : 0); });
+  TBitmap src = MakeBitmap(400, 400, [](int x, int y) {
+    return RGB(0, 0, x == 1 ? 10 : x == 2 ? 250 : y == 1 ? 77 : 0);
+  });
   TBitmap dst(200, 200);
   ResampleBilinear16(src, dst);
   // (UL x wUL + UR x wUR + DL x wDL + DR x wDR) shr 16 with wUR = 65208,

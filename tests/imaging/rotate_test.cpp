@@ -15,7 +15,9 @@ namespace {
 
 using Step = BasicRenderContext::ProgressStep;
 
-TColor Pattern(int x, int y) { return RGB((x * 7 + y * 3) & 255, (x * 13 + y * 29) & 255, (x * 5 + y * 17 + 40) & 255); }
+TColor Pattern(int x, int y) {
+  return RGB((x * 7 + y * 3) & 255, (x * 13 + y * 29) & 255, (x * 5 + y * 17 + 40) & 255);
+}
 
 constexpr TColor White = RGB(255, 255, 255);
 
@@ -32,9 +34,7 @@ TEST(RotateBitmapKeepSize, ZeroDegreesIsAnExactCopy) {
 }
 
 TEST(RotateBitmapKeepSize, HalfTurnKeepsEvenSizesAndLosesAColumnOnOddWidths) {
-  const struct {
-    int w, h;
-  } cases[] = {{4, 6}, {8, 2}, {5, 4}, {7, 2}};
+  const struct { int w, h; } cases[] = {{4, 6}, {8, 2}, {5, 4}, {7, 2}};
   for (const auto& c : cases) {
     BasicRenderContext ctx;
     const TBitmap src = MakeBitmap(c.w, c.h, Pattern);
@@ -231,7 +231,8 @@ TEST(RotateBitmapToBounds, StopLeavesTheRowsNotReachedWhiteInANewPicture) {
 
 TEST(RotateBitmapToBounds, ReportsPassOneForwardAndPassThreeBack) {
   const TBitmap src = MakeBitmap(20, 32, Pattern);
-  for (const auto& [degrees, first, last] : {std::tuple{30, Step::Open, Step::Report}, {-30, Step::Report, Step::Close}}) {
+  for (const auto& [degrees, first, last] :
+       {std::tuple{30, Step::Open, Step::Report}, {-30, Step::Report, Step::Close}}) {
     BasicRenderContext ctx;
     ctx.panelVisible = true;
     TBitmap dst;
@@ -258,7 +259,9 @@ TEST(FreeAngleTurns, AgreeWithThePlainFormOnPhotographs) {
     const TBitmap photo = LoadPhoto(name);
     for (const int degrees : {40, -40, 90, 180, 45, 7, -123, 60}) {
       const TBitmap bounds = ReferenceRotateToBounds(photo, degrees), kept = ReferenceRotateKeepSize(photo, degrees);
-      for (const auto& [lanes, lanesName] : {std::pair{TurnLanes::Widest, ", widest, "}, {TurnLanes::UpTo8, ", 8 pixels, "}, {TurnLanes::One, ", 1 pixel, "}}) {
+      for (const auto& [lanes, lanesName] : {std::pair{TurnLanes::Widest, ", widest, "},
+                                             {TurnLanes::UpTo8, ", 8 pixels, "},
+                                             {TurnLanes::One, ", 1 pixel, "}}) {
         UseTurnLanes(lanes);
         for (const int threads : TestThreadCounts()) {
           WorkerThreadsScope scope(threads);
@@ -289,7 +292,9 @@ TBitmap WholeTurnCentre(RenderContext& ctx, const TBitmap& src, TBitmap& dst, in
 TEST(RotateBitmapToBoundsCentre, IsTheMiddleOfTheWholeTurnOnPhotographs) {
   for (const std::string& name : SamplePhotoNames()) {
     const TBitmap photo = LoadPhoto(name);
-    for (const auto& [degrees, w, h] : {std::tuple{-45, photo.Width(), photo.Height()}, {30, photo.Width() / 3, photo.Height() / 2 + 1}, {-123, 1, 1}}) {
+    for (const auto& [degrees, w, h] : {std::tuple{-45, photo.Width(), photo.Height()},
+                                        {30, photo.Width() / 3, photo.Height() / 2 + 1},
+                                        {-123, 1, 1}}) {
       BasicRenderContext plain;
       TBitmap whole;
       const TBitmap expected = WholeTurnCentre(plain, photo, whole, degrees, w, h);

@@ -39,8 +39,8 @@ TEST(ChangeBrightness, WorkedValues) {
   const struct {
     int percent, in, out;
   } cases[] = {
-      {100, 0, 255},   {100, 137, 255}, {-100, 255, 0}, {-100, 9, 0}, {50, 100, 177},  {-50, 3, 2},
-      {-50, 255, 128}, {0, 77, 77},     {1000, 1, 255}, {-1000, 200, 0}, {1, 0, 2}, {-1, 99, 99},
+      {100, 0, 255},   {100, 137, 255}, {-100, 255, 0}, {-100, 9, 0},    {50, 100, 177}, {-50, 3, 2},
+      {-50, 255, 128}, {0, 77, 77},     {1000, 1, 255}, {-1000, 200, 0}, {1, 0, 2},      {-1, 99, 99},
   };
   for (const auto& c : cases) {
     TBitmap b = Uniform(2, 2, RGB(c.in, c.in, c.in));
@@ -209,7 +209,8 @@ TEST(BoostSaturationAndLight, AgreesWithThePlainFormOnColoursAndPhotographs) {
   for (auto& [name, picture] : pictures) {
     TBitmap expected(picture);
     plain::BoostSaturationAndLight(expected, expected);
-    for (const auto& [lanes, lanesName] : {std::pair{BoostLanes::Widest, " widest, "}, {BoostLanes::One, " one pixel, "}}) {
+    for (const auto& [lanes, lanesName] :
+         {std::pair{BoostLanes::Widest, " widest, "}, {BoostLanes::One, " one pixel, "}}) {
       UseBoostLanes(lanes);
       for (const int threads : TestThreadCounts()) {
         WorkerThreadsScope scope(threads);
@@ -238,14 +239,18 @@ TEST(BoostSaturationAndLight, AgreesWithThePlainFormOnEveryColour) {
 TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
   // Every byte value, on rows that end inside a run of sixty-four bytes.
   std::vector<std::pair<std::string, TBitmap>> pictures{
-      {"byte sweep", MakeBitmap(29, 3, [](int x, int y) { return RGB((x * 3 + y * 87) & 255, (x * 3 + y * 87 + 1) & 255, (x * 3 + y * 87 + 2) & 255); })}};
+      {"byte sweep", MakeBitmap(29, 3, [](int x, int y) {
+         return RGB((x * 3 + y * 87) & 255, (x * 3 + y * 87 + 1) & 255, (x * 3 + y * 87 + 2) & 255);
+       })}};
   for (const auto& name : SamplePhotoNames()) pictures.emplace_back(name, LoadPhoto(name));
   for (const auto& [name, photo] : pictures) {
     for (const int percent : {-100, -37, 0, 45, 100, 250}) {
       TBitmap fast(photo), expected(photo), contrast(photo);
       plain::ChangeBrightness(expected, percent);
       plain::ChangeContrastAround(contrast, 127, percent);
-      for (const auto& [lanes, lanesName] : {std::pair{TableLanes::Widest, " widest, "}, {TableLanes::UpTo32, " 32 bytes, "}, {TableLanes::Eight, " 8 bytes, "}}) {
+      for (const auto& [lanes, lanesName] : {std::pair{TableLanes::Widest, " widest, "},
+                                             {TableLanes::UpTo32, " 32 bytes, "},
+                                             {TableLanes::Eight, " 8 bytes, "}}) {
         UseTableLanes(lanes);
         for (const int threads : TestThreadCounts()) {
           WorkerThreadsScope scope(threads);
@@ -267,7 +272,8 @@ TEST(ToneOperations, AgreeWithThePlainFormsOnPhotographs) {
         BasicRenderContext ctx;
         fast = photo;
         ChangeSaturation(ctx, fast, percent);
-        EXPECT_TRUE(fast.SamePixels(expected)) << "saturation " << percent << " " << name << ", " << threads << " threads";
+        EXPECT_TRUE(fast.SamePixels(expected))
+            << "saturation " << percent << " " << name << ", " << threads << " threads";
         EXPECT_EQ(ctx.processMessagesCalls, photo.Height());
       }
     }

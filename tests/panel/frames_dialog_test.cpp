@@ -35,7 +35,7 @@ TEST_F(FramesDialogTest, EachFrameTypeShowsItsOwnControls) {
     bool line, realistic, coloured, tint, spacing;
   };
   const Case cases[] = {
-      {SimpleFrame, false, false, false, false, false},  {LinedFrame, true, false, false, false, false},
+      {SimpleFrame, false, false, false, false, false},   {LinedFrame, true, false, false, false, false},
       {RealisticFrame, false, true, false, false, false}, {ColouredFrame, false, false, true, true, false},
       {TriptychFrame, false, false, false, false, true},  {BrushstrokeFrame, false, false, false, false, false},
   };
@@ -74,11 +74,15 @@ TEST_F(FramesDialogTest, NumberBoxesSetTheirSpinnersAndKeepThemOnBadText) {
   // A number too large for the integer range leaves the position as it
   // was, like any other text that is no number.
   const Case cases[] = {
-      {&f.Edit1, &f.UpDown1, "40", 40},        {&f.Edit1, &f.UpDown1, "0007", 7},
-      {&f.Edit1, &f.UpDown1, "5000", 1000},    {&f.Edit1, &f.UpDown1, "12", 12},
+      {&f.Edit1, &f.UpDown1, "40", 40},
+      {&f.Edit1, &f.UpDown1, "0007", 7},
+      {&f.Edit1, &f.UpDown1, "5000", 1000},
+      {&f.Edit1, &f.UpDown1, "12", 12},
       {&f.Edit1, &f.UpDown1, "99999999999", 1000},  // cut to four characters, then the range's end
-      {&f.Edit1, &f.UpDown1, "", 1000},        {&f.Edit1, &f.UpDown1, "-3", 1000},
-      {&f.Edit2, &f.UpDown5, "120", 120},      {&f.Edit2, &f.UpDown5, "1e3", 120},
+      {&f.Edit1, &f.UpDown1, "", 1000},
+      {&f.Edit1, &f.UpDown1, "-3", 1000},
+      {&f.Edit2, &f.UpDown5, "120", 120},
+      {&f.Edit2, &f.UpDown5, "1e3", 120},
       {&f.Edit2, &f.UpDown5, "600", 500},
   };
   for (const Case& c : cases) {

@@ -127,10 +127,10 @@ TEST_F(PreviewTest, DraggingPansAtThePreviewsScaleWithinThePicture) {
     TPoint from, to;
     int endX, endY, side;
   } cases[] = {
-      {25, 0, 0, {100, 100}, {50, 70}, 50, 30, 200},     // the picture follows the pointer
-      {25, 50, 30, {100, 100}, {0, 0}, 100, 60, 200},    // no further than the far edges
-      {25, 50, 30, {0, 0}, {100, 100}, 0, 0, 200},       // nor beyond the near ones
-      {26, 0, 0, {100, 100}, {90, 90}, 10, 10, 202},     // 99 %: 20000 div 99
+      {25, 0, 0, {100, 100}, {50, 70}, 50, 30, 200},    // the picture follows the pointer
+      {25, 50, 30, {100, 100}, {0, 0}, 100, 60, 200},   // no further than the far edges
+      {25, 50, 30, {0, 0}, {100, 100}, 0, 0, 200},      // nor beyond the near ones
+      {26, 0, 0, {100, 100}, {90, 90}, 10, 10, 202},    // 99 %: 20000 div 99
       {50, 20, 20, {100, 100}, {93, 107}, 29, 0, 266},  // 75 %: -7 x 100 div 75 cut toward zero; 266 > 260
       {50, 0, 0, {100, 100}, {0, 0}, 34, 0, 266},
       {75, 0, 0, {100, 100}, {0, 0}, 0, 0, 400},  // a picture narrower than the window stays at 0
@@ -275,9 +275,7 @@ TEST_F(PreviewTest, ANewPictureBringsTheWindowBackToOneHundredPercentAtItsCentre
   EXPECT_EQ(panel.PreviewPanY, 30);
   panel.TrackBar6.SetPosition(75);
   panel.PreviewPanX = panel.PreviewPanY = 0;
-  const struct {
-    int w, h, panX, panY;
-  } cases[] = {{1000, 800, 400, 300}, {200, 150, 0, 0}};
+  const struct { int w, h, panX, panY; } cases[] = {{1000, 800, 400, 300}, {200, 150, 0, 0}};
   for (const auto& c : cases) {
     const std::string path = ::testing::TempDir() + "/am_preview_new_" + std::to_string(c.w) + ".png";
     SavePNG(MakeBitmap(c.w, c.h, [](int x, int y) { return RGB(x % 256, y % 256, 90); }), path);

@@ -10,7 +10,8 @@ namespace {
 
 int ChannelDistance(TColor a, TColor b) {
   int d = 0;
-  for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+  for (int shift : {0, 8, 16})
+    d += std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
   return d;
 }
 
@@ -58,8 +59,8 @@ TEST(BrushCursor, FollowsTheZoomAndTheSize) {
     bool doubled;
     int side;
   } cases[] = {
-      {100, 99, false, 83},   // 99 x 100 div 120 = 82
-      {10, 5, false, 17},     // the product is 0: raised to 16
+      {100, 99, false, 83},  // 99 x 100 div 120 = 82
+      {10, 5, false, 17},    // the product is 0: raised to 16
       {100, 99, true, 166},
       {1000, 199, false, 251},  // lowered to 250
   };

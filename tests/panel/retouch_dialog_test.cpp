@@ -12,9 +12,13 @@ namespace {
 struct RetouchDialogTest : ProgramTest {
   TForm11& Retouch() { return program->Form11(); }
   TBitmap& Source() { return Main().Image1.Picture(); }
-  void Open() { User([&] { Main().ModifySource1.Execute(); }); }
+  void Open() {
+    User([&] { Main().ModifySource1.Execute(); });
+  }
   // The user lets the slider go at `position` (the button is up).
-  void Slide(TTrackBar& bar, int position) { User([&] { bar.Scrolled(position); }); }
+  void Slide(TTrackBar& bar, int position) {
+    User([&] { bar.Scrolled(position); });
+  }
   size_t SourceEntries() { return Main().SourceShots.size(); }
   // What the chain makes of `picture` with `values`, apart from the dialog.
   TBitmap Reference(TBitmap picture, const RetouchValues& values) {

@@ -16,7 +16,9 @@ struct TextDialogTest : ProgramTest {
   // The caption's measures, as the dialog takes them.
   int TW() { return CaptionExtent(ResultCanvas(), Text().Edit1.Text()).cx; }
   int TH() { return CaptionExtent(ResultCanvas(), Text().Edit1.Text()).cy; }
-  void Open() { User([&] { Main().AjouterTexte1.Execute(); }); }
+  void Open() {
+    User([&] { Main().AjouterTexte1.Execute(); });
+  }
   // A plain result the size of a framed picture: a 1000 x 800 source in a
   // frame of 150 on every side.
   void FramedResult() {
@@ -291,9 +293,8 @@ TEST_F(TextDialogTest, PositionBoxesTakeOnlyNumbersInTheBarsRange) {
     int x;
     const char* shown;
   };
-  const Case cases[] = {{"40", 40, "40"},   {"240", 240, "240"}, {"241", 240, "240"},
-                        {"12a", 240, "240"}, {"", 240, ""},       {"99999999999", 240, "240"},
-                        {"7", 7, "7"}};
+  const Case cases[] = {{"40", 40, "40"}, {"240", 240, "240"},         {"241", 240, "240"}, {"12a", 240, "240"},
+                        {"", 240, ""},    {"99999999999", 240, "240"}, {"7", 7, "7"}};
   for (const Case& c : cases) {
     t.Edit2.SetText(c.typed);
     EXPECT_EQ(X(), c.x) << '"' << c.typed << '"';

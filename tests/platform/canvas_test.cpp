@@ -437,8 +437,8 @@ TEST(CanvasStretchDraw, WideAndNarrowFormsAgree) {
     int sw, sh;
     TRect dest;
   } cases[] = {
-      {83, 61, Rect(1, 1, 39, 29)},   {17, 9, Rect(0, 0, 40, 30)},  {40, 30, Rect(-7, -5, 52, 41)},
-      {64, 1, Rect(0, 3, 40, 4)},     {1, 40, Rect(2, 0, 38, 30)}, {90, 70, Rect(3, 2, 37, 27)},
+      {83, 61, Rect(1, 1, 39, 29)}, {17, 9, Rect(0, 0, 40, 30)}, {40, 30, Rect(-7, -5, 52, 41)},
+      {64, 1, Rect(0, 3, 40, 4)},   {1, 40, Rect(2, 0, 38, 30)}, {90, 70, Rect(3, 2, 37, 27)},
   };
   for (const auto& k : cases) {
     TBitmap src = PhotoPatch(k.sw, k.sh);
@@ -473,7 +473,8 @@ TEST(CanvasEllipse, SmallEllipses) {
     TBitmap b = Blank(5, 5);
     b.Canvas().Brush.Color = RGB(0, 0, 255);
     b.Canvas().Ellipse(k.x1, k.y1, k.x2, k.y2);
-    EXPECT_ART(b, k.art[0], k.art[1], k.art[2], k.art[3], k.art[4]) << k.x1 << "," << k.y1 << "," << k.x2 << "," << k.y2;
+    EXPECT_ART(b, k.art[0], k.art[1], k.art[2], k.art[3], k.art[4])
+        << k.x1 << "," << k.y1 << "," << k.x2 << "," << k.y2;
   }
 }
 
@@ -691,9 +692,7 @@ TEST(CanvasFloodFill, MatchesThePlainFillOnAPhotograph) {
 TEST(CanvasFloodFill, EndsAndLeavesTheRightPixels) {
   // A ring of black on white with a black dot inside.
   const std::vector<std::string> ring = {".......", ".#####.", ".#...#.", ".#.#.#.", ".#...#.", ".#####.", "......."};
-  auto make = [&] {
-    return MakeBitmap(7, 7, [&](int x, int y) { return ring[y][x] == '#' ? clBlack : clWhite; });
-  };
+  auto make = [&] { return MakeBitmap(7, 7, [&](int x, int y) { return ring[y][x] == '#' ? clBlack : clWhite; }); };
   const struct {
     int x, y;
     TColor color, fill;
@@ -701,14 +700,24 @@ TEST(CanvasFloodFill, EndsAndLeavesTheRightPixels) {
     std::vector<std::string> art;
   } cases[] = {
       // Inside the ring, surface white: the dot and the outside stay.
-      {2, 2, clWhite, RGB(0, 0, 255), fsSurface, {".......", ".#####.", ".#ooo#.", ".#o#o#.", ".#ooo#.", ".#####.", "......."}},
+      {2,
+       2,
+       clWhite,
+       RGB(0, 0, 255),
+       fsSurface,
+       {".......", ".#####.", ".#ooo#.", ".#o#o#.", ".#ooo#.", ".#####.", "......."}},
       // Fill colour equal to the surface: nothing changes, and it ends.
       {2, 2, clWhite, clWhite, fsSurface, ring},
       // The start pixel is not the surface colour.
       {1, 1, clWhite, RGB(0, 0, 255), fsSurface, ring},
       // Bounded by black: the same inside area; the fill keeps differing from
       // the border, so it must remember where it has been.
-      {3, 2, clBlack, RGB(0, 0, 255), fsBorder, {".......", ".#####.", ".#ooo#.", ".#o#o#.", ".#ooo#.", ".#####.", "......."}},
+      {3,
+       2,
+       clBlack,
+       RGB(0, 0, 255),
+       fsBorder,
+       {".......", ".#####.", ".#ooo#.", ".#o#o#.", ".#ooo#.", ".#####.", "......."}},
       {3, 2, clBlack, clWhite, fsBorder, ring},
       {3, 2, clBlack, clBlack, fsBorder, {".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."}},
       // Starting on the border colour does nothing.
@@ -717,7 +726,12 @@ TEST(CanvasFloodFill, EndsAndLeavesTheRightPixels) {
       {-1, 3, clWhite, RGB(0, 0, 255), fsSurface, ring},
       {3, 7, clBlack, RGB(0, 0, 255), fsBorder, ring},
       // Outside the ring: around it, and not through it.
-      {0, 0, clBlack, RGB(0, 0, 255), fsBorder, {"ooooooo", "o#####o", "o#...#o", "o#.#.#o", "o#...#o", "o#####o", "ooooooo"}},
+      {0,
+       0,
+       clBlack,
+       RGB(0, 0, 255),
+       fsBorder,
+       {"ooooooo", "o#####o", "o#...#o", "o#.#.#o", "o#...#o", "o#####o", "ooooooo"}},
   };
   for (const auto& k : cases) {
     for (TPixelFormat f : {pf24bit, pf32bit}) {
@@ -784,12 +798,12 @@ TEST(CanvasTextOut, CharactersTheFontLacksComeFromAFontThatHasThem) {
     const char* script;
     std::string first, second;
   } cases[] = {
-      {"Chinese", "\xE4\xB8\xAD", "\xE6\x96\x87"},        // 中 文
-      {"Japanese", "\xE3\x81\x82", "\xE3\x82\xAB"},       // あ カ
-      {"Korean", "\xED\x95\x9C", "\xEA\xB5\xAD"},         // 한 국
-      {"Arabic", "\xD8\xB9", "\xD8\xB1"},                   // ع ر
-      {"Greek", "\xCE\xA9", "\xCE\xBB"},                    // Ω λ
-      {"Cyrillic", "\xD0\x96", "\xD1\x8F"},                 // Ж я
+      {"Chinese", "\xE4\xB8\xAD", "\xE6\x96\x87"},   // 中 文
+      {"Japanese", "\xE3\x81\x82", "\xE3\x82\xAB"},  // あ カ
+      {"Korean", "\xED\x95\x9C", "\xEA\xB5\xAD"},    // 한 국
+      {"Arabic", "\xD8\xB9", "\xD8\xB1"},            // ع ر
+      {"Greek", "\xCE\xA9", "\xCE\xBB"},             // Ω λ
+      {"Cyrillic", "\xD0\x96", "\xD1\x8F"},          // Ж я
   };
   for (const auto& c : cases) {
     std::vector<std::string> drawn;
@@ -866,7 +880,7 @@ TEST(CanvasTextOut, FontStylesSizesAndNames) {
   c.Font.Style = 0;
   c.Font.Name = "No Such Family 123";
   EXPECT_EQ(c.TextExtent("Hello").cx, larger.cx);  // falls back to the default family
-  c.Font.Height = -30;                              // pixels win over points
+  c.Font.Height = -30;                             // pixels win over points
   EXPECT_GT(c.TextExtent("Hello").cy, 30);
   EXPECT_EQ(c.TextExtent("").cx, 0);
   // Malformed UTF-8 and control characters neither crash nor stop the text.
@@ -1052,7 +1066,7 @@ TEST(CanvasShapedText, TextMeasuredIsTextDrawn) {
   const char* const lines[] = {
       "Wave AVA",
       "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",  // Arabic
-      "\u05E9\u05DC\u05D5\u05DD 2024",                                               // Hebrew and a number
+      "\u05E9\u05DC\u05D5\u05DD 2024",                                              // Hebrew and a number
       "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E",  // Hindi, from a fallback
       "Hi \u0928\u092E\u0938\u094D\u0924\u0947 \u4E2D\u6587 \u0634\u0643\u0631\u0627",
       "Ti\u1EBFng Vi\u1EC7t",
@@ -1081,30 +1095,71 @@ TEST(CanvasClipping, ExtremeCoordinatesAreSafe) {
   } cases[] = {
       {"FillRect", [](TCanvas& c, TBitmap&) { c.FillRect(Rect(lo, lo, hi, hi)); }, {"ooo", "ooo"}},
       {"Rectangle", [](TCanvas& c, TBitmap&) { c.Rectangle(lo, lo, hi, hi); }, {"ooo", "ooo"}},
-      {"Rectangle, wide pen", [](TCanvas& c, TBitmap&) { c.Pen.Width = hi; c.Rectangle(lo, lo, hi, hi); },
+      {"Rectangle, wide pen",
+       [](TCanvas& c, TBitmap&) {
+         c.Pen.Width = hi;
+         c.Rectangle(lo, lo, hi, hi);
+       },
        {"ooo", "ooo"}},  // the border is 2^30 pixels away on every side
-      {"Rectangle, edge near", [](TCanvas& c, TBitmap&) { c.Pen.Width = 1000; c.Rectangle(lo, lo, 2, hi); },
+      {"Rectangle, edge near",
+       [](TCanvas& c, TBitmap&) {
+         c.Pen.Width = 1000;
+         c.Rectangle(lo, lo, 2, hi);
+       },
        {"###", "###"}},
       {"Ellipse", [](TCanvas& c, TBitmap&) { c.Ellipse(lo, lo, hi, hi); }, {"ooo", "ooo"}},
-      {"Ellipse, wide pen", [](TCanvas& c, TBitmap&) { c.Pen.Width = hi; c.Ellipse(lo, lo, hi, hi); },
+      {"Ellipse, wide pen",
+       [](TCanvas& c, TBitmap&) {
+         c.Pen.Width = hi;
+         c.Ellipse(lo, lo, hi, hi);
+       },
        {"ooo", "ooo"}},
-      {"Ellipse, edge near", [](TCanvas& c, TBitmap&) { c.Pen.Width = 1000; c.Ellipse(lo, lo, 2, hi); },
+      {"Ellipse, edge near",
+       [](TCanvas& c, TBitmap&) {
+         c.Pen.Width = 1000;
+         c.Ellipse(lo, lo, 2, hi);
+       },
        {"###", "###"}},
       {"Ellipse beside", [](TCanvas& c, TBitmap&) { c.Ellipse(lo, lo, -1, hi); }, {"...", "..."}},
-      {"Polygon", [](TCanvas& c, TBitmap&) { c.Polygon({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}); },
-       {"ooo", "ooo"}},
-      {"LineTo, wide pen", [](TCanvas& c, TBitmap&) { c.Pen.Width = hi; c.MoveTo(lo, lo); c.LineTo(hi, hi); },
-       {"###", "###"}},
-      {"LineTo across", [](TCanvas& c, TBitmap&) { c.MoveTo(lo, 1); c.LineTo(hi, 1); }, {"...", "###"}},
-      {"Polyline", [](TCanvas& c, TBitmap&) { c.Polyline({{lo, 0}, {hi, 0}, {hi, hi}}); }, {"###", "..."}},
-      {"Draw", [](TCanvas& c, TBitmap& s) { c.Draw(hi, lo, s); c.Draw(lo, 1, s); }, {"...", "..."}},
-      {"StretchDraw", [](TCanvas& c, TBitmap& s) { c.StretchDraw(Rect(lo, lo, hi, hi), s); }, {"ooo", "ooo"}},
-      {"CopyRect", [](TCanvas& c, TBitmap& s) {
-         c.CopyRect(Rect(lo, 0, hi, 1), s.Canvas(), Rect(lo, 0, hi, 1));
+      {"Polygon",
+       [](TCanvas& c, TBitmap&) {
+         c.Polygon({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}});
        },
+       {"ooo", "ooo"}},
+      {"LineTo, wide pen",
+       [](TCanvas& c, TBitmap&) {
+         c.Pen.Width = hi;
+         c.MoveTo(lo, lo);
+         c.LineTo(hi, hi);
+       },
+       {"###", "###"}},
+      {"LineTo across",
+       [](TCanvas& c, TBitmap&) {
+         c.MoveTo(lo, 1);
+         c.LineTo(hi, 1);
+       },
+       {"...", "###"}},
+      {"Polyline",
+       [](TCanvas& c, TBitmap&) {
+         c.Polyline({{lo, 0}, {hi, 0}, {hi, hi}});
+       },
+       {"###", "..."}},
+      {"Draw",
+       [](TCanvas& c, TBitmap& s) {
+         c.Draw(hi, lo, s);
+         c.Draw(lo, 1, s);
+       },
+       {"...", "..."}},
+      {"StretchDraw", [](TCanvas& c, TBitmap& s) { c.StretchDraw(Rect(lo, lo, hi, hi), s); }, {"ooo", "ooo"}},
+      {"CopyRect",
+       [](TCanvas& c, TBitmap& s) { c.CopyRect(Rect(lo, 0, hi, 1), s.Canvas(), Rect(lo, 0, hi, 1)); },
        {"oo.", "..."}},  // one to one: column 2 has no source pixel
       {"FloodFill", [](TCanvas& c, TBitmap&) { c.FloodFill(lo, hi, clWhite, fsSurface); }, {"...", "..."}},
-      {"TextOut", [](TCanvas& c, TBitmap&) { c.TextOut(hi, lo, "far away"); c.TextOut(lo, 0, "far"); },
+      {"TextOut",
+       [](TCanvas& c, TBitmap&) {
+         c.TextOut(hi, lo, "far away");
+         c.TextOut(lo, 0, "far");
+       },
        {"...", "..."}},
   };
   for (const auto& k : cases) {

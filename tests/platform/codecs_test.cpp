@@ -82,7 +82,9 @@ TBitmap Gradient(int w, int h) {
 }
 
 TBitmap Noise(int w, int h) {
-  return MakeBitmap(w, h, [](int x, int y) { return RGB((x * 37 + y * 91) % 256, (x * 53 + y * 17 + 7) % 256, (x * x + y * 29) % 256); });
+  return MakeBitmap(w, h, [](int x, int y) {
+    return RGB((x * 37 + y * 91) % 256, (x * 53 + y * 17 + 7) % 256, (x * x + y * 29) % 256);
+  });
 }
 
 // --- writing PNG files with libpng itself, in any layout ----------------
@@ -96,7 +98,8 @@ png_structp PngWriterInto(Bytes& out, png_infop& info) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   info = png_create_info_struct(png);
   png_set_write_fn(
-      png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+      png, &out,
+      [](png_structp p, png_bytep d, png_size_t n) {
         auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
         o->insert(o->end(), d, d + n);
       },
@@ -137,11 +140,16 @@ Bytes WritePngWithLibpng(int w, int h, int colourType, int depth, bool interlace
       auto put = [&](int v8) {
         samples.push_back(depth == 16 ? v8 * scaled16 + 100 : v8 * maxValue / 255);  // +100 rounds away
       };
-      if (colourType == PNG_COLOR_TYPE_PALETTE) samples.push_back(index(x, y));
-      else if (colourType == PNG_COLOR_TYPE_GRAY) put(p.r);
-      else if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA) put(p.r), put(p.a);
-      else if (colourType == PNG_COLOR_TYPE_RGB) put(p.r), put(p.g), put(p.b);
-      else put(p.r), put(p.g), put(p.b), put(p.a);
+      if (colourType == PNG_COLOR_TYPE_PALETTE)
+        samples.push_back(index(x, y));
+      else if (colourType == PNG_COLOR_TYPE_GRAY)
+        put(p.r);
+      else if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        put(p.r), put(p.a);
+      else if (colourType == PNG_COLOR_TYPE_RGB)
+        put(p.r), put(p.g), put(p.b);
+      else
+        put(p.r), put(p.g), put(p.b), put(p.a);
     }
     EXPECT_EQ(samples.size(), static_cast<size_t>(w * channels));
     size_t bit = 0;
@@ -169,7 +177,8 @@ uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (25
 
 // Rows row(y) of w x h pixels through libjpeg: the input's colour space
 // and components, then the defaults, then `settle` has its say.
-Bytes CompressWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components, const std::function<const uint8_t*(int)>& row,
+Bytes CompressWithLibjpeg(int w, int h, J_COLOR_SPACE space, int components,
+                          const std::function<const uint8_t*(int)>& row,
                           const std::function<void(jpeg_compress_struct&)>& settle) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
@@ -314,9 +323,12 @@ TEST(LoadPicture, EverySamplePhotoLoadsWithItsSizeAndResolution) {
     PictureFormat format;
     int w, h, dpi;
   } cases[] = {
-      {"astronaut.png", PictureFormat::Png, 512, 512, 300},  {"camera.png", PictureFormat::Png, 512, 512, 72},
-      {"chelsea.png", PictureFormat::Png, 451, 300, 72},     {"coffee.png", PictureFormat::Png, 600, 400, 96},
-      {"palette_color.png", PictureFormat::Png, 10, 10, 0}, {"hubble_deep_field.jpg", PictureFormat::Jpeg, 1000, 872, 0},  // Exif, no JFIF
+      {"astronaut.png", PictureFormat::Png, 512, 512, 300},
+      {"camera.png", PictureFormat::Png, 512, 512, 72},
+      {"chelsea.png", PictureFormat::Png, 451, 300, 72},
+      {"coffee.png", PictureFormat::Png, 600, 400, 96},
+      {"palette_color.png", PictureFormat::Png, 10, 10, 0},
+      {"hubble_deep_field.jpg", PictureFormat::Jpeg, 1000, 872, 0},  // Exif, no JFIF
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -502,10 +514,10 @@ TEST(PNG, ChunksBeyondTheFileOrUnusedTakeNoMemory) {
 }
 
 TEST(PNG, EveryColourTypeAndDepthLoads) {
-  const std::vector<PngPixel> palette = {{255, 0, 0, 255}, {0, 128, 255, 0}, {10, 200, 30, 128}, {250, 250, 5, 60},
-                                         {1, 2, 3, 255},   {90, 80, 70, 200}, {0, 0, 0, 10},     {255, 255, 255, 255}};
-  const int G = PNG_COLOR_TYPE_GRAY, GA = PNG_COLOR_TYPE_GRAY_ALPHA, P = PNG_COLOR_TYPE_PALETTE,
-            C = PNG_COLOR_TYPE_RGB, CA = PNG_COLOR_TYPE_RGBA;
+  const std::vector<PngPixel> palette = {{255, 0, 0, 255}, {0, 128, 255, 0},  {10, 200, 30, 128}, {250, 250, 5, 60},
+                                         {1, 2, 3, 255},   {90, 80, 70, 200}, {0, 0, 0, 10},      {255, 255, 255, 255}};
+  const int G = PNG_COLOR_TYPE_GRAY, GA = PNG_COLOR_TYPE_GRAY_ALPHA, P = PNG_COLOR_TYPE_PALETTE, C = PNG_COLOR_TYPE_RGB,
+            CA = PNG_COLOR_TYPE_RGBA;
   const struct {
     int colour, depth;
     bool interlaced, trns;
@@ -617,8 +629,8 @@ Bytes WritePhotoPng(const TBitmap& photo, int colourType, int filters) {
   Bytes out;
   png_infop info = nullptr;
   png_structp png = PngWriterInto(out, info);
-  png_set_IHDR(png, info, photo.Width(), photo.Height(), 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, photo.Width(), photo.Height(), 8, colourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
@@ -629,8 +641,10 @@ Bytes WritePhotoPng(const TBitmap& photo, int colourType, int filters) {
     for (int x = 0; x < photo.Width(); ++x) {
       const uint8_t* s = photo.ScanLine(y) + 3 * x;
       const png_byte alpha = x % 7 == 0 ? 255 : static_cast<png_byte>(x * 3 + y);
-      if (colourType & PNG_COLOR_MASK_COLOR) *d++ = s[2], *d++ = s[1], *d++ = s[0];
-      else *d++ = s[1];
+      if (colourType & PNG_COLOR_MASK_COLOR)
+        *d++ = s[2], *d++ = s[1], *d++ = s[0];
+      else
+        *d++ = s[1];
       if (colourType & PNG_COLOR_MASK_ALPHA) *d++ = alpha;
     }
     png_write_row(png, row.data());
@@ -660,14 +674,15 @@ TEST(PNG, DirectRowsGiveLibpngsPixelsForEveryFilterAtOneAndAllThreads) {
   const struct {
     const char* name;
     int filters;
-  } filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+  } filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
                  {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"adaptive", PNG_ALL_FILTERS}};
   for (const std::string name : {"coffee.png", "astronaut.png", "camera.png"}) {
     // A quarter of the photograph and a row (an odd count), from its middle.
     const TBitmap whole = LoadPhoto(name);
     TBitmap photo(whole.Width() / 2, whole.Height() / 2 + 1);
     for (int y = 0; y < photo.Height(); ++y)
-      std::memcpy(photo.ScanLine(y), whole.ScanLine(y + whole.Height() / 4) + 3 * (whole.Width() / 4), photo.RowBytes());
+      std::memcpy(photo.ScanLine(y), whole.ScanLine(y + whole.Height() / 4) + 3 * (whole.Width() / 4),
+                  photo.RowBytes());
     for (const int colour : {G, GA, C, CA})
       for (const auto& f : filters) {
         SCOPED_TRACE(name + ", colour type " + std::to_string(colour) + ", filter " + f.name);
@@ -700,7 +715,8 @@ Bytes RgbPngOfRows(const RawPng& p) {
   Bytes packed(packedSize);
   compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
   packed.resize(packedSize - p.cutStream);
-  if (p.zlibHeader >= 0) packed[0] = static_cast<uint8_t>(p.zlibHeader >> 8), packed[1] = static_cast<uint8_t>(p.zlibHeader);
+  if (p.zlibHeader >= 0)
+    packed[0] = static_cast<uint8_t>(p.zlibHeader >> 8), packed[1] = static_cast<uint8_t>(p.zlibHeader);
   if (p.wrongChecksum) packed.back() ^= 0x20;
   const size_t chunk = p.chunk;
   Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -734,7 +750,7 @@ TEST(PNG, DirectRowsRefuseDamagedImageDataAsLibpngDoes) {
   const Bytes noEnd(good.begin(), good.end() - 12);
   const Bytes cutMidway(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size()) - 30);
   Bytes badCrc = good;
-  badCrc[good.size() - 12 - 1] ^= 0x01;  // the last IDAT chunk's checksum
+  badCrc[good.size() - 12 - 1] ^= 0x01;                              // the last IDAT chunk's checksum
   Bytes otherChunkBetween = {good.begin(), good.begin() + 33 + 19};  // the signature, IHDR and the first IDAT chunk
   AppendPngChunk(otherChunkBetween, "tEXt", {'a', 0, 'b'});
   otherChunkBetween.insert(otherChunkBetween.end(), good.begin() + 33 + 19, good.end());
@@ -765,8 +781,10 @@ TEST(PNG, DirectRowsRefuseDamagedImageDataAsLibpngDoes) {
     SCOPED_TRACE(c.what);
     const std::string direct = DecodeErrorWith(PngRowReader::Direct, c.file);
     EXPECT_EQ(direct, DecodeErrorWith(PngRowReader::Libpng, c.file));
-    if (*c.reason) EXPECT_NE(direct.find(c.reason), std::string::npos) << direct;
-    else EXPECT_EQ(direct, "");
+    if (*c.reason)
+      EXPECT_NE(direct.find(c.reason), std::string::npos) << direct;
+    else
+      EXPECT_EQ(direct, "");
   }
 }
 
@@ -923,7 +941,8 @@ TEST(JPEG, BandedEncoderWritesTheBytesOfOnePassWithRestartsAndThePixelsOfOneWith
   // column partial.
   std::vector<std::pair<std::string, TBitmap>> pictures;
   for (const auto& name : {"coffee.png", "camera.png"}) pictures.emplace_back(name, LoadPhoto(name));
-  for (const int h : {128, 129, 255, 257}) pictures.emplace_back(std::to_string(h) + " rows", PhotoPart("coffee.png", 37, h));
+  for (const int h : {128, 129, 255, 257})
+    pictures.emplace_back(std::to_string(h) + " rows", PhotoPart("coffee.png", 37, h));
   TBitmap withAlpha = PhotoPart("astronaut.png", 64, 300);
   withAlpha.SetPixelFormat(pf32bit);
   pictures.emplace_back("pf32bit", withAlpha);
@@ -943,7 +962,7 @@ TEST(JPEG, BandedEncoderWritesTheBytesOfOnePassWithRestartsAndThePixelsOfOneWith
 }
 
 TEST(JPEG, BandedReaderGivesThePixelsOfOnePass) {
-  const TBitmap photo = LoadPhoto("coffee.png");   // 600 x 400
+  const TBitmap photo = LoadPhoto("coffee.png");  // 600 x 400
   const TBitmap odd = PhotoPart("astronaut.png", 301, 203);
   // coffee.png is 38 blocks of 16 x 16 wide, or 75 of 8 x 8.
   const struct {
@@ -1034,7 +1053,9 @@ TEST(BMP, UsualDepthsAndLayoutsLoad) {
   auto fromPalette = [](const std::vector<uint32_t>& p, int mod) {
     return [p, mod](int x, int y) { return static_cast<TColor>(p[(x * 3 + y * 5) % mod]); };
   };
-  auto rgb = [](int x, int y) { return static_cast<uint32_t>(((x * 37) % 256) << 16 | ((y * 53 + x) % 256) << 8 | (x * y * 7) % 256); };
+  auto rgb = [](int x, int y) {
+    return static_cast<uint32_t>(((x * 37) % 256) << 16 | ((y * 53 + x) % 256) << 8 | (x * y * 7) % 256);
+  };
   auto r5 = [](int x, int y) { return (x * 7 + y) % 32; };
   auto g5 = [](int x, int y) { return (x + y * 3) % 32; };
   auto g6 = [](int x, int y) { return (x * 5 + y * 3) % 64; };
@@ -1050,15 +1071,26 @@ TEST(BMP, UsualDepthsAndLayoutsLoad) {
       {"4 bits top-down", {4, true}, sixteen, index(16), fromPalette(sixteen, 16)},
       {"8 bits, 20 colours", {8, false, 0, 40, {}, 20}, big, index(20), fromPalette(big, 20)},
       {"8 bits, core header", {8, false, 0, 12}, big, index(20), fromPalette(big, 20)},
-      {"16 bits 5-5-5", {16}, {}, [&](int x, int y) { return static_cast<uint32_t>(r5(x, y) << 10 | g5(x, y) << 5 | b5(x, y)); },
-       [&](int x, int y) { return static_cast<TColor>(Widen(r5(x, y), 5) << 16 | Widen(g5(x, y), 5) << 8 | Widen(b5(x, y), 5)); }},
-      {"16 bits 5-6-5 masks", {16, true, 3, 40, {0xF800, 0x07E0, 0x001F}}, {},
+      {"16 bits 5-5-5",
+       {16},
+       {},
+       [&](int x, int y) { return static_cast<uint32_t>(r5(x, y) << 10 | g5(x, y) << 5 | b5(x, y)); },
+       [&](int x, int y) {
+         return static_cast<TColor>(Widen(r5(x, y), 5) << 16 | Widen(g5(x, y), 5) << 8 | Widen(b5(x, y), 5));
+       }},
+      {"16 bits 5-6-5 masks",
+       {16, true, 3, 40, {0xF800, 0x07E0, 0x001F}},
+       {},
        [&](int x, int y) { return static_cast<uint32_t>(r5(x, y) << 11 | g6(x, y) << 5 | b5(x, y)); },
-       [&](int x, int y) { return static_cast<TColor>(Widen(r5(x, y), 5) << 16 | Widen(g6(x, y), 6) << 8 | Widen(b5(x, y), 5)); }},
+       [&](int x, int y) {
+         return static_cast<TColor>(Widen(r5(x, y), 5) << 16 | Widen(g6(x, y), 6) << 8 | Widen(b5(x, y), 5));
+       }},
       {"24 bits", {24}, {}, rgb, rgb},
       {"24 bits top-down", {24, true}, {}, rgb, rgb},
       {"32 bits", {32}, {}, [&](int x, int y) { return rgb(x, y) | 0x7F000000u; }, rgb},
-      {"32 bits RGBA masks in a v5 header", {32, false, 3, 124, {0xFF, 0xFF00, 0xFF0000}}, {},
+      {"32 bits RGBA masks in a v5 header",
+       {32, false, 3, 124, {0xFF, 0xFF00, 0xFF0000}},
+       {},
        [&](int x, int y) {
          const uint32_t c = rgb(x, y);
          return (c >> 16) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
@@ -1145,7 +1177,14 @@ TEST(BMP, RunLengthCodedFilesLoad) {
     Bytes code;
     std::vector<std::string> rows;
   } cases[] = {
-      {"RLE8 runs and end of rows", 8, 5, 2, {3, 1, 2, 2, 0, 0, 5, 3, 0, 1}, {"dddd" "d", "bbbcc"}},
+      {"RLE8 runs and end of rows",
+       8,
+       5,
+       2,
+       {3, 1, 2, 2, 0, 0, 5, 3, 0, 1},
+       {"dddd"
+        "d",
+        "bbbcc"}},
       {"RLE8 literal of odd length is padded", 8, 4, 1, {0, 3, 1, 2, 3, 0, 1, 1, 0, 1}, {"bcdb"}},
       {"RLE8 delta skips right and up", 8, 4, 3, {1, 1, 0, 2, 2, 1, 1, 3, 0, 1}, {"aaaa", "aaad", "baaa"}},
       {"RLE8 run past the right edge is cut", 8, 3, 2, {9, 2, 0, 0, 1, 3, 0, 1}, {"daa", "ccc"}},
@@ -1175,11 +1214,11 @@ TEST(BMP, RunLengthCodedFilesLoad) {
 TEST(BMP, RunLengthCodeCutShortIsRefused) {
   const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF};
   const Bytes cases[] = {
-      {},                    // no code at all
-      {2, 1, 0, 0},          // the second row never comes
-      {0, 4, 1, 1},          // a literal longer than the data
-      {0, 2},                // a delta without its offsets
-      {2},                   // half a code
+      {},            // no code at all
+      {2, 1, 0, 0},  // the second row never comes
+      {0, 4, 1, 1},  // a literal longer than the data
+      {0, 2},        // a delta without its offsets
+      {2},           // half a code
   };
   for (const Bytes& code : cases) {
     const std::string message = DecodeError(MakeRleBmp(2, 2, 8, palette, code), "x.bmp");
@@ -1224,7 +1263,8 @@ TEST(BMP, AlphaIsLaidOverWhite) {
     std::function<uint32_t(int, int)> raw;
     std::function<TColor(int, int)> want;
   } cases[] = {
-      {"32 bits", {32, false, 3, 108, {0xFF0000, 0xFF00, 0xFF}, 0, 0xFF000000u},
+      {"32 bits",
+       {32, false, 3, 108, {0xFF0000, 0xFF00, 0xFF}, 0, 0xFF000000u},
        [&](int x, int y) { return colours[at(x, y)] | static_cast<uint32_t>(alpha8[at(x, y)]) << 24; },
        [&](int x, int y) {
          const uint32_t c = colours[at(x, y)];
@@ -1232,10 +1272,12 @@ TEST(BMP, AlphaIsLaidOverWhite) {
          using codecs_detail::OverWhite;
          return RGB(OverWhite(c >> 16, a), OverWhite((c >> 8) & 0xFF, a), OverWhite(c & 0xFF, a));
        }},
-      {"16 bits", {16, false, 3, 56, {0x0F00, 0x00F0, 0x000F}, 0, 0xF000},
+      {"16 bits",
+       {16, false, 3, 56, {0x0F00, 0x00F0, 0x000F}, 0, 0xF000},
        [&](int x, int y) { return (y == 0 ? 0xF000u : 0x0000u) | 0x0F00u; },  // red, opaque above, clear below
        [&](int, int y) { return y == 0 ? clRed : clWhite; }},
-      {"32 bits, alpha 0 throughout", {32, false, 3, 108, {0xFF0000, 0xFF00, 0xFF}, 0, 0xFF000000u},
+      {"32 bits, alpha 0 throughout",
+       {32, false, 3, 108, {0xFF0000, 0xFF00, 0xFF}, 0, 0xFF000000u},
        [&](int x, int y) { return colours[at(x, y)]; },
        [&](int x, int y) {
          const uint32_t c = colours[at(x, y)];
@@ -1393,7 +1435,8 @@ TEST(WriteFileAtomically, ALoopOfLinksIsRefusedAndStaysAsItWas) {
       ADD_FAILURE() << name << " was written";
     } catch (const ENotAFile& e) {
       EXPECT_EQ(e.Kind, ENotAFile::TKind::LinkLoop) << name;
-      EXPECT_EQ(std::string(e.what()), dir / name + ": a loop of symbolic links that leads to no file; nothing was written");
+      EXPECT_EQ(std::string(e.what()),
+                dir / name + ": a loop of symbolic links that leads to no file; nothing was written");
     }
   }
   for (const char* link : {"a.png", "b.png", "self.png"}) {

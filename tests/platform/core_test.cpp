@@ -9,8 +9,17 @@ TEST(Round, HalvesGoToTheEvenNeighbour) {
   const struct {
     long double x;
     int64_t want;
-  } cases[] = {{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2},
-               {2.4999L, 2}, {2.5001L, 3}, {-2.6L, -3}, {1e12L + 0.5L, 1000000000000LL}};
+  } cases[] = {{0.5L, 0},
+               {1.5L, 2},
+               {2.5L, 2},
+               {3.5L, 4},
+               {-0.5L, 0},
+               {-1.5L, -2},
+               {-2.5L, -2},
+               {2.4999L, 2},
+               {2.5001L, 3},
+               {-2.6L, -3},
+               {1e12L + 0.5L, 1000000000000LL}};
   for (const auto& c : cases) EXPECT_EQ(Round(c.x), c.want) << static_cast<double>(c.x);
 }
 
@@ -31,11 +40,11 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
       {1, 3, 2, 2},               // 1.5 -> 2
       {-1, 3, 2, -2},             // -1.5 -> -2
       {1, -3, 2, -2},
-      {5, 1, 4, 1},               // 1.25
-      {7, 1, 4, 2},               // 1.75
+      {5, 1, 4, 1},                    // 1.25
+      {7, 1, 4, 2},                    // 1.75
       {2000000000, 2, 2, 2000000000},  // the product needs 64 bits
-      {1, 1, 0, -1},              // division by zero
-      {2000000000, 4, 1, -1},     // overflow
+      {1, 1, 0, -1},                   // division by zero
+      {2000000000, 4, 1, -1},          // overflow
   };
   for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -45,12 +54,23 @@ TEST(StrToInt, AcceptsOnlyWholeIntegers) {
     const char* text;
     bool ok;
     int want;
-  } cases[] = {{"0", true, 0},        {"42", true, 42},          {"-17", true, -17},
-               {"+5", true, 5},       {"  12", true, 12},        {"$FF", true, 255},
-               {"0x10", true, 16},    {"$FFFFFFFF", true, -1},   {"2147483647", true, 2147483647},
-               {"-2147483648", true, -2147483647 - 1},           {"2147483648", false, 0},
-               {"12 ", false, 0},     {"1x", false, 0},          {"", false, 0},
-               {"-", false, 0},       {"$", false, 0},           {"3.0", false, 0}};
+  } cases[] = {{"0", true, 0},
+               {"42", true, 42},
+               {"-17", true, -17},
+               {"+5", true, 5},
+               {"  12", true, 12},
+               {"$FF", true, 255},
+               {"0x10", true, 16},
+               {"$FFFFFFFF", true, -1},
+               {"2147483647", true, 2147483647},
+               {"-2147483648", true, -2147483647 - 1},
+               {"2147483648", false, 0},
+               {"12 ", false, 0},
+               {"1x", false, 0},
+               {"", false, 0},
+               {"-", false, 0},
+               {"$", false, 0},
+               {"3.0", false, 0}};
   for (const auto& c : cases) {
     int v = -999;
     EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
@@ -100,17 +120,18 @@ TEST(QuotedLine, CutsLongLinesAndEscapesWhatIsNoText) {
       {"12a", 40, "12a"},
       {std::string(50, '9'), 40, std::string(40, '9') + "..."},
       {std::string("a\0b\tc\x7F", 6), 40, "a\\x00b\\x09c\\x7F"},
-      {"caf\xC3\xA9 \xE6\x97\xA5", 40, "caf\xC3\xA9 \xE6\x97\xA5"},  // UTF-8 stays as it is
+      {"caf\xC3\xA9 \xE6\x97\xA5", 40, "caf\xC3\xA9 \xE6\x97\xA5"},                   // UTF-8 stays as it is
       {"\xC3(\xFF\xC0\x80\xED\xA0\x80", 40, "\\xC3(\\xFF\\xC0\\x80\\xED\\xA0\\x80"},  // bad, overlong, surrogate
-      {"\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 2, "\xE6\x97\xA5\xE6\x97\xA5..."},  // cut between characters
-      {"\xE6\x97", 40, "\\xE6\\x97"},  // a character cut short
+      {"\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 2, "\xE6\x97\xA5\xE6\x97\xA5..."},     // cut between characters
+      {"\xE6\x97", 40, "\\xE6\\x97"},                                                 // a character cut short
   };
   for (const auto& c : cases) EXPECT_EQ(QuotedLine(c.line, c.keep), c.shown) << c.line;
 }
 
 TEST(SplitTextLines, PassesOverAByteOrderMarkAndStopsAtTheLinesAsked) {
   EXPECT_EQ(SplitTextLines("\xEF\xBB\xBF[0]\r\n1\n"), (std::vector<std::string>{"[0]", "1"}));
-  EXPECT_EQ(SplitTextLines("a\r\n\xEF\xBB\xBF"), (std::vector<std::string>{"a", "\xEF\xBB\xBF"})) << "only at the start";
+  EXPECT_EQ(SplitTextLines("a\r\n\xEF\xBB\xBF"), (std::vector<std::string>{"a", "\xEF\xBB\xBF"}))
+      << "only at the start";
   EXPECT_EQ(SplitTextLines("a\nb\nc\n", 2), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(SplitTextLines("\n\n", 5), (std::vector<std::string>{"", ""}));
 }

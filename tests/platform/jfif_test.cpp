@@ -54,11 +54,10 @@ TEST(Jfif, TheReaderTakesXWithinItsLimits) {
   const struct {
     int units, x, y, dpi;
   } cases[] = {
-      {1, 0, 0, 300},    {1, 1, 1, 300},       {1, 71, 600, 300}, {1, 72, 72, 72},
+      {1, 0, 0, 300},        {1, 1, 1, 300},      {1, 71, 600, 300}, {1, 72, 72, 72},
       {1, 5000, 5000, 2400}, {1, 2400, 10, 2400}, {0, 1, 1, 300},  // aspect ratio only
-      {1, 65535, 0, 2400},
-      {2, 118, 118, 300},  // dots per centimetre become dots per inch
-      {2, 20, 20, 300},    // 51 dpi, below the limit
+      {1, 65535, 0, 2400},   {2, 118, 118, 300},                   // dots per centimetre become dots per inch
+      {2, 20, 20, 300},                                            // 51 dpi, below the limit
   };
   for (const auto& c : cases) EXPECT_EQ(Dpi(JfifHead(c.units, c.x, c.y)), c.dpi) << c.units << " " << c.x;
 }

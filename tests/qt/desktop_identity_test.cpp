@@ -23,7 +23,8 @@ std::string Prefix(const std::string& id, std::initializer_list<int> sizes) {
   std::filesystem::remove_all(prefix);
   std::filesystem::create_directories(prefix / "share/artimorphica/artwork");
   for (int n : sizes) {
-    const std::filesystem::path apps = prefix / ("share/icons/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps");
+    const std::filesystem::path apps =
+        prefix / ("share/icons/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps");
     std::filesystem::create_directories(apps);
     QImage icon(n, n, QImage::Format_ARGB32);
     icon.fill(Qt::darkCyan);

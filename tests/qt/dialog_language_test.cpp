@@ -74,10 +74,20 @@ TEST(DialogLanguage, TheProgramsLanguagesFindQtsFiles) {
     const char* language;
     const char* loaded;
   } cases[] = {
-      {"German", "de"},  {"Chinese", "zh_CN"}, {"Hangul", "ko"},    {"Japanese", "ja"}, {"Arab", "ar"},
-      {"Czech", "cs"},   {"Portuguese", "pt_BR"}, {"Spanish", "es"}, {"Latvian", "lv"},
+      {"German", "de"},
+      {"Chinese", "zh_CN"},
+      {"Hangul", "ko"},
+      {"Japanese", "ja"},
+      {"Arab", "ar"},
+      {"Czech", "cs"},
+      {"Portuguese", "pt_BR"},
+      {"Spanish", "es"},
+      {"Latvian", "lv"},
       // Qt has none of these: English stays.
-      {"Greek", ""},     {"Afrikaans", ""},   {"English", ""},      {"Klingon", ""},
+      {"Greek", ""},
+      {"Afrikaans", ""},
+      {"English", ""},
+      {"Klingon", ""},
   };
   QtDesktop desktop;
   for (const auto& c : cases) {

@@ -314,13 +314,14 @@ TEST(FormView, APictureShowsItsNearestPixelsAtThePanesScale) {
   Borderless(form, 100, 80);
   form.SetColor(clWhite);
   // Eight colours, four across and two down.
-  const TColor colours[2][4] = {{clRed, clLime, clBlue, clYellow}, {RGB(255, 0, 255), RGB(0, 255, 255), clBlack, clGray}};
+  const TColor colours[2][4] = {{clRed, clLime, clBlue, clYellow},
+                                {RGB(255, 0, 255), RGB(0, 255, 255), clBlack, clGray}};
   TBitmap picture(4, 2);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x) picture.Canvas().SetPixel(x, y, colours[y][x]);
   struct Probe {
-    int x, y;      // on the form
-    int px, py;    // the picture pixel it shows; -1: none
+    int x, y;    // on the form
+    int px, py;  // the picture pixel it shows; -1: none
   };
   const struct {
     const char* name;
@@ -460,8 +461,8 @@ Ink InkOf(const QImage& shot, const QRect& row, int from = 0) {
   for (int x = std::max(row.left(), from); x <= row.right(); ++x)
     for (int y = row.top(); y <= row.bottom(); ++y) {
       const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-              std::abs(c.blue() - ground.blue()) < 90)
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) <
+          90)
         continue;
       if (ink.first < 0) ink.first = x;
       ink.last = x;
@@ -680,11 +681,13 @@ TEST(FormView, AKeyReachesTheFormOfItsWindowWhenQtLostTheActivation) {
     const char* what;
     std::function<void()> send;
   } cases[] = {
-      {"a key", [&] {
+      {"a key",
+       [&] {
          QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
          QApplication::sendEvent(window, &press);
        }},
-      {"a click, then a key", [&] {
+      {"a click, then a key",
+       [&] {
          const QPointF inside(5, 5);
          QMouseEvent click(QEvent::MouseButtonPress, inside, window->mapToGlobal(inside), Qt::LeftButton,
                            Qt::LeftButton, Qt::NoModifier);
@@ -753,9 +756,7 @@ TEST(FormView, AButtonsCaptionKeepsToOneLineWhereASmallerOneFits) {
     const char* caption;
     bool oneLine;
     bool modelSize;  // at the model's own 11 pixels
-  } cases[] = {{"Load custom brush", true, false},
-               {"Reset brush", true, true},
-               {"Eigenen Pinsel laden", false, false}};
+  } cases[] = {{"Load custom brush", true, false}, {"Reset brush", true, true}, {"Eigenen Pinsel laden", false, false}};
   button.SetBounds(10, 10, 83, 26);
   form.Show();
   auto* shown = qobject_cast<QPushButton*>(desk.Views.WidgetOf(&button));

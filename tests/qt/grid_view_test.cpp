@@ -83,7 +83,8 @@ TEST(GridView, AHugeCellShowsCutAndStaysWholeInTheModel) {
       {"a caption", "Pencil sketch 2", 15},
       {"a megabyte", std::string(1 << 20, 'x'), 1025},
       // Cut before a character of two bytes rather than through it.
-      {"a megabyte of two-byte letters", [] {
+      {"a megabyte of two-byte letters",
+       [] {
          std::string text;
          for (int i = 0; i < (1 << 19); ++i) text += "\xC3\xA9";
          return text;

@@ -136,10 +136,12 @@ TEST(Download, AnAnswerBeyondTheSizeCapIsRefused) {
     const char* what;
     LocalHttpServer::Answer answer;
   } cases[] = {
-      {"declared", [](int client, const std::string&, const std::atomic<bool>&) {
+      {"declared",
+       [](int client, const std::string&, const std::atomic<bool>&) {
          LocalHttpServer::Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\nBM");
        }},
-      {"streamed without a length", [](int client, const std::string&, const std::atomic<bool>& stop) {
+      {"streamed without a length",
+       [](int client, const std::string&, const std::atomic<bool>& stop) {
          LocalHttpServer::Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
          const std::string block(8192, 'B');
          for (int i = 0; i < 1000 && !stop; ++i)
@@ -162,10 +164,12 @@ TEST(Download, AskedForItsFirstBytesOnlyALongAnswerGivesThem) {
     const char* what;
     LocalHttpServer::Answer answer;
   } cases[] = {
-      {"declared", [&](int client, const std::string&, const std::atomic<bool>&) {
+      {"declared",
+       [&](int client, const std::string&, const std::atomic<bool>&) {
          LocalHttpServer::Send(client, LocalHttpServer::Reply("200 OK", "text/plain", text));
        }},
-      {"streamed without a length", [&](int client, const std::string&, const std::atomic<bool>&) {
+      {"streamed without a length",
+       [&](int client, const std::string&, const std::atomic<bool>&) {
          LocalHttpServer::Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + text);
        }},
   };

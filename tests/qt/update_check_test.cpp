@@ -88,7 +88,9 @@ TEST(CompareVersion, FourBytesOrNothing) {
   EXPECT_EQ(CompareVersion({'3', '.', '2', '1', '\n'}).SiteVersion, "3.21");
   EXPECT_EQ(CompareVersion({'3', '.', '2'}).Result, VersionAnswer::Unknown);
   // One character per byte, as the site writes it.
-  EXPECT_EQ(CompareVersion({'3', '.', 0xB2, '0'}).SiteVersion, "3.\xC2\xB2" "0");
+  EXPECT_EQ(CompareVersion({'3', '.', 0xB2, '0'}).SiteVersion,
+            "3.\xC2\xB2"
+            "0");
   EXPECT_EQ(CompareVersion({0xC2, 0xB2, '.', '0'}).SiteVersion, "\xC3\x82\xC2\xB2.0");
   // The caption's last four characters are not the version.
   EXPECT_EQ(CompareVersion({'h', 'a', ' ', '4'}).Result, VersionAnswer::Newer);

@@ -31,8 +31,8 @@ struct WallpaperTest : ::testing::Test {
   // A tool that logs its name and each argument on a line of its own.
   void Tool(const std::string& name, const std::string& output = "") {
     const std::string path = folder + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\necho \"" << name << "\" >> '" << log << "'\nfor a in \"$@\"; do echo \"[$a]\" >> '"
-                        << log << "'; done\nprintf '" << output << "'\n";
+    std::ofstream(path) << "#!/bin/sh\necho \"" << name << "\" >> '" << log
+                        << "'\nfor a in \"$@\"; do echo \"[$a]\" >> '" << log << "'; done\nprintf '" << output << "'\n";
     chmod(path.c_str(), 0755);
   }
   std::string Calls() {
@@ -58,7 +58,8 @@ TEST_F(WallpaperTest, GnomeTakesThePictureThroughGsettingsAsPlainArguments) {
 }
 
 TEST_F(WallpaperTest, XfceSetsEveryMonitorsPicture) {
-  Tool("xfconf-query", "/backdrop/screen0/monitor0/workspace0/last-image\\n/backdrop/screen0/monitor1/workspace0/last-image\\n");
+  Tool("xfconf-query",
+       "/backdrop/screen0/monitor0/workspace0/last-image\\n/backdrop/screen0/monitor1/workspace0/last-image\\n");
   setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
   QtDesktop desktop;
   ASSERT_TRUE(desktop.SetWallpaper(folder + "/Artimorphica.bmp"));

@@ -231,8 +231,9 @@ TEST(HttpAddressAllowed, OnlyWebAddressesWithAHost) {
     const char* url;
     bool allowed;
   } cases[] = {
-      {"http://example.com/a.jpg", true}, {"HTTPS://example.com/", true}, {"ftp://example.com/a.jpg", false},
-      {"file:///etc/passwd", false},      {"http:///etc/passwd", false},  {"https:", false},
+      {"http://example.com/a.jpg", true}, {"HTTPS://example.com/", true},
+      {"ftp://example.com/a.jpg", false}, {"file:///etc/passwd", false},
+      {"http:///etc/passwd", false},      {"https:", false},
       {"javascript:alert(1)", false},     {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HttpAddressAllowed(c.url), c.allowed) << c.url;
@@ -246,12 +247,9 @@ TEST(FileDialogStartPath, AFileNameWithItsFolderIsNotJoinedToTheInitialFolder) {
     const char* name;
     const char* start;
   } cases[] = {
-      {"/tmp/pics", "/tmp/pics/a.bmp", "/tmp/pics/a.bmp"},
-      {"/tmp/pics", "a.bmp", "/tmp/pics/a.bmp"},
-      {"/tmp/pics/", "a.bmp", "/tmp/pics/a.bmp"},
-      {"/tmp/pics", "", "/tmp/pics"},
-      {"", "samples/cat.png", "samples/cat.png"},
-      {"", "", ""},
+      {"/tmp/pics", "/tmp/pics/a.bmp", "/tmp/pics/a.bmp"}, {"/tmp/pics", "a.bmp", "/tmp/pics/a.bmp"},
+      {"/tmp/pics/", "a.bmp", "/tmp/pics/a.bmp"},          {"/tmp/pics", "", "/tmp/pics"},
+      {"", "samples/cat.png", "samples/cat.png"},          {"", "", ""},
   };
   for (const auto& c : cases) {
     FileDialogOptions options;

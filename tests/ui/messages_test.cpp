@@ -36,7 +36,9 @@ TEST(Messages, TopicFilesParseOrNameTheirFirstProblem) {
   };
   const Case cases[] = {
       {"# the batch\nEnglish: Stop?\nFrench: Arrêter ?\n\nEnglish: Go\nGerman: Los\n", 2, ""},
-      {"\xEF\xBB\xBF" "English: A\r\nFrench: B\r\n", 1, ""},
+      {"\xEF\xBB\xBF"
+       "English: A\r\nFrench: B\r\n",
+       1, ""},
       {"", 0, ""},
       {"English: A\nFrench B\n", 1, "line 2 is not \"Language: text\""},
       {"French: B\nEnglish: A\n", 0, "line 1 comes before its \"English:\" line"},
@@ -74,8 +76,9 @@ TEST(Messages, ANameThatIsNoFileIsToldInTheLanguageAndAsRaisedInEnglish) {
   SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", "German");
   EXPECT_EQ(ErrorMessage(ENotAFile("/tmp/x.png", Kind::NamedPipe)),
             "/tmp/x.png: eine benannte Pipe, keine Datei; sie wurde nicht geöffnet");
-  EXPECT_EQ(ErrorMessage(ENotAFile("/tmp/x.png", Kind::LinkLoop)),
-            "/tmp/x.png: eine Schleife symbolischer Verknüpfungen, die zu keiner Datei führt; es wurde nichts geschrieben");
+  EXPECT_EQ(
+      ErrorMessage(ENotAFile("/tmp/x.png", Kind::LinkLoop)),
+      "/tmp/x.png: eine Schleife symbolischer Verknüpfungen, die zu keiner Datei führt; es wurde nichts geschrieben");
 }
 
 TEST(Messages, ABrokenTopicFileIsPassedOverAndTheOthersStillRead) {
@@ -180,8 +183,8 @@ TEST(Messages, EveryMessageTheCodeNamesHasACatalogueEntry) {
         const std::optional<std::string> message = LiteralAt(code, at + 3);
         if (!message) continue;
         ++named;
-        EXPECT_TRUE(catalogue.count(*message)) << entry.path().filename().string() << ": no topic file holds \""
-                                               << *message << "\"";
+        EXPECT_TRUE(catalogue.count(*message))
+            << entry.path().filename().string() << ": no topic file holds \"" << *message << "\"";
       }
     }
   }

@@ -24,10 +24,10 @@ double Width(Profile p, double t) {
 
 struct BrushStroke {
   std::vector<Point2> path;
-  double width;      // full width in pixels
+  double width;  // full width in pixels
   Profile profile;
-  double darkness;   // 0..1 of the loaded paint
-  double dryness;    // 0: wet and even, 1: broken dry-brush streaks
+  double darkness;  // 0..1 of the loaded paint
+  double dryness;   // 0: wet and even, 1: broken dry-brush streaks
   int bristles;
 };
 
@@ -55,8 +55,7 @@ void PaintStroke(Plane& p, Rng& rng, const BrushStroke& s) {
     const double o = -1 + 2 * (j + 0.5) / bodyLines;
     for (const PathSample& q : samples) {
       double offset;
-      if (side(o, q, offset))
-        ink.Dab(q.x + q.nx * offset, q.y + q.ny * offset, 1.2, 0.9 * (1 - 0.6 * s.dryness), 0.5);
+      if (side(o, q, offset)) ink.Dab(q.x + q.nx * offset, q.y + q.ny * offset, 1.2, 0.9 * (1 - 0.6 * s.dryness), 0.5);
     }
   }
   ink.End();
@@ -105,7 +104,7 @@ TBitmap DrawBrushTips() {
   constexpr int Cell = 250, Columns = 5, Rows = 8, Tips = 38;
   TBitmap strip(Columns * Cell, Rows * Cell);
   Rng rng(3100);
-  const Profile shapes[] = {Profile::Tapered, Profile::Flat, Profile::Comma, Profile::Tail, Profile::Tapered,
+  const Profile shapes[] = {Profile::Tapered, Profile::Flat,  Profile::Comma, Profile::Tail,    Profile::Tapered,
                             Profile::Flat,    Profile::Round, Profile::Comma, Profile::Tapered, Profile::Tail};
   for (int k = 0; k < Tips; ++k) {
     Plane p(Cell, Cell, 255);
@@ -116,8 +115,12 @@ TBitmap DrawBrushTips() {
       s = {StrokePath(c, c, -0.3, 130, 0.05, 0), 170, Profile::Round, 0.85, 0.1, 60};
     } else if (k == 11 || k == 36) {
       // The stroke engine's narrow diagonal dabs.
-      s = {StrokePath(c, c, -Pi / 4 + (k == 36 ? 0.08 : 0), 200, 0.05, 0), k == 11 ? 30.0 : 24.0, Profile::Tapered,
-           0.9, k == 36 ? 0.35 : 0.15, 14};
+      s = {StrokePath(c, c, -Pi / 4 + (k == 36 ? 0.08 : 0), 200, 0.05, 0),
+           k == 11 ? 30.0 : 24.0,
+           Profile::Tapered,
+           0.9,
+           k == 36 ? 0.35 : 0.15,
+           14};
     } else {
       const Profile shape = shapes[k % 10];
       const double width = shape == Profile::Round ? rng.Range(110, 170) : rng.Range(26, 85);

@@ -91,7 +91,8 @@ TBitmap DrawEffectSamples() {
   for (const EffectDescriptor* effect : AllEffects())
     if (!effect->Sample.Over) byEffect[effect->Number] = Render(ctx, *effect, photo, photo);
   for (const EffectDescriptor* effect : AllEffects())
-    if (effect->Sample.Over) byEffect[effect->Number] = Render(ctx, *effect, photo, byEffect[effect->Sample.Over->Number]);
+    if (effect->Sample.Over)
+      byEffect[effect->Number] = Render(ctx, *effect, photo, byEffect[effect->Sample.Over->Number]);
   // Cells in list order.
   std::vector<int> order;
   for (int row = 0; row < EffectListRowCount(); ++row)
@@ -100,7 +101,6 @@ TBitmap DrawEffectSamples() {
   const int rows = (samples + kColumns - 1) / kColumns;
   TBitmap strip(kColumns * kSide, rows * kSide);
   strip.Fill(clBlack);
-  for (int i = 0; i < samples; ++i)
-    strip.Canvas().Draw(i % kColumns * kSide, i / kColumns * kSide, byEffect[order[i]]);
+  for (int i = 0; i < samples; ++i) strip.Canvas().Draw(i % kColumns * kSide, i / kColumns * kSide, byEffect[order[i]]);
   return strip;
 }

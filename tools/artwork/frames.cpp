@@ -66,7 +66,9 @@ Rgb Material(const Strip& s, uint64_t seed, int side, double a, double c, double
     case Stuff::Wood: {
       // Long grain along the side, with slow figure and fine pores.
       const double figure = Noise(k, a / (220 * scale), c / (40 * scale), 1 << 20, 1 << 20);
-      const double grain = Sin((c / (3.5 * scale) + 6 * figure + 1.5 * Noise(k + 1, a / (60 * scale), c / (9 * scale), 1 << 20, 1 << 20)) * Pi);
+      const double grain = Sin(
+          (c / (3.5 * scale) + 6 * figure + 1.5 * Noise(k + 1, a / (60 * scale), c / (9 * scale), 1 << 20, 1 << 20)) *
+          Pi);
       const double pores = Noise(k + 2, a / (2.5 * scale), c / (0.8 * scale), 1 << 20, 1 << 20);
       const double t = Clamp(0.5 + 0.28 * grain + 0.18 * figure + 0.08 * pores, 0, 1);
       return Mix(s.dark, s.light, t);
@@ -91,7 +93,8 @@ Rgb Material(const Strip& s, uint64_t seed, int side, double a, double c, double
     case Stuff::Paint: {
       // Worn paint over wood: the wood shows where the wear field is low.
       const double wear = Fractal(k, a / 5000, c / 5000, 60, 60, 4, 0.6);
-      const double grain = Sin((c / (3 * scale) + 4 * Noise(k + 1, a / (150 * scale), c / (30 * scale), 1 << 20, 1 << 20)) * Pi);
+      const double grain =
+          Sin((c / (3 * scale) + 4 * Noise(k + 1, a / (150 * scale), c / (30 * scale), 1 << 20, 1 << 20)) * Pi);
       const Rgb wood = Mix(Rgb{90, 64, 40}, Rgb{150, 112, 74}, 0.5 + 0.3 * grain);
       return Mix(wood, Mix(s.dark, s.light, 0.5 + 0.15 * grain), SmoothStep(-0.5, -0.2, wear));
     }
@@ -221,34 +224,52 @@ constexpr Rgb BlueGreyDark{70, 92, 108}, BlueGreyLight{122, 146, 160};
 FrameStyle Style(Artwork id) {
   switch (id) {
     case Artwork::Frame1:  // dark walnut, rounded
-      return {1500, 1125, 0.13, 101,
+      return {1500,
+              1125,
+              0.13,
+              101,
               {{0.25, Shape::Bevel, 0.1, Stuff::Wood, WalnutDark, WalnutLight},
                {0.55, Shape::Round, 0.0, Stuff::Wood, WalnutDark, WalnutLight},
                {0.2, Shape::Cove, -0.15, Stuff::Wood, WalnutDark, WalnutLight}}};
     case Artwork::Frame2:  // gilt with a bead row
-      return {1500, 1125, 0.15, 202,
+      return {1500,
+              1125,
+              0.15,
+              202,
               {{0.3, Shape::Ogee, 0.15, Stuff::Gilt, GoldDark, GoldLight},
                {0.25, Shape::Beads, 0.0, Stuff::Gilt, GoldDark, GoldLight},
                {0.3, Shape::Cove, -0.1, Stuff::Gilt, GoldDark, GoldLight},
                {0.15, Shape::Lip, 0.0, Stuff::Gilt, GoldDark, GoldLight}}};
     case Artwork::Frame3:  // light oak around an ivory mat
-      return {1500, 1125, 0.2, 303,
+      return {1500,
+              1125,
+              0.2,
+              303,
               {{0.45, Shape::Flat, 0.05, Stuff::Wood, OakDark, OakLight},
                {0.05, Shape::Bevel, -0.05, Stuff::Wood, OakDark, OakLight},
                {0.5, Shape::Flat, 0.0, Stuff::Mat, MatIvory, MatIvoryLight}}};
     case Artwork::Frame4:  // thin black lacquer, wide mat
-      return {1500, 1125, 0.2, 404,
+      return {1500,
+              1125,
+              0.2,
+              404,
               {{0.2, Shape::Round, 0.0, Stuff::Lacquer, Ebony, EbonyLight},
                {0.04, Shape::Flat, -0.02, Stuff::Lacquer, Ebony, EbonyLight},
                {0.76, Shape::Flat, 0.0, Stuff::Mat, MatIvory, MatIvoryLight}}};
     case Artwork::Frame5:  // brushed silver, stepped
-      return {1500, 1125, 0.12, 505,
+      return {1500,
+              1125,
+              0.12,
+              505,
               {{0.3, Shape::Bevel, 0.1, Stuff::Silver, SilverDark, SilverLight},
                {0.3, Shape::Flat, 0.0, Stuff::Silver, SilverDark, SilverLight},
                {0.2, Shape::Bevel, 0.05, Stuff::Silver, SilverDark, SilverLight},
                {0.2, Shape::Cove, -0.1, Stuff::Silver, SilverDark, SilverLight}}};
     case Artwork::Frame6:  // wide baroque gilt
-      return {2551, 1945, 0.17, 606,
+      return {2551,
+              1945,
+              0.17,
+              606,
               {{0.12, Shape::Round, 0.05, Stuff::Gilt, GoldDark, GoldLight},
                {0.3, Shape::Ogee, 0.2, Stuff::Gilt, GoldDark, GoldLight},
                {0.14, Shape::Beads, 0.0, Stuff::Gilt, GoldDark, GoldLight},
@@ -256,35 +277,56 @@ FrameStyle Style(Artwork id) {
                {0.08, Shape::Ribs, 0.0, Stuff::Gilt, GoldDark, GoldLight},
                {0.08, Shape::Lip, -0.05, Stuff::Wood, WalnutDark, WalnutLight}}};
     case Artwork::Frame7:  // worn blue-grey paint
-      return {892, 600, 0.12, 707,
+      return {892,
+              600,
+              0.12,
+              707,
               {{0.6, Shape::Flat, 0.05, Stuff::Paint, BlueGreyDark, BlueGreyLight},
                {0.4, Shape::Bevel, -0.1, Stuff::Paint, BlueGreyDark, BlueGreyLight}}};
     case Artwork::Frame8:  // plain grey moulding, for tinting
-      return {799, 598, 0.13, 808,
+      return {799,
+              598,
+              0.13,
+              808,
               {{0.3, Shape::Round, 0.05, Stuff::Silver, GreyDark, GreyLight},
                {0.5, Shape::Flat, 0.0, Stuff::Lacquer, GreyDark, GreyLight},
                {0.2, Shape::Cove, -0.1, Stuff::Lacquer, GreyDark, GreyLight}}};
     case Artwork::Frame10:  // mahogany with a gilt slip
-      return {1800, 1453, 0.15, 1010,
+      return {1800,
+              1453,
+              0.15,
+              1010,
               {{0.3, Shape::Ogee, 0.15, Stuff::Wood, MahoganyDark, MahoganyLight},
                {0.45, Shape::Cove, 0.0, Stuff::Wood, MahoganyDark, MahoganyLight},
                {0.25, Shape::Round, -0.1, Stuff::Gilt, GoldDark, GoldLight}}};
     case Artwork::Frame11:  // cherry around a linen mat
-      return {1796, 1496, 0.21, 1111,
+      return {1796,
+              1496,
+              0.21,
+              1111,
               {{0.4, Shape::Round, 0.05, Stuff::Wood, CherryDark, CherryLight},
                {0.06, Shape::Bevel, -0.05, Stuff::Wood, CherryDark, CherryLight},
                {0.54, Shape::Flat, 0.0, Stuff::Linen, LinenDark, LinenLight}}};
     case Artwork::Frame12:  // ebony with a silver fillet
-      return {1800, 1475, 0.12, 1212,
+      return {1800,
+              1475,
+              0.12,
+              1212,
               {{0.55, Shape::Flat, 0.1, Stuff::Wood, Ebony, EbonyLight},
                {0.2, Shape::Cove, 0.0, Stuff::Wood, Ebony, EbonyLight},
                {0.25, Shape::Round, -0.1, Stuff::Silver, SilverDark, SilverLight}}};
     case Artwork::Frame13:  // bleached ash
-      return {1800, 1514, 0.11, 1313,
+      return {1800,
+              1514,
+              0.11,
+              1313,
               {{0.7, Shape::Round, 0.05, Stuff::Wood, AshDark, AshLight},
                {0.3, Shape::Bevel, -0.1, Stuff::Wood, AshDark, AshLight}}};
     case Artwork::Frame14:  // bronze with patina
-      return {1800, 1466, 0.14, 1414,
+      return {1800,
+              1466,
+              0.14,
+              1414,
               {{0.25, Shape::Bevel, 0.1, Stuff::Bronze, BronzeDark, BronzeLight},
                {0.45, Shape::Ogee, 0.05, Stuff::Bronze, BronzeDark, BronzeLight},
                {0.3, Shape::Cove, -0.1, Stuff::Bronze, BronzeDark, BronzeLight}}};
@@ -352,8 +394,8 @@ TBitmap DrawBusyIndicator() {
         for (int d = 0; d < 8; ++d) {
           const double a = 2 * Pi * d / 8 - Pi / 2;
           const double dx = 24 + 13 * Cos(a), dy = 24 + 13 * Sin(a);
-          const double cover =
-              Coverage(x, y, [&](double px, double py) { return (px - dx) * (px - dx) + (py - dy) * (py - dy) <= 12.25; });
+          const double cover = Coverage(
+              x, y, [&](double px, double py) { return (px - dx) * (px - dx) + (py - dy) * (py - dy) <= 12.25; });
           if (cover == 0) continue;
           const int behind = (k - d + 8) % 8;
           const double light = 1 - behind / 8.0;

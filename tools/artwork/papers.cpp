@@ -15,7 +15,8 @@ template <class F>
 Plane Field(int w, int h, F f) {
   Plane p(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.at(x, y) = static_cast<float>(f(static_cast<double>(x) / w, static_cast<double>(y) / h, x, y));
+    for (int x = 0; x < w; ++x)
+      p.at(x, y) = static_cast<float>(f(static_cast<double>(x) / w, static_cast<double>(y) / h, x, y));
   return p;
 }
 
@@ -54,9 +55,9 @@ Plane Fibres(uint64_t seed, int w, int h, int count, double minLength, double ma
 // over-and-under rhythm repeats with the square).
 struct WeaveStyle {
   int threads;
-  double gap;        // 0: threads touch; towards 1: open holes between them
-  double wander;     // sideways drift of the threads
-  double slub;       // thickness variation along a thread
+  double gap;     // 0: threads touch; towards 1: open holes between them
+  double wander;  // sideways drift of the threads
+  double slub;    // thickness variation along a thread
   uint64_t seed;
 };
 
@@ -115,7 +116,8 @@ Plane RoughPaper(uint64_t seed) {
   Plane h = Field(TilePeriod, TilePeriod, [&](double s, double t, int, int) {
     const Cells c = Worley(seed, s, t, 15, 15);
     const double bump = 1 - Clamp(c.f1, 0, 1);
-    return 0.9 * bump * bump + 0.5 * Fractal(seed + 1, s, t, 5, 5, 5, 0.55) + 0.15 * Fractal(seed + 2, s, t, 85, 85, 1, 0.5);
+    return 0.9 * bump * bump + 0.5 * Fractal(seed + 1, s, t, 5, 5, 5, 0.55) +
+           0.15 * Fractal(seed + 2, s, t, 85, 85, 1, 0.5);
   });
   return Lit(h, 0.25, 18);
 }
@@ -198,7 +200,7 @@ TBitmap DrawPaperTextures() {
       Crackle(505),
       BrushedLines(606),
       LaidPaper(707),
-      WeaveTile({16, 0.3, 0.15, 0.35, 808}, 0.6, 22),    // burlap
+      WeaveTile({16, 0.3, 0.15, 0.35, 808}, 0.6, 22),  // burlap
       CrossBrushed(909),
       Parchment(1010),
   };
@@ -276,8 +278,8 @@ TBitmap DrawPaperGrain() {
   const Plane fib = Fibres(51, PW, PH, 5000, 8, 40, 0.6);
   const Plane fibDark = Fibres(52, PW, PH, 1500, 6, 28, 0.5);
   Plane p = Field(PW, PH, [&](double s, double t, int x, int y) {
-    return 0.9 * Fractal(53, s, t, 7, 5, 6, 0.6) + 0.25 * Fractal(54, s, t, 363, 258, 1, 0.5) +
-           0.35 * fib.at(x, y) - 0.35 * fibDark.at(x, y);
+    return 0.9 * Fractal(53, s, t, 7, 5, 6, 0.6) + 0.25 * Fractal(54, s, t, 363, 258, 1, 0.5) + 0.35 * fib.at(x, y) -
+           0.35 * fibDark.at(x, y);
   });
   Normalize(p, 190, 8);
   // Small spots of age: brownish flecks (dark) and a few pale, rubbed ones.
@@ -287,7 +289,8 @@ TBitmap DrawPaperGrain() {
   for (int i = 0; i < 260; ++i) {
     const double x = rng.Range(0, PW), y = rng.Range(0, PH), r = rng.Range(0.8, 3.5);
     ink.Begin(rng.Range(0.25, 0.6));
-    for (int k = 0; k < 4; ++k) ink.Dab(x + rng.Gauss() * r * 0.5, y + rng.Gauss() * r * 0.5, r * rng.Range(0.4, 1), 0.8, 0.2);
+    for (int k = 0; k < 4; ++k)
+      ink.Dab(x + rng.Gauss() * r * 0.5, y + rng.Gauss() * r * 0.5, r * rng.Range(0.4, 1), 0.8, 0.2);
     ink.End();
   }
   for (size_t i = 0; i < p.v.size(); ++i) p.v[i] = static_cast<float>(Clamp(p.v[i] - (1 - spots.v[i]) * 70, 0, 255));

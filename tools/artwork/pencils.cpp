@@ -58,8 +58,10 @@ double GainFor(const Plane& p, double target, int x0, int x1) {
   double lo = 0, hi = 64;
   for (int i = 0; i < 40; ++i) {
     const double mid = (lo + hi) / 2;
-    if (MeanWithGain(p, mid, x0, x1) > target) lo = mid;
-    else hi = mid;
+    if (MeanWithGain(p, mid, x0, x1) > target)
+      lo = mid;
+    else
+      hi = mid;
   }
   return (lo + hi) / 2;
 }
@@ -87,8 +89,8 @@ Plane PencilTone(int k, uint64_t seed) {
       // The darker tones are worked over again, a little steeper.
       const bool steep = k < 5 && rng.Chance(0.35);
       const double angle = (steep ? -Pi / 3 : -Pi / 4) + rng.Gauss() * 0.05;
-      GraphiteStroke(ink, rng, tooth, rng.Range(0, W), rng.Range(0, H), angle, rng.Range(50, 140),
-                     rng.Range(0.8, 1.3), (0.22 + 0.45 * dark) * rng.Range(0.7, 1.0), rng.Range(-0.04, 0.04));
+      GraphiteStroke(ink, rng, tooth, rng.Range(0, W), rng.Range(0, H), angle, rng.Range(50, 140), rng.Range(0.8, 1.3),
+                     (0.22 + 0.45 * dark) * rng.Range(0.7, 1.0), rng.Range(-0.04, 0.04));
     }
   Calibrate(p, target);
   return p;
@@ -114,8 +116,8 @@ void InkLines(Plane& p, const LineFamily& f, uint64_t seed, double widthScale) {
       const double dist = std::fabs(phi - k) / g;
       const int key = ((static_cast<int>(k) % lines) + lines) % lines;
       const uint64_t h = Hash(seed, static_cast<uint64_t>(key));
-      const double hw = widthScale * f.halfWidth * (0.75 + 0.5 * Unit(h)) *
-                        (1 + 0.25 * Noise(seed + 7 + key, s * 6, t * 12, 6, 12));
+      const double hw =
+          widthScale * f.halfWidth * (0.75 + 0.5 * Unit(h)) * (1 + 0.25 * Noise(seed + 7 + key, s * 6, t * 12, 6, 12));
       const double cover = Clamp(hw - dist + 0.5, 0, 1);
       if (cover <= 0) continue;
       const double broken = SmoothStep(f.gaps - 0.05, f.gaps + 0.05, Noise(seed + 100 + key, s * 10, t * 20, 10, 20));
@@ -160,8 +162,10 @@ TBitmap DrawInkHatching() {
     double lo = 0.2, hi = 6;
     for (int i = 0; i < 16; ++i) {
       const double mid = (lo + hi) / 2;
-      if (draw(mid).Mean() > target) lo = mid;
-      else hi = mid;
+      if (draw(mid).Mean() > target)
+        lo = mid;
+      else
+        hi = mid;
     }
     Plane p = draw((lo + hi) / 2);
     Calibrate(p, target);

@@ -25,18 +25,41 @@ struct Tones {
 
 constexpr Tones kTones[3] = {
     // Charcoal: dark grey with slate-blue light.
-    {"charcoal", {92, 98, 106}, {52, 56, 62}, {30, 32, 36}, {224, 230, 238}, {120, 128, 140}, {65, 70, 77},
-     {104, 124, 150}, {45, 48, 52}},
+    {"charcoal",
+     {92, 98, 106},
+     {52, 56, 62},
+     {30, 32, 36},
+     {224, 230, 238},
+     {120, 128, 140},
+     {65, 70, 77},
+     {104, 124, 150},
+     {45, 48, 52}},
     // Slate: pale grey faces with an emerald glyph and glare.
-    {"slate", {246, 248, 249}, {206, 214, 218}, {128, 140, 146}, {26, 128, 88}, {150, 196, 176}, {244, 246, 247},
-     {46, 170, 118}, {228, 232, 234}},
+    {"slate",
+     {246, 248, 249},
+     {206, 214, 218},
+     {128, 140, 146},
+     {26, 128, 88},
+     {150, 196, 176},
+     {244, 246, 247},
+     {46, 170, 118},
+     {228, 232, 234}},
     // Obsidian: black glass with a cold blue edge.
-    {"obsidian", {58, 60, 70}, {18, 18, 22}, {6, 6, 8}, {150, 190, 250}, {88, 96, 118}, {36, 38, 44},
-     {60, 120, 200}, {22, 23, 27}},
+    {"obsidian",
+     {58, 60, 70},
+     {18, 18, 22},
+     {6, 6, 8},
+     {150, 190, 250},
+     {88, 96, 118},
+     {36, 38, 44},
+     {60, 120, 200},
+     {22, 23, 27}},
 };
 
 int Mix(int a, int b, int t, int scale) { return a + (b - a) * t / scale; }
-Rgb Mix(Rgb a, Rgb b, int t, int scale) { return {Mix(a.r, b.r, t, scale), Mix(a.g, b.g, t, scale), Mix(a.b, b.b, t, scale)}; }
+Rgb Mix(Rgb a, Rgb b, int t, int scale) {
+  return {Mix(a.r, b.r, t, scale), Mix(a.g, b.g, t, scale), Mix(a.b, b.b, t, scale)};
+}
 
 void Put(TBitmap& bmp, int x, int y, Rgb c) {
   uint8_t* p = bmp.ScanLine(y) + 3 * x;

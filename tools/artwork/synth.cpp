@@ -21,14 +21,14 @@ double Sin(double x) {
   if (r < -HalfPi) r = -Pi - r;
   const double r2 = r * r;
   // Taylor series to r^17; |r| <= pi/2 keeps the error far below 1e-12.
-  double s = 1.0 / 355687428096000.0;               // 1/17!
-  s = s * -r2 * 1.0 + 1.0 / 1307674368000.0;        // 1/15!
-  s = s * -r2 + 1.0 / 6227020800.0;                 // 1/13!
-  s = s * -r2 + 1.0 / 39916800.0;                   // 1/11!
-  s = s * -r2 + 1.0 / 362880.0;                     // 1/9!
-  s = s * -r2 + 1.0 / 5040.0;                       // 1/7!
-  s = s * -r2 + 1.0 / 120.0;                        // 1/5!
-  s = s * -r2 + 1.0 / 6.0;                          // 1/3!
+  double s = 1.0 / 355687428096000.0;         // 1/17!
+  s = s * -r2 * 1.0 + 1.0 / 1307674368000.0;  // 1/15!
+  s = s * -r2 + 1.0 / 6227020800.0;           // 1/13!
+  s = s * -r2 + 1.0 / 39916800.0;             // 1/11!
+  s = s * -r2 + 1.0 / 362880.0;               // 1/9!
+  s = s * -r2 + 1.0 / 5040.0;                 // 1/7!
+  s = s * -r2 + 1.0 / 120.0;                  // 1/5!
+  s = s * -r2 + 1.0 / 6.0;                    // 1/3!
   s = s * -r2 + 1.0;
   return r * s;
 }
@@ -66,9 +66,7 @@ double Log(double x) {
 
 double Pow(double base, double exponent) { return Exp(exponent * Log(base)); }
 
-double SmoothStep(double edge0, double edge1, double x) {
-  return Smooth(Clamp((x - edge0) / (edge1 - edge0), 0, 1));
-}
+double SmoothStep(double edge0, double edge1, double x) { return Smooth(Clamp((x - edge0) / (edge1 - edge0), 0, 1)); }
 
 uint64_t Hash(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -77,9 +75,7 @@ uint64_t Hash(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-uint64_t Hash(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-  return Hash(Hash(Hash(Hash(a) ^ b) ^ c) ^ d);
-}
+uint64_t Hash(uint64_t a, uint64_t b, uint64_t c, uint64_t d) { return Hash(Hash(Hash(Hash(a) ^ b) ^ c) ^ d); }
 
 double Rng::Next() {
   state_ = Hash(state_);
@@ -116,7 +112,9 @@ double Noise(uint64_t seed, double u, double v, int px, int py) {
   const int i1 = Wrap(i0 + 1, px), j1 = Wrap(j0 + 1, py);
   auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
   const double a = fade(u - fu), b = fade(v - fv);
-  auto lattice = [&](int i, int j) { return Unit(Hash(seed, static_cast<uint64_t>(i), static_cast<uint64_t>(j))) * 2 - 1; };
+  auto lattice = [&](int i, int j) {
+    return Unit(Hash(seed, static_cast<uint64_t>(i), static_cast<uint64_t>(j))) * 2 - 1;
+  };
   const double n00 = lattice(i0, j0), n10 = lattice(i1, j0), n01 = lattice(i0, j1), n11 = lattice(i1, j1);
   return Lerp(Lerp(n00, n10, a), Lerp(n01, n11, a), b);
 }
@@ -191,12 +189,16 @@ void Inker::Dab(double x, double y, double radius, double opacity, double hardne
   const int y0 = static_cast<int>(std::floor(y - reach)), y1 = static_cast<int>(std::floor(y + reach)) + 1;
   for (int py = y0; py <= y1; ++py) {
     int ty = py;
-    if (wrap_) ty = Wrap(py, target_.h);
-    else if (py < 0 || py >= target_.h) continue;
+    if (wrap_)
+      ty = Wrap(py, target_.h);
+    else if (py < 0 || py >= target_.h)
+      continue;
     for (int px = x0; px <= x1; ++px) {
       int tx = px;
-      if (wrap_) tx = Wrap(px, target_.w);
-      else if (px < 0 || px >= target_.w) continue;
+      if (wrap_)
+        tx = Wrap(px, target_.w);
+      else if (px < 0 || px >= target_.w)
+        continue;
       const double dx = px + 0.5 - x, dy = py + 0.5 - y;
       const double d = std::sqrt(dx * dx + dy * dy);
       const double c = opacity * Clamp((radius - d) / soft + 0.5, 0, 1);

@@ -15,7 +15,7 @@ constexpr double Pi = 3.14159265358979323846;
 double Sin(double x);
 double Cos(double x);
 double Exp(double x);
-double Log(double x);  // x > 0
+double Log(double x);                      // x > 0
 double Pow(double base, double exponent);  // base > 0
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline double Smooth(double t) { return t * t * (3 - 2 * t); }
@@ -31,10 +31,10 @@ inline double Unit(uint64_t h) { return static_cast<double>(h >> 11) * (1.0 / 90
 class Rng {
  public:
   explicit Rng(uint64_t seed) : state_(Hash(seed)) {}
-  double Next();                                  // [0, 1)
+  double Next();  // [0, 1)
   double Range(double lo, double hi) { return lo + (hi - lo) * Next(); }
-  int Below(int n);                               // 0..n-1
-  double Gauss();                                 // about N(0, 1)
+  int Below(int n);  // 0..n-1
+  double Gauss();    // about N(0, 1)
   bool Chance(double p) { return Next() < p; }
 
  private:
@@ -108,9 +108,9 @@ struct Point2 {
   double x, y;
 };
 struct PathSample {
-  double x, y;   // position
-  double nx, ny; // unit normal
-  double t;      // 0..1 along the path
+  double x, y;    // position
+  double nx, ny;  // unit normal
+  double t;       // 0..1 along the path
 };
 std::vector<PathSample> WalkPath(const std::vector<Point2>& controls, double step);
 

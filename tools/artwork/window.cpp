@@ -171,9 +171,9 @@ constexpr Rgb Ink{40, 42, 46};
 // styles' toolbar takes pale glyphs with a dark rim, the light style's
 // toolbar dark glyphs with a pale rim, so that each reads on its ground.
 struct IconTones {
-  Rgb fg;       // the glyph itself
-  Rgb detail;   // marks drawn on a glyph (lines on a sheet)
-  Rgb rim;      // the soft edge under each glyph
+  Rgb fg;      // the glyph itself
+  Rgb detail;  // marks drawn on a glyph (lines on a sheet)
+  Rgb rim;     // the soft edge under each glyph
   double rimOpacity;
 };
 constexpr IconTones kOnDark{Glyph, Ink, Ink, 0.35};
@@ -358,7 +358,8 @@ TBitmap DrawBusyStrip() {
     for (int i = 0; i < 11; ++i) {
       const double phase = static_cast<double>((i - f + 2 * BusyStripFrames) % BusyStripFrames) / BusyStripFrames;
       const double lift = SmoothStep(0.55, 1.0, phase);
-      l.Fill(Circle(10 + 20 * i, 7.5, 3 + 2.2 * lift), Rgb{Lerp(190, 40, lift), Lerp(200, 120, lift), Lerp(210, 220, lift)});
+      l.Fill(Circle(10 + 20 * i, 7.5, 3 + 2.2 * lift),
+             Rgb{Lerp(190, 40, lift), Lerp(200, 120, lift), Lerp(210, 220, lift)});
     }
     const TBitmap frame = l.ToBitmap();
     b.Canvas().Draw(0, f * 15, frame);
@@ -368,9 +369,9 @@ TBitmap DrawBusyStrip() {
 
 TBitmap DrawHandCursor() {
   Layers l(32, 32);
-  const Field hand = Union({Box(9, 13, 23, 27, 4), Segment(11, 14, 11, 6, 3.4), Segment(14.6, 13, 14.6, 4, 3.4),
-                            Segment(18.2, 13, 18.2, 5, 3.4), Segment(21.6, 14, 21.6, 8, 3.2),
-                            Segment(10, 21, 5, 15, 3.4)});
+  const Field hand =
+      Union({Box(9, 13, 23, 27, 4), Segment(11, 14, 11, 6, 3.4), Segment(14.6, 13, 14.6, 4, 3.4),
+             Segment(18.2, 13, 18.2, 5, 3.4), Segment(21.6, 14, 21.6, 8, 3.2), Segment(10, 21, 5, 15, 3.4)});
   l.Fill(Grown(hand, 1.3), Rgb{0, 0, 0});
   l.Fill(hand, Rgb{255, 255, 255});
   l.Fill(Union({Segment(14.6, 13, 14.6, 15.5, 0.9), Segment(18.2, 13, 18.2, 15.5, 0.9)}), Rgb{90, 90, 90});
@@ -392,25 +393,29 @@ Letter StrokeLetter(char c, double x, double top, double h, double stroke) {
   const double x1 = x + w, y1 = top + h, ym = top + h / 2;
   const auto seg = [stroke](double ax, double ay, double bx, double by) { return Segment(ax, ay, bx, by, stroke); };
   switch (c) {
-    case 'A': return {Union({seg(x, y1, x + r, top), seg(x + r, top, x1, y1), seg(x + w * 0.22, top + h * 0.64,
-                                                                                  x1 - w * 0.22, top + h * 0.64)}),
-                      w};
+    case 'A':
+      return {Union({seg(x, y1, x + r, top), seg(x + r, top, x1, y1),
+                     seg(x + w * 0.22, top + h * 0.64, x1 - w * 0.22, top + h * 0.64)}),
+              w};
     case 'C': return {Cut(Frame(x, top, x1, y1, r, stroke), Box(x + r, top + h * 0.32, x1 + 1, y1 - h * 0.32)), w};
     case 'D': {
       const double rr = h / 2, cx = x1 - rr;
-      const Field bowl = Within(Ring(cx, ym, rr, stroke), Cut(Box(cx, top - stroke, x1 + stroke, y1 + stroke), LeftOf(cx)));
+      const Field bowl =
+          Within(Ring(cx, ym, rr, stroke), Cut(Box(cx, top - stroke, x1 + stroke, y1 + stroke), LeftOf(cx)));
       return {Union({seg(x, top, x, y1), seg(x, top, cx, top), seg(x, y1, cx, y1), bowl}), w};
     }
-    case 'E': return {Union({seg(x, top, x, y1), seg(x, top, x1, top), seg(x, ym, x1 - w * 0.2, ym), seg(x, y1, x1, y1)}),
-                      w};
+    case 'E':
+      return {Union({seg(x, top, x, y1), seg(x, top, x1, top), seg(x, ym, x1 - w * 0.2, ym), seg(x, y1, x1, y1)}), w};
     case 'F': return {Union({seg(x, top, x, y1), seg(x, top, x1, top), seg(x, ym, x1 - w * 0.2, ym)}), w};
     case 'H': return {Union({seg(x, top, x, y1), seg(x1, top, x1, y1), seg(x, ym, x1, ym)}), w};
     case 'I': return {seg(x, top, x, y1), 0};
-    case 'M': return {Union({seg(x, y1, x, top), seg(x, top, x + w * 0.6, top + h * 0.62),
-                             seg(x + w * 0.6, top + h * 0.62, x + w * 1.2, top), seg(x + w * 1.2, top, x + w * 1.2, y1)}),
-                      w * 1.2};
+    case 'M':
+      return {Union({seg(x, y1, x, top), seg(x, top, x + w * 0.6, top + h * 0.62),
+                     seg(x + w * 0.6, top + h * 0.62, x + w * 1.2, top), seg(x + w * 1.2, top, x + w * 1.2, y1)}),
+              w * 1.2};
     case 'N': return {Union({seg(x, y1, x, top), seg(x, top, x1, y1), seg(x1, y1, x1, top)}), w};
-    case 'O': return {Frame(x - stroke / 2, top - stroke / 2, x1 + stroke / 2, y1 + stroke / 2, r + stroke / 2, stroke), w};
+    case 'O':
+      return {Frame(x - stroke / 2, top - stroke / 2, x1 + stroke / 2, y1 + stroke / 2, r + stroke / 2, stroke), w};
     case 'P':
     case 'R': {
       const double q = h / 4, bx = x1 - q;
@@ -487,8 +492,8 @@ TBitmap DrawDonateButton(const std::string& word) {
     l.Fill(Box(2 + step * 0.6, 2 + step * 1.2, 178 - step * 0.6, 42 - step * 1.2, 19), Rgb{255, 214 - step * 4.0, 92},
            0.35);
   // The cup, its handle, its saucer and the steam.
-  const Field cup = Union({Within(Box(18, 14, 38, 34, 6), Below(14)), Ring(39, 22, 4.5, 2.4),
-                           Segment(14, 35.5, 42, 35.5, 2.6)});
+  const Field cup =
+      Union({Within(Box(18, 14, 38, 34, 6), Below(14)), Ring(39, 22, 4.5, 2.4), Segment(14, 35.5, 42, 35.5, 2.6)});
   l.Fill(cup, Rgb{40, 54, 110});
   l.Fill(Union({Segment(24, 11, 25, 5, 1.6), Segment(31, 11, 32, 5, 1.6)}), Rgb{40, 54, 110}, 0.7);
   double width = 0;

@@ -37,8 +37,7 @@ inline void DrawEdgeStrokes(RenderContext& ctx, const TBitmap& src, TBitmap& des
       const Gradient g = SobelAt(up, mid, down, x);
       if (g.m < threshold || NearlyDiagonal(g)) continue;
       const long double a = AngleTable(g.gx, g.gy);
-      painter.Stroke(x, y, std::cos(a), std::sin(a), ((g.m / 4) * length) / 50,
-                     ((g.m / 2) * length) / 50 - toneShift);
+      painter.Stroke(x, y, std::cos(a), std::sin(a), ((g.m / 4) * length) / 50, ((g.m / 2) * length) / 50 - toneShift);
     }
     if (!ctx.PanelVisible()) {
       ShowProgress(ctx, y * 100 / h, 99, 1, 2);

@@ -97,8 +97,7 @@ inline int VotePass(const TBitmap& padded, TBitmap& bmp, int lo, int hi) {
     for (int x = 0; x < bmp.Width(); ++x) {
       int s = 0;
       for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-          s += (7 - std::abs(dx) - std::abs(dy)) * At(padded, x + 3 + dx, y + 3 + dy, 2);
+        for (int dx = -3; dx <= 3; ++dx) s += (7 - std::abs(dx) - std::abs(dy)) * At(padded, x + 3 + dx, y + 3 + dy, 2);
       uint8_t& r = bmp.ScanLine(y)[x * 3 + 2];
       if (s <= lo && r == 255) {
         r = 0;

@@ -67,7 +67,8 @@ inline void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int
     const int R2 = std::min(2 * R, 255), G2 = std::min(2 * G, 255), B2 = std::min(2 * B, 255);
     long double theta;
     if (mag > 1)
-      theta = std::atan2(static_cast<long double>(static_cast<float>(Gy)), static_cast<long double>(static_cast<float>(Gx))) +
+      theta = std::atan2(static_cast<long double>(static_cast<float>(Gy)),
+                         static_cast<long double>(static_cast<float>(Gx))) +
               1.5707L;
     else
       theta = Random(628) / 100.0L;
@@ -80,12 +81,14 @@ inline void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int
     if (width >= tipH) width = tipH - 1;
     prevWidth = width;
     prevLength = length;
-    const int dx = static_cast<int>(Floor(std::cos(theta) * length)), dy = static_cast<int>(Floor(std::sin(theta) * length));
+    const int dx = static_cast<int>(Floor(std::cos(theta) * length)),
+              dy = static_cast<int>(Floor(std::sin(theta) * length));
     const int x1 = x - dx, y1 = y - dy, x2 = x + dx, y2 = y + dy;
     const int rx = std::min(halfW, width * 143 / 100), ry = std::min(halfH, width * 143 / 100);
     const int budget = L > 1700 ? 3 * width * length : width * length;
     int Z = 0;
-    const int Dn = static_cast<int>(Floor(std::sqrt(static_cast<long double>((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)))));
+    const int Dn =
+        static_cast<int>(Floor(std::sqrt(static_cast<long double>((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)))));
     for (int s = 1; s <= Dn; ++s) {
       const int px = (x2 * s + (Dn - s) * x1) / Dn, py = (y2 * s + (Dn - s) * y1) / Dn;
       for (int yy = std::max(py - ry, 0); yy <= std::min(h - 1, py + ry - 1); ++yy)
@@ -95,7 +98,8 @@ inline void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int
           int a = tp[3];
           if (a < 15) continue;
           const int shade = 255 - tp[2];
-          const int c[3] = {(B2 * (256 - a) + B * a) >> 8, (G2 * (256 - a) + G * a) >> 8, (R2 * (256 - a) + R * a) >> 8};
+          const int c[3] = {(B2 * (256 - a) + B * a) >> 8, (G2 * (256 - a) + G * a) >> 8,
+                            (R2 * (256 - a) + R * a) >> 8};
           a = L > 1700 ? a * 10 / 15 : a / i;
           const uint8_t* sp = S(xx, yy);
           const int diff = std::abs(sp[0] - c[0]) + std::abs(sp[1] - c[1]) + std::abs(sp[2] - c[2]) + 1;
@@ -111,7 +115,8 @@ inline void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int
             a = std::max(a - diff * 10 / 12, 0);
           if (a >= 5) {
             uint8_t* dp = D(xx, yy);
-            for (int k = 0; k < 3; ++k) dp[k] = static_cast<uint8_t>((dp[k] * (256 - a) + ((shade * a * c[k]) >> 8)) >> 8);
+            for (int k = 0; k < 3; ++k)
+              dp[k] = static_cast<uint8_t>((dp[k] * (256 - a) + ((shade * a * c[k]) >> 8)) >> 8);
           }
         }
     }

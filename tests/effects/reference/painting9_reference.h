@@ -84,8 +84,10 @@ inline void RenderPainting9(RenderContext& ctx, const TBitmap& src, TBitmap& dst
           const int e1 = std::abs(s[0] - B) + std::abs(s[1] - G) + std::abs(s[2] - R);
           const int e2 = std::abs(c[0] - B) + std::abs(c[1] - G) + std::abs(c[2] - R);
           int cost = e1 - e2 / 19;
-          if (cost > 300) cost *= 4;
-          else if (cost > 120) cost *= 2;
+          if (cost > 300)
+            cost *= 4;
+          else if (cost > 120)
+            cost *= 2;
           budget -= cost * k;
           ++r;
         }

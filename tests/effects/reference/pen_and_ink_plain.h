@@ -45,7 +45,9 @@ inline void PenAndInk(RenderContext& ctx, TBitmap& src, TBitmap& destination) {
     ShowProgress(ctx, y - 1, h - 1, 1, 1);
     if (!ctx.PanelVisible()) ctx.ProcessMessages();
     if (ctx.StopRequested()) return;
-    const int threshold = Slider(ctx, PenAndInk1Slot::EdgeThreshold), intensity = Slider(ctx, PenAndInk1Slot::EdgeIntensity), shift = Slider(ctx, PenAndInk1Slot::DarkenLighten) - 127;
+    const int threshold = Slider(ctx, PenAndInk1Slot::EdgeThreshold),
+              intensity = Slider(ctx, PenAndInk1Slot::EdgeIntensity),
+              shift = Slider(ctx, PenAndInk1Slot::DarkenLighten) - 127;
     for (int k = 0; k < Tiles; ++k) tileRows[k] = tiles[k].ScanLine(y % TileH);
     const uint8_t* up = src.ScanLine(y - 1);
     const uint8_t* row = src.ScanLine(y);

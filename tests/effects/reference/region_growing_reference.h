@@ -56,7 +56,8 @@ inline void RenderRegionGrowing(RenderContext& ctx, const TBitmap& src, TBitmap&
     int r = 1;
     for (; r <= rmax; ++r) {
       const int T = ctx.Slider(1);
-      const int64_t tol = std::max(T / 8, T - r) + 1 + (static_cast<int64_t>(T) + 1) * iteration / (ctx.Busy() ? 512 : 32);
+      const int64_t tol =
+          std::max(T / 8, T - r) + 1 + (static_cast<int64_t>(T) + 1) * iteration / (ctx.Busy() ? 512 : 32);
       int sum = 0;
       auto side = [&](bool exists, int ax, int ay, int stepX, int stepY) {
         if (!exists) return;
@@ -109,10 +110,14 @@ inline void RenderRegionGrowing(RenderContext& ctx, const TBitmap& src, TBitmap&
           sumG += Sp(i, j)[1];
           sumR += Sp(i, j)[2];
           ++count;
-          if (i < minX) minX = i;
-          else if (i > maxX) maxX = i;
-          if (j < minY) minY = j;
-          else if (j > maxY) maxY = j;
+          if (i < minX)
+            minX = i;
+          else if (i > maxX)
+            maxX = i;
+          if (j < minY)
+            minY = j;
+          else if (j > maxY)
+            maxY = j;
         }
       const int k = Random(24) - 8;
       const int mR = std::clamp(static_cast<int>(sumR / count) + k, 0, 255);

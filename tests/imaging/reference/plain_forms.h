@@ -110,8 +110,7 @@ inline TBitmap Padded(const TBitmap& src, int pad) {
   TBitmap p(src.Width() + 2 * pad, src.Height() + 2 * pad);
   for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{pad, 0}, std::pair{0, pad}, std::pair{pad, pad}})
     for (int y = 0; y < src.Height(); ++y)
-      for (int x = 0; x < src.Width(); ++x)
-        std::copy_n(src.ScanLine(y) + x * 3, 3, p.ScanLine(y + oy) + (x + ox) * 3);
+      for (int x = 0; x < src.Width(); ++x) std::copy_n(src.ScanLine(y) + x * 3, 3, p.ScanLine(y + oy) + (x + ox) * 3);
   return p;
 }
 
@@ -180,8 +179,7 @@ inline void MedianFilterHistogram(const TBitmap& src, TBitmap& dst, int size) {
         q.ScanLine(r + size / 2)[(c + size / 2) * 3 + ch] =
             static_cast<uint8_t>(MedianOfValues(values[ch], n - 1, lowest[ch]));
     }
-  for (int y = 0; y < dst.Height(); ++y)
-    std::copy_n(q.ScanLine(y + size) + size * 3, dst.Width() * 3, dst.ScanLine(y));
+  for (int y = 0; y < dst.Height(); ++y) std::copy_n(q.ScanLine(y + size) + size * 3, dst.Width() * 3, dst.ScanLine(y));
 }
 
 // Gathers the clipped window, sorts it and takes the median; a two-value
