@@ -33,9 +33,11 @@ void ParallelRows(int rows, int grain, const RowBand& band);
 void ParallelRowsOn(int threads, int rows, int grain, const RowBand& band);
 
 // Rows [0, rows) in rounds: the round's rows are split into bands of at
-// least `grain` rows (where there are that many) on all threads, then report(y) runs on the calling thread for each row
-// of the round in order, as a one-thread loop would have run it before row y. When it returns true the run ends there.
-// Rounds grow while they are quick and shrink when slow, so the caller hears from the event loop every few tens of
+// least `grain` rows (where there are that many) on all threads, then
+// report(y) runs on the calling thread for each row of the round in order,
+// as a one-thread loop would have run it before row y. When it returns true
+// the run ends there. Rounds grow while they are quick and shrink when slow,
+// so the caller hears from the event loop every few tens of
 // milliseconds. Returns the row at which report stopped, or `rows`. After a
 // stop, `unreported` (when given) gets the rows of the round that the bands
 // did but no report reached, so the caller can put them back as a one-thread
