@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/qt/qt_control_views.h"
+#include "platform/qt/qt_styled_colours.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class ButtonView : public BaseView {
     if (model.Color != plain.Color) {
       const QColor disabled = w->palette().color(QPalette::Disabled, QPalette::ButtonText);
       sheet += QString("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
-                   .arg(ToQColor(model.Color).name(), disabled.name());
+                   .arg(StyledText(model.Color, true, QPalette::ButtonText).name(), disabled.name());
     }
     if (fitted.tight) sheet += "QPushButton { padding: 0px 2px; }";
     if (w->styleSheet() != sheet) w->setStyleSheet(sheet);

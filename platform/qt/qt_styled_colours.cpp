@@ -58,6 +58,8 @@ QColor StyledText(TColor c, bool groundStyled, QPalette::ColorRole role) {
   if (!groundStyled) return own;
   const QPalette palette = QApplication::palette();
   if (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) return palette.color(role);
-  const QColor ground = palette.color(role == QPalette::Text ? QPalette::Base : QPalette::Window);
+  const QColor ground = palette.color(role == QPalette::Text         ? QPalette::Base
+                                      : role == QPalette::ButtonText ? QPalette::Button
+                                                                     : QPalette::Window);
   return std::abs(own.lightness() - ground.lightness()) < 70 ? palette.color(QPalette::Link) : own;
 }

@@ -629,6 +629,41 @@ TEST(ButtonView, ACaptionKeepsItsButtonsFontWhileItFitsAtAll) {
   form.Hide();
 }
 
+// A caption in a colour of its own (the batch's dark red "Process") must
+// still read on each style's button face: the dark styles' faces are about
+// as dark as the red.
+TEST(ButtonView, ACaptionOfItsOwnColourReadsOnEveryStylesButton) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtStyles styles(AM_RESOURCE_DIR "/styles");
+  TForm form("buttons");
+  Borderless(form, 200, 60);
+  TButton button(&form, "Button5");
+  button.SetBounds(10, 10, 100, 30);
+  TFont font = button.Font();
+  font.Color = 0x000080;
+  button.SetFont(font);
+  button.SetCaption("Process");
+  for (const char* style : {"Charcoal Dark Slate", "Emerald Light Slate", "Obsidian"}) {
+    ASSERT_TRUE(styles.SetStyle(style)) << style;
+    form.Show();
+    QApplication::processEvents();
+    auto* shown = qobject_cast<QPushButton*>(desk.Views.WidgetOf(&button));
+    ASSERT_NE(shown, nullptr) << style;
+    const QImage face = shown->grab().toImage();
+    // The face is the colour at the button's middle left, clear of the
+    // caption; the caption's ink is the pixel that stands out most from it.
+    const QColor ground = face.pixelColor(6, face.height() / 2);
+    int contrast = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = 8; x < face.width() - 8; ++x)
+        contrast = std::max(contrast, std::abs(face.pixelColor(x, y).lightness() - ground.lightness()));
+    EXPECT_GE(contrast, 70) << style;
+    form.Hide();
+  }
+  qApp->setStyleSheet({});
+}
+
 // The file dialog's tool buttons (back, up, new folder, list and detail
 // view) hold only their icons; every style must leave the icons room.
 TEST(FileDialogView, TheToolButtonsShowTheirIconsInEveryStyle) {
