@@ -134,8 +134,8 @@ static ENotAFile::TKind KindOf(mode_t mode) {
 // Opens `path` for reading when it is a regular file, and refuses anything
 // else: looked at before the open, so a device is never opened, and again on
 // what was opened, without waiting, in case the name changed meanwhile.
-static int OpenRegularFile(const std::string& path) {
-  struct stat st {};
+// `st` is left holding what was opened.
+static int OpenRegularFile(const std::string& path, struct stat& st) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw ENotAFile(path, KindOf(st.st_mode));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
@@ -171,9 +171,8 @@ static size_t ReadUpTo(int fd, uint8_t* bytes, size_t size, const std::string& p
 
 template <class Room>
 size_t ReadFileInto(const std::string& path, Room room, uint64_t maxBytes) {
-  const FileCloser file{OpenRegularFile(path)};
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
+  const FileCloser file{OpenRegularFile(path, st)};
   if (static_cast<uint64_t>(st.st_size) > maxBytes)
     throw EFileTooLarge(path + ": the file is " + std::to_string(st.st_size) + " bytes, more than the " +
                         std::to_string(maxBytes) + " a file of its kind can hold");
@@ -188,7 +187,8 @@ size_t ReadFileInto(const std::string& path, Room room, uint64_t maxBytes) {
 }
 
 std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count) {
-  const FileCloser file{OpenRegularFile(path)};
+  struct stat st {};
+  const FileCloser file{OpenRegularFile(path, st)};
   std::vector<uint8_t> bytes(count);
   bytes.resize(ReadUpTo(file.fd, bytes.data(), count, path));
   return bytes;
