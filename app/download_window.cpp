@@ -2,6 +2,7 @@
 
 #include "platform/core/text.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
 
 TDownloadForm::TDownloadForm(const std::string& url) : TForm("DownloadForm") {
   SetCaption("Artimorphica");
@@ -30,4 +31,15 @@ TDownloadForm::TDownloadForm(const std::string& url) : TForm("DownloadForm") {
   };
   const TScreen& screen = Application().Screen();
   SetBounds(screen.Width / 2 - Width() / 2, screen.Height / 2 - Height() / 2, Width(), Height());
+}
+
+std::string HttpFailureText(const EHttpFailed& failure) {
+  switch (failure.Kind) {
+    case HttpFailure::UnknownHost: return Tr("No server named {1} could be found.", {failure.Detail});
+    case HttpFailure::NoConnection: return Tr("The server {1} did not accept the connection.", {failure.Detail});
+    case HttpFailure::TimedOut: return Tr("The server {1} did not answer in time.", {failure.Detail});
+    case HttpFailure::ServerError: return Tr("The server answered with error {1}.", {failure.Detail});
+    case HttpFailure::Other: break;
+  }
+  return Tr("The transfer failed ({1}).", {failure.Detail});
 }

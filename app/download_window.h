@@ -6,6 +6,8 @@
 
 #include "platform/ui/forms.h"
 
+class EHttpFailed;
+
 class TDownloadForm : public TForm {
  public:
   explicit TDownloadForm(const std::string& url);
@@ -17,3 +19,7 @@ class TDownloadForm : public TForm {
   // Set by Cancel, Esc or closing the window.
   bool CancelRequested = false;
 };
+
+// Why a web address could not be read, in the interface language; only the
+// library's own reason for an unusual failure stays as it gives it.
+std::string HttpFailureText(const EHttpFailed& failure);

@@ -349,6 +349,8 @@ void TForm1::LoadImageatStartup() {
       ShowLoadedPicture(std::move(picture), std::string(kDefaultImageName));
     } catch (const EHttpCancelled&) {
       // The user ended it: the program starts without the picture.
+    } catch (const EHttpFailed& e) {
+      throw EInOutError(Tr("The picture could not be downloaded:\n{1}\n{2}", {argument, HttpFailureText(e)}));
     }
     return;
   }

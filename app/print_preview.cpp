@@ -313,8 +313,14 @@ void TForm6::Button2Click() {
   LastPrinted = PrintedPictureRect(p, preview, UpDown1.Position(), OffsetX(), OffsetY());
   TForm1& main = program_.Form1();
   const std::string file = printer.OutputFile();
-  printer.PrintPicture(main.ImageName, main.Image2.Picture(), LastPrinted.Left, LastPrinted.Top, LastPrinted.Width(),
-                       LastPrinted.Height());
+  try {
+    printer.PrintPicture(main.ImageName, main.Image2.Picture(), LastPrinted.Left, LastPrinted.Top, LastPrinted.Width(),
+                         LastPrinted.Height());
+  } catch (const std::exception&) {
+    // The desktop's reason is in English and says no more than this; the
+    // window stays, so another printer can be chosen.
+    throw std::runtime_error(Tr("The printer could not start: the picture was not printed."));
+  }
   // Nothing comes out of a printer to show where a file went.
   if (!file.empty()) main.Label1.SetCaption(Tr("Printed into the PDF file {1}", {file}));
   Close();

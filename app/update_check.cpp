@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/download_window.h"
 #include "app/languages.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -51,19 +52,6 @@ HttpLimits VersionLimits(std::function<bool()> keepGoing) {
   return limits;
 }
 
-// Why the site could not be reached, in the interface language; only the
-// library's own reason for an unusual failure stays as it gives it.
-std::string FailureReason(const EHttpFailed& failure) {
-  switch (failure.Kind) {
-    case HttpFailure::UnknownHost: return Tr("No server named {1} could be found.", {failure.Detail});
-    case HttpFailure::NoConnection: return Tr("The server {1} did not accept the connection.", {failure.Detail});
-    case HttpFailure::TimedOut: return Tr("The server {1} did not answer in time.", {failure.Detail});
-    case HttpFailure::ServerError: return Tr("The server answered with error {1}.", {failure.Detail});
-    case HttpFailure::Other: break;
-  }
-  return Tr("The transfer failed ({1}).", {failure.Detail});
-}
-
 }  // namespace
 
 void TForm1::CheckforupdateClick() { Check4Update(); }
@@ -103,7 +91,7 @@ void TForm1::RunUpdateCheck(bool silent) {
           problem = Tr("Could not check for a newer version: the site's answer holds no version.");
       }
     } catch (const EHttpFailed& e) {
-      problem = Tr("Could not check for a newer version: the site could not be reached.\n{1}", {FailureReason(e)});
+      problem = Tr("Could not check for a newer version: the site could not be reached.\n{1}", {HttpFailureText(e)});
     } catch (const std::exception& e) {
       problem = Tr("Could not check for a newer version: the site could not be reached.\n{1}", {e.what()});
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/fakes.h"
 
+#include <stdexcept>
+
 #include "platform/core/errors.h"
 
 std::vector<std::string> ScriptedDialogs::Texts() const {
@@ -86,8 +88,20 @@ void RecordingClipboard::SetPicture(const TBitmap& picture) {
 
 void RecordingPrinter::PrintPicture(const std::string& title, const TBitmap& picture, int left, int top, int width,
                                     int height) {
+  if (Fails) throw std::runtime_error("Print: the printer could not start " + title);
   Jobs.push_back(Job{title, picture, Bounds(left, top, width, height)});
 }
+
+namespace {
+
+// The host part of an address, as the desktop's transfer names it.
+std::string HostOf(const std::string& url) {
+  const size_t start = url.find("://");
+  const size_t from = start == std::string::npos ? 0 : start + 3;
+  return url.substr(from, url.find_first_of("/:?#", from) - from);
+}
+
+}  // namespace
 
 std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& limits) {
   Requests.push_back(url);
@@ -101,7 +115,7 @@ std::vector<uint8_t> FakeHttp::Get(const std::string& url, const HttpLimits& lim
     }
     throw EHttpFailed(
         "Get " + url + ": the download did not end within " + std::to_string(limits.TimeoutSeconds) + " seconds",
-        HttpFailure::TimedOut, "fake");
+        HttpFailure::TimedOut, HostOf(url));
   }
   if (auto failure = Failures.find(url); failure != Failures.end()) throw failure->second;
   auto it = Bodies.find(url);

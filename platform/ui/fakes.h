@@ -88,6 +88,8 @@ class RecordingPrinter : public PrinterService {
   // A printer that writes files: the file of the next print.
   std::string File;
   bool IsLandscape = false;
+  // A printer that cannot start: each print fails as the desktop's does.
+  bool Fails = false;
   bool Available() override { return HasPrinter; }
   PrinterPage Page() override { return PageInfo; }
   std::string Name() override { return PrinterName; }

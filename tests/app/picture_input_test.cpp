@@ -244,7 +244,9 @@ TEST_F(InputTest, TheCommandLineDownloadsAnAddressAndRefusesWhatIsNoPicture) {
       {"http://example.test/photo.png", png, ""},
       {"HTTP://example.test/photo", png, ""},
       {"https://example.test/photo.png", png, ""},
-      {"http://example.test/missing.png", {}, "missing.png"},
+      {"http://example.test/missing.png",
+       {},
+       "The picture could not be downloaded:\nhttp://example.test/missing.png\nThe server answered with error 404."},
       {"http://example.test/page.png", {html.begin(), html.end()}, "Unrecognized file format!"},
       {"http://example.test/short", {'B'}, "Unrecognized file format!"},
   };
@@ -268,6 +270,37 @@ TEST_F(InputTest, TheCommandLineDownloadsAnAddressAndRefusesWhatIsNoPicture) {
       EXPECT_EQ(main.SourceWidth, 600);
       EXPECT_EQ(main.HistoryIndex, 2);
     }
+  }
+}
+
+// The notice of a failed download is in the language the program starts
+// in, as the update check's are, not the transfer library's English.
+TEST_F(InputTest, AFailedDownloadIsToldInTheInterfaceLanguage) {
+  const std::string url = "https://pictures.test/photo.jpg";
+  const struct {
+    const char* locale;
+    HttpFailure kind;
+    const char* detail;
+    std::string box;
+  } cases[] = {
+      {"de_DE.UTF-8", HttpFailure::UnknownHost, "pictures.test",
+       "Das Bild konnte nicht heruntergeladen werden:\n" + url +
+           "\nEs wurde kein Server namens pictures.test gefunden."},
+      {"pl_PL.UTF-8", HttpFailure::TimedOut, "pictures.test",
+       "Nie można pobrać obrazu:\n" + url + "\nSerwer pictures.test nie odpowiedział na czas."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    TestDesktop local;
+    local.Fakes.Http.Failures.emplace(url, EHttpFailed("Get " + url + ": the library's account", c.kind, c.detail));
+    Program p(local.App, {url});
+    p.Start();
+    local.App.RunUntilIdle();
+    unsetenv("LC_ALL");
+    ASSERT_EQ(local.Fakes.Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(local.Fakes.Dialogs.Boxes[0].Text, c.box);
+    EXPECT_EQ(p.Form1().HistoryIndex, 2) << "the program starts without a picture";
   }
 }
 
@@ -306,8 +339,8 @@ TEST_F(InputTest, ADownloadShowsItsAddressAndEndsOnCancelEscOrItsTimeLimit) {
     for (TForm* form : local.App.Screen().Forms()) EXPECT_NE(form->Name, "DownloadForm") << "the window is gone";
     if (c.box) {
       ASSERT_EQ(local.Fakes.Dialogs.Boxes.size(), 1u);
-      EXPECT_NE(local.Fakes.Dialogs.Boxes[0].Text.find("did not end within 45 seconds"), std::string::npos)
-          << local.Fakes.Dialogs.Boxes[0].Text;
+      EXPECT_EQ(local.Fakes.Dialogs.Boxes[0].Text,
+                "The picture could not be downloaded:\n" + url + "\nThe server example.test did not answer in time.");
     } else {
       EXPECT_TRUE(local.Fakes.Dialogs.Boxes.empty());
     }

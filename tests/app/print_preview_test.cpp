@@ -207,3 +207,35 @@ TEST_F(PrintPreviewTest, APrinterThatWritesFilesNamesTheNextFileAndTheStatusLine
   User([&] { Preview().Button2.Click(); });
   EXPECT_EQ(Main().Label1.Caption(), status);
 }
+
+// A printer that cannot start (or a PDF file that cannot be written): the
+// notice is in the interface language, nothing is printed, the status line
+// keeps what it said and the preview stays for another try.
+TEST_F(PrintPreviewTest, APrinterThatCannotStartSaysSoInTheLanguageAndTheWindowStays) {
+  const struct {
+    const char* language;
+    const char* notice;
+  } cases[] = {
+      {"English", "The printer could not start: the picture was not printed."},
+      {"French", "L'imprimante n'a pas pu démarrer : l'image n'a pas été imprimée."},
+      {"Russian", "Не удалось запустить принтер: изображение не напечатано."},
+  };
+  RecordingPrinter& printer = desk.Fakes.Printer;
+  printer.Fails = true;
+  printer.File = "/docs/a.pdf";
+  StartWithResult(40, 20);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SetLanguage(*program, c.language));
+    User([&] { Preview().Show(); });
+    const std::string status = Main().Label1.Caption();
+    const size_t before = Boxes().size();
+    User([&] { Preview().Button2.Click(); });
+    ASSERT_EQ(Boxes().size(), before + 1) << c.language;
+    EXPECT_EQ(Boxes().back(), c.notice);
+    EXPECT_EQ(Main().Label1.Caption(), status) << "no \"Printed into\" for a print that did not happen";
+    EXPECT_TRUE(Preview().Visible()) << c.language;
+    User([&] { Preview().Close(); });
+  }
+  SetLanguage(*program, "English");
+  EXPECT_TRUE(printer.Jobs.empty());
+}
