@@ -54,6 +54,19 @@ void Underpaint(RenderContext& ctx, const TBitmap& src, TBitmap& under) {
   ctx.ProcessMessages();
 }
 
+// Asks for the line holding `p` into the second-level cache only. The
+// walk asks for most of its memory many steps before a step reads it (the
+// starts of the strokes to come, the rows a stroke can reach): asked into
+// the first-level cache, those requests hold its few miss buffers all the
+// while, and the near rows and the step's own reads wait behind them.
+inline void PrefetchToSecondCache(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht2 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 0, 1);
+#endif
+}
+
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -332,8 +345,8 @@ class Walker {
     const uint8_t* q = At(x, y);
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
     for (int k = -1; k <= 1; ++k) {
-      Prefetch(q + k * row - 4);
-      Prefetch(q + k * row + 7);
+      PrefetchToSecondCache(q + k * row - 4);
+      PrefetchToSecondCache(q + k * row + 7);
     }
   }
 
@@ -342,8 +355,8 @@ class Walker {
   void FetchStroke(const uint8_t* q, int y) const {
     const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
     for (int k = std::max(-StrokeReach, -y); k <= std::min(StrokeReach, h_ - 1 - y); ++k) {
-      Prefetch(q + k * row - 28);
-      Prefetch(q + k * row + 31);
+      PrefetchToSecondCache(q + k * row - 28);
+      PrefetchToSecondCache(q + k * row + 31);
     }
   }
 
