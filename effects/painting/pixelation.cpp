@@ -29,6 +29,11 @@ namespace {
 
 bool roundsAlways = false;
 
+// The threads of the rounds of places: a round lasts a fraction of a
+// millisecond, and beyond eight threads their wake-ups cost more processor
+// time than they save.
+int RoundThreads() { return std::min(WorkerThreads(), 8); }
+
 // The result pane shows the work of a full-size run; the preview and the
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
@@ -127,9 +132,9 @@ class TileSums {
     return false;
   }
   // Takes the changes since the last time into the sums, each tile they
-  // met once, the tiles on all threads.
+  // met once, the tiles on the round threads.
   void Settle() {
-    ParallelRows(static_cast<int>(marked_.size()), 16, [&](int first, int end) {
+    ParallelRowsOn(RoundThreads(), static_cast<int>(marked_.size()), 16, [&](int first, int end) {
       for (int i = first; i < end; ++i) {
         const int at = marked_[i];
         const Box& m = marks_[at];
@@ -533,7 +538,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
       state = NextRandSeed(state);
       g.y = RandomValue(state, h - 1);
     }
-    ParallelRows(count, 32, [&](int first, int end) {
+    ParallelRowsOn(RoundThreads(), count, 32, [&](int first, int end) {
       constexpr int Ahead = 8;
       for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(guesses[k].x, guesses[k].y);
       for (int k = first; k < end; ++k) {
