@@ -18,9 +18,37 @@ void LuminanceRow(const uint8_t* row, int width, int* out) {
   for (int x = 0; x < width; ++x, row += 3) out[x] = (30 * row[2] + 59 * row[1] + 11 * row[0]) / 100;
 }
 
-StrokePainter::StrokePainter(TBitmap& picture)
-    : rows_(picture.Height()), lastX_(picture.Width() - 2), lastY_(picture.Height() - 2), lastRow_(lastY_) {
-  for (int y = 0; y < picture.Height(); ++y) rows_[y] = picture.ScanLine(y);
+namespace {
+
+std::vector<uint8_t*> RowsOf(TBitmap& picture) {
+  std::vector<uint8_t*> rows(picture.Height());
+  for (int y = 0; y < picture.Height(); ++y) rows[y] = picture.ScanLine(y);
+  return rows;
+}
+
+}  // namespace
+
+StrokePainter::StrokePainter(TBitmap& picture) : PixelStrokePainter<3>(RowsOf(picture), picture.Width()) {}
+
+GreyPlane::GreyPlane(int width, int height)
+    : width_(width), height_(height), bytes_(static_cast<size_t>(width) * height, 255), touchedFirst_(height) {}
+
+GreyPainter GreyPlane::Painter() {
+  std::vector<uint8_t*> rows(height_);
+  for (int y = 0; y < height_; ++y) rows[y] = bytes_.data() + static_cast<size_t>(y) * width_;
+  return GreyPainter(std::move(rows), width_, bytes_.data());
+}
+
+void GreyPlane::PutInto(TBitmap& picture) {
+  const int from = touchedFirst_;
+  ParallelRows(touchedEnd_ - from, BandRows(width_, 16), [&](int first, int end) {
+    for (int y = from + first; y < from + end; ++y) {
+      const uint8_t* g = bytes_.data() + static_cast<size_t>(y) * width_;
+      uint8_t* out = picture.ScanLine(y);
+      for (int x = 0; x < width_; ++x, out += 3) out[0] = out[1] = out[2] = g[x];
+    }
+  });
+  touchedFirst_ = height_, touchedEnd_ = 0;
 }
 
 namespace {
@@ -97,6 +125,20 @@ void LayInBands(int h, int y, int stop, int reach, int band, const StrokeRows& s
     last += paintFirst;
     strokeRows(std::max(y, first - reach), std::min(stop, last + reach), first, last);
   });
+}
+
+void LayInTwoTurns(int y, int stop, int reach, int grain, const RowBand& strokeRows) {
+  const int rows = stop - y;
+  if (rows <= 0) return;
+  const int bands = std::max(1, rows / std::max({2 * reach, grain, 1}));
+  const auto band = [&](int i) {
+    strokeRows(y + static_cast<int>(static_cast<int64_t>(rows) * i / bands),
+               y + static_cast<int>(static_cast<int64_t>(rows) * (i + 1) / bands));
+  };
+  for (const int turn : {0, 1})
+    ParallelRows((bands - turn + 1) / 2, 1, [&](int first, int end) {
+      for (int k = first; k < end; ++k) band(2 * k + turn);
+    });
 }
 
 }  // namespace edge_strokes

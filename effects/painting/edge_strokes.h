@@ -2,10 +2,13 @@
 // Pencil strokes along the luminance edges of a picture: the edge layer of
 // several paintings, and the stroke machinery of the Sobel pencil sketches.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/render_context.h"
 
 // Redraws the edges of `source` as dark strokes on white into `destination`
@@ -120,10 +123,24 @@ bool StrokeRounds(int h, int least, const std::function<bool(int y)>& after,
 using StrokeRows = std::function<void(int first, int end, int paintFirst, int paintEnd)>;
 void LayInBands(int h, int y, int stop, int reach, int band, const StrokeRows& strokeRows);
 
-// Darkens strokes into a white 24-bit picture through its row table.
-class StrokePainter {
+// The same without working any stroke out twice: bands of at least
+// 2 x reach and `grain` rows, the even ones together on all threads, then the
+// odd ones, so no two bands at once darken the same row.
+// strokeRows(first, end) lays the strokes of pixel rows [first, end)
+// wherever they reach.
+void LayInTwoTurns(int y, int stop, int reach, int grain, const RowBand& strokeRows);
+
+// Darkens strokes into a white picture through its row table: a 24-bit
+// picture (three bytes a pixel), or a grey plane of one byte a pixel, which
+// gives the same drawing in a third of the bytes, as every stroke lowers
+// red, green and blue alike.
+template <int Bytes>
+class PixelStrokePainter {
  public:
-  explicit StrokePainter(TBitmap& picture);
+  // Rows of `width` pixels; the last column and the last row are never
+  // touched.
+  PixelStrokePainter(std::vector<uint8_t*> rows, int width)
+      : rows_(std::move(rows)), lastX_(width - 2), lastY_(static_cast<int>(rows_.size()) - 2), lastRow_(lastY_) {}
 
   // Only rows [first, end) are painted from now on (clipped to the picture
   // as before): darkening is the same in any order, so bands of rows can
@@ -135,20 +152,19 @@ class StrokePainter {
 
   // Lowers red, green and blue of (px, py) by d (> 0), stopping at 0; the
   // last column and the last row are never touched.
-  void Darken(int px, int py, int d) {
-    if (px < 0 || py < firstY_ || px > lastX_ || py > lastY_) return;
-    uint8_t* p = rows_[py] + 3 * px;
-    for (int c = 0; c < 3; ++c) p[c] = p[c] > d ? static_cast<uint8_t>(p[c] - d) : 0;
-  }
+  void Darken(int px, int py, int d) { Darken(Bounds(*this), px, py, d); }
 
   // A stroke whose step offsets are given: dx[s], dy[s] for s = 0 ..
   // lastStep, darkness base - s.
   void Stroke(int x, int y, const int* dx, const int* dy, int lastStep, int base) {
+    // The bounds are copied first, as any byte written might otherwise be
+    // one of them and they would be read again at every point.
+    const Bounds b(*this);
     for (int s = 0; s <= lastStep; ++s) {
       const int d = base - s;
       if (d <= 0) return;
-      Darken(x - dx[s], y - dy[s], d);
-      Darken(x + dx[s], y + dy[s], d);
+      Darken(b, x - dx[s], y - dy[s], d);
+      Darken(b, x + dx[s], y + dy[s], d);
     }
   }
 
@@ -156,20 +172,96 @@ class StrokePainter {
   // s = 0 .. lastStep, darkness base - s, both ways from the pixel; the
   // stroke ends at the first step whose darkness is not positive.
   void Stroke(int x, int y, long double cosA, long double sinA, int lastStep, int base) {
+    const Bounds b(*this);
     for (int s = 0; s <= lastStep; ++s) {
       const int d = base - s;
       if (d <= 0) return;
       const int dx = FloorToInt(cosA * s), dy = FloorToInt(sinA * s);
-      Darken(x - dx, y - dy, d);
-      Darken(x + dx, y + dy, d);
+      Darken(b, x - dx, y - dy, d);
+      Darken(b, x + dx, y + dy, d);
     }
   }
 
   uint8_t* Row(int y) const { return rows_[y]; }
 
+ protected:
+  // Whether every point within `reach` columns and rows of (x, y) may be
+  // darkened.
+  bool Inside(int x, int y, int reach) const {
+    return x - reach >= 0 && x + reach <= lastX_ && y - reach >= firstY_ && y + reach <= lastY_;
+  }
+
  private:
+  struct Bounds {
+    uint8_t* const* rows;
+    int lastX, firstY, lastY;
+    explicit Bounds(const PixelStrokePainter& p)
+        : rows(p.rows_.data()), lastX(p.lastX_), firstY(p.firstY_), lastY(p.lastY_) {}
+  };
+  static void Darken(const Bounds& b, int px, int py, int d) {
+    if (px < 0 || py < b.firstY || px > b.lastX || py > b.lastY) return;
+    uint8_t* p = b.rows[py] + Bytes * px;
+    for (int c = 0; c < Bytes; ++c) p[c] = p[c] > d ? static_cast<uint8_t>(p[c] - d) : 0;
+  }
+
   std::vector<uint8_t*> rows_;
   int lastX_, lastY_, lastRow_, firstY_ = 0;
+};
+
+// A 24-bit picture's painter.
+class StrokePainter : public PixelStrokePainter<3> {
+ public:
+  explicit StrokePainter(TBitmap& picture);
+};
+
+// A grey plane's painter: its rows follow each other `width` bytes apart
+// from `origin`.
+class GreyPainter : public PixelStrokePainter<1> {
+ public:
+  GreyPainter(std::vector<uint8_t*> rows, int width, uint8_t* origin)
+      : PixelStrokePainter<1>(std::move(rows), width), origin_(origin), width_(width) {}
+  using PixelStrokePainter<1>::Stroke;
+  // The stroke of the given step offsets, whose places in the plane
+  // dy[s] x width + dx[s] are given too: a stroke that lies inside whole
+  // (no offset beyond its step number) darkens without testing each point.
+  void Stroke(int x, int y, const int* dx, const int* dy, const ptrdiff_t* at, int lastStep, int base) {
+    if (!Inside(x, y, lastStep)) return Stroke(x, y, dx, dy, lastStep, base);
+    uint8_t* centre = origin_ + static_cast<ptrdiff_t>(y) * width_ + x;
+    for (int s = 0; s <= lastStep; ++s) {
+      const int d = base - s;
+      if (d <= 0) return;
+      uint8_t* p = centre - at[s];
+      *p = *p > d ? static_cast<uint8_t>(*p - d) : 0;
+      p = centre + at[s];
+      *p = *p > d ? static_cast<uint8_t>(*p - d) : 0;
+    }
+  }
+
+ private:
+  uint8_t* origin_;
+  int width_;
+};
+
+// A white grey plane of one byte a pixel for painters, and the drawing it
+// holds put into a 24-bit picture of its size, the rows that may have
+// changed since the last time.
+class GreyPlane {
+ public:
+  GreyPlane(int width, int height);
+  GreyPainter Painter();
+  // Strokes may have changed rows [first, end) (clipped here).
+  void Touch(int first, int end) {
+    touchedFirst_ = std::min(touchedFirst_, std::max(first, 0));
+    touchedEnd_ = std::max(touchedEnd_, std::min(end, height_));
+  }
+  // The pixels of `picture` in the rows touched since the last time take
+  // the plane's grey, on all threads.
+  void PutInto(TBitmap& picture);
+
+ private:
+  int width_, height_;
+  std::vector<uint8_t> bytes_;
+  int touchedFirst_, touchedEnd_ = 0;
 };
 
 }  // namespace edge_strokes

@@ -27,6 +27,13 @@
 
 namespace {
 
+bool roundsAlways = false;
+
+// The threads of the rounds of places: a round lasts a fraction of a
+// millisecond, and beyond eight threads their wake-ups cost more processor
+// time than they save.
+int RoundThreads() { return std::min(WorkerThreads(), 8); }
+
 // The result pane shows the work of a full-size run; the preview and the
 // manual brush leave it alone.
 bool ResultShown(const RenderContext& ctx) { return ctx.Busy() && !ctx.ManualBrushActive(); }
@@ -67,7 +74,8 @@ class TileSums {
       : rows_(rows),
         tw_((rows.w + Side - 1) / Side),
         th_((rows.h + Side - 1) / Side),
-        memory_(static_cast<size_t>(tw_) * th_ * Entries * sizeof(Pair)) {
+        memory_(static_cast<size_t>(tw_) * th_ * Entries * sizeof(Pair)),
+        marks_(static_cast<size_t>(tw_) * th_) {
     tiles_ = reinterpret_cast<Pair*>(memory_.data());
     ParallelRows(th_, 1, [&](int ty0, int ty1) {
       for (int ty = ty0; ty < ty1; ++ty)
@@ -90,20 +98,59 @@ class TileSums {
   void Fetch(int x0, int y0, int x1, int y1) const {
     ForCorners(x0, y0, x1, y1, [](const Pair& e, bool) { Prefetch(&e); });
   }
-  // After the drawing changed within pixels [x0, x1] x [y0, y1] (clipped
-  // here to the picture).
+  // The drawing changed within pixels [x0, x1] x [y0, y1] (clipped here to
+  // the picture): the change is kept until Settle takes it into the sums.
   void Repaint(int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, rows_.w - 1), y1 = std::min(y1, rows_.h - 1);
     if (x0 > x1 || y0 > y1) return;
+    changes_.push_back({x0, y0, x1, y1});
     for (int ty = y0 / Side; ty <= y1 / Side; ++ty)
       for (int tx = x0 / Side; tx <= x1 / Side; ++tx) {
-        const int ly0 = std::max(y0 - ty * Side, 0), ly1 = std::min(y1 - ty * Side, Side - 1);
-        const int lx0 = std::max(x0 - tx * Side, 0), lx1 = std::min(x1 - tx * Side, Side - 1);
-        Rows(tx, ty, lx0, ly0, lx1, ly1);
+        const Box part{std::max(x0 - tx * Side, 0), std::max(y0 - ty * Side, 0), std::min(x1 - tx * Side, Side - 1),
+                       std::min(y1 - ty * Side, Side - 1)};
+        Box& mark = marks_[static_cast<size_t>(ty) * tw_ + tx];
+        if (!Marked(mark)) {
+          mark = part;
+          marked_.push_back(ty * tw_ + tx);
+        } else {
+          mark = {std::min(mark.x0, part.x0), std::min(mark.y0, part.y0), std::max(mark.x1, part.x1),
+                  std::max(mark.y1, part.y1)};
+        }
       }
+  }
+  // Whether pixels [x0, x1] x [y0, y1] (inside the picture) meet a change
+  // that Settle has not yet taken in: the tiles' marks first, as most
+  // windows meet none, then the changes themselves.
+  bool Stale(int x0, int y0, int x1, int y1) const {
+    if (changes_.empty()) return false;
+    bool marked = false;
+    for (int ty = y0 / Side; ty <= y1 / Side; ++ty)
+      for (int tx = x0 / Side; tx <= x1 / Side; ++tx) marked |= Marked(marks_[static_cast<size_t>(ty) * tw_ + tx]);
+    if (!marked) return false;
+    for (const Box& c : changes_)
+      if (c.x0 <= x1 && x0 <= c.x1 && c.y0 <= y1 && y0 <= c.y1) return true;
+    return false;
+  }
+  // Takes the changes since the last time into the sums, each tile they
+  // met once, the tiles on the round threads.
+  void Settle() {
+    ParallelRowsOn(RoundThreads(), static_cast<int>(marked_.size()), 16, [&](int first, int end) {
+      for (int i = first; i < end; ++i) {
+        const int at = marked_[i];
+        const Box& m = marks_[at];
+        Rows(at % tw_, at / tw_, m.x0, m.y0, m.x1, m.y1);
+      }
+    });
+    for (const int at : marked_) marks_[at] = Box{};
+    marked_.clear();
+    changes_.clear();
   }
 
  private:
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty: no change
+  };
+  static bool Marked(const Box& b) { return b.x0 <= b.x1; }
   static constexpr int Stride = Side + 1;  // entry (lx, ly): the tile's pixels [0, lx) x [0, ly)
   static constexpr int Entries = Stride * Stride;
   Pair* Tile(int tx, int ty) { return tiles_ + (static_cast<size_t>(ty) * tw_ + tx) * Entries; }
@@ -250,6 +297,10 @@ class TileSums {
   int tw_, th_;
   TableStore memory_;
   Pair* tiles_ = nullptr;
+  // The changes not yet settled, in pixels; each tile's bounds of them in
+  // its own pixels, and the tiles so marked.
+  std::vector<Box> changes_, marks_;
+  std::vector<int> marked_;
 };
 
 // The source's channel sums over every top-left rectangle of the picture,
@@ -374,6 +425,8 @@ ShapeDecision DecideFromTotals(const ShapeRows& rows, const ShapeWindow& win, in
 
 }  // namespace
 
+void ForceRounds(bool always) { roundsAlways = always; }
+
 // Most windows are settled by the error alone: the detail term is at least
 // 15, so an error up to level + 15 never paints, and a place can only be
 // blank when the drawing's bytes there average above 250.
@@ -442,8 +495,33 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   // The source table for the preview's windows (up to about a megapixel),
   // whose blocks come back from the store preview after preview; a large
   // picture's would cost more in fresh pages than it saves.
-  if (!plain && static_cast<int64_t>(w) * h <= int64_t{1} << 20) source.emplace(rows);
+  const bool large = static_cast<int64_t>(w) * h > int64_t{1} << 20;
+  if (!plain && !large) source.emplace(rows);
   int s = smax;
+  const auto decide = [&](int x, int y, int level) {
+    const ShapeWindow win(rows, x, y, s);
+    if (win.Empty()) return ShapeDecision{};
+    const TileSums::Pair first = sums->Window(win.x0, win.y0, win.x1, win.y1);
+    if (!Open(first.err, first.drawn, win.Count(), level)) return ShapeDecision{};
+    return DecideFromTotals(rows, win, first.err, first.drawn, level, source ? &*source : nullptr);
+  };
+  // The places of a round of shapes are known from the generator before
+  // they are drawn, and most shapes are not painted: on a large picture
+  // their verdicts are judged ahead on all threads against the drawing as it
+  // stands. The walk then keeps a place's verdict unless a shape painted in
+  // the round met its window or the threshold moved, and judges it again
+  // from the pixels otherwise; the sums take the round's shapes in at its
+  // end. Rounds shrink while many verdicts are judged again (on a blank
+  // drawing) and grow while few are. The preview's windows, judged from the
+  // source table, are too quick to share out: there each place is judged as
+  // it comes, its tiles' entries fetched a few places ahead.
+  const bool rounds = sums && (large || roundsAlways);
+  struct Guess {
+    int x, y;
+    ShapeDecision d;
+  };
+  std::vector<Guess> guesses;
+  int round = 64;
   // The tiles' entries for the windows a few places ahead are fetched while
   // this one is judged.
   const auto fetch = [&](int x, int y) {
@@ -451,13 +529,23 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!win.Empty()) sums->Fetch(win.x0, win.y0, win.x1, win.y1);
   };
   PlacesAhead<16, decltype(fetch)> ahead(w - 1, h - 1, fetch);
-  const auto decide = [&](int x, int y, int level) {
-    if (plain) return plain(rows, x, y, s, level);
-    const ShapeWindow win(rows, x, y, s);
-    if (win.Empty()) return ShapeDecision{};
-    const TileSums::Pair first = sums->Window(win.x0, win.y0, win.x1, win.y1);
-    if (!Open(first.err, first.drawn, win.Count(), level)) return ShapeDecision{};
-    return DecideFromTotals(rows, win, first.err, first.drawn, level, source ? &*source : nullptr);
+  const auto guess = [&](int count, int level) {
+    guesses.resize(count);
+    uint32_t state = RandSeed;
+    for (Guess& g : guesses) {
+      state = NextRandSeed(state);
+      g.x = RandomValue(state, w - 1);
+      state = NextRandSeed(state);
+      g.y = RandomValue(state, h - 1);
+    }
+    ParallelRowsOn(RoundThreads(), count, 32, [&](int first, int end) {
+      constexpr int Ahead = 8;
+      for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(guesses[k].x, guesses[k].y);
+      for (int k = first; k < end; ++k) {
+        if (k + Ahead < end) fetch(guesses[k + Ahead].x, guesses[k + Ahead].y);
+        guesses[k].d = decide(guesses[k].x, guesses[k].y, level);
+      }
+    });
   };
 
   for (; s >= smin; --s) {
@@ -470,17 +558,45 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
     if (!ctx.Busy() && n < 5000) n *= 3;
     n = std::min<int64_t>(n, 100000);
 
-    if (sums) ahead.Start();
-    for (int64_t i = 0; i <= n; ++i) {
-      if (ctx.StopRequested()) return stop();
-      const int x = Random(w - 1);
-      const int y = Random(h - 1);
-      if (sums) ahead.Next();
-      if (ctx.Busy()) ctx.ProcessMessages();
-      const ShapeDecision d = decide(x, y, Slider(ctx, PixelationSlot::Abstraction));
-      if (!d.paint) continue;
-      const int past = paint(d, x, y, s);
-      if (sums) sums->Repaint(x - s - past, y - s - past, x + s - 1 + past, y + s - 1 + past);
+    if (sums && !rounds) ahead.Start();
+    for (int64_t i = 0; i <= n;) {
+      const int64_t count = rounds ? std::min<int64_t>(round, n + 1 - i) : n + 1 - i;
+      const int guessed = Slider(ctx, PixelationSlot::Abstraction);
+      if (rounds) guess(static_cast<int>(count), guessed);
+      int again = 0;
+      for (int64_t k = 0; k < count; ++k, ++i) {
+        if (ctx.StopRequested()) return stop();
+        const int x = Random(w - 1);
+        const int y = Random(h - 1);
+        if (sums && !rounds) ahead.Next();
+        if (ctx.Busy()) ctx.ProcessMessages();
+        const int level = Slider(ctx, PixelationSlot::Abstraction);
+        ShapeDecision d;
+        if (plain) {
+          d = plain(rows, x, y, s, level);
+        } else if (!rounds) {
+          d = decide(x, y, level);
+        } else {
+          const ShapeWindow win(rows, x, y, s);
+          if (level == guessed && (win.Empty() || !sums->Stale(win.x0, win.y0, win.x1, win.y1))) {
+            d = guesses[k].d;
+          } else {
+            d = DecideShape(rows, x, y, s, level);
+            ++again;
+          }
+        }
+        if (!d.paint) continue;
+        const int past = paint(d, x, y, s);
+        if (!sums) continue;
+        sums->Repaint(x - s - past, y - s - past, x + s - 1 + past, y + s - 1 + past);
+        if (!rounds) sums->Settle();
+      }
+      if (!rounds) continue;
+      sums->Settle();
+      if (again * 8 > count)
+        round = std::max(round / 2, 16);
+      else if (again * 32 < count)
+        round = std::min(round * 2, 4096);
     }
 
     if (ResultShown(ctx) && !ctx.PanelVisible()) {

@@ -31,3 +31,10 @@ enum class ShapeKind { Square, Dot };
 // same pixels.
 void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, ShapeKind kind, const char* routine,
                           ShapeDecider plain = nullptr);
+
+// Pictures above a megapixel judge their places' windows ahead, a round of
+// places at a time on all threads, and keep each verdict that no shape
+// painted since could change; smaller ones judge each place as it comes.
+// With `always`, every picture takes rounds, so tests can hold small ones to
+// the same pixels.
+void ForceRounds(bool always);

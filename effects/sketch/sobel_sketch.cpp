@@ -41,6 +41,17 @@ const HatchDirections& Hatch() {
   return table;
 }
 
+// The hatching steps' places in a grey plane `width` bytes across.
+struct HatchPlaces {
+  ptrdiff_t at[HatchAngles][HatchSteps];
+  explicit HatchPlaces(int width) {
+    const HatchDirections& hatch = Hatch();
+    for (int b = 0; b < HatchAngles; ++b)
+      for (int step = 0; step < HatchSteps; ++step)
+        at[b][step] = static_cast<ptrdiff_t>(hatch.dy[b][step]) * width + hatch.dx[b][step];
+  }
+};
+
 enum class Sketch { Grey, Colour };
 
 struct Sliders {
@@ -52,17 +63,24 @@ struct Sliders {
         lightness(Slider(ctx, SobelSketchSlot::DarkenLighten)) {}
 };
 
+// The most rows a stroke reaches either side of its pixel at stroke length
+// `length`: hatching steps are whole table rows, and m is at most 255.
+int StrokeReach(int length) { return std::max(HatchSteps - 1, ((255 / 4) * length) / 50); }
+
 // The black-and-white sketch's edge strokes and hatching over `destination`
-// (white, `source`'s size). Nothing reads what the strokes drew and
-// darkening gives the same in any order, so rounds of rows go to bands on
-// all threads: each row starts from the generator state its predecessors'
-// hatching draws (one a hatched pixel) leave, and keeps the sliders a
-// one-thread loop would have read for it. Returns false when a stop
-// request ended it.
+// (white, `source`'s size), drawn in a grey plane that is put into it
+// before each look at the event loop and at the end. Nothing reads what
+// the strokes drew and darkening gives the same in any order, so rounds of
+// rows go to bands on all threads: each row starts from the generator state
+// its predecessors' hatching draws (one a hatched pixel) leave, and keeps
+// the sliders a one-thread loop would have read for it. Returns false when
+// a stop request ended it.
 bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   const int w = source.Width(), h = source.Height();
   if (h < 3) return true;
+  GreyPlane plane(w, h);
   const HatchDirections& hatch = Hatch();
+  const HatchPlaces places(w);
   const DirectionTable& directions = Directions();
   // Sliders move only while the event loop runs; rowSliders[y] are row y's.
   Sliders p(ctx);
@@ -72,6 +90,7 @@ bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destinat
     // whole drawing, finishing included, is done.
     ShowProgress(ctx, y * 100 / h, 100, 1, 1);
     if (y % 20 == 0 && !ctx.PanelVisible()) {
+      plane.PutInto(destination);
       ctx.ProcessMessages();
       ctx.RefreshResultPane();
       if (ctx.StopRequested()) return true;
@@ -98,18 +117,13 @@ bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destinat
         draws[r] = n;
       }
     });
-    // The most rows a stroke reaches either side of its pixel: hatching
-    // steps are whole table rows, and m is at most 255.
-    int reach = HatchSteps - 1;
+    int reach = 0;
     for (int r = y; r < stop; ++r) {
       seeds[r + 1] = RandSeedAfter(seeds[r], draws[r]);
-      reach = std::max(reach, ((255 / 4) * rowSliders[r].length) / 50);
+      reach = std::max(reach, StrokeReach(rowSliders[r].length));
     }
-    const int band = std::max(4 * reach, BandRows(w, 16));
-    LayInBands(h, y, stop, reach, band, [&](int first, int end, int paintFirst, int paintEnd) {
-      if (first >= end) return;
-      StrokePainter painter(destination);
-      painter.KeepToRows(paintFirst, paintEnd);
+    LayInTwoTurns(y, stop, reach, BandRows(w, 8), [&](int first, int end) {
+      GreyPainter painter = plane.Painter();
       LuminanceRows rows(source, first);
       for (int r = first; r < end; ++r) {
         rows.Next(r);
@@ -126,29 +140,35 @@ bool GreyStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destinat
             const int k = std::max(0, 382 - s.lightness - 2 * mid[x]);
             state = NextRandSeed(state);
             const int b = RandomValue(state, 3) + mid[x] / 8;
-            painter.Stroke(x, r, hatch.dx[b], hatch.dy[b], k / 32, k / 12);
+            painter.Stroke(x, r, hatch.dx[b], hatch.dy[b], places.at[b], k / 32, k / 12);
           }
         }
       }
     });
+    plane.Touch(y - reach, stop + reach);
     laidTo = stop;
   };
-  const int least = std::max(4 * std::max(HatchSteps - 1, ((255 / 4) * p.length) / 50), BandRows(w, 16));
+  const int least = std::max(4 * StrokeReach(p.length), BandRows(w, 16));
   const bool finished = StrokeRounds(h, least * WorkerThreads(), after, lay);
   RandSeed = seeds[laidTo];
+  plane.PutInto(destination);
   return finished;
 }
 
-// The colour sketch's strokes over `destination` (white, `source`'s size):
-// pixels that strokes already took to black get nothing more, so the rows
-// go one after another; what the source alone decides is worked out ahead
-// on all threads, and the edge directions' cosines and sines come from a
-// table. Returns false when a stop request ended it.
+// The colour sketch's strokes over `destination` (white, `source`'s size),
+// drawn in a grey plane that is put into it before each look at the event
+// loop and at the end: pixels that strokes already took to black get
+// nothing more, so the rows go one after another; what the source alone
+// decides is worked out ahead on all threads, and the edge directions'
+// cosines and sines come from a table. Returns false when a stop request
+// ended it.
 bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
   const int w = source.Width(), h = source.Height();
-  StrokePainter painter(destination);
   const HatchDirections& hatch = Hatch();
   if (h < 3) return true;
+  GreyPlane plane(w, h);
+  GreyPainter painter = plane.Painter();
+  const HatchPlaces places(w);
   const DirectionTable& directions = ExtendedDirections();
   // The gradients and the luminance of each pixel depend on the source
   // alone: they are worked out on all threads for a stretch of rows as the
@@ -179,8 +199,9 @@ bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destin
   for (int y = 1; y <= h - 2; ++y) {
     const Measure* measure = measuresOf(y);
     const uint8_t* drawn = painter.Row(y);
+    plane.Touch(y - StrokeReach(p.length), y + StrokeReach(p.length) + 1);
     for (int x = 1; x <= w - 2; ++x) {
-      if (drawn[3 * x] + drawn[3 * x + 1] + drawn[3 * x + 2] == 0) continue;
+      if (drawn[x] == 0) continue;
       const Gradient g{measure[x].gx, measure[x].gy, measure[x].m};
       const int lum = measure[x].lum;
       if (g.m >= p.threshold && !NearlyDiagonal(g)) {
@@ -191,19 +212,21 @@ bool ColourStrokePass(RenderContext& ctx, const TBitmap& source, TBitmap& destin
         int k = 382 - p.lightness - 2 * lum;
         if (k < 0) k = 0;
         const int b = Random(3) + lum / 8;
-        painter.Stroke(x, y, hatch.dx[b], hatch.dy[b], k / 32, k / 12);
+        painter.Stroke(x, y, hatch.dx[b], hatch.dy[b], places.at[b], k / 32, k / 12);
       }
     }
     // The row count stays below the maximum: the display closes when the
     // whole drawing, colour and finishing included, is done.
     if (!ctx.PanelVisible()) ShowProgress(ctx, y * 100 / h, 100, 1, 1);
     if (y % 20 == 0 && !ctx.PanelVisible()) {
+      plane.PutInto(destination);
       ctx.ProcessMessages();
       ctx.RefreshResultPane();
       if (ctx.StopRequested()) return false;
       p = Sliders(ctx);
     }
   }
+  plane.PutInto(destination);
   return true;
 }
 

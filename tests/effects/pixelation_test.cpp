@@ -160,7 +160,10 @@ TEST(RenderColouredShapes, FastWindowTestGivesThePlainFormsPixels) {
 }
 
 // Small crops with many shapes, so that painted boxes often meet each other
-// and the tiles' edges; a stop lands in the middle of a size.
+// and the tiles' edges; a stop lands in the middle of a size. Each place
+// judged as it comes, and judged ahead in rounds, where a verdict kept must
+// be one that no shape painted earlier in the round could change; whole
+// photographs too, where the rounds grow long.
 TEST(RenderColouredShapes, SumsKeptWhilePaintingGiveThePlainLoopsPixelsAndDrawsAtOneAndAllThreads) {
   const struct {
     const char* photo;
@@ -178,10 +181,13 @@ TEST(RenderColouredShapes, SumsKeptWhilePaintingGiveThePlainLoopsPixelsAndDrawsA
       // a whole number of them across.
       {"coffee.png", 0, 0, 300, 220, ShapeKind::Square, {120, 255, 55, 0, 120}, 0, 4000},
       {"astronaut.png", 100, 60, 260, 200, ShapeKind::Dot, {90, 180, 55, 0, 200}, 0, 2500},
+      {"hubble_deep_field.jpg", 0, 0, 1000, 872, ShapeKind::Dot, {65, 100, 55, 15, 180}, 60000, 0},
+      {"astronaut.png", 0, 0, 512, 512, ShapeKind::Square, {65, 100, 55, 15, 180}, 0, 30000},
   };
   for (const auto& c : cases)
-    for (const int threads : {1, 0}) {
+    for (const auto& [threads, rounds] : {std::pair{1, false}, {1, true}, {0, true}}) {
       SetWorkerThreads(threads);
+      ForceRounds(rounds);
       const TBitmap crop = PhotoCrop(c.photo, c.x0, c.y0, c.w, c.h);
       TBitmap out[2];
       uint32_t seed[2];
@@ -197,7 +203,8 @@ TEST(RenderColouredShapes, SumsKeptWhilePaintingGiveThePlainLoopsPixelsAndDrawsA
         RenderColouredShapes(ctx[k], crop, out[k], c.kind, "shapes", k ? nullptr : DecideShape);
         seed[k] = RandSeed;
       }
-      const std::string what = std::string(c.photo) + " threads " + std::to_string(threads);
+      const std::string what =
+          std::string(c.photo) + " threads " + std::to_string(threads) + (rounds ? " in rounds" : "");
       EXPECT_TRUE(out[1].SamePixels(out[0])) << what;
       EXPECT_EQ(seed[1], seed[0]) << what;
       EXPECT_EQ(ctx[1].processMessagesCalls, ctx[0].processMessagesCalls) << what;
@@ -205,4 +212,5 @@ TEST(RenderColouredShapes, SumsKeptWhilePaintingGiveThePlainLoopsPixelsAndDrawsA
       EXPECT_TRUE(ctx[1].result.SamePixels(ctx[0].result)) << what;
     }
   SetWorkerThreads(0);
+  ForceRounds(false);
 }

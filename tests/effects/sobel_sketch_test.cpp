@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "effects/registry.h"
 #include "imaging/basic_context.h"
@@ -245,20 +246,25 @@ TEST(SobelSketch, PreviewRunsToTheEnd) {
   }
 }
 
-// The black-and-white sketch lays its rows on all threads; it must match the
-// plain one-row-after-another drawing: with the sliders still, with one moved
-// during the run (read again at the next 20th row), and with a stop.
+// The black-and-white sketch lays its rows on all threads in a grey plane;
+// it must match the plain one-row-after-another drawing: with the sliders
+// still, with one moved during the run (read again at the next 20th row),
+// and with a stop; on a night sky too, hatched all over with the longest
+// strokes.
 TEST(SobelSketch, RowsLaidOnAllThreadsMatchThePlainFormOnAPhoto) {
-  const TBitmap photo = LoadPhoto("astronaut.png");
   const struct {
+    const char* photo;
     const char* name;
     int atCall;          // the event loop's call that acts, 0 for none
     int slot, position;  // the slider it moves, or -1 for a stop
-  } cases[] = {{"still", 0, 0, 0},
-               {"stroke length moved", 4, 2, 90},
-               {"threshold and lightness moved", 9, 0, 60},
-               {"stopped", 12, -1, 0}};
+  } cases[] = {{"astronaut.png", "still", 0, 0, 0},
+               {"astronaut.png", "stroke length moved", 4, 2, 90},
+               {"astronaut.png", "threshold and lightness moved", 9, 0, 60},
+               {"astronaut.png", "stopped", 12, -1, 0},
+               {"hubble_deep_field.jpg", "still", 0, 0, 0},
+               {"hubble_deep_field.jpg", "stopped", 20, -1, 0}};
   for (const auto& c : cases) {
+    const TBitmap photo = LoadPhoto(c.photo);
     auto run = [&](auto render) {
       BasicRenderContext ctx;
       Defaults(ctx, 1);
@@ -277,11 +283,52 @@ TEST(SobelSketch, RowsLaidOnAllThreadsMatchThePlainFormOnAPhoto) {
       render(ctx, dst);
       return std::make_pair(std::move(dst), RandSeed);
     };
-    const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderSobelSketch(ctx, photo, dst); });
     const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::SobelSketch(ctx, photo, dst); });
-    EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name;
-    EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
+    for (const int threads : TestThreadCounts()) {
+      WorkerThreadsScope scope(threads);
+      const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderSobelSketch(ctx, photo, dst); });
+      EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.photo << ", " << c.name << ", " << threads << " threads";
+      EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
+    }
   }
+}
+
+// The strokes are drawn in a grey plane; a full-size run's result pane
+// still shows the drawing so far whenever the event loop runs: the colour
+// sketch the rows up to there, as the plain drawing does; the black-and-white
+// one the rounds laid so far, never darker than the end and not all white
+// once a round is laid.
+TEST(SobelSketch, TheDrawingSoFarShowsWheneverTheEventLoopRuns) {
+  const TBitmap night = PhotoCrop("hubble_deep_field.jpg", 300, 0, 90, 872);
+  const auto snapshots = [&](int effect, auto render) {
+    BasicRenderContext ctx;
+    Defaults(ctx, effect);
+    std::vector<TBitmap> seen;
+    TBitmap dst;
+    ctx.onProcessMessages = [&] { seen.push_back(dst); };
+    RandSeed = 21;
+    render(ctx, dst);
+    seen.push_back(dst);
+    return seen;
+  };
+  const auto colour = snapshots(2, [&](BasicRenderContext& ctx, TBitmap& dst) { RenderColourSobel(ctx, night, dst); });
+  const auto plainColour =
+      snapshots(2, [&](BasicRenderContext& ctx, TBitmap& dst) { plain::ColourSobel(ctx, night, dst); });
+  ASSERT_EQ(colour.size(), plainColour.size());
+  for (size_t i = 0; i < colour.size(); ++i) EXPECT_TRUE(colour[i].SamePixels(plainColour[i])) << "look " << i;
+
+  WorkerThreadsScope scope(1);  // rounds of a few bands' rows
+  const auto grey = snapshots(1, [&](BasicRenderContext& ctx, TBitmap& dst) { RenderSobelSketch(ctx, night, dst); });
+  const TBitmap& end = grey.back();
+  int partial = 0;
+  for (size_t i = 0; i + 1 < grey.size(); ++i) {
+    const TBitmap& look = grey[i];
+    for (int y = 0; y < night.Height(); ++y)
+      for (int x = 0; x < night.Width(); ++x)
+        ASSERT_GE(Grey(look, x, y), Grey(end, x, y)) << "look " << i << " at " << x << "," << y;
+    partial += !AllWhite(look) && !look.SamePixels(end);
+  }
+  EXPECT_GT(partial, 0);
 }
 
 // The colour sketch works out its gradients ahead on all threads and takes
