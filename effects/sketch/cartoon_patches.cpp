@@ -63,12 +63,19 @@ class PixelBits {
 class Leftovers {
  public:
   Leftovers(int w, int h)
-      : cols_((w + 63) / 64), cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)), inCellRow_((h + 63) / 64) {}
+      : cols_((w + 63) / 64),
+        cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)),
+        inCellRow_((h + 63) / 64),
+        at_(w, h) {}
   // (x, y) has just turned non-white.
   void Add(int x, int y) {
     cells_[Cell(x, y)].push_back(TPoint{x, y});
     ++inCellRow_[y >> 6];
+    at_.Set(at_.Index(x, y));
   }
+  // Whether (x, y) is an entry: the flags are read where the fill looks at
+  // every neighbour, far fewer bytes than the scratch picture's.
+  bool Holds(int x, int y) const { return at_.Test(x, y); }
   // The rectangle holding every entry; false when there are none. Rows of
   // cells without entries are passed over: a run keeps only a few.
   bool Bounds(int& x0, int& y0, int& x1, int& y1) const {
@@ -109,6 +116,7 @@ class Leftovers {
           if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) {
             f(p.X, p.Y);
             --inCellRow_[cy];
+            at_.Clear(at_.Index(p.X, p.Y));
           } else
             cell[kept++] = p;
         }
@@ -122,6 +130,43 @@ class Leftovers {
   int cols_;
   std::vector<std::vector<Pos>> cells_;
   std::vector<int> inCellRow_;  // entries in each row of cells
+  PixelBits at_;
+};
+
+// What the drawing has changed since the result pane last showed it, by
+// cells of 64 x 64 pixels: the regions of 150 seeds lie scattered over the
+// picture on a night sky, and one box around them all would copy most of
+// the picture each time.
+class ChangedCells {
+ public:
+  ChangedCells(int w, int h) : w_(w), h_(h), cols_((w + 63) / 64), rows_((h + 63) / 64), changed_(cols_ * rows_) {}
+  void All() { std::fill(changed_.begin(), changed_.end(), uint8_t{1}); }
+  // Columns x0..x1, rows y0..y1.
+  void Touch(int x0, int y0, int x1, int y1) {
+    for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
+      std::fill_n(&changed_[static_cast<size_t>(cy) * cols_ + (x0 >> 6)], (x1 >> 6) - (x0 >> 6) + 1, uint8_t{1});
+  }
+  // Calls copy(rect) for each run of changed cells along a row of cells,
+  // and forgets them.
+  template <class F>
+  void Flush(F copy) {
+    for (int cy = 0; cy < rows_; ++cy) {
+      uint8_t* row = &changed_[static_cast<size_t>(cy) * cols_];
+      for (int cx = 0; cx < cols_;) {
+        if (!row[cx]) {
+          ++cx;
+          continue;
+        }
+        const int first = cx;
+        while (cx < cols_ && row[cx]) row[cx++] = 0;
+        copy(Rect(64 * first, 64 * cy, std::min(w_, 64 * cx), std::min(h_, 64 * cy + 64)));
+      }
+    }
+  }
+
+ private:
+  int w_, h_, cols_, rows_;
+  std::vector<uint8_t> changed_;
 };
 
 class PatchStage {
@@ -137,6 +182,7 @@ class PatchStage {
         region_(w_, h_),
         green_(w_, h_),
         leftovers_(w_, h_),
+        changed_(w_, h_),
         rowWords_((w_ + 63) / 64),
         columnWords_((h_ + 63) / 64),
         unpaintedInRow_(static_cast<size_t>(rowWords_) * h_),
@@ -188,7 +234,7 @@ class PatchStage {
     const int64_t pixels = static_cast<int64_t>(w_) * h_;
     const int64_t coverageStep = PixelsPer(pixels, 140), progressStep = PixelsPer(pixels, 100);
     const int64_t lastSeed = static_cast<int64_t>(w_ + h_) * 100;
-    changed_ = Rect(0, 0, w_, h_);
+    changed_.All();
     for (int64_t l = 0; l <= lastSeed; ++l) {
       if (!FindSeed()) break;
       if (painted_ / coverageStep > Slider(ctx_, Cartoon1Slot::Strength) / 2) break;
@@ -215,10 +261,8 @@ class PatchStage {
       else
         PaintRegion();
 
-      if (l % 150 == 0 && ResultPaneShown(ctx_) && changed_.Right > changed_.Left) {
-        ctx_.ResultPane().Canvas().CopyRect(changed_, destination_.Canvas(), changed_);
-        changed_ = Rect(0, 0, 0, 0);
-      }
+      if (l % 150 == 0 && ResultPaneShown(ctx_))
+        changed_.Flush([&](const TRect& r) { ctx_.ResultPane().Canvas().CopyRect(r, destination_.Canvas(), r); });
       if (l % 33 == 0 && !ctx_.PanelVisible()) ShowProgress(ctx_, static_cast<int>(painted_ / progressStep), 85, 1, 3);
     }
     painted = painted_;
@@ -249,6 +293,7 @@ class PatchStage {
   // The seed's colour stands at (x, y) of the scratch picture before the fill.
   bool HoldsSeedColour(int x, int y) const {
     if (IsSeed(x, y) || Matched(x, y)) return true;
+    if (!leftovers_.Holds(x, y)) return false;  // white there
     const uint8_t* m = scr_[y] + 3 * x;
     return m[0] == b0_ && m[1] == g0_ && m[2] == r0_;
   }
@@ -545,7 +590,7 @@ class PatchStage {
         ++painted_;
       }
     for (const TPoint& p : holes_) Paint(p.X, p.Y, mean);
-    if (minX <= maxX && minY <= maxY) Touch(minX, minY, maxX, maxY);
+    if (minX <= maxX && minY <= maxY) changed_.Touch(minX, minY, maxX, maxY);
 
     // The white square over the grown area; fill marks beyond it stay.
     const int cx0 = std::max(0, x_ - n_ - 1), cx1 = std::min(w_ - 1, x_ + n_);
@@ -606,15 +651,6 @@ class PatchStage {
     for (size_t at : greenList_) green_.Clear(at);
   }
 
-  void Touch(int x0, int y0, int x1, int y1) {
-    if (changed_.Right <= changed_.Left) {
-      changed_ = Rect(x0, y0, x1 + 1, y1 + 1);
-      return;
-    }
-    changed_ = Rect(std::min(changed_.Left, x0), std::min(changed_.Top, y0), std::max(changed_.Right, x1 + 1),
-                    std::max(changed_.Bottom, y1 + 1));
-  }
-
   RenderContext& ctx_;
   TBitmap& destination_;
   const int w_, h_;
@@ -622,6 +658,7 @@ class PatchStage {
   std::vector<uint8_t*> dst_, scr_;
   PixelBits region_, green_;
   Leftovers leftovers_;
+  ChangedCells changed_;
   std::vector<TPoint> region_list_, marked_, holes_;
   std::vector<size_t> greenList_;
   std::vector<int> colSums_;
@@ -630,7 +667,6 @@ class PatchStage {
   int rowWords_, columnWords_;
   std::vector<uint64_t> unpaintedInRow_, unpaintedInColumn_;
   std::unique_ptr<uint32_t[]> byColumn_;  // the source's pixels, column after column
-  TRect changed_{};
   int64_t painted_ = 0;
 
   // The current seed.
