@@ -134,17 +134,18 @@ class Leftovers {
 };
 
 // What the drawing has changed since the result pane last showed it, by
-// cells of 64 x 64 pixels: the regions of 150 seeds lie scattered over the
-// picture on a night sky, and one box around them all would copy most of
-// the picture each time.
+// cells of 16 x 16 pixels: the regions of 150 seeds lie scattered over the
+// picture on a night sky, most of them a few pixels across, and one box
+// around them all would copy most of the picture each time.
 class ChangedCells {
  public:
-  ChangedCells(int w, int h) : w_(w), h_(h), cols_((w + 63) / 64), rows_((h + 63) / 64), changed_(cols_ * rows_) {}
+  ChangedCells(int w, int h)
+      : w_(w), h_(h), cols_((w + Cell - 1) / Cell), rows_((h + Cell - 1) / Cell), changed_(cols_ * rows_) {}
   void All() { std::fill(changed_.begin(), changed_.end(), uint8_t{1}); }
   // Columns x0..x1, rows y0..y1.
   void Touch(int x0, int y0, int x1, int y1) {
-    for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
-      std::fill_n(&changed_[static_cast<size_t>(cy) * cols_ + (x0 >> 6)], (x1 >> 6) - (x0 >> 6) + 1, uint8_t{1});
+    for (int cy = y0 / Cell; cy <= y1 / Cell; ++cy)
+      std::fill_n(&changed_[static_cast<size_t>(cy) * cols_ + x0 / Cell], x1 / Cell - x0 / Cell + 1, uint8_t{1});
   }
   // Calls copy(rect) for each run of changed cells along a row of cells,
   // and forgets them.
@@ -159,12 +160,13 @@ class ChangedCells {
         }
         const int first = cx;
         while (cx < cols_ && row[cx]) row[cx++] = 0;
-        copy(Rect(64 * first, 64 * cy, std::min(w_, 64 * cx), std::min(h_, 64 * cy + 64)));
+        copy(Rect(Cell * first, Cell * cy, std::min(w_, Cell * cx), std::min(h_, Cell * cy + Cell)));
       }
     }
   }
 
  private:
+  static constexpr int Cell = 16;
   int w_, h_, cols_, rows_;
   std::vector<uint8_t> changed_;
 };
