@@ -7,7 +7,8 @@
 //   run lay; only when that is not enough is the ring scanned whole; the
 //   lines of those short scans are asked for a few rings ahead, and where
 //   the tolerance exceeds every colour's distance from the seed (late
-//   seeds) the unpainted flags alone decide;
+//   seeds) the unpainted flags alone decide; elsewhere a word of 64 pixels
+//   all near the seed colour, or all far, is told by its channels' ranges;
 // - growth ends early once its region lies whole within the rings so far
 //   and the square past them holds every leftover: on a dark, even ground
 //   a seed's rings can go on to the picture's edge while what it paints
@@ -18,7 +19,8 @@
 //   only the marks that outlive their seed (dropped seeds, fill marks beyond
 //   the cleared square), indexed by area;
 // - the box scans walk the region and those leftovers; the hole fill counts
-//   over the region's bounds; the result pane copy covers what changed.
+//   over the region's bounds; the result pane copy covers the small cells
+//   that changed.
 // The pixels, the painted count and the draws are those of the literal form
 // (tests/effects/cartoon_reference.h).
 #include <algorithm>
@@ -171,6 +173,30 @@ class ChangedCells {
   std::vector<uint8_t> changed_;
 };
 
+// The least and greatest of each channel over a word's 64 pixels of a row
+// or a column (B, G, R): a colour's distance from every pixel of the word
+// lies between two bounds worked out from them.
+struct WordRange {
+  uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+  void Take(const uint8_t* c) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], c[k]);
+      hi[k] = std::max(hi[k], c[k]);
+    }
+  }
+  // No pixel lies nearer than this, none farther than the second.
+  int Nearest(const int v[3]) const {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d += v[k] < lo[k] ? lo[k] - v[k] : (v[k] > hi[k] ? v[k] - hi[k] : 0);
+    return d;
+  }
+  int Farthest(const int v[3]) const {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d += std::max(hi[k] - v[k], v[k] - lo[k]);
+    return d;
+  }
+};
+
 class PatchStage {
  public:
   PatchStage(RenderContext& ctx, const TBitmap& source, TBitmap& destination, TBitmap& scratch)
@@ -189,6 +215,8 @@ class PatchStage {
         columnWords_((h_ + 63) / 64),
         unpaintedInRow_(static_cast<size_t>(rowWords_) * h_),
         unpaintedInColumn_(static_cast<size_t>(columnWords_) * w_),
+        rowRanges_(static_cast<size_t>(rowWords_) * h_),
+        columnRanges_(static_cast<size_t>(columnWords_) * w_),
         byColumn_(new uint32_t[static_cast<size_t>(w_) * h_]) {  // every pixel written below
     for (int y = 0; y < h_; ++y) {
       src_[y] = source.ScanLine(y);
@@ -196,16 +224,20 @@ class PatchStage {
       scr_[y] = scratch.ScanLine(y);
     }
     // Blocks of 64 rows on all threads: a block alone writes its rows' words
-    // of the row flags, its word of each column's flags and its stretch of
-    // each column, which it writes column by column.
+    // of the row flags and ranges, its word of each column's flags and
+    // ranges and its stretch of each column, which it writes column by
+    // column.
     ParallelRows((h_ + 63) / 64, std::max(1, (1 << 16) / (64 * std::max(w_, 1))), [&](int b0, int b1) {
       for (int b = b0; b < b1; ++b) {
         const int y0 = 64 * b, y1 = std::min(h_, y0 + 64);
         for (int x = 0; x < w_; ++x) {
           uint32_t* column = &byColumn_[static_cast<size_t>(x) * h_];
+          WordRange& range = columnRanges_[static_cast<size_t>(x) * columnWords_ + b];
           for (int y = y0; y < y1; ++y) {
             const uint8_t* c = src_[y] + 3 * x;
             column[y] = c[0] | c[1] << 8 | c[2] << 16;
+            range.Take(c);
+            rowRanges_[static_cast<size_t>(y) * rowWords_ + (x >> 6)].Take(c);
             if (IsWhite(dst_[y] + 3 * x)) {
               unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] |= uint64_t{1} << (x & 63);
               unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + b] |= uint64_t{1} << (y & 63);
@@ -322,10 +354,31 @@ class PatchStage {
     // of a column side lie next to each other in the column copy.
     const uint64_t* unpainted = Row ? &unpaintedInRow_[static_cast<size_t>(fixed) * rowWords_]
                                     : &unpaintedInColumn_[static_cast<size_t>(fixed) * columnWords_];
+    const WordRange* ranges = Row ? &rowRanges_[static_cast<size_t>(fixed) * rowWords_]
+                                  : &columnRanges_[static_cast<size_t>(fixed) * columnWords_];
+    const int seed[3] = {b0_, g0_, r0_};
     for (int word = from >> 6; word <= to >> 6; ++word) {
       uint64_t bits = unpainted[word];
       if (word == from >> 6) bits &= ~uint64_t{0} << (from & 63);
       if (word == to >> 6 && (to & 63) != 63) bits &= (uint64_t{1} << ((to & 63) + 1)) - 1;
+      if (bits == 0) continue;
+      // A word whose every pixel matches, or none, is told by its ranges:
+      // on an even ground most are.
+      if (ranges[word].Farthest(seed) < tolerance) {
+        if (run == 0) start = word * 64 + std::countr_zero(bits);
+        run += std::popcount(bits);
+        if (run > best) {
+          best = std::min(run, enough);
+          first = start;
+          last = word * 64 + 63 - std::countl_zero(bits);
+          if (best >= enough) return best;
+        }
+        continue;
+      }
+      if (ranges[word].Nearest(seed) >= tolerance) {
+        run = 0;
+        continue;
+      }
       for (; bits; bits &= bits - 1) {
         const int i = word * 64 + std::countr_zero(bits);
         int d;
@@ -668,6 +721,7 @@ class PatchStage {
   // source colours column by column, for the ring scans.
   int rowWords_, columnWords_;
   std::vector<uint64_t> unpaintedInRow_, unpaintedInColumn_;
+  std::vector<WordRange> rowRanges_, columnRanges_;  // of each word of the row and column flags
   std::unique_ptr<uint32_t[]> byColumn_;  // the source's pixels, column after column
   int64_t painted_ = 0;
 
