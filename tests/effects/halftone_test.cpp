@@ -188,12 +188,8 @@ TEST(RenderHalftoneLines, WorkedOutAheadGivesThePlainWalksLines) {
     int abstraction;
     int atCall;     // the event loop's call that acts, 0 for none
     int intensity;  // the colour intensity it sets, or -1 for a stop
-  } cases[] = {{"still", 12, 0, 0},
-               {"large cells", 220, 0, 0},
-               {"small cells", 0, 0, 0},
-               {"cells past 15", 30, 0, 0},
-               {"intensity moved", 12, 30, 40},
-               {"stopped", 12, 70, -1}};
+  } cases[] = {{"still", 12, 0, 0},         {"large cells", 220, 0, 0},      {"small cells", 0, 0, 0},
+               {"cells past 15", 30, 0, 0}, {"intensity moved", 12, 30, 40}, {"stopped", 12, 70, -1}};
   for (const auto& c : cases) {
     auto run = [&](auto render) {
       BasicRenderContext ctx = Context(c.abstraction, 100);
