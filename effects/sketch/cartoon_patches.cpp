@@ -103,15 +103,16 @@ class Leftovers {
   template <class F>
   void ForEachIn(int x0, int y0, int x1, int y1, F f) const {
     for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
-      for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx)
-        for (const Pos& p : cells_[static_cast<size_t>(cy) * cols_ + cx])
-          if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) f(p.X, p.Y);
+      if (inCellRow_[cy] != 0)
+        for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx)
+          for (const Pos& p : cells_[static_cast<size_t>(cy) * cols_ + cx])
+            if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) f(p.X, p.Y);
   }
   // Drops the entries inside the rectangle, calling f(x, y) for each.
   template <class F>
   void RemoveIn(int x0, int y0, int x1, int y1, F f) {
     for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
-      for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx) {
+      for (int cx = x0 >> 6; cx <= x1 >> 6 && inCellRow_[cy] != 0; ++cx) {
         std::vector<Pos>& cell = cells_[static_cast<size_t>(cy) * cols_ + cx];
         size_t kept = 0;
         for (const Pos& p : cell) {
@@ -722,7 +723,7 @@ class PatchStage {
   int rowWords_, columnWords_;
   std::vector<uint64_t> unpaintedInRow_, unpaintedInColumn_;
   std::vector<WordRange> rowRanges_, columnRanges_;  // of each word of the row and column flags
-  std::unique_ptr<uint32_t[]> byColumn_;  // the source's pixels, column after column
+  std::unique_ptr<uint32_t[]> byColumn_;             // the source's pixels, column after column
   int64_t painted_ = 0;
 
   // The current seed.
