@@ -55,6 +55,7 @@ class PixelBits {
   void Set(size_t i) { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
   void Clear(size_t i) { bits_[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * w_ + x; }
+  const uint64_t* WordOf(int x, int y) const { return &bits_[Index(x, y) >> 6]; }
 
  private:
   int w_;
@@ -78,6 +79,7 @@ class Leftovers {
   // Whether (x, y) is an entry: the flags are read where the fill looks at
   // every neighbour, far fewer bytes than the scratch picture's.
   bool Holds(int x, int y) const { return at_.Test(x, y); }
+  const uint64_t* WordOf(int x, int y) const { return at_.WordOf(x, y); }
   // The rectangle holding every entry; false when there are none. Rows of
   // cells without entries are passed over: a run keeps only a few.
   bool Bounds(int& x0, int& y0, int& x1, int& y1) const {
@@ -283,6 +285,7 @@ class PatchStage {
       r0_ = c[2];
       farthest_ = std::max(b0_, 255 - b0_) + std::max(g0_, 255 - g0_) + std::max(r0_, 255 - r0_);
       lastRing_ = std::max(std::max(x_, w_ - x_), std::max(y_, h_ - y_));
+      FetchAround();
       n_ = Grow();
       marksTo_ = std::min(n_, lastRing_);
 
@@ -331,6 +334,27 @@ class PatchStage {
     if (!leftovers_.Holds(x, y)) return false;  // white there
     const uint8_t* m = scr_[y] + 3 * x;
     return m[0] == b0_ && m[1] == g0_ && m[2] == r0_;
+  }
+
+  // A seed lies anywhere, far from the last one, so the lines its first
+  // rings and its fill read are all cold: asked for together, they arrive
+  // at once rather than one after another as the rings reach them.
+  void FetchAround() const {
+    constexpr int Reach = 6;
+    const int x0 = std::max(0, x_ - Reach), x1 = std::min(w_ - 1, x_ + Reach);
+    const int y0 = std::max(0, y_ - Reach), y1 = std::min(h_ - 1, y_ + Reach);
+    for (int y = y0; y <= y1; ++y) {
+      Prefetch(src_[y] + 3 * x0);
+      Prefetch(src_[y] + 3 * x1 + 2);
+      Prefetch(&unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x0 >> 6)]);
+      Prefetch(region_.WordOf(x0, y));
+      Prefetch(leftovers_.WordOf(x0, y));
+    }
+    for (int x = x0; x <= x1; ++x) {
+      Prefetch(&unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + (y0 >> 6)]);
+      Prefetch(&byColumn_[static_cast<size_t>(x) * h_ + y0]);
+      Prefetch(&byColumn_[static_cast<size_t>(x) * h_ + y1]);
+    }
   }
 
   bool FindSeed() {
