@@ -20,12 +20,17 @@ namespace {
 
 // The segments are written straight into the rows, with the canvas's raster
 // rules: a line from (x, y1) to (x, y2) paints y1 .. y2 - 1; all clipped.
+// The rows are looked up once: a segment steps from row to row at every
+// pixel.
 struct Painter {
-  TBitmap& bmp;
+  explicit Painter(TBitmap& bmp) : w(bmp.Width()), h(bmp.Height()), rows(h) {
+    for (int y = 0; y < h; ++y) rows[y] = bmp.ScanLine(y);
+  }
   int w, h;
+  std::vector<uint8_t*> rows;
   void Pixel(int x, int y, const int bgr[3]) {
     if (x < 0 || x >= w || y < 0 || y >= h) return;
-    uint8_t* p = bmp.ScanLine(y) + x * 3;
+    uint8_t* p = rows[y] + x * 3;
     p[0] = static_cast<uint8_t>(bgr[0]);
     p[1] = static_cast<uint8_t>(bgr[1]);
     p[2] = static_cast<uint8_t>(bgr[2]);
@@ -47,7 +52,7 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
                           std::to_string(dst.Height()) + " differ in size");
   const int w = src.Width(), h = src.Height();
   const int s = Slider(ctx, HalftoneSlot::Abstraction) / 2 + 4;
-  Painter paint{dst, w, h};
+  Painter paint(dst);
 
   int cx = 0, cy = 0;
   int previous[3] = {255, 255, 255};  // tint of the previous column, B, G, R
@@ -105,28 +110,53 @@ void RenderHalftoneLines(RenderContext& ctx, const TBitmap& src, TBitmap& dst) {
     }
   };
   // The source alone decides the darkness and the segments (the length
-  // starts again on each cell row), so they are worked out on all threads
-  // for a stretch of cell rows as the walk reaches it. The painting stays
-  // in order: the cell rows overlap and the tint carries on.
+  // starts again on each cell row), so they are worked out on the other
+  // threads a stretch of cell rows ahead: the next stretch while this
+  // thread paints the current one, so the walk waits for the threads once
+  // at the start rather than at every stretch. The painting stays in order:
+  // the cell rows overlap and the tint carries on.
   const int cellRows = h - s - s / 2 - 1 > 0 ? (h - s - s / 2 - 1 + s - 1) / s : 0;
-  RowsAhead cellsAhead(cellRows, BandRows(w * s, 1) * WorkerThreads(), 1);
-  const size_t held = static_cast<size_t>(cellsAhead.Held());
-  std::vector<int> dark(held * cellsPerRow);
-  std::vector<Segment> segments(held * columns);
-  auto hold = [&](int r) {
-    return static_cast<size_t>(cellsAhead.Slot(r, [&](int from, int first, int end) {
+  struct Stretch {
+    int from = 0, end = 0;  // the cell rows held
+    std::vector<int> dark;
+    std::vector<Segment> segments;
+  };
+  const int stretchRows = std::clamp(cellRows, 1, 32), grain = BandRows(w * s, 1);
+  Stretch stretches[2];
+  for (Stretch& st : stretches) {
+    st.dark.resize(static_cast<size_t>(stretchRows) * cellsPerRow);
+    st.segments.resize(static_cast<size_t>(stretchRows) * columns);
+  }
+  auto fill = [&, stretchRows, grain](Stretch& st, int from) {
+    st.from = from;
+    st.end = std::min(cellRows, from + stretchRows);
+    ParallelRows(st.end - from, grain, [&](int first, int end) {
       for (int i = first; i < end; ++i) {
-        int* k = &dark[static_cast<size_t>(i) * cellsPerRow];
+        int* k = &st.dark[static_cast<size_t>(i) * cellsPerRow];
         for (int j = 0; j < cellsPerRow; ++j) k[j] = darkness(j * s, (from + i) * s);
-        segmentsOf(k, &segments[static_cast<size_t>(i) * columns]);
+        segmentsOf(k, &st.segments[static_cast<size_t>(i) * columns]);
       }
-    }));
+    });
+  };
+  BackgroundJobs ahead;  // after the stretches: waited for before they go
+  int current = 0;
+  if (cellRows > 0) fill(stretches[0], 0);
+  if (stretches[0].end < cellRows) ahead.Start([&, from = stretches[0].end] { fill(stretches[1], from); });
+  // Cell row r's place in the stretch that holds it.
+  auto hold = [&](int r) {
+    if (r >= stretches[current].end) {
+      ahead.Wait();
+      current ^= 1;
+      if (stretches[current].end < cellRows)
+        ahead.Start([&, next = &stretches[current ^ 1], from = stretches[current].end] { fill(*next, from); });
+    }
+    return static_cast<size_t>(r - stretches[current].from);
   };
 
   while (cy < h - s - s / 2 - 1) {
     const size_t row = hold(cy / s);
-    const int k = dark[row * cellsPerRow + cx / s];
-    const Segment* segment = &segments[row * columns + cx];
+    const int k = stretches[current].dark[row * cellsPerRow + cx / s];
+    const Segment* segment = &stretches[current].segments[row * columns + cx];
 
     const int intensity = Slider(ctx, HalftoneSlot::ColorIntensity);
     const uint8_t* v = src.ScanLine(cy + s) + std::min(cx + s, w - 1) * 3;

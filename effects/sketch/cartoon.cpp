@@ -29,19 +29,16 @@ void SmoothBlocks(RenderContext& ctx, TBitmap& bmp) {
   if (!ctx.PanelVisible()) ShowProgress(ctx, 0, 35, 2, 3);
   for (int pass = 0; pass <= 35; ++pass) {
     if (!ctx.PanelVisible()) ShowProgress(ctx, pass, 35, 2, 3);
-    const int o = pass % 2;
+    const int o = pass % 2, blockRows = std::max(h / 2 - 1, 0);
     // The blocks of one pass do not overlap: rows of blocks on all threads,
-    // the event loop run on this one once a row of blocks as before.
-    ParallelRowsReported(
-        std::max(h / 2 - 1, 0), 8,
-        [&](int firstRow, int endRow) {
-          for (int j = firstRow; j < endRow; ++j)
-            painting2::AverageBlockRow(bmp.ScanLine(2 * j + o), bmp.ScanLine(2 * j + o + 1), w, o, 40);
-        },
-        [&](int) {
-          ctx.ProcessMessages();
-          return false;
-        });
+    // in one round a pass (a pass takes a few milliseconds, and more rounds
+    // only add waits for the slowest thread), then the event loop on this
+    // one once a row of blocks as before.
+    ParallelRows(blockRows, 8, [&](int firstRow, int endRow) {
+      for (int j = firstRow; j < endRow; ++j)
+        painting2::AverageBlockRow(bmp.ScanLine(2 * j + o), bmp.ScanLine(2 * j + o + 1), w, o, 40);
+    });
+    for (int j = 0; j < blockRows; ++j) ctx.ProcessMessages();
   }
   if (!ctx.PanelVisible()) ShowProgress(ctx, 100, 100, 2, 3);
 }

@@ -7,7 +7,8 @@
 //   run lay; only when that is not enough is the ring scanned whole; the
 //   lines of those short scans are asked for a few rings ahead, and where
 //   the tolerance exceeds every colour's distance from the seed (late
-//   seeds) the unpainted flags alone decide;
+//   seeds) the unpainted flags alone decide; elsewhere a word of 64 pixels
+//   all near the seed colour, or all far, is told by its channels' ranges;
 // - growth ends early once its region lies whole within the rings so far
 //   and the square past them holds every leftover: on a dark, even ground
 //   a seed's rings can go on to the picture's edge while what it paints
@@ -18,7 +19,8 @@
 //   only the marks that outlive their seed (dropped seeds, fill marks beyond
 //   the cleared square), indexed by area;
 // - the box scans walk the region and those leftovers; the hole fill counts
-//   over the region's bounds; the result pane copy covers what changed.
+//   over the region's bounds; the result pane copy covers the small cells
+//   that changed.
 // The pixels, the painted count and the draws are those of the literal form
 // (tests/effects/cartoon_reference.h).
 #include <algorithm>
@@ -53,6 +55,7 @@ class PixelBits {
   void Set(size_t i) { bits_[i >> 6] |= uint64_t{1} << (i & 63); }
   void Clear(size_t i) { bits_[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * w_ + x; }
+  const uint64_t* WordOf(int x, int y) const { return &bits_[Index(x, y) >> 6]; }
 
  private:
   int w_;
@@ -63,12 +66,20 @@ class PixelBits {
 class Leftovers {
  public:
   Leftovers(int w, int h)
-      : cols_((w + 63) / 64), cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)), inCellRow_((h + 63) / 64) {}
+      : cols_((w + 63) / 64),
+        cells_(static_cast<size_t>(cols_) * ((h + 63) / 64)),
+        inCellRow_((h + 63) / 64),
+        at_(w, h) {}
   // (x, y) has just turned non-white.
   void Add(int x, int y) {
     cells_[Cell(x, y)].push_back(TPoint{x, y});
     ++inCellRow_[y >> 6];
+    at_.Set(at_.Index(x, y));
   }
+  // Whether (x, y) is an entry: the flags are read where the fill looks at
+  // every neighbour, far fewer bytes than the scratch picture's.
+  bool Holds(int x, int y) const { return at_.Test(x, y); }
+  const uint64_t* WordOf(int x, int y) const { return at_.WordOf(x, y); }
   // The rectangle holding every entry; false when there are none. Rows of
   // cells without entries are passed over: a run keeps only a few.
   bool Bounds(int& x0, int& y0, int& x1, int& y1) const {
@@ -94,21 +105,23 @@ class Leftovers {
   template <class F>
   void ForEachIn(int x0, int y0, int x1, int y1, F f) const {
     for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
-      for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx)
-        for (const Pos& p : cells_[static_cast<size_t>(cy) * cols_ + cx])
-          if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) f(p.X, p.Y);
+      if (inCellRow_[cy] != 0)
+        for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx)
+          for (const Pos& p : cells_[static_cast<size_t>(cy) * cols_ + cx])
+            if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) f(p.X, p.Y);
   }
   // Drops the entries inside the rectangle, calling f(x, y) for each.
   template <class F>
   void RemoveIn(int x0, int y0, int x1, int y1, F f) {
     for (int cy = y0 >> 6; cy <= y1 >> 6; ++cy)
-      for (int cx = x0 >> 6; cx <= x1 >> 6; ++cx) {
+      for (int cx = x0 >> 6; cx <= x1 >> 6 && inCellRow_[cy] != 0; ++cx) {
         std::vector<Pos>& cell = cells_[static_cast<size_t>(cy) * cols_ + cx];
         size_t kept = 0;
         for (const Pos& p : cell) {
           if (p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1) {
             f(p.X, p.Y);
             --inCellRow_[cy];
+            at_.Clear(at_.Index(p.X, p.Y));
           } else
             cell[kept++] = p;
         }
@@ -122,6 +135,69 @@ class Leftovers {
   int cols_;
   std::vector<std::vector<Pos>> cells_;
   std::vector<int> inCellRow_;  // entries in each row of cells
+  PixelBits at_;
+};
+
+// What the drawing has changed since the result pane last showed it, by
+// cells of 16 x 16 pixels: the regions of 150 seeds lie scattered over the
+// picture on a night sky, most of them a few pixels across, and one box
+// around them all would copy most of the picture each time.
+class ChangedCells {
+ public:
+  ChangedCells(int w, int h)
+      : w_(w), h_(h), cols_((w + Cell - 1) / Cell), rows_((h + Cell - 1) / Cell), changed_(cols_ * rows_) {}
+  void All() { std::fill(changed_.begin(), changed_.end(), uint8_t{1}); }
+  // Columns x0..x1, rows y0..y1.
+  void Touch(int x0, int y0, int x1, int y1) {
+    for (int cy = y0 / Cell; cy <= y1 / Cell; ++cy)
+      std::fill_n(&changed_[static_cast<size_t>(cy) * cols_ + x0 / Cell], x1 / Cell - x0 / Cell + 1, uint8_t{1});
+  }
+  // Calls copy(rect) for each run of changed cells along a row of cells,
+  // and forgets them.
+  template <class F>
+  void Flush(F copy) {
+    for (int cy = 0; cy < rows_; ++cy) {
+      uint8_t* row = &changed_[static_cast<size_t>(cy) * cols_];
+      for (int cx = 0; cx < cols_;) {
+        if (!row[cx]) {
+          ++cx;
+          continue;
+        }
+        const int first = cx;
+        while (cx < cols_ && row[cx]) row[cx++] = 0;
+        copy(Rect(Cell * first, Cell * cy, std::min(w_, Cell * cx), std::min(h_, Cell * cy + Cell)));
+      }
+    }
+  }
+
+ private:
+  static constexpr int Cell = 16;
+  int w_, h_, cols_, rows_;
+  std::vector<uint8_t> changed_;
+};
+
+// The least and greatest of each channel over a word's 64 pixels of a row
+// or a column (B, G, R): a colour's distance from every pixel of the word
+// lies between two bounds worked out from them.
+struct WordRange {
+  uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+  void Take(const uint8_t* c) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], c[k]);
+      hi[k] = std::max(hi[k], c[k]);
+    }
+  }
+  // No pixel lies nearer than this, none farther than the second.
+  int Nearest(const int v[3]) const {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d += v[k] < lo[k] ? lo[k] - v[k] : (v[k] > hi[k] ? v[k] - hi[k] : 0);
+    return d;
+  }
+  int Farthest(const int v[3]) const {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d += std::max(hi[k] - v[k], v[k] - lo[k]);
+    return d;
+  }
 };
 
 class PatchStage {
@@ -137,10 +213,13 @@ class PatchStage {
         region_(w_, h_),
         green_(w_, h_),
         leftovers_(w_, h_),
+        changed_(w_, h_),
         rowWords_((w_ + 63) / 64),
         columnWords_((h_ + 63) / 64),
         unpaintedInRow_(static_cast<size_t>(rowWords_) * h_),
         unpaintedInColumn_(static_cast<size_t>(columnWords_) * w_),
+        rowRanges_(static_cast<size_t>(rowWords_) * h_),
+        columnRanges_(static_cast<size_t>(columnWords_) * w_),
         byColumn_(new uint32_t[static_cast<size_t>(w_) * h_]) {  // every pixel written below
     for (int y = 0; y < h_; ++y) {
       src_[y] = source.ScanLine(y);
@@ -148,16 +227,20 @@ class PatchStage {
       scr_[y] = scratch.ScanLine(y);
     }
     // Blocks of 64 rows on all threads: a block alone writes its rows' words
-    // of the row flags, its word of each column's flags and its stretch of
-    // each column, which it writes column by column.
+    // of the row flags and ranges, its word of each column's flags and
+    // ranges and its stretch of each column, which it writes column by
+    // column.
     ParallelRows((h_ + 63) / 64, std::max(1, (1 << 16) / (64 * std::max(w_, 1))), [&](int b0, int b1) {
       for (int b = b0; b < b1; ++b) {
         const int y0 = 64 * b, y1 = std::min(h_, y0 + 64);
         for (int x = 0; x < w_; ++x) {
           uint32_t* column = &byColumn_[static_cast<size_t>(x) * h_];
+          WordRange& range = columnRanges_[static_cast<size_t>(x) * columnWords_ + b];
           for (int y = y0; y < y1; ++y) {
             const uint8_t* c = src_[y] + 3 * x;
             column[y] = c[0] | c[1] << 8 | c[2] << 16;
+            range.Take(c);
+            rowRanges_[static_cast<size_t>(y) * rowWords_ + (x >> 6)].Take(c);
             if (IsWhite(dst_[y] + 3 * x)) {
               unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x >> 6)] |= uint64_t{1} << (x & 63);
               unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + b] |= uint64_t{1} << (y & 63);
@@ -188,7 +271,7 @@ class PatchStage {
     const int64_t pixels = static_cast<int64_t>(w_) * h_;
     const int64_t coverageStep = PixelsPer(pixels, 140), progressStep = PixelsPer(pixels, 100);
     const int64_t lastSeed = static_cast<int64_t>(w_ + h_) * 100;
-    changed_ = Rect(0, 0, w_, h_);
+    changed_.All();
     for (int64_t l = 0; l <= lastSeed; ++l) {
       if (!FindSeed()) break;
       if (painted_ / coverageStep > Slider(ctx_, Cartoon1Slot::Strength) / 2) break;
@@ -202,6 +285,7 @@ class PatchStage {
       r0_ = c[2];
       farthest_ = std::max(b0_, 255 - b0_) + std::max(g0_, 255 - g0_) + std::max(r0_, 255 - r0_);
       lastRing_ = std::max(std::max(x_, w_ - x_), std::max(y_, h_ - y_));
+      FetchAround();
       n_ = Grow();
       marksTo_ = std::min(n_, lastRing_);
 
@@ -215,10 +299,8 @@ class PatchStage {
       else
         PaintRegion();
 
-      if (l % 150 == 0 && ResultPaneShown(ctx_) && changed_.Right > changed_.Left) {
-        ctx_.ResultPane().Canvas().CopyRect(changed_, destination_.Canvas(), changed_);
-        changed_ = Rect(0, 0, 0, 0);
-      }
+      if (l % 150 == 0 && ResultPaneShown(ctx_))
+        changed_.Flush([&](const TRect& r) { ctx_.ResultPane().Canvas().CopyRect(r, destination_.Canvas(), r); });
       if (l % 33 == 0 && !ctx_.PanelVisible()) ShowProgress(ctx_, static_cast<int>(painted_ / progressStep), 85, 1, 3);
     }
     painted = painted_;
@@ -249,8 +331,30 @@ class PatchStage {
   // The seed's colour stands at (x, y) of the scratch picture before the fill.
   bool HoldsSeedColour(int x, int y) const {
     if (IsSeed(x, y) || Matched(x, y)) return true;
+    if (!leftovers_.Holds(x, y)) return false;  // white there
     const uint8_t* m = scr_[y] + 3 * x;
     return m[0] == b0_ && m[1] == g0_ && m[2] == r0_;
+  }
+
+  // A seed lies anywhere, far from the last one, so the lines its first
+  // rings and its fill read are all cold: asked for together, they arrive
+  // at once rather than one after another as the rings reach them.
+  void FetchAround() const {
+    constexpr int Reach = 6;
+    const int x0 = std::max(0, x_ - Reach), x1 = std::min(w_ - 1, x_ + Reach);
+    const int y0 = std::max(0, y_ - Reach), y1 = std::min(h_ - 1, y_ + Reach);
+    for (int y = y0; y <= y1; ++y) {
+      Prefetch(src_[y] + 3 * x0);
+      Prefetch(src_[y] + 3 * x1 + 2);
+      Prefetch(&unpaintedInRow_[static_cast<size_t>(y) * rowWords_ + (x0 >> 6)]);
+      Prefetch(region_.WordOf(x0, y));
+      Prefetch(leftovers_.WordOf(x0, y));
+    }
+    for (int x = x0; x <= x1; ++x) {
+      Prefetch(&unpaintedInColumn_[static_cast<size_t>(x) * columnWords_ + (y0 >> 6)]);
+      Prefetch(&byColumn_[static_cast<size_t>(x) * h_ + y0]);
+      Prefetch(&byColumn_[static_cast<size_t>(x) * h_ + y1]);
+    }
   }
 
   bool FindSeed() {
@@ -275,10 +379,31 @@ class PatchStage {
     // of a column side lie next to each other in the column copy.
     const uint64_t* unpainted = Row ? &unpaintedInRow_[static_cast<size_t>(fixed) * rowWords_]
                                     : &unpaintedInColumn_[static_cast<size_t>(fixed) * columnWords_];
+    const WordRange* ranges = Row ? &rowRanges_[static_cast<size_t>(fixed) * rowWords_]
+                                  : &columnRanges_[static_cast<size_t>(fixed) * columnWords_];
+    const int seed[3] = {b0_, g0_, r0_};
     for (int word = from >> 6; word <= to >> 6; ++word) {
       uint64_t bits = unpainted[word];
       if (word == from >> 6) bits &= ~uint64_t{0} << (from & 63);
       if (word == to >> 6 && (to & 63) != 63) bits &= (uint64_t{1} << ((to & 63) + 1)) - 1;
+      if (bits == 0) continue;
+      // A word whose every pixel matches, or none, is told by its ranges:
+      // on an even ground most are.
+      if (ranges[word].Farthest(seed) < tolerance) {
+        if (run == 0) start = word * 64 + std::countr_zero(bits);
+        run += std::popcount(bits);
+        if (run > best) {
+          best = std::min(run, enough);
+          first = start;
+          last = word * 64 + 63 - std::countl_zero(bits);
+          if (best >= enough) return best;
+        }
+        continue;
+      }
+      if (ranges[word].Nearest(seed) >= tolerance) {
+        run = 0;
+        continue;
+      }
       for (; bits; bits &= bits - 1) {
         const int i = word * 64 + std::countr_zero(bits);
         int d;
@@ -545,7 +670,7 @@ class PatchStage {
         ++painted_;
       }
     for (const TPoint& p : holes_) Paint(p.X, p.Y, mean);
-    if (minX <= maxX && minY <= maxY) Touch(minX, minY, maxX, maxY);
+    if (minX <= maxX && minY <= maxY) changed_.Touch(minX, minY, maxX, maxY);
 
     // The white square over the grown area; fill marks beyond it stay.
     const int cx0 = std::max(0, x_ - n_ - 1), cx1 = std::min(w_ - 1, x_ + n_);
@@ -606,15 +731,6 @@ class PatchStage {
     for (size_t at : greenList_) green_.Clear(at);
   }
 
-  void Touch(int x0, int y0, int x1, int y1) {
-    if (changed_.Right <= changed_.Left) {
-      changed_ = Rect(x0, y0, x1 + 1, y1 + 1);
-      return;
-    }
-    changed_ = Rect(std::min(changed_.Left, x0), std::min(changed_.Top, y0), std::max(changed_.Right, x1 + 1),
-                    std::max(changed_.Bottom, y1 + 1));
-  }
-
   RenderContext& ctx_;
   TBitmap& destination_;
   const int w_, h_;
@@ -622,6 +738,7 @@ class PatchStage {
   std::vector<uint8_t*> dst_, scr_;
   PixelBits region_, green_;
   Leftovers leftovers_;
+  ChangedCells changed_;
   std::vector<TPoint> region_list_, marked_, holes_;
   std::vector<size_t> greenList_;
   std::vector<int> colSums_;
@@ -629,8 +746,8 @@ class PatchStage {
   // source colours column by column, for the ring scans.
   int rowWords_, columnWords_;
   std::vector<uint64_t> unpaintedInRow_, unpaintedInColumn_;
-  std::unique_ptr<uint32_t[]> byColumn_;  // the source's pixels, column after column
-  TRect changed_{};
+  std::vector<WordRange> rowRanges_, columnRanges_;  // of each word of the row and column flags
+  std::unique_ptr<uint32_t[]> byColumn_;             // the source's pixels, column after column
   int64_t painted_ = 0;
 
   // The current seed.

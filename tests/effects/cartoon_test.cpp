@@ -140,6 +140,32 @@ TEST(Cartoon, PatchStageMatchesItsPlainFormOnWholePhotographs) {
   SetWorkerThreads(0);
 }
 
+// A ring whose sides each cross a whole word of 64 pixels far from the seed
+// colour, with one matching pixel before it and two after: the runs break
+// there (2 a side, 8 in all, short of the 11 that let growth go on), where
+// a run carried over the word would reach 3 a side. Tiles of 128 x 128
+// pixels hold the word at rows and columns 33 from their point (32, 32);
+// the generator starts where its first seed falls on such a point.
+TEST(Cartoon, RingRunsBreakAtAWordOfFarPixels) {
+  const TBitmap src = MakeBitmap(384, 384, [](int x, int y) {
+    const int tx = x % 128, ty = y % 128;
+    const bool far = ((ty == 127 || ty == 65) && tx < 64) || ((tx == 127 || tx == 65) && ty < 64);
+    return far ? RGB(220, 100, 100) : RGB(100, 100, 100);
+  });
+  uint32_t start = 1;
+  for (;; ++start) {
+    RandSeed = start;
+    const int x = Random(src.Width() - 1), y = Random(src.Height() - 1);
+    if (x % 128 == 32 && y % 128 == 32 && x > 128 - 32 && y > 128 - 32) break;
+  }
+  const PatchOutcome plain = RunPatches(cartoon_reference::PaintPatchesPlain, src, Defaults, false, start);
+  const PatchOutcome fast = RunPatches(cartoon::PaintPatches, src, Defaults, false, start);
+  EXPECT_TRUE(fast.drawing.SamePixels(plain.drawing));
+  EXPECT_TRUE(fast.scratch.SamePixels(plain.scratch));
+  EXPECT_EQ(fast.painted, plain.painted);
+  EXPECT_EQ(fast.seed, plain.seed);
+}
+
 // The box scan's bounds from marked pixels in any order against the scan
 // itself, columns outer and rows inner. Among the sets: one pixel, and a
 // leftmost pixel that alone holds the largest row.

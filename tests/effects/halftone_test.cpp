@@ -178,7 +178,9 @@ TEST(RenderTurnedHalftone, GivesThePixelsOfTheWholeTurnsOnPhotographs) {
 // threads; the lines must be those of the plain walk over the cells: with
 // the sliders still, with the colour intensity moved during the run (read
 // again at the next cell), with cells over 15 pixels (whose length is held
-// short of the cell) and large ones, and with a stop.
+// short of the cell) and large ones, with the smallest cells (whose rows
+// take several stretches ahead, each worked out while the one before is
+// painted) and with a stop.
 TEST(RenderHalftoneLines, WorkedOutAheadGivesThePlainWalksLines) {
   const TBitmap photo = LoadPhoto("astronaut.png");
   const struct {
@@ -186,11 +188,8 @@ TEST(RenderHalftoneLines, WorkedOutAheadGivesThePlainWalksLines) {
     int abstraction;
     int atCall;     // the event loop's call that acts, 0 for none
     int intensity;  // the colour intensity it sets, or -1 for a stop
-  } cases[] = {{"still", 12, 0, 0},
-               {"large cells", 220, 0, 0},
-               {"cells past 15", 30, 0, 0},
-               {"intensity moved", 12, 30, 40},
-               {"stopped", 12, 70, -1}};
+  } cases[] = {{"still", 12, 0, 0},         {"large cells", 220, 0, 0},      {"small cells", 0, 0, 0},
+               {"cells past 15", 30, 0, 0}, {"intensity moved", 12, 30, 40}, {"stopped", 12, 70, -1}};
   for (const auto& c : cases) {
     auto run = [&](auto render) {
       BasicRenderContext ctx = Context(c.abstraction, 100);
