@@ -40,41 +40,56 @@ void BM_Photo(benchmark::State& state) {
   state.SetLabel(PhotoNames()[photo]);
 }
 
-// Keeps each run's times by effect for the table.
+// Keeps each run's times by effect and photograph for the table. With
+// --benchmark_repetitions a photograph's figure is its fastest run, and the
+// spread column is the largest slowest-to-fastest ratio over its photographs;
+// the mean, median and deviation rows are not runs and are left out.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   struct Time {
     double wall, cpu;
-    std::string photo;
   };
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
+      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
       const std::string name = run.run_name.str();
       const size_t at = name.find("effect:");
       if (at == std::string::npos) continue;
       const int effect = std::stoi(name.substr(at + 7));
       const double n = static_cast<double>(run.iterations);
-      times_[effect].push_back({run.real_accumulated_time / n, run.cpu_accumulated_time / n, run.report_label});
+      times_[effect][run.report_label].push_back({run.real_accumulated_time / n, run.cpu_accumulated_time / n});
     }
   }
 
   void PrintTable() const {
     if (times_.empty()) return;
-    std::printf("\n%-6s %-32s %9s %9s %-22s %9s %9s %-22s %6s\n", "effect", "name", "worst s", "cpu s",
-                "worst photograph", "best s", "cpu s", "best photograph", "ratio");
-    for (const auto& [effect, times] : times_) {
-      const auto [best, worst] =
-          std::minmax_element(times.begin(), times.end(), [](const Time& a, const Time& b) { return a.wall < b.wall; });
-      std::printf("%-6d %-32.32s %9.2f %9.2f %-22s %9.2f %9.2f %-22s %6.2f\n", effect, EffectByNumber(effect).ListText,
-                  worst->wall, worst->cpu, worst->photo.c_str(), best->wall, best->cpu, best->photo.c_str(),
-                  best->wall > 0 ? worst->wall / best->wall : 0.0);
+    std::printf("\n%-6s %-32s %9s %9s %-22s %9s %9s %-22s %6s %6s\n", "effect", "name", "worst s", "cpu s",
+                "worst photograph", "best s", "cpu s", "best photograph", "ratio", "spread");
+    auto faster = [](const Time& a, const Time& b) { return a.wall < b.wall; };
+    for (const auto& [effect, photos] : times_) {
+      struct Photo {
+        Time fastest;
+        const std::string* name;
+      };
+      std::vector<Photo> fastest;
+      double spread = 1;
+      for (const auto& [photo, runs] : photos) {
+        const auto [low, high] = std::minmax_element(runs.begin(), runs.end(), faster);
+        fastest.push_back({*low, &photo});
+        if (low->wall > 0) spread = std::max(spread, high->wall / low->wall);
+      }
+      const auto [best, worst] = std::minmax_element(
+          fastest.begin(), fastest.end(), [&](const Photo& a, const Photo& b) { return faster(a.fastest, b.fastest); });
+      std::printf("%-6d %-32.32s %9.2f %9.2f %-22s %9.2f %9.2f %-22s %6.2f %6.2f\n", effect,
+                  EffectByNumber(effect).ListText, worst->fastest.wall, worst->fastest.cpu, worst->name->c_str(),
+                  best->fastest.wall, best->fastest.cpu, best->name->c_str(),
+                  best->fastest.wall > 0 ? worst->fastest.wall / best->fastest.wall : 0.0, spread);
     }
   }
 
  private:
-  std::map<int, std::vector<Time>> times_;
+  std::map<int, std::map<std::string, std::vector<Time>>> times_;
 };
 
 const bool registered = [] {
