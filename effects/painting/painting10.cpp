@@ -170,6 +170,14 @@ class StrokePainter {
     int cutStep = INT_MAX, cutRow = 0;
     int64_t cutOver = 0;
   };
+  // Whether some pixel whose channels lie within low .. high lies far
+  // enough from both the stroke's base and its rich colour to count
+  // against its budget.
+  static bool Reaches(const Plan& plan, const uint8_t* low, const uint8_t* high) {
+    int reach = 0;
+    for (int c = 0; c < 3; ++c) reach += std::max(plan.rich[c] - low[c], high[c] - plan.base[c]);
+    return reach >= 499;
+  }
   // Lays the stroke over rows r0 .. r1 of its box. Rows are laid apart from
   // each other: each pixel sees the stamps in the same order all the same.
   void Lay(const Plan& plan, Scratch& scratch, int r0, int r1) const;
@@ -447,13 +455,14 @@ void StrokePainter::LayTogether(const std::vector<Plan>& plans, Scratch& scratch
 void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) const {
   const int x1 = plan.x1, y1 = plan.y1, x2 = plan.x2, y2 = plan.y2, rx = plan.rx, ry = plan.ry, steps = plan.steps;
   const int bx0 = plan.bx0, bx1 = plan.bx1, by0 = r0, by1 = r1;
-  // The box's rows lie anywhere in the picture: their lines are asked for
-  // together before the stamp is built, so the copies below find them.
-  for (int yy = by0; yy <= by1; ++yy)
-    for (int i = bx0 * 3; i <= bx1 * 3 + 2; i += 64) {
-      Prefetch(srcRows_[yy] + i);
-      Prefetch(dstRows_[yy] + i);
-    }
+  // The box's rows lie anywhere in the picture: the lines of the canvas and
+  // of the source planes that the copies and the lanes read are asked for
+  // together before the stamp is built, so they have arrived when read.
+  for (int yy = by0; yy <= by1; ++yy) {
+    for (int i = bx0 * 3; i <= bx1 * 3 + 2; i += 64) Prefetch(dstRows_[yy] + i);
+    for (int c = 0; c < 3; ++c)
+      for (int i = bx0; i <= bx1; i += 64) Prefetch(SourcePlane(c, yy) + i);
+  }
   // Only the stamp rows that reach rows by0 .. by1 from some centre.
   BuildStamp(plan, scratch, std::max(by0 - std::max(y1, y2), -ry), std::min(by1 - std::min(y1, y2), ry - 1));
   const std::vector<StampRow>& rows = scratch.rows;
@@ -556,27 +565,19 @@ void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) cons
 bool StrokePainter::Judge(Plan& plan, Scratch& scratch) const {
   const int bx0 = plan.bx0, bx1 = plan.bx1, by0 = plan.by0, by1 = plan.by1;
   const int boxW = bx1 - bx0 + 1, boxH = by1 - by0 + 1;
-  const int* base = plan.base;
-  const int* rich = plan.rich;
   // Pixels that can count, looked for only in the tiles whose values reach
   // that far: each box row needs only its first and its last, so it is
   // searched from both ends of those tiles' runs of columns.
-  const auto far = [&](const uint8_t* p) {
-    int reach = 0;
-    for (int c = 0; c < 3; ++c) reach += std::max(rich[c] - p[c], p[c] - base[c]);
-    return reach >= 499;
-  };
   scratch.spanLo.assign(boxH, boxW);
   scratch.spanHi.assign(boxH, -1);
   std::vector<int>& runs = scratch.runs;  // first and last column of each run
-  bool any = false;
+  // The rows and columns of the box that hold pixels that can count.
+  int top = boxH, bottom = -1, left = boxW, right = -1;
   for (int ty = by0 >> kTileShift; ty <= by1 >> kTileShift; ++ty) {
     runs.clear();
     for (int tx = bx0 >> kTileShift; tx <= bx1 >> kTileShift; ++tx) {
       const size_t t = (static_cast<size_t>(ty) * tileColumns_ + tx) * 3;
-      int reach = 0;
-      for (int c = 0; c < 3; ++c) reach += std::max(rich[c] - tileLow_[t + c], tileHigh_[t + c] - base[c]);
-      if (reach < 499) continue;
+      if (!Reaches(plan, &tileLow_[t], &tileHigh_[t])) continue;
       const int x0 = std::max(tx << kTileShift, bx0), x1 = std::min(((tx + 1) << kTileShift) - 1, bx1);
       if (!runs.empty() && runs.back() == x0 - 1)
         runs.back() = x1;
@@ -589,34 +590,41 @@ bool StrokePainter::Judge(Plan& plan, Scratch& scratch) const {
       int lo = -1, hi = -1;
       for (size_t r = 0; r < runs.size() && lo < 0; r += 2)
         for (int x = runs[r]; x <= runs[r + 1]; ++x)
-          if (far(row + 3 * x)) {
+          if (Reaches(plan, row + 3 * x, row + 3 * x)) {
             lo = x;
             break;
           }
       if (lo < 0) continue;
       for (size_t r = runs.size(); hi < 0; r -= 2)
         for (int x = runs[r - 1]; x >= std::max(runs[r - 2], lo); --x)
-          if (far(row + 3 * x)) {
+          if (Reaches(plan, row + 3 * x, row + 3 * x)) {
             hi = x;
             break;
           }
       scratch.spanLo[yy - by0] = lo - bx0;
       scratch.spanHi[yy - by0] = hi - bx0;
-      any = true;
+      top = std::min(top, yy - by0);
+      bottom = yy - by0;
+      left = std::min(left, lo - bx0);
+      right = std::max(right, hi - bx0);
     }
   }
-  if (!any) return true;
+  if (bottom < 0) return true;
 
-  BuildStamp(plan, scratch, -plan.ry, plan.ry - 1);
+  // Only the stamps' rows that reach those rows, and only the stamps whose
+  // window meets them: the others count nothing.
+  const int ry = plan.ry, rx = plan.rx;
+  BuildStamp(plan, scratch, std::max(by0 + top - std::max(plan.y1, plan.y2), -ry),
+             std::min(by0 + bottom - std::min(plan.y1, plan.y2), ry - 1));
   const std::vector<StampRow>& rows = scratch.rows;
   int64_t over = 0;
   for (int s = 1; s <= plan.steps; ++s) {
     const int px = (plan.x2 * s + (plan.steps - s) * plan.x1) / plan.steps;
     const int py = (plan.y2 * s + (plan.steps - s) * plan.y1) / plan.steps;
-    const int yy0 = std::max(py - plan.ry, 0), yy1 = std::min(h_ - 1, py + plan.ry - 1);
-    if (yy0 > yy1) continue;
+    const int yy0 = std::max(py - ry, by0 + top), yy1 = std::min(by0 + bottom, py + ry - 1);
+    if (yy0 > yy1 || px + rx - 1 < bx0 + left || px - rx > bx0 + right) continue;
     const uint8_t* sp = SourcePlane(0, yy0);
-    const lanes::Stamp stamp{rows.data() + plan.ry,
+    const lanes::Stamp stamp{rows.data() + ry,
                              scratch.kernel.data(),
                              yy0 - py,
                              yy1 - py,

@@ -148,6 +148,7 @@ struct BlobPlan {
   int polyX0 = 0, polyX1 = -1, polyY0 = 0, polyY1 = -1;
   bool columns = false;  // whether the ranges are worked out
   bool relief = false;
+  bool inBands = false;  // blended on all threads, the pipeline drained
   int base = 0;
   uint32_t start = 0;  // the generator before the box's draws
 };
@@ -206,6 +207,8 @@ class BlobPainter {
 
  private:
   static constexpr int kQueued = 4;  // blobs worked out ahead of the blending
+  // The box, in pixels, from which a blob is blended on all threads.
+  static constexpr int64_t kBandedBlend = int64_t{1} << 16;
 
   bool FindSeed(bool early);
   // Casts the blob's rays: each one's reach and the box of what they read,
@@ -220,7 +223,7 @@ class BlobPainter {
   bool CastPostedRays();
   void PolygonColumns(BlobPlan& p) const;
   void Blend(const BlobPlan& p);
-  void ClearMask(const BlobPlan& p);
+  void BlendTileColumns(const BlobPlan& p, int tx0, int tx1, std::vector<int>& rows);
   // Draws the next queued polygon, or blends the next drawn blob, where
   // that stage is free and can go on; false when neither could.
   bool Help();
@@ -327,7 +330,6 @@ bool BlobPainter::Help() {
     if (done < drawn_.load(std::memory_order_acquire)) {
       const BlobPlan& p = plans_[done % kQueued];
       Blend(p);
-      ClearMask(p);
       blended_.store(done + 1, std::memory_order_release);
       moved = true;
     }
@@ -537,25 +539,36 @@ void BlobPainter::PolygonColumns(BlobPlan& p) const {
   }
 }
 
-// The mask white again wherever the polygon drew.
-void BlobPainter::ClearMask(const BlobPlan& p) {
-  for (int x = p.polyX0; x <= p.polyX1; ++x)
-    for (int y = p.colLo[x]; y <= p.colHi[x]; ++y) {
-      uint8_t* m = maskRows_[y] + x * 3;
-      m[0] = m[1] = m[2] = 255;
-    }
-}
-
 // The relief and the blend over the box, made only where they can change
 // the canvas: where the polygon drew, and, with the relief, where the
 // canvas has the blob's colour. Elsewhere the layer the blend mixes in is
 // the canvas itself, so the blend gives it back unchanged and its draws
 // are skipped. The mask is cleared after.
 void BlobPainter::Blend(const BlobPlan& p) {
+  const int tx0 = std::min(p.polyX0, p.minX) >> ColourTiles::kShift;
+  const int tx1 = std::max(p.polyX1, p.maxX) >> ColourTiles::kShift;
+  if (!p.inBands) {
+    BlendTileColumns(p, tx0, tx1, tileRows_);
+    return;
+  }
+  // Each tile column's pixels, draws and colour tiles are its own, so the
+  // tile columns go to bands on all threads.
+  const int tileColumns = tx1 - tx0 + 1, height = p.maxY - p.minY + 1;
+  ParallelRows(tileColumns, BandRows(height << ColourTiles::kShift, 1), [&](int first, int end) {
+    std::vector<int> rows;
+    BlendTileColumns(p, tx0 + first, tx0 + end - 1, rows);
+  });
+}
+
+// Blend's work over tile columns tx0 .. tx1: the polygon's columns there,
+// the relief's pixels outside them, and the mask cleared where the polygon
+// drew. The relief reads no mask, so each column is cleared once blended.
+void BlobPainter::BlendTileColumns(const BlobPlan& p, int tx0, int tx1, std::vector<int>& rows) {
   const int bh = p.maxY - p.minY + 1;
   const uint8_t sB = p.seed[0], sG = p.seed[1], sR = p.seed[2];
   const bool relief = p.relief;
   const int base = p.base, cx = p.cx, cy = p.cy;
+  const int left = tx0 << ColourTiles::kShift, right = (tx1 << ColourTiles::kShift) + 31;
 
   // `distance` is the floor of the pixel's distance from the seed.
   auto blendPixel = [&](int x, int y, int distance, uint32_t state, const uint8_t* layer) {
@@ -566,7 +579,7 @@ void BlobPainter::Blend(const BlobPlan& p) {
 
   DrawGrid grid(p.start, bh);
   const int px0 = std::max(p.polyX0, p.minX), px1 = std::min(p.polyX1, p.maxX);
-  for (int x = px0; x <= px1; ++x) {
+  for (int x = std::max(px0, left); x <= std::min(px1, right); ++x) {
     const int y0 = std::max(p.colLo[x], p.minY), y1 = std::min(p.colHi[x], p.maxY);
     if (y0 > y1) continue;
     uint32_t state = RandSeedAfter(grid.ColumnStart(x - p.minX), static_cast<uint64_t>(y0 - p.minY));
@@ -599,15 +612,19 @@ void BlobPainter::Blend(const BlobPlan& p) {
       }
     }
   }
+  for (int x = std::max(p.polyX0, left); x <= std::min(p.polyX1, right); ++x)
+    for (int y = p.colLo[x]; y <= p.colHi[x]; ++y) {
+      uint8_t* m = maskRows_[y] + x * 3;
+      m[0] = m[1] = m[2] = 255;
+    }
 
   if (relief) {
     // Canvas pixels of the blob's colour outside the polygon's ranges.
     const uint32_t key = sB | (sG << 8) | (sR << 16);
     DrawGrid columns(p.start, bh);
-    const int tx0 = p.minX >> ColourTiles::kShift, tx1 = p.maxX >> ColourTiles::kShift;
     const int ty0 = p.minY >> ColourTiles::kShift, ty1 = p.maxY >> ColourTiles::kShift;
-    std::vector<int>& rows = tileRows_;
-    for (int tx = tx0; tx <= tx1; ++tx) {
+    for (int tx = std::max(tx0, p.minX >> ColourTiles::kShift); tx <= std::min(tx1, p.maxX >> ColourTiles::kShift);
+         ++tx) {
       rows.clear();
       for (int ty = ty0; ty <= ty1; ++ty)
         if (tiles_.MayHold(tx, ty, key)) rows.push_back(ty);
@@ -664,6 +681,13 @@ void BlobPainter::Blob(int it, bool early) {
     changed_.Right = std::max(changed_.Right, maxX_ + 1);
     changed_.Bottom = std::max(changed_.Bottom, maxY_ + 1);
   }
+  // A blob across a wide flat area (a night sky, a backdrop) would hold up
+  // the one thread that blends for as long as hundreds of others: it is
+  // blended on all threads, here, once the blobs before it are done and the
+  // helpers have ended, since a thread waiting for its bands could take up
+  // a helper's job and then wait for itself.
+  const bool inBands = static_cast<int64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1) >= kBandedBlend;
+  if (inBands) Close();
   const uint64_t queued = queued_.load(std::memory_order_relaxed);
   WaitBlended(static_cast<int64_t>(queued) - kQueued);
   BlobPlan& p = plans_[queued % kQueued];
@@ -680,8 +704,9 @@ void BlobPainter::Blob(int it, bool early) {
   p.base = base;
   p.start = RandSeed;
   RandSeed = RandSeedAfter(p.start, static_cast<uint64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1));
+  p.inBands = inBands;
   queued_.store(queued + 1);  // before a helper that ends looks again
-  if (!alongside_) {
+  if (!alongside_ || inBands) {
     WaitBlended(static_cast<int64_t>(queued));
   } else {
     for (int i = 0; i < 2; ++i)

@@ -62,25 +62,34 @@ TEST(RenderPainting9, SameAsThePlainFormOnFlatAreas) {
 
 // Later blobs are worked out while earlier ones are drawn on the mask and
 // blended on other threads, and a seed or ray that reads a queued blob's
-// box waits for it. On a photograph with four blobs an iteration, on one
-// thread and on all, shown on the panel's preview or stopped midway (after
-// the third blob of iteration 50), the pixels and the generator must be
-// the plain form's.
+// box waits for it; a blob across the dark sky of the deep field reaches
+// far past its seed and is blended in bands of tile columns on all
+// threads, once the blobs before it are done. On photographs with four and
+// five blobs an iteration, on one thread and on all, shown on the panel's
+// preview or stopped midway, the pixels and the generator must be the
+// plain form's.
 TEST(RenderPainting9, SameAsThePlainFormWithBlendsAlongside) {
-  const TBitmap src = PhotoCrop("coffee.png", 100, 50, 400, 300);
+  const TBitmap coffee = PhotoCrop("coffee.png", 100, 50, 400, 300);
+  const TBitmap sky = PhotoCrop("hubble_deep_field.jpg", 0, 0, 480, 360);
   const struct {
+    const TBitmap* src;
     int params[5];
     bool panel;
     int stopAtCall;  // the event loop's pump after which the stop comes, 0 for none
     int blobsDone;
   } cases[] = {
-      {{2, 170, 90, 127, 10}, true, 0, -1},
-      {{2, 255, 0, 0, 255}, false, 0, -1},
+      {&coffee, {2, 170, 90, 127, 10}, true, 0, -1},
+      {&coffee, {2, 255, 0, 0, 255}, false, 0, -1},
       // A pump after the edge map, then one after each blob of iterations 0, 25, 50.
-      {{2, 170, 90, 0, 10}, false, 1 + 4 + 4 + 3, 50 * 4 + 3},
+      {&coffee, {2, 170, 90, 0, 10}, false, 1 + 4 + 4 + 3, 50 * 4 + 3},
+      {&sky, {1, 170, 90, 127, 10}, false, 0, -1},
+      {&sky, {1, 255, 60, 127, 10}, true, 0, -1},
+      // After the fifth blob of iteration 25.
+      {&sky, {1, 170, 90, 0, 10}, false, 1 + 5 + 5, 25 * 5 + 5},
   };
   for (const auto& c : cases) {
     const int* p = c.params;
+    const TBitmap& src = *c.src;
     BasicRenderContext plainCtx = EffectContext(27, {p[0], p[1], p[2], p[3], p[4]});
     TBitmap expected(src.Width(), src.Height());
     plain::RenderPainting9(plainCtx, src, expected, p[0], p[1], p[2], p[3], p[4], c.blobsDone);
@@ -97,8 +106,10 @@ TEST(RenderPainting9, SameAsThePlainFormWithBlendsAlongside) {
       };
       TBitmap dst(src.Width(), src.Height());
       RenderPainting9(ctx, src, dst, p[0], p[1], p[2], p[3], p[4]);
-      EXPECT_TRUE(dst.SamePixels(expected)) << threads << " threads, brush " << p[1] << ", stop " << c.stopAtCall;
-      EXPECT_EQ(RandSeed, expectedSeed) << threads << " threads, brush " << p[1] << ", stop " << c.stopAtCall;
+      const std::string what = std::to_string(src.Width()) + " wide, " + std::to_string(threads) + " threads, brush " +
+                               std::to_string(p[1]) + ", stop " + std::to_string(c.stopAtCall);
+      EXPECT_TRUE(dst.SamePixels(expected)) << what;
+      EXPECT_EQ(RandSeed, expectedSeed) << what;
       EXPECT_EQ(ctx.stopRequested, c.stopAtCall > 0);
     }
   }
