@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -173,4 +177,221 @@ void BackgroundJobs::Start(std::function<void()> job) {
 void BackgroundJobs::Wait() {
   tbb::task_arena* a = std::exchange(group_->arena, nullptr);
   if (a != nullptr) a->execute([&] { group_->group.wait(); });
+}
+
+namespace {
+
+// Threads of their own for ParallelRowsQuick: a task library's workers
+// look for work a long while after a round, yielding the processor over and
+// over, which at tens of thousands of rounds a run cost several times the
+// work in processor time and made the runs as unsteady as the machine's
+// scheduler. These spin for a few tens of microseconds after a round, as
+// long as the next usually takes to come, and then sleep on a futex.
+class QuickPool {
+ public:
+  static QuickPool& Get() {
+    static QuickPool pool;
+    return pool;
+  }
+
+  ~QuickPool() {
+    for (SpinWait wait; busy_.exchange(true);) wait.Once();
+    quit_.store(true);
+    round_.fetch_add(1);
+    for (auto& w : workers_) Wake(*w);
+    for (auto& w : workers_) w->thread.join();
+  }
+
+  // Opens a round of `rows` rows on up to threads - 1 helpers, the band
+  // kept while it runs; false (and nothing opened) when the pool is in use,
+  // by another thread or by a round this one opened.
+  bool Open(int threads, int rows, int grain, RowBand band) {
+    if (busy_.exchange(true)) return false;
+    const int helpers = threads - 1;
+    while (static_cast<int>(workers_.size()) < helpers) {
+      workers_.push_back(std::make_unique<Worker>());
+      Worker& w = *workers_.back();
+      const int id = static_cast<int>(workers_.size()) - 1;
+      // The round it is made for is new to it, and so is the last one.
+      w.thread = std::thread([this, id, &w, seen = round_.load()] { Serve(id, w, seen); });
+    }
+    band_ = std::move(band);
+    rows_ = rows;
+    grain_ = grain;
+    helpers_ = helpers;
+    next_.store(0);
+    error_ = nullptr;
+    open_.store(true);
+    round_.fetch_add(1);
+    // The first helper wakes the next ones, so that a round costs this
+    // thread one wake at most.
+    WakeFrom(0);
+    return true;
+  }
+
+  // Takes one band of the open round; false when no rows are left.
+  bool TakeOne() {
+    const int first = next_.fetch_add(grain_);
+    if (first >= rows_) return false;
+    try {
+      band_(first, std::min(first + grain_, rows_));
+    } catch (...) {
+      std::lock_guard errors(errorLock_);
+      if (!error_) error_ = std::current_exception();
+      next_.store(rows_);
+    }
+    return true;
+  }
+
+  // Ends the open round: the rows not taken yet are given up, and it waits
+  // for the bands under way, even one the machine paused.
+  void Close() {
+    next_.store(rows_);
+    open_.store(false);
+    for (SpinWait wait; active_.load() > 0;) wait.Once();
+    band_ = nullptr;
+    const std::exception_ptr error = std::exchange(error_, nullptr);
+    busy_.store(false);
+    if (error) std::rethrow_exception(error);
+  }
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::atomic<uint32_t> wake{0};
+    std::atomic<bool> sleeping{false};
+  };
+
+  // Helper `id`, when asleep, and the helpers after it that it wakes in
+  // turn: 2 id + 1 and 2 id + 2.
+  void WakeFrom(int id) {
+    if (id < helpers_ && workers_[id]->sleeping.load()) Wake(*workers_[id]);
+  }
+
+  static void Wake(Worker& w) {
+    w.wake.fetch_add(1);
+    w.wake.notify_one();
+  }
+
+  // Takes bands until no rows are left; an exception gives up the rows not
+  // taken yet.
+  void Take() {
+    while (TakeOne()) {
+    }
+  }
+
+  void Serve(int id, Worker& me, uint32_t seen) {
+    using Clock = std::chrono::steady_clock;
+    auto until = Clock::now() + SpinFor;
+    for (;;) {
+      // Spinning a while after the last round it took part in, then asleep
+      // until a round wants it.
+      for (int spins = 0; round_.load() == seen; ++spins) {
+        SpinPause();
+        if ((spins & 63) == 63 && Clock::now() > until) {
+          const uint32_t w = me.wake.load();
+          me.sleeping.store(true);
+          if (round_.load() == seen) me.wake.wait(w);
+          me.sleeping.store(false);
+          until = Clock::now() + SpinFor;
+        }
+      }
+      seen = round_.load();
+      if (quit_.load()) return;
+      active_.fetch_add(1);
+      // Only while the round seen is open are the fields its own: its
+      // caller changes them only once it closed it and no thread is in it.
+      const bool takes = open_.load() && round_.load() == seen && id < helpers_;
+      if (takes) {
+        WakeFrom(2 * id + 1);
+        WakeFrom(2 * id + 2);
+        Take();
+      }
+      active_.fetch_sub(1);
+      if (takes) until = Clock::now() + SpinFor;
+    }
+  }
+
+  static constexpr std::chrono::microseconds SpinFor{50};
+  std::atomic<bool> busy_{false};
+  std::mutex errorLock_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::atomic<uint32_t> round_{0};
+  std::atomic<bool> open_{false}, quit_{false};
+  std::atomic<int> active_{0}, next_{0};
+  RowBand band_;
+  int rows_ = 0, grain_ = 1, helpers_ = 0;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band) {
+  if (rows <= 0) return;
+  threads = std::clamp(threads, 1, WorkerThreads());
+  grain = std::max(grain, 1);
+  QuickPool& pool = QuickPool::Get();
+  // The band is borrowed for the round, which ends before this returns.
+  if (threads <= 1 || rows <= grain || !pool.Open(threads, rows, grain, std::cref(band))) {
+    band(0, rows);
+    return;
+  }
+  while (pool.TakeOne()) {
+  }
+  pool.Close();
+}
+
+struct RowsBehind::Round {
+  // Without the pool (in use, or one thread) the caller takes every band.
+  bool pooled = false;
+  RowBand band;
+  int rows = 0, grain = 1;
+  std::atomic<int> next{0};
+  std::exception_ptr error;
+};
+
+RowsBehind::RowsBehind() : round_(std::make_unique<Round>()) {}
+
+RowsBehind::~RowsBehind() {
+  try {
+    Stop();
+  } catch (...) {
+  }
+}
+
+void RowsBehind::Start(int threads, int rows, int grain, RowBand band) {
+  Stop();
+  Round& r = *round_;
+  r.rows = std::max(rows, 0);
+  r.grain = std::max(grain, 1);
+  r.next.store(0);
+  threads = std::clamp(threads, 1, WorkerThreads());
+  r.pooled = threads > 1 && r.rows > r.grain && QuickPool::Get().Open(threads, r.rows, r.grain, band);
+  if (!r.pooled) r.band = std::move(band);
+  running_ = true;
+}
+
+bool RowsBehind::Help() {
+  if (!running_) return false;
+  Round& r = *round_;
+  if (r.pooled) return QuickPool::Get().TakeOne();
+  const int first = r.next.fetch_add(r.grain);
+  if (first >= r.rows) return false;
+  try {
+    r.band(first, std::min(first + r.grain, r.rows));
+  } catch (...) {
+    // Held for Stop, as the pool holds its threads' exceptions.
+    r.error = std::current_exception();
+    r.next.store(r.rows);
+  }
+  return true;
+}
+
+void RowsBehind::Stop() {
+  if (!running_) return;
+  running_ = false;
+  Round& r = *round_;
+  r.band = nullptr;
+  if (r.pooled) QuickPool::Get().Close();
+  if (const std::exception_ptr error = std::exchange(r.error, nullptr)) std::rethrow_exception(error);
 }

@@ -6,6 +6,7 @@
 // their own rows, so the pixels are the same for any number of threads.
 #include <functional>
 #include <memory>
+#include <thread>
 
 // How many threads the bands (and everything else in the process that runs
 // on the task library) may use; 0 (the default) means every core.
@@ -100,4 +101,67 @@ class BackgroundJobs {
  private:
   struct Group;
   std::unique_ptr<Group> group_;
+};
+
+// The same as ParallelRowsOn for rounds that come tens of thousands of times
+// a run and last microseconds: rows are taken `grain` at a time by whichever
+// thread comes first, the calling one among them, so a thread the machine
+// has lent elsewhere holds up a round by the rows it took at most, and a
+// thread without a round spins only briefly before it sleeps. Never more threads than WorkerThreads(); a
+// round asked for while another runs (from another thread or from a band)
+// runs on the calling thread alone.
+void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band);
+
+// Rows [0, rows) that the quick rounds' threads take `grain` at a time while
+// the calling thread goes on, for work whose results the caller takes as they
+// come (it tells itself which are done): when it wants one not done yet, it
+// helps with the rows left. The band may read what the caller leaves alone
+// until Stop. Where the quick rounds' threads are in use, or one thread is
+// allowed, only the caller's help does the rows.
+class RowsBehind {
+ public:
+  RowsBehind();
+  RowsBehind(const RowsBehind&) = delete;
+  RowsBehind& operator=(const RowsBehind&) = delete;
+  // Stops (an exception of a band is dropped).
+  ~RowsBehind();
+  // Stops the rows before, then starts these on up to threads - 1 other
+  // threads; the band is kept until Stop.
+  void Start(int threads, int rows, int grain, RowBand band);
+  // Does the next band of rows not taken yet on the calling thread; false
+  // when none are left (or nothing was started).
+  bool Help();
+  // No further rows are taken; returns once the bands under way have
+  // ended. Rows not taken are left undone. An exception of a band reaches
+  // the caller here.
+  void Stop();
+  bool Running() const { return running_; }
+
+ private:
+  struct Round;
+  std::unique_ptr<Round> round_;
+  bool running_ = false;
+};
+
+// A moment's pause in a loop that waits for another thread.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// A wait for another thread that spins a few microseconds, then lets the
+// processor go to whatever else waits for it (the thread waited for, on a
+// loaded machine) at each turn.
+class SpinWait {
+ public:
+  void Once() {
+    if (++spins_ < 256)
+      SpinPause();
+    else
+      std::this_thread::yield();
+  }
+
+ private:
+  int spins_ = 0;
 };

@@ -1,8 +1,11 @@
 #include "effects/painting/tip_stamping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "effects/painting/pencil_strokes.h"
@@ -90,7 +93,10 @@ class TipStamper {
       const Place place = KnownPlace(from, cx, cy) ? Place::Found : FindPlace(cx, cy);
       if (place == Place::Stopped) return Stop();
       if (place == Place::GaveUp) break;
-      if (c >= level.Quota || c % 500 == 0) Settle();
+      if (c >= level.Quota || c % 500 == 0) {
+        Quiesce();
+        Settle();
+      }
       if (c >= level.Quota) {
         opening = false;
         level = NextStampLevel(rules_, level);
@@ -111,6 +117,7 @@ class TipStamper {
       Stamp({from, cx, cy}, margin, judgesAhead_ ? Coming{c, level.Quota, opening} : Coming{});
       Upkeep(c, s);
     }
+    Quiesce();
     Settle();
     KeepBrushImage();
     return StampingEnd::Finished;
@@ -122,6 +129,7 @@ class TipStamper {
   }
 
   StampingEnd Stop() {
+    Quiesce();
     Settle();
     KeepBrushImage();
     ShowProgress(ctx_, 101, 100, 1, 1);
@@ -328,6 +336,7 @@ class TipStamper {
       cy = Random(h_);
       if (mask_.Differs(cx, cy)) return Place::Found;
       if (fruitless % SearchStep == 0) {
+        Quiesce();
         ctx_.ProcessMessages();
         if (ctx_.StopRequested()) return Place::Stopped;
         if (fruitless >= searchLimit_) return Place::GaveUp;
@@ -374,9 +383,10 @@ class TipStamper {
   // one go: they share no pixel, so on all threads where there are enough.
   void Settle() {
     if (pending_.empty()) return;
+    Quiesce();
     const int s = tip_.Width();
     const int n = static_cast<int>(pending_.size());
-    ParallelRowsOn(RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
+    ParallelRowsQuick(RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
       for (int k = first; k < end; ++k) Lay(pending_[k]);
     });
     pending_.clear();
@@ -452,7 +462,7 @@ class TipStamper {
   Verdict Foreseen(const Attempt& a, int margin, const Coming& coming) {
     const bool placed = next_ < judged_.size() && judged_[next_].place.from == a.from &&
                         judged_[next_].place.x == a.x && judged_[next_].place.y == a.y;
-    if (placed && Untouched(a)) return judged_[next_++].verdict;
+    if (placed && Untouched(a)) return VerdictOf(next_++);
     // A small trial under a stamp is judged again alone, the forecast after
     // it kept; large ones, which stamps often cover, are forecast anew.
     const int s = tip_.Width();
@@ -464,7 +474,7 @@ class TipStamper {
     // How much of the last forecast held says how far to look next.
     ahead_ = std::clamp(next_ >= judged_.size() ? 2 * ahead_ : 2 * next_, LeastAhead, MostAhead);
     Forecast(a, margin, coming);
-    return judged_[next_++].verdict;
+    return VerdictOf(next_++);
   }
 
   // No stamp laid since the forecast touches the attempt's square.
@@ -477,14 +487,32 @@ class TipStamper {
   }
 
   // The attempts from `a` on with the current tip, up to ahead_ of them,
-  // their verdicts on the canvas as it is.
+  // their verdicts on the canvas as it is, reached on the threads while
+  // this one searches for the places after them.
   void Forecast(const Attempt& a, int margin, Coming coming) {
+    Quiesce();
     Settle();
     judged_.clear();
+    // Places are added while the threads judge those before: the entries
+    // stay where they are.
+    judged_.reserve(MostAhead);
     laid_.clear();
     drawn_.clear();
     next_ = 0;
-    judged_.push_back({a, RandSeed, 0, 0, {}});
+    judged_.push_back({a, RandSeed, 0, 0});
+    const int s = tip_.Width();
+    const int most = static_cast<int>(ahead_);
+    for (int k = 0; k < most; ++k) verdicts_[k].ready.store(0, std::memory_order_relaxed);
+    found_.store(1, std::memory_order_release);
+    searched_.store(false, std::memory_order_release);
+    // The threads judge the places as the search finds them; the caller
+    // takes the verdicts as they come and helps with the trials left when
+    // one is late.
+    forecastMargin_ = margin;
+    forecastGrain_ = std::max(1, TrialsPixels / (s * s));
+    lateUntil_ = 0;
+    behind_.Start(std::min(RoundThreads(most, s) + 1, MostRoundThreads), most, static_cast<int>(forecastGrain_),
+                  [this, margin](int first, int end) { JudgeFound(first, end, margin); });
     uint32_t state = RandSeed;
     // The draws to come are known whatever the canvas: their mask words
     // are asked for some pairs ahead.
@@ -503,22 +531,69 @@ class TipStamper {
       Attempt next{from, 0, 0};
       const int drawn = static_cast<int>(drawn_.size());
       if (!PlaceAhead(state, lead, next)) break;
-      judged_.push_back({next, state, drawn, static_cast<int>(drawn_.size()), {}});
+      judged_.push_back({next, state, drawn, static_cast<int>(drawn_.size())});
+      // Told now and then: the threads that wait for it read the line.
+      if (judged_.size() % FoundStep == 0) found_.store(static_cast<int>(judged_.size()), std::memory_order_release);
     }
+    found_.store(static_cast<int>(judged_.size()), std::memory_order_release);
+    searched_.store(true, std::memory_order_release);
+  }
+
+  // Forecasts [first, end) as the search finds them, those it finds.
+  void JudgeFound(int first, int end, int margin) {
     const int s = tip_.Width();
-    const int n = static_cast<int>(judged_.size());
-    ParallelRowsOn(RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
-      // The squares are asked for a few trials ahead, more of the small
-      // ones, whose memory takes longer to come than they to judge.
-      // Larger ones ask for the next trial's rows as they go.
-      const int lead = s <= FetchedUpTo ? std::clamp(4096 / (s * s), 1, 16) : 0;
-      for (int k = first; k < std::min(first + lead, end); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
-      for (int k = first; k < end; ++k) {
-        if (lead > 0 && k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
-        const Attempt* next = lead == 0 && k + 1 < end ? &judged_[k + 1].place : nullptr;
-        judged_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin, next);
+    end = Found(end);
+    // The squares are asked for a few trials ahead, more of the small ones,
+    // whose memory takes longer to come than they to judge. Larger ones ask
+    // for the next trial's rows as they go.
+    const int lead = s <= FetchedUpTo ? std::clamp(4096 / (s * s), 1, 16) : 0;
+    for (int k = first; k < std::min(first + lead, end); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
+    for (int k = first; k < end; ++k) {
+      if (lead > 0 && k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
+      const Attempt* next = lead == 0 && k + 1 < end ? &judged_[k + 1].place : nullptr;
+      verdicts_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin, next);
+      verdicts_[k].ready.store(1, std::memory_order_release);
+    }
+  }
+
+  // Waits until the search found the places before `end`, or ended short
+  // of them; the places found of those.
+  int Found(int end) const {
+    for (SpinWait wait;; wait.Once()) {
+      const bool searched = searched_.load(std::memory_order_acquire);
+      const int found = found_.load(std::memory_order_acquire);
+      if (found >= end || searched) return std::min(found, end);
+    }
+  }
+
+  // Forecast k's verdict. A trial that a thread took and has not ended
+  // may be on a thread the machine lent elsewhere, for a time slice of
+  // milliseconds on a loaded one: after a moment this thread judges it
+  // too, and the trials after it in that thread's share at once. The
+  // canvas stays as it is until the threads have ended, so the verdict is
+  // the same.
+  Verdict VerdictOf(size_t k) {
+    for (int spins = 0; verdicts_[k].ready.load(std::memory_order_acquire) == 0;) {
+      if (behind_.Help()) continue;
+      if (k < lateUntil_ || ++spins > LateSpins) {
+        lateUntil_ = (k / forecastGrain_ + 1) * forecastGrain_;
+        return Judge(judged_[k].place.x, judged_[k].place.y, forecastMargin_);
       }
-    });
+      SpinPause();
+    }
+    return verdicts_[k].verdict;
+  }
+
+  // The trials judged behind the caller end before the pictures, the maps
+  // or the tip change, or the event loop runs: the forecast keeps the
+  // verdicts reached in order up to there.
+  void Quiesce() {
+    if (!behind_.Running()) return;
+    searched_.store(true, std::memory_order_release);
+    behind_.Stop();
+    size_t k = next_;
+    while (k < judged_.size() && verdicts_[k].ready.load(std::memory_order_acquire) != 0) ++k;
+    judged_.resize(k);
   }
 
   // The place the search would find from `state` on the canvas as it is,
@@ -554,6 +629,7 @@ class TipStamper {
   void Upkeep(int64_t c, int s) {
     const bool pastel = rules_.Tips == StampTips::PencilPicture;
     if (c % (pastel ? 10000 : 2000) != 0) return;
+    Quiesce();
     Settle();
     if (!pastel) ctx_.ProcessMessages();
     if (ctx_.PanelVisible() && c % 25000 == 0) {
@@ -597,7 +673,6 @@ class TipStamper {
     Attempt place;
     uint32_t to;          // the generator's state after the place's draws
     int drawn, drawnEnd;  // its draws in drawn_
-    Verdict verdict;
   };
   std::vector<Point> drawn_;
   // Stamps kept and not yet laid, and the mask words and byte chunks each
@@ -614,19 +689,33 @@ class TipStamper {
   static constexpr int AloneUpTo = 64 * 64;
   static constexpr int FetchedUpTo = 24;
   size_t ahead_ = 64;
+  // How many places the search found, and whether it has ended.
+  static constexpr size_t FoundStep = 8;
+  // The forecast's margin and the trials a thread takes at once; the
+  // trials before lateUntil_ are judged here when they are late.
+  int forecastMargin_ = 0;
+  size_t forecastGrain_ = 1, lateUntil_ = 0;
+  static constexpr int LateSpins = 500;
+  alignas(64) std::atomic<int> found_{0};
+  std::atomic<bool> searched_{true};
+  // The forecasts' verdicts, apart from their places: the threads write
+  // them while the search writes the places after.
+  struct Judgement {
+    std::atomic<uint8_t> ready{0};
+    Verdict verdict;
+  };
+  std::unique_ptr<Judgement[]> verdicts_{new Judgement[MostAhead]};
   // Tip pixels of trials that a thread takes at once, at least one trial.
   static constexpr int TrialsPixels = 1 << 13;
   // The threads for a round of n trials or stamps of s x s: one for each
-  // RoundPixels tip pixels. A thread that joins a round waits for the next
-  // one spinning, and at the small tips a round is over in microseconds
-  // while the search between rounds runs on this thread alone: threads
-  // beyond what the work keeps busy only burn processor time that a loaded
-  // machine needs elsewhere, and there they come late to the round too.
-  // Even the largest rounds last well under a millisecond, and some fifty
-  // thousand come in a run: beyond MostRoundThreads the threads that wait
-  // between rounds, yielding the processor over and over, outnumber what
-  // they add, and a run on all of a large machine's cores went slower and
-  // less steadily than on eight.
+  // RoundPixels tip pixels. At the small tips a round's trials take
+  // microseconds while the search that feeds them runs on this thread
+  // alone: threads beyond what the work keeps busy only wait, burning
+  // processor time that a loaded machine needs elsewhere. Some fifty
+  // thousand rounds come in a run, and beyond MostRoundThreads the threads
+  // add too little to such short rounds to pay for their waiting: a run on
+  // all of a large machine's cores went slower and less steadily than on
+  // eight.
   static constexpr int64_t RoundPixels = 1 << 15;
   static constexpr int MostRoundThreads = 8;
   static int RoundThreads(int n, int s) {
@@ -639,6 +728,8 @@ class TipStamper {
   TBitmap customSource_, pencilSource_;
   int lastCell_ = 0;
   bool lastCustom_ = false;
+  // Last, so that it ends first: its trials read the members above.
+  RowsBehind behind_;
 };
 
 }  // namespace

@@ -224,3 +224,144 @@ TEST(BackgroundJobs, AnExceptionOfAJobReachesTheWait) {
     EXPECT_TRUE(ran) << threads << " threads: a job after a failed one";
   }
 }
+
+TEST(ParallelRowsQuick, EveryRowOnceOnAtMostItsThreads) {
+  // Bands that sleep give every thread time to join in; a busy machine may
+  // let fewer in, never more. Rows fewer than a grain stay on the caller.
+  WorkerThreadsScope scope(4);
+  struct Case {
+    int most, rows, grain;
+    size_t atMost;
+  };
+  for (const Case& c : {Case{1, 64, 1, 1}, Case{3, 64, 1, 3}, Case{9, 64, 5, 4}, Case{4, 7, 8, 1}, Case{4, 0, 1, 1}}) {
+    std::mutex lock;
+    std::vector<std::thread::id> ids;
+    std::vector<std::atomic<int>> seen(c.rows);
+    ParallelRowsQuick(c.most, c.rows, c.grain, [&](int first, int end) {
+      ASSERT_LE(0, first);
+      ASSERT_LT(first, end);
+      ASSERT_LE(end, c.rows);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      for (int y = first; y < end; ++y) ++seen[y];
+      std::lock_guard g(lock);
+      if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
+        ids.push_back(std::this_thread::get_id());
+    });
+    EXPECT_LE(ids.size(), c.atMost) << "at most " << c.most << ", " << c.rows << " rows";
+    if (c.atMost == 1 && c.rows > 0) {
+      EXPECT_EQ(ids, std::vector{std::this_thread::get_id()});
+    }
+    for (int y = 0; y < c.rows; ++y) EXPECT_EQ(seen[y], 1) << "at most " << c.most << ", row " << y;
+  }
+}
+
+TEST(ParallelRowsQuick, ThousandsOfShortRoundsAndARoundWithinABand) {
+  // Rounds as the stamping makes them, a few microseconds each, whether the
+  // other threads still spin or have gone to sleep; a round asked for
+  // inside a band runs there on its own.
+  WorkerThreadsScope scope(4);
+  std::vector<std::atomic<int>> seen(40);
+  for (int round = 0; round < 3000; ++round) {
+    if (round % 1000 == 999) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ParallelRowsQuick(4, 40, 2, [&](int first, int end) {
+      for (int y = first; y < end; ++y) ++seen[y];
+    });
+  }
+  for (int y = 0; y < 40; ++y) EXPECT_EQ(seen[y], 3000) << "row " << y;
+  std::atomic<int> inner{0};
+  ParallelRowsQuick(4, 8, 1,
+                    [&](int, int) { ParallelRowsQuick(4, 10, 1, [&](int first, int end) { inner += end - first; }); });
+  EXPECT_EQ(inner, 80);
+}
+
+TEST(ParallelRowsQuick, AnExceptionOfABandReachesTheCallerAndTheNextRoundRuns) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    EXPECT_THROW(ParallelRowsQuick(4, 100, 1,
+                                   [](int first, int end) {
+                                     if (first <= 50 && 50 < end) throw std::runtime_error("band");
+                                   }),
+                 std::runtime_error);
+    std::atomic<int> rows{0};
+    ParallelRowsQuick(4, 100, 1, [&](int first, int end) { rows += end - first; });
+    EXPECT_EQ(rows, 100) << threads << " threads";
+  }
+}
+
+TEST(RowsBehind, OtherThreadsTakeTheRowsWhileTheCallerGoesOn) {
+  // The caller never helps: the rows are done all the same, on threads of
+  // their own.
+  WorkerThreadsScope scope(4);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::vector<std::atomic<int>> seen(64);
+  std::atomic<int> done{0};
+  std::atomic<bool> onCaller{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  RowsBehind rows;
+  rows.Start(4, 64, 4, [&](int first, int end) {
+    if (std::this_thread::get_id() == caller) onCaller = true;
+    for (int y = first; y < end; ++y) ++seen[y];
+    done += end - first;
+  });
+  EXPECT_TRUE(rows.Running());
+  while (done < 64 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  rows.Stop();
+  EXPECT_FALSE(rows.Running());
+  EXPECT_FALSE(onCaller);
+  for (int y = 0; y < 64; ++y) EXPECT_EQ(seen[y], 1) << "row " << y;
+}
+
+TEST(RowsBehind, HelpDoesTheRowsLeftAndStopLeavesTheRestUndone) {
+  // On one thread only the caller's help does rows; on several, a stop
+  // soon after the start leaves most rows of slow bands untaken, and the
+  // bands under way end before Stop returns.
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    std::vector<std::atomic<int>> seen(32);
+    RowsBehind rows;
+    rows.Start(threads, 32, 1, [&](int first, int end) {
+      for (int y = first; y < end; ++y) ++seen[y];
+    });
+    int helped = 0;
+    while (rows.Help()) ++helped;
+    rows.Stop();
+    EXPECT_FALSE(rows.Help());
+    for (int y = 0; y < 32; ++y) EXPECT_EQ(seen[y], 1) << threads << " threads, row " << y;
+    if (threads == 1) {
+      EXPECT_EQ(helped, 32);
+    }
+
+    std::atomic<int> started{0}, ended{0};
+    RowsBehind slow;
+    slow.Start(threads, 1000, 1, [&](int, int) {
+      ++started;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++ended;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    slow.Stop();
+    EXPECT_EQ(started, ended);
+    EXPECT_LT(started, 1000) << threads << " threads";
+  }
+}
+
+TEST(RowsBehind, AnExceptionOfABandReachesTheStop) {
+  for (const int threads : TestThreadCounts()) {
+    WorkerThreadsScope scope(threads);
+    RowsBehind rows;
+    rows.Start(threads, 16, 1, [](int first, int) {
+      if (first == 3) throw std::runtime_error("band");
+    });
+    while (rows.Help()) {
+    }
+    EXPECT_THROW(rows.Stop(), std::runtime_error);
+    rows.Stop();
+    std::atomic<int> done{0};
+    rows.Start(threads, 16, 1, [&](int first, int end) { done += end - first; });
+    while (rows.Help()) {
+    }
+    rows.Stop();
+    EXPECT_EQ(done, 16) << threads << " threads: rows after a failed start";
+  }
+}
