@@ -134,16 +134,26 @@ class WitnessLines {
       if (pos >= w.from && pos <= w.to) --w.count;
     }
   }
-  void Prefetch(int line, int from) const {
-    ::Prefetch(&witness_[static_cast<size_t>(from >> kChunkShift) * lines_ + line]);
+  // The stretch of `hint` in the side from..to, or else the one `from`
+  // lies in.
+  static int Chunk(int hint, int from, int to) {
+    return hint >= from >> kChunkShift && hint <= to >> kChunkShift ? hint : from >> kChunkShift;
   }
+  void Prefetch(int line, int chunk) const { ::Prefetch(&witness_[static_cast<size_t>(chunk) * lines_ + line]); }
   // The run the side from..to of `line` is sure to hold by the witnesses of
-  // its first stretches, looked at until they show `need`.
-  int Bound(int line, int from, int to, const SeedColour& seed, int tol, int need) const {
-    int sum = 0;
-    for (int c = from >> kChunkShift, end = std::min(to >> kChunkShift, (from >> kChunkShift) + 3); c <= end; ++c) {
-      sum += WitnessBound(witness_[static_cast<size_t>(c) * lines_ + line], from, to, seed, tol);
-      if (sum >= need) break;
+  // stretch `hint` and its first stretches, looked at until they show
+  // `need`. A growth's rings find their runs in much the same stretches
+  // ring after ring, so `hint` becomes the stretch that showed one.
+  int Bound(int line, int from, int to, const SeedColour& seed, int tol, int need, int& hint) const {
+    const int first = from >> kChunkShift, last = std::min(to >> kChunkShift, first + 3);
+    const int tried = Chunk(hint, from, to);
+    int sum = WitnessBound(witness_[static_cast<size_t>(tried) * lines_ + line], from, to, seed, tol);
+    if (sum > 0) hint = tried;
+    for (int c = first; c <= last && sum < need; ++c) {
+      if (c == tried) continue;
+      const int bound = WitnessBound(witness_[static_cast<size_t>(c) * lines_ + line], from, to, seed, tol);
+      if (bound > 0 && sum == 0) hint = c;
+      sum += bound;
     }
     return sum;
   }
@@ -264,14 +274,18 @@ class RegionPainter {
   int ScanRing(int r, int enough, F accept, bool witnesses = false);
   // Whether the lines' witnesses alone show that ring r's runs add up to
   // `enough`.
-  bool WitnessesGoOn(int r, int enough) const;
+  // `hints` hold a stretch for each side (top, bottom, left, right).
+  bool WitnessesGoOn(int r, int enough, int hints[4]) const;
   // Asks for the witnesses of ring r's sides.
-  void PrefetchWitnesses(int r) const {
-    const int cx0 = std::max(grow_.x - r, 0), ry0 = std::max(grow_.y - r, 0);
-    for (const int py : {grow_.y - r, grow_.y + r})
-      if (py >= 0 && py <= h_ - 1) rowWitness_.Prefetch(py, cx0);
-    for (const int px : {grow_.x - r, grow_.x + r})
-      if (px >= 0 && px <= w_ - 1) columnWitness_.Prefetch(px, ry0);
+  void PrefetchWitnesses(int r, const int hints[4]) const {
+    const int cx0 = std::max(grow_.x - r, 0), cx1 = std::min(grow_.x + r, w_ - 1);
+    const int ry0 = std::max(grow_.y - r, 0), ry1 = std::min(grow_.y + r, h_ - 1);
+    for (int side = 0; side < 2; ++side)
+      if (const int py = grow_.y + (side ? r : -r); py >= 0 && py <= h_ - 1)
+        rowWitness_.Prefetch(py, WitnessLines::Chunk(hints[side], cx0, cx1));
+    for (int side = 0; side < 2; ++side)
+      if (const int px = grow_.x + (side ? r : -r); px >= 0 && px <= w_ - 1)
+        columnWitness_.Prefetch(px, WitnessLines::Chunk(hints[2 + side], ry0, ry1));
   }
   // Asks for the first words of ring r's sides.
   void PrefetchRing(int r) const;
@@ -553,10 +567,11 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   // a ring that must be read has its first words asked for meanwhile.
   constexpr int kAhead = 8;
   bool goesOn[kAhead];
+  int hints[4] = {-1, -1, -1, -1};
   auto judge = [&](int r) {
     if (r > rmax) return;
-    if (r + kAhead <= rmax) PrefetchWitnesses(r + kAhead);
-    const bool on = WitnessesGoOn(r, RingEnough(r));
+    if (r + kAhead <= rmax) PrefetchWitnesses(r + kAhead, hints);
+    const bool on = WitnessesGoOn(r, RingEnough(r), hints);
     goesOn[r % kAhead] = on;
     if (!on) PrefetchRing(r);
   };
@@ -595,17 +610,19 @@ void RegionPainter::PrefetchRing(int r) const {
     }
 }
 
-bool RegionPainter::WitnessesGoOn(int r, int enough) const {
+bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[4]) const {
   const int x = grow_.x, y = grow_.y;
   const int tol = grow_.Tolerance(r);
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
   const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
   const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
   int sum = 0;
-  for (const int py : {y - r, y + r})
-    if (py >= 0 && py <= h_ - 1) sum += rowWitness_.Bound(py, cx0, cx1, seed, tol, enough - sum);
-  for (const int px : {x - r, x + r})
-    if (px >= 0 && px <= w_ - 1) sum += columnWitness_.Bound(px, ry0, ry1, seed, tol, enough - sum);
+  for (int side = 0; side < 2 && sum < enough; ++side)
+    if (const int py = y + (side ? r : -r); py >= 0 && py <= h_ - 1)
+      sum += rowWitness_.Bound(py, cx0, cx1, seed, tol, enough - sum, hints[side]);
+  for (int side = 0; side < 2 && sum < enough; ++side)
+    if (const int px = x + (side ? r : -r); px >= 0 && px <= w_ - 1)
+      sum += columnWitness_.Bound(px, ry0, ry1, seed, tol, enough - sum, hints[2 + side]);
   return sum >= enough;
 }
 
@@ -744,10 +761,17 @@ TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
     box.Right = std::max(box.Right, right + 1);
     box.Top = std::min(box.Top, at.y);
     box.Bottom = std::max(box.Bottom, at.y + 1);
+    // A run of matching pixels beside the span is pushed once, at its
+    // start; the row beside does not change meanwhile, so each pixel's
+    // match is asked once.
     for (const int j : {at.y - 1, at.y + 1}) {
       if (j < 0 || j > h_ - 1) continue;
-      for (int i = left; i <= right; ++i)
-        if (matches(i, j) && (i == left || !matches(i - 1, j))) fillStack_.push_back({i, j});
+      bool before = false;
+      for (int i = left; i <= right; ++i) {
+        const bool here = matches(i, j);
+        if (here && !before) fillStack_.push_back({i, j});
+        before = here;
+      }
     }
   }
   return box;
@@ -1074,8 +1098,14 @@ void RegionPainter::Run() {
                   seedColour == kMarker || seedColour == kMarkerAlternative);
     }
     if (iteration % 150 == 0 && ResultShown(ctx_)) {
-      const TRect all = Rect(0, 0, w_, h_);
-      ctx_.ResultPane().Canvas().CopyRect(all, dst_.Canvas(), all);
+      // A night sky's thousands of regions make this copy of the whole
+      // picture come dozens of times a run: it is done on all threads.
+      TCanvas& pane = ctx_.ResultPane().Canvas();
+      const TCanvas& painting = dst_.Canvas();
+      ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
+        const TRect band = Rect(0, first, w_, end);
+        pane.CopyRect(band, painting, band);
+      });
       ctx_.RefreshResultPane();
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
