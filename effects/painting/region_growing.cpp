@@ -576,13 +576,13 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
     if (!on) PrefetchRing(r);
   };
   for (int r = 1; r <= kAhead; ++r) judge(r);
+  const auto nothing = [](int, int) {};
   for (int r = 1; r <= rmax; ++r) {
     const int enough = RingEnough(r);
     const bool on = goesOn[r % kAhead];
     judge(r + kAhead);
     if (on) continue;
-    if (ScanRing(
-            r, enough, [](int, int) {}, true) < enough) {
+    if (ScanRing(r, enough, nothing, true) < enough) {
       grow_.r = r;
       return r;
     }
