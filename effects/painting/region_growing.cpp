@@ -273,9 +273,9 @@ class RegionPainter {
   template <class F>
   int ScanRing(int r, int enough, F accept, bool witnesses = false);
   // Whether the lines' witnesses alone show that ring r's runs add up to
-  // `enough`.
-  // `hints` hold a stretch for each side (top, bottom, left, right).
-  bool WitnessesGoOn(int r, int enough, int hints[4]) const;
+  // `enough`; `hints` hold a stretch for each side (top, bottom, left,
+  // right) and the side to look at first.
+  bool WitnessesGoOn(int r, int enough, int hints[5]) const;
   // Asks for the witnesses of ring r's sides.
   void PrefetchWitnesses(int r, const int hints[4]) const {
     const int cx0 = std::max(grow_.x - r, 0), cx1 = std::min(grow_.x + r, w_ - 1);
@@ -567,7 +567,7 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   // a ring that must be read has its first words asked for meanwhile.
   constexpr int kAhead = 8;
   bool goesOn[kAhead];
-  int hints[4] = {-1, -1, -1, -1};
+  int hints[5] = {-1, -1, -1, -1, 0};
   auto judge = [&](int r) {
     if (r > rmax) return;
     if (r + kAhead <= rmax) PrefetchWitnesses(r + kAhead, hints);
@@ -610,19 +610,27 @@ void RegionPainter::PrefetchRing(int r) const {
     }
 }
 
-bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[4]) const {
+bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[5]) const {
   const int x = grow_.x, y = grow_.y;
   const int tol = grow_.Tolerance(r);
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
   const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
   const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
+  // The side whose witness showed a run last comes first: the others are
+  // likely to show none again, and each is a look into fresh memory.
   int sum = 0;
-  for (int side = 0; side < 2 && sum < enough; ++side)
-    if (const int py = y + (side ? r : -r); py >= 0 && py <= h_ - 1)
-      sum += rowWitness_.Bound(py, cx0, cx1, seed, tol, enough - sum, hints[side]);
-  for (int side = 0; side < 2 && sum < enough; ++side)
-    if (const int px = x + (side ? r : -r); px >= 0 && px <= w_ - 1)
-      sum += columnWitness_.Bound(px, ry0, ry1, seed, tol, enough - sum, hints[2 + side]);
+  for (int k = 0; k < 4 && sum < enough; ++k) {
+    const int side = (hints[4] + k) & 3;
+    int bound = 0;
+    if (side < 2) {
+      if (const int py = y + (side ? r : -r); py >= 0 && py <= h_ - 1)
+        bound = rowWitness_.Bound(py, cx0, cx1, seed, tol, enough - sum, hints[side]);
+    } else if (const int px = x + (side == 3 ? r : -r); px >= 0 && px <= w_ - 1) {
+      bound = columnWitness_.Bound(px, ry0, ry1, seed, tol, enough - sum, hints[side]);
+    }
+    if (bound > 0 && sum == 0) hints[4] = side;
+    sum += bound;
+  }
   return sum >= enough;
 }
 
