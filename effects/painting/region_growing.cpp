@@ -268,10 +268,12 @@ class RegionPainter {
   int GrowRings(int x, int y, int iteration);
   // Ring r's four sides with the seed's tolerance for it, the close pixels
   // passed to accept(x, y); returns the sum of the sides' longest runs, or
-  // as soon as it reaches `enough`, that sum. With `witnesses`, each side
-  // that reaches its share of `enough` leaves its run as its line's witness.
+  // as soon as it reaches `enough`, that sum. With `lead` (a growth's
+  // reading), the sides are read from side *lead on (top, bottom, left,
+  // right), the first to show a run becomes *lead, and each side that
+  // reaches its share of `enough` leaves its run as its line's witness.
   template <class F>
-  int ScanRing(int r, int enough, F accept, bool witnesses = false);
+  int ScanRing(int r, int enough, F accept, int* lead = nullptr);
   // Whether the lines' witnesses alone show that ring r's runs add up to
   // `enough`; `hints` hold a stretch for each side (top, bottom, left,
   // right) and the side to look at first.
@@ -582,7 +584,7 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
     const bool on = goesOn[r % kAhead];
     judge(r + kAhead);
     if (on) continue;
-    if (ScanRing(r, enough, nothing, true) < enough) {
+    if (ScanRing(r, enough, nothing, &hints[4]) < enough) {
       grow_.r = r;
       return r;
     }
@@ -635,7 +637,7 @@ bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[5]) const {
 }
 
 template <class F>
-int RegionPainter::ScanRing(int r, int enough, F accept, bool witnesses) {
+int RegionPainter::ScanRing(int r, int enough, F accept, int* lead) {
   const int x = grow_.x, y = grow_.y;
   const int tol = grow_.Tolerance(r);
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
@@ -656,21 +658,31 @@ int RegionPainter::ScanRing(int r, int enough, F accept, bool witnesses) {
         Prefetch(&rangeByColumn_[LineWords(px, columnWords_) + (ny0 >> 6) * kLineStride]);
       }
   }
+  // The sides in any order add up to `enough` or not alike; a growth's
+  // reading starts with the side that showed a run last, as a side without
+  // one is read to its end.
+  const int first = lead ? *lead : 0;
   int sum = 0;
-  for (const int py : {y - r, y + r}) {
-    if (py < 0 || py > h_ - 1) continue;
-    const size_t words = LineWords(py, rowWords_);
-    sum += ScanSide(
-        rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
-        [&](int px) { accept(px, py); }, witnesses ? &rowWitness_ : nullptr);
-    if (sum >= enough) return sum;
-  }
-  for (const int px : {x - r, x + r}) {
-    if (px < 0 || px > w_ - 1) continue;
-    const size_t words = LineWords(px, columnWords_);
-    sum += ScanSide(
-        columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
-        [&](int py) { accept(px, py); }, witnesses ? &columnWitness_ : nullptr);
+  for (int k = 0; k < 4; ++k) {
+    const int side = (first + k) & 3;
+    int run = 0;
+    if (side < 2) {
+      const int py = y + (side ? r : -r);
+      if (py < 0 || py > h_ - 1) continue;
+      const size_t words = LineWords(py, rowWords_);
+      run = ScanSide(
+          rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
+          [&](int px) { accept(px, py); }, lead ? &rowWitness_ : nullptr);
+    } else {
+      const int px = x + (side == 3 ? r : -r);
+      if (px < 0 || px > w_ - 1) continue;
+      const size_t words = LineWords(px, columnWords_);
+      run = ScanSide(
+          columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
+          [&](int py) { accept(px, py); }, lead ? &columnWitness_ : nullptr);
+    }
+    if (lead && run > 0 && sum == 0) *lead = side;
+    sum += run;
     if (sum >= enough) return sum;
   }
   return sum;
