@@ -141,21 +141,24 @@ class WitnessLines {
   }
   void Prefetch(int line, int chunk) const { ::Prefetch(&witness_[static_cast<size_t>(chunk) * lines_ + line]); }
   // The run the side from..to of `line` is sure to hold by the witnesses of
-  // stretch `hint` and its first stretches, looked at until they show
-  // `need`. A growth's rings find their runs in much the same stretches
-  // ring after ring, so `hint` becomes the stretch that showed one.
+  // stretch `hint` and its first stretches, looked at until one shows
+  // `need`: the longest of theirs, as a side counts only its longest run. A
+  // growth's rings find their runs in much the same stretches ring after
+  // ring, so `hint` becomes the stretch that showed the longest.
   int Bound(int line, int from, int to, const SeedColour& seed, int tol, int need, int& hint) const {
     const int first = from >> kChunkShift, last = std::min(to >> kChunkShift, first + 3);
     const int tried = Chunk(hint, from, to);
-    int sum = WitnessBound(witness_[static_cast<size_t>(tried) * lines_ + line], from, to, seed, tol);
-    if (sum > 0) hint = tried;
-    for (int c = first; c <= last && sum < need; ++c) {
+    int best = WitnessBound(witness_[static_cast<size_t>(tried) * lines_ + line], from, to, seed, tol);
+    if (best > 0) hint = tried;
+    for (int c = first; c <= last && best < need; ++c) {
       if (c == tried) continue;
       const int bound = WitnessBound(witness_[static_cast<size_t>(c) * lines_ + line], from, to, seed, tol);
-      if (bound > 0 && sum == 0) hint = c;
-      sum += bound;
+      if (bound > best) {
+        best = bound;
+        hint = c;
+      }
     }
-    return sum;
+    return best;
   }
 
  private:

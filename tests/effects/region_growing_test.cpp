@@ -179,6 +179,19 @@ TEST(RenderRegionGrowing, WideSkyGivesThePlainFormsPixels) {
   SetWorkerThreads(0);
 }
 
+// Thin stripes of a far colour every seven columns over a dark, slightly
+// noisy ground: the rows hold short runs side by side, each shorter than
+// growth needs, that rings of earlier growths found in neighbouring
+// stretches; a side still counts only its longest run.
+TEST(RenderRegionGrowing, ShortRunsOfOneSideDoNotAddUp) {
+  RandSeed = 1049;
+  const TBitmap src = MakeBitmap(560, 300, [](int x, int) {
+    const int n = Random(6);
+    return x % 7 == 0 ? RGB(200, 200, 40) : RGB(20 + n, 30 + n, 40 + n);
+  });
+  ExpectThePlainFormsPixels(src, 1, 0, "stripes");
+}
+
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
   for (int effect : {8, 9}) {
     BasicRenderContext ctx = EffectContext(effect, {200, 10, 60, 160, 70});
