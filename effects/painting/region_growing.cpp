@@ -273,10 +273,11 @@ class RegionPainter {
   // passed to accept(x, y); returns the sum of the sides' longest runs, or
   // as soon as it reaches `enough`, that sum. With `lead` (a growth's
   // reading), the sides are read from side *lead on (top, bottom, left,
-  // right), the first to show a run becomes *lead, and each side that
-  // reaches its share of `enough` leaves its run as its line's witness.
+  // right) and the first to show a run becomes *lead; with `witnesses`,
+  // each side that reaches its share of `enough` leaves its run as its
+  // line's witness.
   template <class F>
-  int ScanRing(int r, int enough, F accept, int* lead = nullptr);
+  int ScanRing(int r, int enough, F accept, int* lead = nullptr, bool witnesses = false);
   // Whether the lines' witnesses alone show that ring r's runs add up to
   // `enough`; `hints` hold a stretch for each side (top, bottom, left,
   // right) and the side to look at first.
@@ -567,12 +568,22 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
   grow_ = {x, y, 0, t, (static_cast<int64_t>(t) + 1) * iteration / divisor};
-  // The witnesses' verdict on each ring is known kAhead rings early: the
-  // rings between read other lines, so their witnesses cannot change it, and
-  // a ring that must be read has its first words asked for meanwhile.
+  // The rings near the seed, a few words each, are read: most growths end
+  // among them, and witnesses would only cost them time.
+  constexpr int kNear = 32;
+  int hints[5] = {-1, -1, -1, -1, 0};
+  const auto nothing = [](int, int) {};
+  for (int r = 1; r < std::min(kNear, rmax + 1); ++r)
+    if (ScanRing(r, RingEnough(r), nothing, &hints[4], false) < RingEnough(r)) {
+      grow_.r = r;
+      return r;
+    }
+  // Farther out, the witnesses' verdict on each ring is known kAhead rings
+  // early: the rings between read other lines, so their witnesses cannot
+  // change it, and a ring that must be read has its first words asked for
+  // meanwhile.
   constexpr int kAhead = 8;
   bool goesOn[kAhead];
-  int hints[5] = {-1, -1, -1, -1, 0};
   auto judge = [&](int r) {
     if (r > rmax) return;
     if (r + kAhead <= rmax) PrefetchWitnesses(r + kAhead, hints);
@@ -580,14 +591,13 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
     goesOn[r % kAhead] = on;
     if (!on) PrefetchRing(r);
   };
-  for (int r = 1; r <= kAhead; ++r) judge(r);
-  const auto nothing = [](int, int) {};
-  for (int r = 1; r <= rmax; ++r) {
+  for (int r = kNear; r < kNear + kAhead; ++r) judge(r);
+  for (int r = kNear; r <= rmax; ++r) {
     const int enough = RingEnough(r);
     const bool on = goesOn[r % kAhead];
     judge(r + kAhead);
     if (on) continue;
-    if (ScanRing(r, enough, nothing, &hints[4]) < enough) {
+    if (ScanRing(r, enough, nothing, &hints[4], true) < enough) {
       grow_.r = r;
       return r;
     }
@@ -640,7 +650,7 @@ bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[5]) const {
 }
 
 template <class F>
-int RegionPainter::ScanRing(int r, int enough, F accept, int* lead) {
+int RegionPainter::ScanRing(int r, int enough, F accept, int* lead, bool witnesses) {
   const int x = grow_.x, y = grow_.y;
   const int tol = grow_.Tolerance(r);
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
@@ -675,14 +685,14 @@ int RegionPainter::ScanRing(int r, int enough, F accept, int* lead) {
       const size_t words = LineWords(py, rowWords_);
       run = ScanSide(
           rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
-          [&](int px) { accept(px, py); }, lead ? &rowWitness_ : nullptr);
+          [&](int px) { accept(px, py); }, witnesses ? &rowWitness_ : nullptr);
     } else {
       const int px = x + (side == 3 ? r : -r);
       if (px < 0 || px > w_ - 1) continue;
       const size_t words = LineWords(px, columnWords_);
       run = ScanSide(
           columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
-          [&](int py) { accept(px, py); }, lead ? &columnWitness_ : nullptr);
+          [&](int py) { accept(px, py); }, witnesses ? &columnWitness_ : nullptr);
     }
     if (lead && run > 0 && sum == 0) *lead = side;
     sum += run;
