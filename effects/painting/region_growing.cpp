@@ -1131,14 +1131,8 @@ void RegionPainter::Run() {
                   seedColour == kMarker || seedColour == kMarkerAlternative);
     }
     if (iteration % 150 == 0 && ResultShown(ctx_)) {
-      // A night sky's thousands of regions make this copy of the whole
-      // picture come dozens of times a run: it is done on all threads.
-      TCanvas& pane = ctx_.ResultPane().Canvas();
-      const TCanvas& painting = dst_.Canvas();
-      ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
-        const TRect band = Rect(0, first, w_, end);
-        pane.CopyRect(band, painting, band);
-      });
+      const TRect all = Rect(0, 0, w_, h_);
+      ctx_.ResultPane().Canvas().CopyRect(all, dst_.Canvas(), all);
       ctx_.RefreshResultPane();
     }
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
