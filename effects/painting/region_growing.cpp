@@ -44,40 +44,36 @@ inline uint8_t Clamp254(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 25
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // The source's three channels (blue, green, red) for reading along its
-// lines, rows or columns, eight lines interleaved in blocks of 8 x 8 bytes:
-// a line's 64 pixels from a multiple of 64 are eight blocks 64 bytes apart,
-// and the seven lines beside it lie in the same blocks, so the rings after
-// one mostly find its blocks in the cache.
+// lines, rows or columns: each word of 64 pixels of a line holds its blue,
+// green and red bytes one after another, so a word a ring reads is three
+// cache lines.
 class LinePlanes {
  public:
-  // Lines of `length` pixels, each line read a word past its end.
+  // Lines of `length` pixels, read in whole words.
   void Allocate(int lines, int length, const char* routine) {
-    chunks_ = static_cast<size_t>((length + 63) / 64) * 8;
+    words_ = static_cast<size_t>((length + 63) / 64);
     groups_ = (lines + 7) / 8;
-    plane_ = static_cast<size_t>(groups_) * chunks_ * 64;
-    data_.Allocate(3 * plane_, routine);
+    data_.Allocate(static_cast<size_t>(groups_) * 8 * words_ * 192, routine);
   }
   void Free() { data_.Free(); }
   int Groups() const { return groups_; }
-  // Groups [first, end) zeroed, so the places past the picture read as
-  // something.
+  // The lines of groups [first, end) of eight zeroed, so the places past
+  // the picture read as something.
   void ClearGroups(int first, int end) {
-    for (int c = 0; c < 3; ++c)
-      std::memset(&data_[c * plane_ + static_cast<size_t>(first) * chunks_ * 64], 0,
-                  static_cast<size_t>(end - first) * chunks_ * 64);
+    std::memset(&data_[static_cast<size_t>(first) * 8 * words_ * 192], 0,
+                static_cast<size_t>(end - first) * 8 * words_ * 192);
   }
-  size_t Offset(int line, int pos) const {
-    return (static_cast<size_t>(line >> 3) * chunks_ + static_cast<size_t>(pos >> 3)) * 64 + (line & 7) * 8 + (pos & 7);
+  size_t Offset(int c, int line, int pos) const {
+    return ((static_cast<size_t>(line) * words_ + static_cast<size_t>(pos >> 6)) * 3 + c) * 64 + (pos & 63);
   }
-  uint8_t& At(int c, int line, int pos) { return data_[c * plane_ + Offset(line, pos)]; }
-  uint8_t At(int c, int line, int pos) const { return data_[c * plane_ + Offset(line, pos)]; }
-  // The first of the eight pieces of 8 bytes of the word from `pos` (a
-  // multiple of 64) in channel c.
-  const uint8_t* Word(int c, int line, int pos) const { return &data_[c * plane_ + Offset(line, pos)]; }
+  uint8_t& At(int c, int line, int pos) { return data_[Offset(c, line, pos)]; }
+  uint8_t At(int c, int line, int pos) const { return data_[Offset(c, line, pos)]; }
+  // The 64 bytes of channel c of the word from `pos` (a multiple of 64).
+  const uint8_t* Word(int c, int line, int pos) const { return &data_[Offset(c, line, pos)]; }
 
  private:
   LargeBuffer data_;
-  size_t chunks_ = 0, plane_ = 0;
+  size_t words_ = 0;
   int groups_ = 0;
 };
 
@@ -89,6 +85,88 @@ constexpr size_t kLineStride = 8;
 // word's 64 pixels of a line.
 struct WordRange {
   uint8_t lo[3], hi[3];
+};
+
+// A stretch of a line whose unpainted pixels, `count` of them, all had
+// source colours within the box lo..hi when a ring found them a run: for a
+// later seed that finds the whole box close, they are a run of at least
+// `count` still, as painted pixels leave a run as it is and painting is
+// never undone. Painting a pixel of the stretch takes it from the count.
+struct RunWitness {
+  uint16_t from = 1, to = 0;  // lines are at most 32768 pixels long
+  int16_t count = 0;
+  uint8_t lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+};
+
+// A seed's colour: blue, green, red.
+struct SeedColour {
+  int b, g, r;
+};
+
+// The run a side of from..to is sure to hold by its line's witness: its
+// count when the witness lies within the side and all its colours are close
+// to the seed, else 0.
+inline int WitnessBound(const RunWitness& w, int from, int to, const SeedColour& seed, int tol) {
+  if (w.count <= 0 || w.from < from || w.to > to) return 0;
+  const int farthest = std::max(w.hi[0] - seed.b, seed.b - w.lo[0]) + std::max(w.hi[1] - seed.g, seed.g - w.lo[1]) +
+                       std::max(w.hi[2] - seed.r, seed.r - w.lo[2]);
+  return farthest < tol ? w.count : 0;
+}
+
+// The witnesses of a set of lines, one for each stretch of 256 pixels that
+// a run starts in; a run reaching past the next stretch is not kept.
+class WitnessLines {
+ public:
+  static constexpr int kChunkShift = 8;
+  void Reset(int lines, int length) {
+    lines_ = lines;
+    witness_.assign(static_cast<size_t>((length >> kChunkShift) + 1) * lines, RunWitness{});
+  }
+  // Where the run from..to of `line` is kept, or nullptr.
+  RunWitness* Place(int line, int from, int to) {
+    if ((to >> kChunkShift) - (from >> kChunkShift) > 1) return nullptr;
+    return &At(line, from >> kChunkShift);
+  }
+  void Painted(int line, int pos) {
+    const int chunk = pos >> kChunkShift;
+    for (int c = chunk; c >= std::max(chunk - 1, 0); --c) {
+      RunWitness& w = At(line, c);
+      if (pos >= w.from && pos <= w.to) --w.count;
+    }
+  }
+  // The stretch of `hint` in the side from..to, or else the one `from`
+  // lies in.
+  static int Chunk(int hint, int from, int to) {
+    return hint >= from >> kChunkShift && hint <= to >> kChunkShift ? hint : from >> kChunkShift;
+  }
+  void Prefetch(int line, int chunk) const { ::Prefetch(&witness_[static_cast<size_t>(chunk) * lines_ + line]); }
+  // The run the side from..to of `line` is sure to hold by the witnesses of
+  // stretch `hint` and its first stretches, looked at until one shows
+  // `need`: the longest of theirs, as a side counts only its longest run. A
+  // growth's rings find their runs in much the same stretches ring after
+  // ring, so `hint` becomes the stretch that showed the longest.
+  int Bound(int line, int from, int to, const SeedColour& seed, int tol, int need, int& hint) const {
+    const int first = from >> kChunkShift, last = std::min(to >> kChunkShift, first + 3);
+    const int tried = Chunk(hint, from, to);
+    int best = WitnessBound(witness_[static_cast<size_t>(tried) * lines_ + line], from, to, seed, tol);
+    if (best > 0) hint = tried;
+    for (int c = first; c <= last && best < need; ++c) {
+      if (c == tried) continue;
+      const int bound = WitnessBound(witness_[static_cast<size_t>(c) * lines_ + line], from, to, seed, tol);
+      if (bound > best) {
+        best = bound;
+        hint = c;
+      }
+    }
+    return best;
+  }
+
+ private:
+  // A stretch's witnesses of neighbouring lines lie side by side, as the
+  // rings after one look at the lines beside its own.
+  RunWitness& At(int line, int chunk) { return witness_[static_cast<size_t>(chunk) * lines_ + line]; }
+  int lines_ = 0;
+  std::vector<RunWitness> witness_;
 };
 
 // The result pane shows the work of a full-size run.
@@ -193,9 +271,32 @@ class RegionPainter {
   int GrowRings(int x, int y, int iteration);
   // Ring r's four sides with the seed's tolerance for it, the close pixels
   // passed to accept(x, y); returns the sum of the sides' longest runs, or
-  // as soon as it reaches `enough`, that sum.
+  // as soon as it reaches `enough`, that sum. With `lead` (a growth's
+  // reading), the sides are read from side *lead on (top, bottom, left,
+  // right) and the first to show a run becomes *lead; with `witnesses`,
+  // each side that reaches its share of `enough` leaves its run as its
+  // line's witness.
   template <class F>
-  int ScanRing(int r, int enough, F accept);
+  int ScanRing(int r, int enough, F accept, int* lead = nullptr, bool witnesses = false);
+  // Whether the lines' witnesses alone show that ring r's runs add up to
+  // `enough`; `hints` hold a stretch for each side (top, bottom, left,
+  // right) and the side to look at first.
+  bool WitnessesGoOn(int r, int enough, int hints[5]) const;
+  // Asks for the witnesses of ring r's sides.
+  void PrefetchWitnesses(int r, const int hints[4]) const {
+    const int cx0 = std::max(grow_.x - r, 0), cx1 = std::min(grow_.x + r, w_ - 1);
+    const int ry0 = std::max(grow_.y - r, 0), ry1 = std::min(grow_.y + r, h_ - 1);
+    for (int side = 0; side < 2; ++side)
+      if (const int py = grow_.y + (side ? r : -r); py >= 0 && py <= h_ - 1)
+        rowWitness_.Prefetch(py, WitnessLines::Chunk(hints[side], cx0, cx1));
+    for (int side = 0; side < 2; ++side)
+      if (const int px = grow_.x + (side ? r : -r); px >= 0 && px <= w_ - 1)
+        columnWitness_.Prefetch(px, WitnessLines::Chunk(hints[2 + side], ry0, ry1));
+  }
+  // Asks for the first words of ring r's sides.
+  void PrefetchRing(int r) const;
+  // The runs ring r must add up to for growth to go on.
+  static int RingEnough(int r) { return (r < 20 ? 3 : 10) + 1; }
   // The marks of every ring of the last growth, in the map.
   void MarkRings();
   // Whether the last growth's rings marked (i, j): an unpainted pixel of a
@@ -219,8 +320,13 @@ class RegionPainter {
   // returns the box of the pixels it filled.
   TRect FillRegion(int x, int y, TColor from, TColor to);
   void MarkPainted(int i, int j) {
-    paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride] |= uint64_t{1} << (i & 63);
+    uint64_t& row = paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride];
+    const uint64_t bit = uint64_t{1} << (i & 63);
+    if (row & bit) return;
+    row |= bit;
     paintedByColumn_[LineWords(i, columnWords_) + (j >> 6) * kLineStride] |= uint64_t{1} << (j & 63);
+    rowWitness_.Painted(j, i);
+    columnWitness_.Painted(i, j);
   }
   // Flags the map tiles that `box` meets as holding marks that outlive
   // their iteration; `marker` when some may be in a marker colour.
@@ -250,6 +356,10 @@ class RegionPainter {
   // Each of those words' source range, so a word of pixels all close to the
   // seed (or all far) is told without reading its pixels.
   std::vector<WordRange> rangeByRow_, rangeByColumn_;
+  // A run each stretch of a row or column held when a ring last found one
+  // there: most rings of a wide growth go on by them without reading their
+  // lines.
+  WitnessLines rowWitness_, columnWitness_;
   // The source along its rows and along its columns: the rings' sides read
   // them 64 pixels at a time.
   LinePlanes rows_, columns_;
@@ -307,27 +417,20 @@ bool RegionPainter::FindSeed(int& x, int& y) {
 namespace {
 
 // The bits of a word's 64 pixels whose source colour is within `tol` of the
-// seed: |B - sB| + |G - sG| + |R - sR| < tol, each channel in eight pieces
-// of 8 bytes, 64 bytes apart.
-struct SeedColour {
-  int b, g, r;
-};
+// seed: |B - sB| + |G - sG| + |R - sR| < tol, each channel's 64 bytes in
+// turn.
 inline uint64_t CloseBits(const uint8_t* const words[3], const SeedColour& seed, int tol) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), limit = _mm_set1_epi16(static_cast<int16_t>(tol));
   const __m128i sb = _mm_set1_epi8(static_cast<char>(seed.b)), sg = _mm_set1_epi8(static_cast<char>(seed.g)),
                 sr = _mm_set1_epi8(static_cast<char>(seed.r));
   auto distance = [](__m128i v, __m128i s) { return _mm_or_si128(_mm_subs_epu8(v, s), _mm_subs_epu8(s, v)); };
-  auto load = [](const uint8_t* piece) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(piece + 64)));
-  };
+  auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   uint64_t bits = 0;
   for (int k = 0; k < 64; k += 16) {
-    const size_t at = static_cast<size_t>(k) * 8;  // two pieces on
-    const __m128i db = distance(load(words[0] + at), sb);
-    const __m128i dg = distance(load(words[1] + at), sg);
-    const __m128i dr = distance(load(words[2] + at), sr);
+    const __m128i db = distance(load(words[0] + k), sb);
+    const __m128i dg = distance(load(words[1] + k), sg);
+    const __m128i dr = distance(load(words[2] + k), sr);
     const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(dg, zero)),
                                       _mm_unpacklo_epi8(dr, zero));
     const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(dg, zero)),
@@ -339,9 +442,7 @@ inline uint64_t CloseBits(const uint8_t* const words[3], const SeedColour& seed,
 #else
   uint64_t bits = 0;
   for (int k = 0; k < 64; ++k) {
-    const size_t at = static_cast<size_t>(k >> 3) * 64 + (k & 7);
-    const int diff =
-        std::abs(words[0][at] - seed.b) + std::abs(words[1][at] - seed.g) + std::abs(words[2][at] - seed.r);
+    const int diff = std::abs(words[0][k] - seed.b) + std::abs(words[1][k] - seed.g) + std::abs(words[2][k] - seed.r);
     bits |= static_cast<uint64_t>(diff < tol) << k;
   }
   return bits;
@@ -369,16 +470,60 @@ inline bool AllAlike(const WordRange& range, const SeedColour& seed, int tol, ui
   return false;
 }
 
+// The witness of a run found from `start` to `at`, with the close pixels of
+// its last word (from `base`) that follow before the next far one: `taken`
+// and `far` hold that word's bits above `at`.
+inline void NoteWitness(const LinePlanes& lines, int line, const uint64_t* painted, int start, int at, int base,
+                        uint64_t taken, uint64_t far, int run, WitnessLines& notes) {
+  if (far != 0) taken &= (far & (~far + 1)) - 1;
+  if (taken != 0) {
+    run += std::popcount(taken);
+    at = base + 63 - std::countl_zero(taken);
+  }
+  RunWitness* place = notes.Place(line, start, at);
+  if (!place) return;
+  RunWitness& note = *place;
+  note.from = static_cast<uint16_t>(start);
+  note.to = static_cast<uint16_t>(at);
+  note.count = static_cast<int16_t>(run);
+  for (int c = 0; c < 3; ++c) {
+    note.lo[c] = 255;
+    note.hi[c] = 0;
+  }
+  for (int word = start >> 6; word <= at >> 6; ++word) {
+    const int wordBase = word << 6;
+    uint64_t open = ~painted[word * kLineStride];
+    if (wordBase < start) open &= ~uint64_t{0} << (start - wordBase);
+    if (at - wordBase < 63) open &= ~(~uint64_t{0} << (at - wordBase + 1));
+    for (; open != 0; open &= open - 1) {
+      const int pos = wordBase + std::countr_zero(open);
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = lines.At(c, line, pos);
+        note.lo[c] = std::min(note.lo[c], v);
+        note.hi[c] = std::max(note.hi[c], v);
+      }
+    }
+  }
+}
+
 // One side of a ring: pixels from..to of a line (the source's lines, painted
 // bits and word ranges, a line's words kLineStride apart), 64 at a time. Painted pixels leave the run
 // as it is, a pixel too far from the seed colour ends it, a close one
 // lengthens it and is passed to `accept`, in order. Returns the longest run,
-// or as soon as a run reaches `enough`, that run.
+// or as soon as a run reaches `enough`, that run; then `notes` (when given)
+// take the run, with the close pixels after it in its last word, as the
+// line's witness.
 template <class F>
 inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, const WordRange* ranges, int from,
-                    int to, const SeedColour& seed, int tol, int enough, F accept) {
-  int run = 0, best = 0;
+                    int to, const SeedColour& seed, int tol, int enough, F accept, WitnessLines* notes = nullptr) {
+  int run = 0, best = 0, start = from;
   for (int word = from >> 6; word <= to >> 6; ++word) {
+    // Two words on, asked for now: a side read this far likely goes on.
+    if (word + 2 <= to >> 6) {
+      Prefetch(&painted[(word + 2) * kLineStride]);
+      Prefetch(&ranges[(word + 2) * kLineStride]);
+      for (int c = 0; c < 3; ++c) Prefetch(lines.Word(c, line, (word + 2) << 6));
+    }
     uint64_t open = ~painted[word * kLineStride];
     const int base = word << 6;
     if (base < from) open &= ~uint64_t{0} << (from - base);
@@ -394,10 +539,15 @@ inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, 
       const uint64_t below = (taken & (~taken + 1)) - 1;  // the bits under the lowest taken pixel
       if (far & below) run = 0;
       far &= ~below;
-      accept(base + std::countr_zero(taken));
+      const int at = base + std::countr_zero(taken);
+      accept(at);
+      if (run == 0) start = at;
       best = std::max(best, ++run);
-      if (best >= enough) return best;
       taken &= taken - 1;
+      if (best >= enough) {
+        if (notes) NoteWitness(lines, line, painted, start, at, base, taken, far, run, *notes);
+        return best;
+      }
     }
     if (far != 0) run = 0;
   }
@@ -418,9 +568,36 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
   const int64_t divisor = ctx_.Busy() ? 512 : 32;
   grow_ = {x, y, 0, t, (static_cast<int64_t>(t) + 1) * iteration / divisor};
-  for (int r = 1; r <= rmax; ++r) {
-    const int enough = (r < 20 ? 3 : 10) + 1;
-    if (ScanRing(r, enough, [](int, int) {}) < enough) {
+  // The rings near the seed, a few words each, are read: most growths end
+  // among them, and witnesses would only cost them time.
+  constexpr int kNear = 32;
+  int hints[5] = {-1, -1, -1, -1, 0};
+  const auto nothing = [](int, int) {};
+  for (int r = 1; r < std::min(kNear, rmax + 1); ++r)
+    if (ScanRing(r, RingEnough(r), nothing, &hints[4], false) < RingEnough(r)) {
+      grow_.r = r;
+      return r;
+    }
+  // Farther out, the witnesses' verdict on each ring is known kAhead rings
+  // early: the rings between read other lines, so their witnesses cannot
+  // change it, and a ring that must be read has its first words asked for
+  // meanwhile.
+  constexpr int kAhead = 8;
+  bool goesOn[kAhead];
+  auto judge = [&](int r) {
+    if (r > rmax) return;
+    if (r + kAhead <= rmax) PrefetchWitnesses(r + kAhead, hints);
+    const bool on = WitnessesGoOn(r, RingEnough(r), hints);
+    goesOn[r % kAhead] = on;
+    if (!on) PrefetchRing(r);
+  };
+  for (int r = kNear; r < kNear + kAhead; ++r) judge(r);
+  for (int r = kNear; r <= rmax; ++r) {
+    const int enough = RingEnough(r);
+    const bool on = goesOn[r % kAhead];
+    judge(r + kAhead);
+    if (on) continue;
+    if (ScanRing(r, enough, nothing, &hints[4], true) < enough) {
       grow_.r = r;
       return r;
     }
@@ -429,8 +606,51 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   return rmax + 1;
 }
 
+void RegionPainter::PrefetchRing(int r) const {
+  const int x = grow_.x, y = grow_.y;
+  const int cx0 = std::max(x - r, 0), ry0 = std::max(y - r, 0);
+  for (const int py : {y - r, y + r})
+    if (py >= 0 && py <= h_ - 1) {
+      const size_t at = LineWords(py, rowWords_) + (cx0 >> 6) * kLineStride;
+      Prefetch(&paintedByRow_[at]);
+      Prefetch(&rangeByRow_[at]);
+      for (int c = 0; c < 3; ++c) Prefetch(rows_.Word(c, py, cx0 & ~63));
+    }
+  for (const int px : {x - r, x + r})
+    if (px >= 0 && px <= w_ - 1) {
+      const size_t at = LineWords(px, columnWords_) + (ry0 >> 6) * kLineStride;
+      Prefetch(&paintedByColumn_[at]);
+      Prefetch(&rangeByColumn_[at]);
+      for (int c = 0; c < 3; ++c) Prefetch(columns_.Word(c, px, ry0 & ~63));
+    }
+}
+
+bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[5]) const {
+  const int x = grow_.x, y = grow_.y;
+  const int tol = grow_.Tolerance(r);
+  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
+  const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
+  const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
+  // The side whose witness showed a run last comes first: the others are
+  // likely to show none again, and each is a look into fresh memory.
+  int sum = 0;
+  for (int k = 0; k < 4 && sum < enough; ++k) {
+    const int side = (hints[4] + k) & 3;
+    int bound = 0;
+    if (side < 2) {
+      if (const int py = y + (side ? r : -r); py >= 0 && py <= h_ - 1)
+        bound = rowWitness_.Bound(py, cx0, cx1, seed, tol, enough - sum, hints[side]);
+    } else if (const int px = x + (side == 3 ? r : -r); px >= 0 && px <= w_ - 1) {
+      bound = columnWitness_.Bound(px, ry0, ry1, seed, tol, enough - sum, hints[side]);
+    }
+    if (bound > 0 && sum == 0) hints[4] = side;
+    sum += bound;
+  }
+  return sum >= enough;
+}
+
 template <class F>
-int RegionPainter::ScanRing(int r, int enough, F accept) {
+int RegionPainter::ScanRing(int r, int enough, F accept, int* lead, bool witnesses) {
   const int x = grow_.x, y = grow_.y;
   const int tol = grow_.Tolerance(r);
   const SeedColour seed{seed_[0], seed_[1], seed_[2]};
@@ -451,19 +671,31 @@ int RegionPainter::ScanRing(int r, int enough, F accept) {
         Prefetch(&rangeByColumn_[LineWords(px, columnWords_) + (ny0 >> 6) * kLineStride]);
       }
   }
+  // The sides in any order add up to `enough` or not alike; a growth's
+  // reading starts with the side that showed a run last, as a side without
+  // one is read to its end.
+  const int first = lead ? *lead : 0;
   int sum = 0;
-  for (const int py : {y - r, y + r}) {
-    if (py < 0 || py > h_ - 1) continue;
-    const size_t words = LineWords(py, rowWords_);
-    sum += ScanSide(rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
-                    [&](int px) { accept(px, py); });
-    if (sum >= enough) return sum;
-  }
-  for (const int px : {x - r, x + r}) {
-    if (px < 0 || px > w_ - 1) continue;
-    const size_t words = LineWords(px, columnWords_);
-    sum += ScanSide(columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
-                    [&](int py) { accept(px, py); });
+  for (int k = 0; k < 4; ++k) {
+    const int side = (first + k) & 3;
+    int run = 0;
+    if (side < 2) {
+      const int py = y + (side ? r : -r);
+      if (py < 0 || py > h_ - 1) continue;
+      const size_t words = LineWords(py, rowWords_);
+      run = ScanSide(
+          rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
+          [&](int px) { accept(px, py); }, witnesses ? &rowWitness_ : nullptr);
+    } else {
+      const int px = x + (side == 3 ? r : -r);
+      if (px < 0 || px > w_ - 1) continue;
+      const size_t words = LineWords(px, columnWords_);
+      run = ScanSide(
+          columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
+          [&](int py) { accept(px, py); }, witnesses ? &columnWitness_ : nullptr);
+    }
+    if (lead && run > 0 && sum == 0) *lead = side;
+    sum += run;
     if (sum >= enough) return sum;
   }
   return sum;
@@ -562,10 +794,17 @@ TRect RegionPainter::FillRegion(int x, int y, TColor from, TColor to) {
     box.Right = std::max(box.Right, right + 1);
     box.Top = std::min(box.Top, at.y);
     box.Bottom = std::max(box.Bottom, at.y + 1);
+    // A run of matching pixels beside the span is pushed once, at its
+    // start; the row beside does not change meanwhile, so each pixel's
+    // match is asked once.
     for (const int j : {at.y - 1, at.y + 1}) {
       if (j < 0 || j > h_ - 1) continue;
-      for (int i = left; i <= right; ++i)
-        if (matches(i, j) && (i == left || !matches(i - 1, j))) fillStack_.push_back({i, j});
+      bool before = false;
+      for (int i = left; i <= right; ++i) {
+        const bool here = matches(i, j);
+        if (here && !before) fillStack_.push_back({i, j});
+        before = here;
+      }
     }
   }
   return box;
@@ -856,6 +1095,8 @@ void RegionPainter::Run() {
   tilesY_ = (h_ + (1 << kTileShift) - 1) >> kTileShift;
   staleAny_.assign(static_cast<size_t>(tilesX_) * tilesY_, 0);
   staleMarker_.assign(staleAny_.size(), 0);
+  rowWitness_.Reset(h_, w_);
+  columnWitness_.Reset(w_, h_);
   seen_.assign(paintedByRow_.size(), 0);
   seenBox_ = Rect(w_, h_, 0, 0);
   ShowProgress(ctx_, 0, 85, 1, 1);

@@ -5,6 +5,7 @@
 #include "effects/painting/region_growing.h"
 #include "imaging/paper_textures.h"
 #include "imaging/parallel.h"
+#include "imaging/resample.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/region_growing_reference.h"
@@ -113,6 +114,37 @@ TEST(RenderRegionGrowing, StopKeepsTheRegionsSoFar) {
   EXPECT_EQ(ctx.processMessagesCalls, before + 200);
 }
 
+namespace {
+
+// Painting 5 with the preview's tolerance, which grows fast so that rings
+// reach far, and the plain form, both from generator state `seed` and
+// stopped after `stopAt` iterations' rings (0: never): the same pixels and
+// the same draws.
+void ExpectThePlainFormsPixels(const TBitmap& src, uint32_t seed, int stopAt, const std::string& what) {
+  TBitmap dst, plainDst;
+  uint32_t seedAfter = 0;
+  for (bool plainForm : {false, true}) {
+    BasicRenderContext ctx = EffectContext(8, {200, 10, 60, 160, 70});
+    ctx.busy = false;
+    EnsurePaperTextures(ctx);
+    const int before = ctx.processMessagesCalls;
+    ctx.onProcessMessages = [&] {
+      if (stopAt && ctx.processMessagesCalls == before + stopAt) ctx.stopRequested = true;
+    };
+    RandSeed = seed;
+    if (plainForm)
+      plain::RenderRegionGrowing(ctx, src, plainDst, "Watercolor");
+    else
+      RenderRegionGrowing(ctx, src, dst, "Watercolor");
+    ASSERT_EQ(ctx.stopRequested, stopAt != 0) << what;
+    if (!plainForm) seedAfter = RandSeed;
+  }
+  EXPECT_EQ(seedAfter, RandSeed) << what;
+  EXPECT_TRUE(dst.SamePixels(plainDst)) << what;
+}
+
+}  // namespace
+
 // A stop after some iteration's rings leaves what the plain form leaves
 // stopped there, on photographs with a wide dark sky, a plain backdrop and
 // busy detail: early, while the first regions grow, late, when rings cross
@@ -123,31 +155,41 @@ TEST(RenderRegionGrowing, StopGivesThePlainFormsPixels) {
     for (const char* name : {"hubble_deep_field.jpg", "camera.png", "coffee.png"})
       for (int stopAt : {40, 150, 0}) {
         SetWorkerThreads(threads);
-        const TBitmap src = PhotoCrop(name, 60, 50, 240, 200);
-        TBitmap dst, plainDst;
-        uint32_t seedAfter = 0;
-        for (bool plainForm : {false, true}) {
-          BasicRenderContext ctx = EffectContext(8, {200, 10, 60, 160, 70});
-          ctx.busy = false;  // the preview's tolerance, which grows fast: rings reach far
-          EnsurePaperTextures(ctx);
-          const int before = ctx.processMessagesCalls;
-          ctx.onProcessMessages = [&] {
-            if (stopAt && ctx.processMessagesCalls == before + stopAt) ctx.stopRequested = true;
-          };
-          RandSeed = 77;
-          if (plainForm)
-            plain::RenderRegionGrowing(ctx, src, plainDst, "Watercolor");
-          else
-            RenderRegionGrowing(ctx, src, dst, "Watercolor");
-          ASSERT_EQ(ctx.stopRequested, stopAt != 0) << name << " " << stopAt;
-          if (!plainForm) seedAfter = RandSeed;
-        }
-        const std::string what =
-            std::string(name) + " stop " + std::to_string(stopAt) + " threads " + std::to_string(threads);
-        EXPECT_EQ(seedAfter, RandSeed) << what;
-        EXPECT_TRUE(dst.SamePixels(plainDst)) << what;
+        ExpectThePlainFormsPixels(
+            PhotoCrop(name, 60, 50, 240, 200), 77, stopAt,
+            std::string(name) + " stop " + std::to_string(stopAt) + " threads " + std::to_string(threads));
       }
   SetWorkerThreads(0);
+}
+
+// A night sky enlarged three times, so that growths by the thousand reach
+// across it: most of their rings go on by the runs that earlier rings found
+// in the same rows and columns, while the regions painted in between take
+// pixels of those runs. Run out and stopped midway, on one thread and on
+// all.
+TEST(RenderRegionGrowing, WideSkyGivesThePlainFormsPixels) {
+  TBitmap crop = PhotoCrop("hubble_deep_field.jpg", 100, 100, 300, 240), src(900, 720);
+  ResampleBilinear16(crop, src);
+  for (const int threads : {1, 0})
+    for (const int stopAt : {700, 0}) {
+      SetWorkerThreads(threads);
+      ExpectThePlainFormsPixels(src, 5, stopAt,
+                                "stop " + std::to_string(stopAt) + " threads " + std::to_string(threads));
+    }
+  SetWorkerThreads(0);
+}
+
+// Thin stripes of a far colour every seven columns over a dark, slightly
+// noisy ground: the rows hold short runs side by side, each shorter than
+// growth needs, that rings of earlier growths found in neighbouring
+// stretches; a side still counts only its longest run.
+TEST(RenderRegionGrowing, ShortRunsOfOneSideDoNotAddUp) {
+  RandSeed = 1049;
+  const TBitmap src = MakeBitmap(560, 300, [](int x, int) {
+    const int n = Random(6);
+    return x % 7 == 0 ? RGB(200, 200, 40) : RGB(20 + n, 30 + n, 40 + n);
+  });
+  ExpectThePlainFormsPixels(src, 1, 0, "stripes");
 }
 
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
