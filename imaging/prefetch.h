@@ -12,6 +12,18 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
+// The same into the second-level cache only, for a line read many steps
+// later: asked into the first-level cache, such requests hold its few miss
+// buffers all the while, and the near lines and each step's own reads wait
+// behind them.
+inline void PrefetchToSecondCache(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht2 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 0, 1);
+#endif
+}
+
 #include <cstdint>
 
 #include "platform/core/random.h"

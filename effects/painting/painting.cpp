@@ -54,19 +54,6 @@ void Underpaint(RenderContext& ctx, const TBitmap& src, TBitmap& under) {
   ctx.ProcessMessages();
 }
 
-// Asks for the line holding `p` into the second-level cache only. The
-// walk asks for most of its memory many steps before a step reads it (the
-// starts of the strokes to come, the rows a stroke can reach): asked into
-// the first-level cache, those requests hold its few miss buffers all the
-// while, and the near rows and the step's own reads wait behind them.
-inline void PrefetchToSecondCache(const void* p) {
-#if defined(__x86_64__)
-  asm volatile("prefetcht2 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p, 0, 1);
-#endif
-}
-
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -335,7 +322,9 @@ class Walker {
   // two draws and its one step's eight.
   uint32_t AfterShortStroke(uint32_t state) const { return jump_[7].Apply(jump_[1].Apply(state)); }
 
-  // A new stroke's three rows around its start.
+  // A new stroke's three rows around its start. This and the stroke's reach
+  // are asked for many steps before they are read, so into the second-level
+  // cache only.
   void FetchStart(uint32_t state) const {
     int x, y;
     StartOf(state, x, y);
