@@ -7,8 +7,6 @@
 // per file and their ratio; the batch's own cost is the difference.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 
@@ -22,6 +20,7 @@
 #include "platform/graphics/codecs.h"
 // Qt's keywords after the effect headers, which name a parameter "slots".
 #include "bench/support/qt_program.h"
+#include "tests/support/scratch.h"
 #include <QTimer>
 
 namespace fs = std::filesystem;
@@ -35,7 +34,7 @@ double MsSince(Clock::time_point start) {
 }
 
 const std::string& WorkFolder() {
-  static const std::string dir = "/tmp/am_batch_bench_" + std::to_string(::getpid());
+  static const std::string dir = ScratchFolder() + "/batch";
   return dir;
 }
 

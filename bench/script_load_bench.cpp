@@ -5,14 +5,13 @@
 // caption is tens of megabytes.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <string>
 
 #include "automation/automation_forms.h"
 #include "automation/script_file.h"
 // Qt's keywords after the effect headers, which name a parameter "slots".
 #include "bench/support/qt_program.h"
+#include "tests/support/scratch.h"
 #include <QElapsedTimer>
 
 namespace {
@@ -33,8 +32,8 @@ std::string WriteScript(int rows, size_t captionBytes) {
     script.At(ScriptCodeColumn, r) = "1";
   }
   if (captionBytes > 0) script.At(0, 1) = std::string(captionBytes, 'x');
-  const std::string path = "/tmp/am_script_load_bench_" + std::to_string(::getpid()) + "_" + std::to_string(rows) +
-                           "_" + std::to_string(captionBytes) + ".ams";
+  const std::string path =
+      ScratchFolder() + "/script_" + std::to_string(rows) + "_" + std::to_string(captionBytes) + ".ams";
   SaveScriptFile(path, script);
   return path;
 }

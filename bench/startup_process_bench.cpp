@@ -28,6 +28,7 @@
 
 #include "bench/support/bench_run.h"
 #include "platform/graphics/codecs.h"
+#include "tests/support/scratch.h"
 
 extern char** environ;
 
@@ -134,7 +135,7 @@ void BM_StartUpProcess(benchmark::State& state) {
   const std::string picture =
       state.range(0) ? BenchPhotoFile("startup_process") : std::string(AM_RESOURCE_DIR) + "/samples/cat.png";
   // Settings of its own, so a developer's stored window and language stay out.
-  const std::string config = "/tmp/am_startup_process_bench_" + std::to_string(::getpid());
+  const std::string config = ScratchFolder() + "/config";
   std::filesystem::create_directories(config);
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e)

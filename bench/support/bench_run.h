@@ -2,12 +2,11 @@
 // Running a picture routine on the 12-megapixel photograph.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <string>
 
 #include "bench/support/bench_photos.h"
 #include "platform/graphics/codecs.h"
+#include "tests/support/scratch.h"
 
 // The photograph, made once per program.
 inline const TBitmap& BenchPhoto() {
@@ -18,7 +17,7 @@ inline const TBitmap& BenchPhoto() {
 // The photograph as a JPEG file in /tmp, written once; `name` tells whose.
 inline const std::string& BenchPhotoFile(const char* name) {
   static const std::string path = [name] {
-    const std::string file = std::string("/tmp/am_") + name + "_bench_" + std::to_string(::getpid()) + ".jpg";
+    const std::string file = ScratchFolder() + "/" + name + ".jpg";
     WriteFileAtomically(file, EncodeJPEG(BenchPhoto()));
     return file;
   }();

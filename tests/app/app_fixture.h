@@ -2,8 +2,6 @@
 // The whole program on the virtual clock, with the recording services.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +15,7 @@
 #include "platform/graphics/codecs.h"
 #include "platform/ui/testing.h"
 #include "tests/support/photos.h"
+#include "tests/support/scratch.h"
 
 struct ProgramTest : ::testing::Test {
   TestDesktop desk;
@@ -36,10 +35,7 @@ struct ProgramTest : ::testing::Test {
   }
   // Starts on a small picture given on the command line.
   void StartOn(const TBitmap& picture) {
-    // One folder per test process: ctest runs them side by side.
-    const std::string dir = ::testing::TempDir() + "/am_app_" + std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    const std::string path = dir + "/am_app_test_source.png";
+    const std::string path = ScratchFolder() + "/am_app_test_source.png";
     SourcePath = path;
     SavePNG(picture, path);
     StartAndShow({path});

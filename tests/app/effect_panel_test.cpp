@@ -11,10 +11,11 @@
 #include "panel/sample_popup.h"
 #include "platform/core/errors.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "/am_panel_" + name; }
+std::string TempPath(const std::string& name) { return ScratchFolder() + "/am_panel_" + name; }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

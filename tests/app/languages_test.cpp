@@ -1,8 +1,8 @@
 // Interface languages: the text lists, the table that carries them into the
 // forms, the rules, reading order, the locale's choice and the start-up.
-#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -20,6 +20,7 @@
 #include "panel/retouch_dialog.h"
 #include "platform/ui/text_room.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -59,9 +60,8 @@ bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std:
 // Temporarily points the resource folder elsewhere.
 struct ResourceFolder {
   std::string dir;
-  explicit ResourceFolder(const std::string& name) : dir(::testing::TempDir() + "/am_lang_" + name) {
-    mkdir(dir.c_str(), 0755);
-    mkdir((dir + "/languages").c_str(), 0755);
+  explicit ResourceFolder(const std::string& name) : dir(ScratchFolder() + "/lang_" + name) {
+    std::filesystem::create_directories(dir + "/languages");
     setenv("ARTIMORPHICA_RESOURCES", dir.c_str(), 1);
   }
   ~ResourceFolder() { unsetenv("ARTIMORPHICA_RESOURCES"); }

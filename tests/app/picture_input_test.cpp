@@ -7,10 +7,11 @@
 #include "platform/graphics/picture_io.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/named_pipe.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "/am_input_" + name; }
+std::string TempPath(const std::string& name) { return ScratchFolder() + "/am_input_" + name; }
 
 // A JPEG file of `picture` stamped with `dpi`.
 std::string JpegFile(const std::string& name, const TBitmap& picture, int dpi) {

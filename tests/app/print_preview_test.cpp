@@ -3,9 +3,8 @@
 #include "app/languages.h"
 #include "app/print_preview.h"
 
-#include <unistd.h>
-
 #include "tests/app/app_fixture.h"
+#include "tests/support/scratch.h"
 
 TEST(PrintLayout, DotsScaleAndPlacement) {
   EXPECT_EQ(DotsPerPixel(600), 6);
@@ -65,7 +64,7 @@ TEST_F(PrintPreviewTest, ThePicturesShapeChoosesTheOrientationAndOKPrintsIt) {
     TestDesktop local;
     TBitmap picture(c.w, c.h);
     picture.Fill(RGB(200, 30, 30));
-    const std::string path = ::testing::TempDir() + "/am_print_" + std::to_string(::getpid()) + ".png";
+    const std::string path = ScratchFolder() + "/print.png";
     SavePNG(picture, path);
     Program p(local.App, {path});
     p.Start();

@@ -13,6 +13,7 @@
 #include "panel/frames_dialog.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/named_pipe.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -205,8 +206,7 @@ TEST(SettingsFile, TheWindowIsHeldInsideTheScreenOnEverySide) {
 }
 
 struct SettingsProgramTest : ProgramTest {
-  // One folder per test process: ctest runs them side by side.
-  static std::string TestFolder() { return ::testing::TempDir() + "/am_settings_" + std::to_string(::getpid()); }
+  static std::string TestFolder() { return ScratchFolder() + "/settings"; }
   std::string folder;
   void SetUp() override {
     folder = TestFolder() + "/config";

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "automation/batch_output.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -52,8 +53,7 @@ struct BatchTest : ProgramTest {
   // Five small pictures in three formats, two of one name in another folder.
   void StartWithFiles() {
     StartOn(SmallPhoto());
-    dir = ::testing::TempDir() + "/am_batch_" + std::to_string(::getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = ScratchFolder() + "/batch_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     out = dir + "/out";
     fs::remove_all(dir);
     fs::create_directories(out);

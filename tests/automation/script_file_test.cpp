@@ -9,6 +9,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/ui/messages.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(ScriptFile, AByteOrderMarkIsNotPartOfTheFirstLine) {
 }
 
 TEST(ScriptFile, AFileLargerThanAnyScriptIsRefusedUnread) {
-  const std::string path = ::testing::TempDir() + "/am_script_huge.ams";
+  const std::string path = ScratchFolder() + "/am_script_huge.ams";
   {
     std::ofstream huge(path, std::ios::binary);
     huge << FormatScriptFile(TwoSteps());

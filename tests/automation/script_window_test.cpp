@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/text.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct ScriptWindowTest : ProgramTest {
     StartOn(SmallPhoto());
     desk.App.RunFor(1000);
   }
-  std::string TempFile(const std::string& name) { return ::testing::TempDir() + "/" + name; }
+  std::string TempFile(const std::string& name) { return ScratchFolder() + "/" + name; }
   void Click(int col, int row, TMouseButton button = mbLeft) {
     if (button == mbLeft) Grid().SelectCell(col, row);
     Script().StringGrid1MouseUp(button, {}, 0, 0);

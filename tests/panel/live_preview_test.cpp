@@ -10,6 +10,7 @@
 #include "imaging/resample.h"
 #include "platform/core/random.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(PreviewTest, ANewPictureBringsTheWindowBackToOneHundredPercentAtItsCentre
   panel.PreviewPanX = panel.PreviewPanY = 0;
   const struct { int w, h, panX, panY; } cases[] = {{1000, 800, 400, 300}, {200, 150, 0, 0}};
   for (const auto& c : cases) {
-    const std::string path = ::testing::TempDir() + "/am_preview_new_" + std::to_string(c.w) + ".png";
+    const std::string path = ScratchFolder() + "/new_" + std::to_string(c.w) + ".png";
     SavePNG(MakeBitmap(c.w, c.h, [](int x, int y) { return RGB(x % 256, y % 256, 90); }), path);
     User([&] { Main().ImageFileDrop({path}); });
     EXPECT_EQ(panel.TrackBar6.Position(), 25);
@@ -290,7 +291,7 @@ TEST_F(PreviewTest, ANewPictureBringsTheWindowBackToOneHundredPercentAtItsCentre
 TEST_F(PreviewTest, ACropToASmallerSourceBringsTheWindowBackOntoThePicture) {
   TForm4& panel = Panel();
   const auto colour = [](int x, int y) { return RGB(x % 256, y % 256, 90); };  // never white
-  const std::string path = ::testing::TempDir() + "/am_preview_crop_" + std::to_string(::getpid()) + ".png";
+  const std::string path = ScratchFolder() + "/crop.png";
   SavePNG(MakeBitmap(1000, 800, colour), path);
   for (const bool hiddenDuringCrop : {false, true}) {
     SCOPED_TRACE(hiddenDuringCrop ? "panel hidden during the crop" : "panel shown");

@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/graphics/codecs.h"
 #include "tests/support/photos.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ Bytes JfifHead(int units, int x, int y, size_t size = 64, size_t at = 6) {
 
 int Dpi(const Bytes& b) { return JpegResolutionDpi(b.data(), b.size()); }
 
-std::string TempFile(const std::string& name) { return ::testing::TempDir() + "/jfif_test_" + name; }
+std::string TempFile(const std::string& name) { return ScratchFolder() + "/jfif_test_" + name; }
 
 }  // namespace
 

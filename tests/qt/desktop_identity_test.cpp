@@ -1,7 +1,6 @@
 // How the desktop knows the program: its window class and desktop entry,
 // and its windows' icon from the sizes installed into the icon theme.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -12,14 +11,14 @@
 
 #include "platform/qt/qt_services.h"
 #include "tests/qt/widgets_application.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 // An installed prefix: the program's files under share/artimorphica and
 // its icon in share/icons/hicolor, at the sizes given.
 std::string Prefix(const std::string& id, std::initializer_list<int> sizes) {
-  const std::filesystem::path prefix =
-      std::filesystem::path(::testing::TempDir()) / ("am_identity_" + std::to_string(::getpid()));
+  const std::filesystem::path prefix = std::filesystem::path(ScratchFolder()) / "identity";
   std::filesystem::remove_all(prefix);
   std::filesystem::create_directories(prefix / "share/artimorphica/artwork");
   for (int n : sizes) {

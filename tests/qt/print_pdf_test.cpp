@@ -5,11 +5,10 @@
 
 #include <fstream>
 
-#include <unistd.h>
-
 #include "app/print_preview.h"
 #include "platform/qt/qt_services.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ struct PrintingProgram {
 
 TEST(PrintToPdf, ThePageTakesThePictureAtThePrintersResolution) {
   EnsureGuiApplication();
-  const std::string dir = ::testing::TempDir() + "/am_pdf_" + std::to_string(::getpid());
+  const std::string dir = ScratchFolder() + "/pdf";
   std::filesystem::create_directories(dir);
   const std::string pdf = dir + "/page.pdf", source = dir + "/source.png";
   std::filesystem::remove(pdf);
@@ -109,8 +108,7 @@ TEST(PrintToPdf, EachPrintNamesItsFileInTheDesktopsDocumentsFolder) {
   EnsureGuiApplication();
   if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a print service is running";
   // As Qt writes it, without a doubled separator.
-  const std::string dir =
-      (std::filesystem::path(::testing::TempDir()) / ("am_pdf_next_" + std::to_string(::getpid()))).lexically_normal();
+  const std::string dir = ScratchFolder() + "/pdf_next";
   const struct {
     const char* what;
     const char* userDirs;   // the folder settings' line, "" for no file
