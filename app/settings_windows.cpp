@@ -150,6 +150,6 @@ void TForm1::SaveIniFile() {
     WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
   } catch (const std::exception& e) {
     // The program still ends; the user learns that the settings are lost.
-    app.ShowMessage(Tr("The settings could not be saved: {1}", {e.what()}));
+    app.ShowMessage(Tr("The settings could not be saved: {1}", {ErrorMessage(e)}));
   }
 }

@@ -2,6 +2,7 @@
 // Error classes. Handlers catch Exception and show its message; the
 // subclasses let callers tell the kinds apart where the program reacts
 // differently (out of memory, a bad number, a broken picture file).
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -55,4 +56,51 @@ class ENotAFile : public EInOutError {
   }
   std::string Path;
   TKind Kind;
+};
+// A file the system would not open, read or write, with the system's error
+// number. The message as raised is English; the program shows it in its
+// interface language.
+class EFileAccess : public EInOutError {
+ public:
+  enum class TAction { Open, Read, Write, Replace };
+  EFileAccess(const std::string& path, TAction action, int error)
+      : EInOutError(path + ": " + EnglishAction(action) + ": " + std::strerror(error)),
+        Path(path),
+        Action(action),
+        Error(error) {}
+  static const char* EnglishAction(TAction action) {
+    switch (action) {
+      case TAction::Open: return "cannot open the file";
+      case TAction::Read: return "cannot read the file";
+      case TAction::Write: return "cannot write the file";
+      case TAction::Replace: return "cannot replace the file";
+    }
+    return "";
+  }
+  std::string Path;
+  TAction Action;
+  int Error;
+};
+// A picture file that cannot be read, by what is wrong with it. The message
+// as raised is English; the program shows it in its interface language.
+class EPictureFile : public EInvalidGraphic {
+ public:
+  enum class TKind {
+    Empty,          // no bytes at all
+    UnknownFormat,  // no JPEG, PNG, BMP or GIF
+    NoPixels,       // a width or height of 0
+    TooLarge,       // beyond the columns or rows the program takes
+    Unreadable,     // what the format's reader found wrong, in Detail
+  };
+  EPictureFile(const std::string& path, TKind kind, const std::string& detail)
+      : EInvalidGraphic(path + ": " + detail), Path(path), Kind(kind), Detail(detail) {}
+  EPictureFile(const std::string& path, TKind kind, const std::string& detail, long long width, long long height)
+      : EPictureFile(path, kind, detail) {
+    Width = width;
+    Height = height;
+  }
+  std::string Path;
+  TKind Kind;
+  std::string Detail;
+  long long Width = 0, Height = 0;  // for NoPixels and TooLarge
 };

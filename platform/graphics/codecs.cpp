@@ -22,10 +22,13 @@ namespace codecs_detail {
 void CheckPictureSize(int64_t width, int64_t height, const std::string& name) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width <= 0 || height <= 0)
-    throw EInvalidGraphic(name + ": the picture is " + size + " pixels, which holds nothing");
+    throw EPictureFile(name, EPictureFile::TKind::NoPixels, "the picture is " + size + " pixels, which holds nothing",
+                       width, height);
   if (width > MaxPictureColumns || height > MaxPictureRows)
-    throw EInvalidGraphic(name + ": the picture is " + size + " pixels; the largest supported is " +
-                          std::to_string(MaxPictureColumns) + " x " + std::to_string(MaxPictureRows));
+    throw EPictureFile(name, EPictureFile::TKind::TooLarge,
+                       "the picture is " + size + " pixels; the largest supported is " +
+                           std::to_string(MaxPictureColumns) + " x " + std::to_string(MaxPictureRows),
+                       width, height);
 }
 
 void ReserveInLargePages(std::vector<uint8_t>& bytes, size_t size) {
@@ -65,7 +68,7 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
 
 TBitmap DecodePicture(const uint8_t* data, size_t size, const std::string& name, PictureInfo* info,
                       LoadOptions options) {
-  if (size == 0) throw EInvalidGraphic(name + ": the file is empty");
+  if (size == 0) throw EPictureFile(name, EPictureFile::TKind::Empty, "the file is empty");
   PictureInfo found;
   found.Format = DetectPictureFormat(data, size);
   TBitmap bitmap;
@@ -75,7 +78,8 @@ TBitmap DecodePicture(const uint8_t* data, size_t size, const std::string& name,
     case PictureFormat::Bmp: bitmap = DecodeBMP(data, size, name, found); break;
     case PictureFormat::Gif: bitmap = DecodeGIF(data, size, name, found); break;
     case PictureFormat::Unknown:
-      throw EInvalidGraphic(name + ": not a picture file in a known format (JPEG, PNG, BMP or GIF)");
+      throw EPictureFile(name, EPictureFile::TKind::UnknownFormat,
+                         "not a picture file in a known format (JPEG, PNG, BMP or GIF)");
   }
   if (info) *info = found;
   return bitmap;
@@ -121,10 +125,6 @@ void SaveBMP(const TBitmap& bitmap, const std::string& path, int dpi) {
   WriteFileAtomically(path, EncodeBMP(bitmap, dpi));
 }
 
-static std::string SystemError(const std::string& path, const char* what, int error) {
-  return path + ": " + what + ": " + std::strerror(error);
-}
-
 static ENotAFile::TKind KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return ENotAFile::TKind::NamedPipe;
   if (S_ISDIR(mode)) return ENotAFile::TKind::Folder;
@@ -138,11 +138,11 @@ static ENotAFile::TKind KindOf(mode_t mode) {
 static int OpenRegularFile(const std::string& path, struct stat& st) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw ENotAFile(path, KindOf(st.st_mode));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw EInOutError(SystemError(path, "cannot open the file", errno));
+  if (fd < 0) throw EFileAccess(path, EFileAccess::TAction::Open, errno);
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
-    throw EInOutError(SystemError(path, "cannot read the file", error));
+    throw EFileAccess(path, EFileAccess::TAction::Read, error);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -162,7 +162,7 @@ static size_t ReadUpTo(int fd, uint8_t* bytes, size_t size, const std::string& p
   while (done < size) {
     const ssize_t n = ::read(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EInOutError(SystemError(path, "cannot read the file", errno));
+    if (n < 0) throw EFileAccess(path, EFileAccess::TAction::Read, errno);
     if (n == 0) break;  // shrank while we read: keep what is there
     done += static_cast<size_t>(n);
   }
@@ -245,10 +245,10 @@ void WriteFileAtomically(const std::string& name, const std::vector<uint8_t>& by
   if (base.empty()) throw EInOutError(name + ": not a file name");
   std::string temp = (folder == "/" ? "" : folder) + "/." + base + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw EInOutError(SystemError(name, "cannot write the file", errno));
+  if (fd < 0) throw EFileAccess(name, EFileAccess::TAction::Write, errno);
 
   int error = 0;
-  const char* what = "cannot write the file";
+  EFileAccess::TAction action = EFileAccess::TAction::Write;
   size_t done = 0;
   while (error == 0 && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -265,11 +265,11 @@ void WriteFileAtomically(const std::string& name, const std::vector<uint8_t>& by
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) {
     error = errno;
-    what = "cannot replace the file";
+    action = EFileAccess::TAction::Replace;
   }
   if (error != 0) {
     ::unlink(temp.c_str());
-    throw EInOutError(SystemError(name, what, error));
+    throw EFileAccess(name, action, error);
   }
   // Make the rename itself durable; a failure here loses nothing.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

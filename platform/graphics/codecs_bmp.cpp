@@ -94,7 +94,7 @@ bool DecodeRle(const uint8_t* data, size_t size, int bpp, const std::vector<uint
 }  // namespace
 
 TBitmap DecodeBMP(const uint8_t* data, size_t size, const std::string& name, PictureInfo& info) {
-  auto fail = [&](const std::string& why) { return EInvalidGraphic(name + ": " + why); };
+  auto fail = [&](const std::string& why) { return EPictureFile(name, EPictureFile::TKind::Unreadable, why); };
   if (size < 26) throw fail("the BMP file is cut short");
   const uint32_t offBits = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);

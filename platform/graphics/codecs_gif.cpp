@@ -44,9 +44,9 @@ TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, Pic
   GifSource source{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, ReadGif, &error);
-  if (!gif) throw EInvalidGraphic(name + ": " + GifReason(error));
+  if (!gif) throw EPictureFile(name, EPictureFile::TKind::Unreadable, GifReason(error));
   GifCloser closer{gif};
-  auto fail = [&] { return EInvalidGraphic(name + ": " + GifReason(gif->Error)); };
+  auto fail = [&] { return EPictureFile(name, EPictureFile::TKind::Unreadable, GifReason(gif->Error)); };
   if (gif->SWidth > MaxPictureColumns || gif->SHeight > MaxPictureRows)
     CheckPictureSize(gif->SWidth, gif->SHeight, name);
 
@@ -54,7 +54,8 @@ TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, Pic
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) throw fail();
-    if (type == TERMINATE_RECORD_TYPE) throw EInvalidGraphic(name + ": the GIF file holds no picture");
+    if (type == TERMINATE_RECORD_TYPE)
+      throw EPictureFile(name, EPictureFile::TKind::Unreadable, "the GIF file holds no picture");
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
@@ -74,9 +75,11 @@ TBitmap DecodeGIF(const uint8_t* data, size_t size, const std::string& name, Pic
     const int64_t bottom = static_cast<int64_t>(frame.Top) + frame.Height;
     const int64_t w = std::max<int64_t>(gif->SWidth, right), h = std::max<int64_t>(gif->SHeight, bottom);
     CheckPictureSize(w, h, name);
-    if (frame.Width <= 0 || frame.Height <= 0) throw EInvalidGraphic(name + ": the GIF picture is empty");
+    if (frame.Width <= 0 || frame.Height <= 0)
+      throw EPictureFile(name, EPictureFile::TKind::Unreadable, "the GIF picture is empty");
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors) throw EInvalidGraphic(name + ": the GIF file has no colour table");
+    if (!map || !map->Colors)
+      throw EPictureFile(name, EPictureFile::TKind::Unreadable, "the GIF file has no colour table");
 
     TBitmap bitmap(static_cast<int>(w), static_cast<int>(h));
     std::vector<GifPixelType> line(frame.Width);

@@ -72,7 +72,7 @@ TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, Pi
   InstallErrors(errors);
   cinfo.err = &errors.pub;
   DecompressGuard guard{&cinfo};
-  auto fail = [&] { return EInvalidGraphic(name + ": " + errors.message); };
+  auto fail = [&] { return EPictureFile(name, EPictureFile::TKind::Unreadable, errors.message); };
 
   if (!RunGuarded(errors.jump, [&] {
         jpeg_create_decompress(&cinfo);
@@ -84,8 +84,8 @@ TBitmap DecodeJPEG(const uint8_t* data, size_t size, const std::string& name, Pi
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   if (!cmyk && cinfo.num_components != 1 && cinfo.num_components != 3)
-    throw EInvalidGraphic(name + ": JPEG with " + std::to_string(cinfo.num_components) +
-                          " colour components is not supported");
+    throw EPictureFile(name, EPictureFile::TKind::Unreadable,
+                       "JPEG with " + std::to_string(cinfo.num_components) + " colour components is not supported");
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
 
   if (cinfo.saw_JFIF_marker) {

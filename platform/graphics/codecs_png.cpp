@@ -91,7 +91,7 @@ TBitmap DecodePNG(const uint8_t* data, size_t size, const std::string& name, Pic
   if (!guard.png || !guard.info) throw EOutOfMemory(name + ": out of memory");
   png_structp png = guard.png;
   png_infop pinfo = guard.info;
-  auto fail = [&] { return EInvalidGraphic(name + ": " + state.message); };
+  auto fail = [&] { return EPictureFile(name, EPictureFile::TKind::Unreadable, state.message); };
 
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;

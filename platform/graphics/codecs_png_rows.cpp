@@ -117,7 +117,7 @@ class IdatStream {
     next_ += 12 + static_cast<size_t>(length);
   }
 
-  EInvalidGraphic Bad(const std::string& why) const { return EInvalidGraphic(name_ + ": " + why); }
+  EPictureFile Bad(const std::string& why) const { return EPictureFile(name_, EPictureFile::TKind::Unreadable, why); }
 
   const uint8_t* data_;
   size_t size_;
@@ -351,7 +351,7 @@ void ReadPngRows(const uint8_t* data, size_t size, size_t firstIdat, int channel
         const uint8_t* up = above.data();
         for (int i = 0; i < batch.count;) {
           uint8_t* line = batch.rows + stride * i;
-          if (line[0] > 4) throw EInvalidGraphic(name + ": bad adaptive filter value");
+          if (line[0] > 4) throw EPictureFile(name, EPictureFile::TKind::Unreadable, "bad adaptive filter value");
           if (i + 1 < batch.count && UnfilterPaethPair(line, line + stride, up, n, channels)) {
             up = line + stride + 1;
             i += 2;

@@ -1,11 +1,14 @@
 #include "platform/ui/messages.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/errors.h"
+#include "platform/graphics/codecs.h"
 
 namespace {
 
@@ -56,7 +59,54 @@ std::string Tr(std::string_view english, std::initializer_list<std::string> args
   return text;
 }
 
+namespace {
+
+std::string PictureFileMessage(const EPictureFile& e) {
+  const std::string w = std::to_string(e.Width), h = std::to_string(e.Height);
+  switch (e.Kind) {
+    case EPictureFile::TKind::Empty: return Tr("{1}: the file is empty", {e.Path});
+    case EPictureFile::TKind::UnknownFormat:
+      return Tr("{1}: not a picture file in a known format (JPEG, PNG, BMP or GIF)", {e.Path});
+    case EPictureFile::TKind::NoPixels:
+      return Tr("{1}: the picture is {2} x {3} pixels, which holds nothing", {e.Path, w, h});
+    case EPictureFile::TKind::TooLarge:
+      return Tr("{1}: a picture of {2} x {3} pixels is beyond the supported {4} x {5}",
+                {e.Path, w, h, std::to_string(MaxPictureColumns), std::to_string(MaxPictureRows)});
+    case EPictureFile::TKind::Unreadable:
+      // The reader's own words, in English, are for whoever looks into the file.
+      return Tr("{1}: the picture in this file cannot be read ({2})", {e.Path, e.Detail});
+  }
+  return e.what();
+}
+
+// The reasons a user can act on in their language, the rarer ones in the
+// system's English; in English, the words are the system's.
+std::string FileAccessReason(int error) {
+  switch (error) {
+    case ENOENT: return Tr("No such file or directory");
+    case EACCES: return Tr("Permission denied");
+    case ENOSPC: return Tr("No space left on device");
+    case EROFS: return Tr("Read-only file system");
+  }
+  return std::strerror(error);
+}
+
+std::string FileAccessMessage(const EFileAccess& e) {
+  const std::string reason = FileAccessReason(e.Error);
+  switch (e.Action) {
+    case EFileAccess::TAction::Open: return Tr("{1}: cannot open the file: {2}", {e.Path, reason});
+    case EFileAccess::TAction::Read: return Tr("{1}: cannot read the file: {2}", {e.Path, reason});
+    case EFileAccess::TAction::Write: return Tr("{1}: cannot write the file: {2}", {e.Path, reason});
+    case EFileAccess::TAction::Replace: return Tr("{1}: cannot replace the file: {2}", {e.Path, reason});
+  }
+  return e.what();
+}
+
+}  // namespace
+
 std::string ErrorMessage(const std::exception& error) {
+  if (const auto* picture = dynamic_cast<const EPictureFile*>(&error)) return PictureFileMessage(*picture);
+  if (const auto* access = dynamic_cast<const EFileAccess*>(&error)) return FileAccessMessage(*access);
   const auto* notAFile = dynamic_cast<const ENotAFile*>(&error);
   if (!notAFile) return error.what();
   const std::string& path = notAFile->Path;

@@ -1,5 +1,7 @@
 // Pictures coming in: Open through the dialog, the command line, dropped
 // files, paste and the download, through the recording services.
+#include <fstream>
+
 #include "app/download_window.h"
 #include "app/full_screen.h"
 #include "app/small_forms.h"
@@ -301,6 +303,42 @@ TEST_F(InputTest, AFailedDownloadIsToldInTheInterfaceLanguage) {
     unsetenv("LC_ALL");
     ASSERT_EQ(local.Fakes.Dialogs.Boxes.size(), 1u);
     EXPECT_EQ(local.Fakes.Dialogs.Boxes[0].Text, c.box);
+    EXPECT_EQ(p.Form1().HistoryIndex, 2) << "the program starts without a picture";
+  }
+}
+
+// What a user meets most: an empty file, a file that is no picture, one
+// cut short, a header too large to take; each told in the interface
+// language, the program starting on its own picture.
+TEST_F(InputTest, APictureFileThatCannotBeReadIsToldInTheInterfaceLanguage) {
+  const std::string empty = TempPath("empty.png"), text = TempPath("text.jpg"), cut = TempPath("cut.png"),
+                    huge = TempPath("huge.bmp");
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(text, std::ios::binary) << "hello";
+  const std::vector<uint8_t> png = EncodePNG(SmallPhoto());
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 60);
+  std::vector<uint8_t> wide = EncodeBMP(SmallPhoto(), 72);
+  wide[18] = 0x40, wide[19] = 0x9C;  // 40000 columns in the header
+  std::ofstream(huge, std::ios::binary).write(reinterpret_cast<const char*>(wide.data()), wide.size());
+  const struct {
+    const char* locale;
+    std::string file, box;
+  } cases[] = {
+      {"de_DE.UTF-8", empty, empty + ": Die Datei ist leer"},
+      {"fr_FR.UTF-8", text, text + " : pas un fichier image d'un format connu (JPEG, PNG, BMP ou GIF)"},
+      {"ru_RU.UTF-8", cut, cut + ": не удаётся прочитать изображение из этого файла ("},
+      {"en_GB.UTF-8", huge, huge + ": a picture of 40000 x 24 pixels is beyond the supported 32768 x 15001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    setenv("LC_ALL", c.locale, 1);
+    TestDesktop local;
+    Program p(local.App, {c.file});
+    p.Start();
+    local.App.RunUntilIdle();
+    unsetenv("LC_ALL");
+    ASSERT_EQ(local.Fakes.Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(local.Fakes.Dialogs.Boxes[0].Text.substr(0, c.box.size()), c.box);
     EXPECT_EQ(p.Form1().HistoryIndex, 2) << "the program starts without a picture";
   }
 }

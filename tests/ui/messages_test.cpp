@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -79,6 +80,58 @@ TEST(Messages, ANameThatIsNoFileIsToldInTheLanguageAndAsRaisedInEnglish) {
   EXPECT_EQ(
       ErrorMessage(ENotAFile("/tmp/x.png", Kind::LinkLoop)),
       "/tmp/x.png: eine Schleife symbolischer Verknüpfungen, die zu keiner Datei führt; es wurde nichts geschrieben");
+}
+
+TEST(Messages, APictureFileThatCannotBeReadIsToldInTheLanguageAndAsRaisedInEnglish) {
+  CatalogueReset reset;
+  using Kind = EPictureFile::TKind;
+  const struct {
+    EPictureFile error;
+    const char *raised, *german;
+  } cases[] = {
+      {{"a.png", Kind::Empty, "the file is empty"}, "a.png: the file is empty", "a.png: Die Datei ist leer"},
+      {{"a.png", Kind::NoPixels, "the picture is 0 x 5 pixels, which holds nothing", 0, 5},
+       "a.png: the picture is 0 x 5 pixels, which holds nothing",
+       "a.png: Das Bild misst 0 x 5 Pixel und enthält somit nichts"},
+      {{"a.jpg", Kind::Unreadable, "Premature end of JPEG file"},
+       "a.jpg: Premature end of JPEG file",
+       "a.jpg: Das Bild in dieser Datei kann nicht gelesen werden (Premature end of JPEG file)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(c.error.what()), c.raised);
+    EXPECT_TRUE(dynamic_cast<const EInvalidGraphic*>(&c.error)) << "still caught as a broken picture";
+  }
+  SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", "German");
+  for (const auto& c : cases) EXPECT_EQ(ErrorMessage(c.error), c.german);
+}
+
+TEST(Messages, AFileTheSystemRefusedIsToldInTheLanguageAndAsTheSystemWordsItInEnglish) {
+  CatalogueReset reset;
+  using Action = EFileAccess::TAction;
+  const struct {
+    EFileAccess error;
+    const char *english, *german;
+  } cases[] = {
+      {{"/a/b.png", Action::Open, ENOENT},
+       "/a/b.png: cannot open the file: No such file or directory",
+       "/a/b.png: Die Datei kann nicht geöffnet werden: Datei oder Ordner nicht vorhanden"},
+      {{"b.png", Action::Write, EACCES},
+       "b.png: cannot write the file: Permission denied",
+       "b.png: Die Datei kann nicht geschrieben werden: Zugriff verweigert"},
+      {{"b.png", Action::Replace, ENOSPC},
+       "b.png: cannot replace the file: No space left on device",
+       "b.png: Die Datei kann nicht ersetzt werden: Kein Speicherplatz mehr auf dem Datenträger"},
+      // A rare reason stays in the system's words.
+      {{"b.png", Action::Read, EIO},
+       "b.png: cannot read the file: Input/output error",
+       "b.png: Die Datei kann nicht gelesen werden: Input/output error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(c.error.what()), c.english);
+    EXPECT_EQ(ErrorMessage(c.error), c.english);
+  }
+  SetMessageLanguage(std::string(AM_RESOURCE_DIR) + "/messages", "German");
+  for (const auto& c : cases) EXPECT_EQ(ErrorMessage(c.error), c.german);
 }
 
 TEST(Messages, ABrokenTopicFileIsPassedOverAndTheOthersStillRead) {
