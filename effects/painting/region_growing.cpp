@@ -11,6 +11,7 @@
 #include "effects/captions.h"
 #include "effects/chains.h"
 #include "imaging/blocks.h"
+#include "imaging/changed_cells.h"
 #include "imaging/finish.h"
 #include "imaging/large_buffer.h"
 #include "imaging/parallel.h"
@@ -257,7 +258,13 @@ namespace {
 class RegionPainter {
  public:
   RegionPainter(RenderContext& ctx, const TBitmap& src, TBitmap& dst, const std::string& kind)
-      : ctx_(ctx), src_(src), dst_(dst), w_(src.Width()), h_(src.Height()), watercolor_(kind == "Watercolor") {}
+      : ctx_(ctx),
+        src_(src),
+        dst_(dst),
+        w_(src.Width()),
+        h_(src.Height()),
+        watercolor_(kind == "Watercolor"),
+        unshown_(src.Width(), src.Height()) {}
 
   void Run();
 
@@ -332,6 +339,9 @@ class RegionPainter {
   // their iteration; `marker` when some may be in a marker colour.
   void FlagStale(const TRect& box, bool marker);
   void WhitenSquare(const TRect& rect);
+  // The result pane shows the drawing so far: whole the first time, then
+  // what was painted since.
+  void ShowDrawing();
   void Finish();
 
   RenderContext& ctx_;
@@ -375,6 +385,10 @@ class RegionPainter {
   static constexpr int kTileShift = 6;
   int tilesX_ = 0, tilesY_ = 0;
   std::vector<uint8_t> staleAny_, staleMarker_;
+  // What the drawing has painted since the result pane last took it: on a
+  // night sky some ten thousand regions of a few hundred pixels each, and
+  // the pane took the whole picture every 150 of them.
+  ChangedCells unshown_;
   std::vector<Mark> fillStack_;
   std::vector<int> sums_;  // the gap filling's running counts, kept between regions
 
@@ -916,6 +930,8 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
       ++painted_;
     }
   }
+  // The gap filling paints within the same box.
+  if (minX <= bx1 && minY <= by1) unshown_.Touch(minX, minY, bx1, by1);
 
   // Gap filling: white map pixels with at least 8 pixels of green 127 in
   // their 5 x 5 square. The map does not change here, so the counts come
@@ -959,6 +975,11 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
 
   WhitenSquare(white);
   ForgetSeen();
+}
+
+void RegionPainter::ShowDrawing() {
+  unshown_.Flush([&](const TRect& r) { ctx_.ResultPane().Canvas().CopyRect(r, dst_.Canvas(), r); });
+  ctx_.RefreshResultPane();
 }
 
 // Every pass of the finish works pixel by pixel (the grain strip by strip,
@@ -1095,6 +1116,7 @@ void RegionPainter::Run() {
   tilesY_ = (h_ + (1 << kTileShift) - 1) >> kTileShift;
   staleAny_.assign(static_cast<size_t>(tilesX_) * tilesY_, 0);
   staleMarker_.assign(staleAny_.size(), 0);
+  unshown_.All();
   rowWitness_.Reset(h_, w_);
   columnWitness_.Reset(w_, h_);
   seen_.assign(paintedByRow_.size(), 0);
@@ -1130,11 +1152,7 @@ void RegionPainter::Run() {
         FlagStale(Rect(std::max(x - r, 0), std::max(y - r, 0), std::min(x + r + 1, w_), std::min(y + r + 1, h_)),
                   seedColour == kMarker || seedColour == kMarkerAlternative);
     }
-    if (iteration % 150 == 0 && ResultShown(ctx_)) {
-      const TRect all = Rect(0, 0, w_, h_);
-      ctx_.ResultPane().Canvas().CopyRect(all, dst_.Canvas(), all);
-      ctx_.RefreshResultPane();
-    }
+    if (iteration % 150 == 0 && ResultShown(ctx_)) ShowDrawing();
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
   rows_.Free();

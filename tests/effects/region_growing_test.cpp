@@ -179,6 +179,31 @@ TEST(RenderRegionGrowing, WideSkyGivesThePlainFormsPixels) {
   SetWorkerThreads(0);
 }
 
+// At each look during a full-size run the result pane shows the drawing as
+// it stands, on a night sky where thousands of small regions fall all over
+// the picture between looks, and on a portrait of large ones.
+TEST(RenderRegionGrowing, ResultPaneShowsTheDrawingAtEachLook) {
+  TBitmap sky = PhotoCrop("hubble_deep_field.jpg", 100, 100, 300, 240), wide(900, 720);
+  ResampleBilinear16(sky, wide);
+  for (const TBitmap& src : {wide, PhotoCrop("chelsea.png", 40, 30, 300, 240)}) {
+    BasicRenderContext ctx = EffectContext(8, {200, 10, 60, 160, 70});
+    EnsurePaperTextures(ctx);
+    ctx.result = TBitmap(src.Width(), src.Height());
+    TBitmap dst;
+    int looks = 0, unlike = 0;
+    ctx.onProcessMessages = [&] {
+      if (ctx.resultRefreshes == looks) return;
+      looks = ctx.resultRefreshes;
+      unlike += !ctx.result.SamePixels(dst);
+    };
+    RandSeed = 5;
+    RenderRegionGrowing(ctx, src, dst, "Watercolor");
+    EXPECT_GT(looks, 3) << src.Width();
+    EXPECT_EQ(unlike, 0) << src.Width();
+    EXPECT_TRUE(ctx.result.SamePixels(dst)) << src.Width();
+  }
+}
+
 // Thin stripes of a far colour every seven columns over a dark, slightly
 // noisy ground: the rows hold short runs side by side, each shorter than
 // growth needs, that rings of earlier growths found in neighbouring
