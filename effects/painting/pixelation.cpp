@@ -134,10 +134,11 @@ class TileSums {
   // Takes the changes since the last time into the sums, each tile they
   // met once, the tiles on the round threads.
   void Settle() {
-    ParallelRowsOn(RoundThreads(), static_cast<int>(marked_.size()), 16, [&](int first, int end) {
+    ParallelRowsQuick(RoundThreads(), static_cast<int>(marked_.size()), 4, [&](int first, int end) {
       for (int i = first; i < end; ++i) {
         const int at = marked_[i];
         const Box& m = marks_[at];
+        if (i + 1 < end) FetchRows(marked_[i + 1]);
         Rows(at % tw_, at / tw_, m.x0, m.y0, m.x1, m.y1);
       }
     });
@@ -151,6 +152,26 @@ class TileSums {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty: no change
   };
   static bool Marked(const Box& b) { return b.x0 <= b.x1; }
+  // Asks into the second-level cache for what Rows reads of marked tile
+  // `at`: its entries at and below the change, right of its left edge, and
+  // the changed pixels. Each tile lies far from the last one rewritten, so
+  // the next one's arrive while this one is rewritten.
+  void FetchRows(int at) const {
+    const Box& m = marks_[at];
+    const int tx = at % tw_, ty = at / tw_;
+    const Pair* tile = Tile(tx, ty);
+    const int height = std::min(Side, rows_.h - ty * Side);
+    constexpr int PairsPerLine = 64 / sizeof(Pair);
+    for (int ly = m.y0; ly <= height; ++ly)
+      for (int lx = m.x0; lx < Stride + PairsPerLine; lx += PairsPerLine)
+        PrefetchToSecondCache(tile + ly * Stride + std::min(lx, Stride - 1));
+    const int x0 = 3 * (tx * Side + m.x0), x1 = 3 * (tx * Side + m.x1) + 2;  // marks lie inside the picture
+    for (int y = ty * Side + m.y0; y <= ty * Side + m.y1; ++y)
+      for (int x = x0; x < x1 + 64; x += 64) {
+        PrefetchToSecondCache(rows_.src[y] + std::min(x, x1));
+        PrefetchToSecondCache(rows_.dst[y] + std::min(x, x1));
+      }
+  }
   static constexpr int Stride = Side + 1;  // entry (lx, ly): the tile's pixels [0, lx) x [0, ly)
   static constexpr int Entries = Stride * Stride;
   Pair* Tile(int tx, int ty) { return tiles_ + (static_cast<size_t>(ty) * tw_ + tx) * Entries; }
@@ -369,6 +390,21 @@ struct ShapeWindow {
   int64_t Count() const { return static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1); }
 };
 
+// Asks for the source's lines under the window (and the drawing's, with
+// `drawing`) all at once, so that a window read row by row waits for its
+// rows together rather than one after another: they lie far from the last
+// window's.
+void FetchWindowRows(const ShapeRows& rows, const ShapeWindow& win, bool drawing) {
+  constexpr int Line = 64;
+  const int from = win.x0 * 3, to = win.x1 * 3 + 2;
+  for (int yy = win.y0; yy <= win.y1; ++yy)
+    for (int at = from; at < to + Line; at += Line) {
+      const int b = std::min(at, to);
+      Prefetch(rows.src[yy] + b);
+      if (drawing) Prefetch(rows.dst[yy] + b);
+    }
+}
+
 // The verdict once the window's error and drawing total are known: the
 // source's channel means, the drawing's channel means and the detail follow
 // only when the outcome still depends on them, and the detail pass ends as
@@ -518,6 +554,8 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
   const bool rounds = sums && (large || roundsAlways);
   struct Guess {
     int x, y;
+    bool open;
+    TileSums::Pair first;
     ShapeDecision d;
   };
   std::vector<Guess> guesses;
@@ -538,12 +576,29 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
       state = NextRandSeed(state);
       g.y = RandomValue(state, h - 1);
     }
-    ParallelRowsOn(RoundThreads(), count, 32, [&](int first, int end) {
-      constexpr int Ahead = 8;
+    // A place's tile entries are asked for `Ahead` places before it is
+    // judged; `Near` places before, its first figures are read and, when they
+    // leave the window open, the rows the verdict reads are asked for.
+    ParallelRowsQuick(RoundThreads(), count, 32, [&](int first, int end) {
+      constexpr int Ahead = 8, Near = 3;
+      const auto probe = [&](Guess& g) {
+        const ShapeWindow win(rows, g.x, g.y, s);
+        g.open = false;
+        if (win.Empty()) return;
+        g.first = sums->Window(win.x0, win.y0, win.x1, win.y1);
+        if (!Open(g.first.err, g.first.drawn, win.Count(), level)) return;
+        g.open = true;
+        FetchWindowRows(rows, win, MaybeBlank(g.first.drawn, win.Count()));
+      };
       for (int k = first; k < std::min(end, first + Ahead); ++k) fetch(guesses[k].x, guesses[k].y);
+      for (int k = first; k < std::min(end, first + Near); ++k) probe(guesses[k]);
       for (int k = first; k < end; ++k) {
         if (k + Ahead < end) fetch(guesses[k + Ahead].x, guesses[k + Ahead].y);
-        guesses[k].d = decide(guesses[k].x, guesses[k].y, level);
+        if (k + Near < end) probe(guesses[k + Near]);
+        Guess& g = guesses[k];
+        g.d = g.open ? DecideFromTotals(rows, ShapeWindow(rows, g.x, g.y, s), g.first.err, g.first.drawn, level,
+                                        source ? &*source : nullptr)
+                     : ShapeDecision{};
       }
     });
   };
@@ -581,6 +636,7 @@ void RenderColouredShapes(RenderContext& ctx, const TBitmap& src, TBitmap& dst, 
           if (level == guessed && (win.Empty() || !sums->Stale(win.x0, win.y0, win.x1, win.y1))) {
             d = guesses[k].d;
           } else {
+            FetchWindowRows(rows, win, true);
             d = DecideShape(rows, x, y, s, level);
             ++again;
           }

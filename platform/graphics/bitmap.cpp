@@ -71,12 +71,16 @@ uint8_t* AllocateInLargePages(size_t n) {
 
 namespace {
 
-// Whole-picture blocks freed, kept for the next picture of the same size:
-// effect chains make and drop working copies of one size over and over, and
-// a block fresh from the system costs the zeroing of every page on its first
-// touch, as much as a pass over the picture. A request the blocks kept do
-// not fit hands them all back first, so what is held when memory is asked
-// for never exceeds the live pictures plus the new one.
+// Whole-picture blocks freed, kept for the next picture of their size:
+// effect chains make and drop working copies and tables of a few sizes over
+// and over, and a block fresh from the system costs the zeroing of every
+// page on its first touch, as much as a pass over the picture. Blocks of
+// every size asked for are kept, the least recently freed going back first,
+// up to KeptPictureBytesAtMost in all: a request none fits hands back only
+// as many as it takes for what is kept and the new block to stay within
+// that, so a run that asks for one new size still finds its others, and a
+// picture as large as the cap (or larger) is asked of the system with
+// nothing kept.
 class FreedBlocks {
  public:
   static FreedBlocks& Instance() {
@@ -84,42 +88,54 @@ class FreedBlocks {
     return *blocks;
   }
 
-  // A kept block of exactly `rounded` bytes, or null (the others then freed).
+  // A kept block of exactly `rounded` bytes, or null.
   uint8_t* Take(size_t rounded) {
-    std::vector<std::pair<uint8_t*, size_t>> release;
+    std::vector<uint8_t*> release;
     {
       std::lock_guard lock(mutex_);
-      for (size_t i = 0; i < blocks_.size(); ++i)
+      for (size_t i = blocks_.size(); i-- > 0;)  // the latest first: likeliest to be in cache
         if (blocks_[i].second == rounded) {
           uint8_t* p = blocks_[i].first;
           held_ -= rounded;
           blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
           return p;
         }
-      release.swap(blocks_);
-      held_ = 0;
+      while (!blocks_.empty() && held_ + rounded > KeptPictureBytesAtMost) release.push_back(DropOldest());
     }
-    for (auto& [p, size] : release) std::free(p);
+    for (uint8_t* p : release) std::free(p);
     return nullptr;
   }
 
   void Keep(uint8_t* p, size_t rounded) {
+    std::vector<uint8_t*> release;
     {
       std::lock_guard lock(mutex_);
-      if (blocks_.size() < MaxBlocks && held_ + rounded <= MaxHeld) {
+      if (rounded > KeptPictureBytesAtMost) {
+        release.push_back(p);
+      } else {
         blocks_.emplace_back(p, rounded);
         held_ += rounded;
-        return;
+        while (held_ > KeptPictureBytesAtMost || blocks_.size() > MaxBlocks) release.push_back(DropOldest());
       }
     }
-    std::free(p);
+    for (uint8_t* q : release) std::free(q);
+  }
+
+  size_t Held() {
+    std::lock_guard lock(mutex_);
+    return held_;
   }
 
  private:
-  static constexpr size_t MaxBlocks = 4;
-  static constexpr size_t MaxHeld = size_t{512} << 20;
+  static constexpr size_t MaxBlocks = 16;
+  uint8_t* DropOldest() {
+    uint8_t* p = blocks_.front().first;
+    held_ -= blocks_.front().second;
+    blocks_.erase(blocks_.begin());
+    return p;
+  }
   std::mutex mutex_;
-  std::vector<std::pair<uint8_t*, size_t>> blocks_;
+  std::vector<std::pair<uint8_t*, size_t>> blocks_;  // oldest first
   size_t held_ = 0;
 };
 
@@ -175,6 +191,8 @@ class FreedMidBlocks {
 };
 
 }  // namespace
+
+size_t KeptPictureBytes() { return FreedBlocks::Instance().Held(); }
 
 template <>
 uint8_t* PixelAllocator<uint8_t>::allocate(size_t n) {

@@ -18,8 +18,8 @@ class TCanvas;
 // Pixel memory: not cleared when made (every constructor fills or copies
 // it), and for whole pictures in large pages on Linux where the system gives
 // them, so a new picture costs a few page faults instead of thousands. Whole
-// pictures freed are kept for the next one of the same size (see
-// bitmap.cpp).
+// pictures freed are kept for the next one of the same size, up to
+// KeptPictureBytesAtMost in all (see bitmap.cpp).
 template <class T>
 struct PixelAllocator {
   using value_type = T;
@@ -47,6 +47,11 @@ using PixelStore = std::vector<uint8_t, PixelAllocator<uint8_t>>;
 // large pages where the system gives them; freed with std::free. Throws
 // std::bad_alloc.
 uint8_t* AllocateInLargePages(size_t n);
+
+// The most memory of freed whole pictures kept for the next ones, and what is
+// kept now.
+inline constexpr size_t KeptPictureBytesAtMost = size_t{512} << 20;
+size_t KeptPictureBytes();
 
 class TBitmap {
  public:

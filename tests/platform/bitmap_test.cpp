@@ -81,3 +81,54 @@ TEST(TBitmapMemory, APictureInTheMemoryOfAFreedOneStartsAsANewOne) {
     EXPECT_EQ(uncleared.PixelFormat(), c.format);
   }
 }
+
+// The whole pictures a run freed stay kept when the next asks for a size
+// none of them fits, so its other pictures do not start on fresh pages;
+// what is kept stays within the cap, the least recently freed going first,
+// and a picture as large as the cap is asked of the system with nothing
+// kept. The pictures are uncleared: their pages are never touched.
+TEST(TBitmapMemory, FreedPicturesOfOtherSizesStayKeptWithinTheCap) {
+  constexpr size_t MiB = size_t{1} << 20;
+  const auto kept = [] { return KeptPictureBytes() / MiB; };
+  {
+    const TBitmap all = TBitmap::Uncleared(16384, 8192, pf32bit);  // the cap exactly
+    EXPECT_EQ(kept(), 0u);
+  }
+  EXPECT_EQ(kept(), 512u);
+
+  // A run's three sizes (8, 12 and 16 MiB), then a size none fits (20 MiB).
+  const int rows[] = {1024, 1536, 2048};
+  const uint8_t* freed[3];
+  {
+    const TBitmap a = TBitmap::Uncleared(2048, rows[0], pf32bit), b = TBitmap::Uncleared(2048, rows[1], pf32bit),
+                  c = TBitmap::Uncleared(2048, rows[2], pf32bit);
+    freed[0] = a.Bits(), freed[1] = b.Bits(), freed[2] = c.Bits();
+  }
+  EXPECT_EQ(kept(), 8u + 12 + 16) << "the cap-sized block went first";
+  { const TBitmap other = TBitmap::Uncleared(2048, 2560, pf32bit); }
+  EXPECT_EQ(kept(), 8u + 12 + 16 + 20);
+  for (int i = 0; i < 3; ++i) {
+    const TBitmap again = TBitmap::Uncleared(2048, rows[i], pf32bit);
+    EXPECT_EQ(again.Bits(), freed[i]) << rows[i];
+  }
+
+  // 500 MiB freed on top: the oldest go back until the whole fits the cap.
+  const uint8_t* large;
+  {
+    const TBitmap big = TBitmap::Uncleared(16384, 8000, pf32bit);
+    large = big.Bits();
+  }
+  EXPECT_LE(KeptPictureBytes(), KeptPictureBytesAtMost);
+  EXPECT_EQ(kept(), 500u);
+  {
+    const TBitmap again = TBitmap::Uncleared(16384, 8000, pf32bit);
+    EXPECT_EQ(again.Bits(), large);
+  }
+
+  // Beyond the cap: nothing is kept while it lives, nor after.
+  {
+    const TBitmap huge = TBitmap::Uncleared(16384, 8704, pf32bit);
+    EXPECT_EQ(kept(), 0u);
+  }
+  EXPECT_EQ(kept(), 0u);
+}
