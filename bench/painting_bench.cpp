@@ -23,12 +23,12 @@ BENCHMARK(BM_Painting)->Arg(120)->Arg(10)->Unit(benchmark::kSecond)->Iterations(
 
 // The walking stage alone at the default colour blending: the cost of a
 // step, for comparing forms of it.
-void BM_PaintingWalk(benchmark::State& state) {
+void BM_PaintingWalkOn(benchmark::State& state, const char* name) {
   BasicRenderContext ctx;
   ctx.currentEffect = 4;
   ctx.LoadSliders(EffectByNumber(4).Defaults.data());
   ctx.sliders[2] = state.range(1);
-  const TBitmap photo = LargePhoto("coffee.png", state.range(0) / 100.0);
+  const TBitmap photo = LargePhoto(name, state.range(0) / 100.0);
   TBitmap work;
   for (auto _ : state) {
     state.PauseTiming();
@@ -38,6 +38,7 @@ void BM_PaintingWalk(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * (state.range(1) + 1) * photo.Width() * photo.Height());
 }
+void BM_PaintingWalk(benchmark::State& state) { BM_PaintingWalkOn(state, "coffee.png"); }
 // Hundredths of a megapixel, and the passes less one: 12 megapixels, one
 // that fits the processor's last cache, and a picture whose pixels stay in
 // its first caches; then the previews' three windows (200, 400 and 800
@@ -49,6 +50,24 @@ BENCHMARK(BM_PaintingWalk)
     ->Args({4, 25})
     ->Args({16, 25})
     ->Args({64, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// At 12 megapixels the walk waits mostly for memory, and how long depends
+// on the photograph: enlarged, the coffee ends about half its strokes after
+// one step and the camera nearly three in five, each a jump to a new place
+// whose memory is asked for ahead, where nine in ten of the deep field's
+// strokes take all eleven steps. Asking ahead for one kind of stroke's
+// places can make one photograph faster and another slower, so forms of the
+// requests are compared on all three.
+BENCHMARK_CAPTURE(BM_PaintingWalkOn, camera, "camera.png")
+    ->Args({1200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_PaintingWalkOn, deep_field, "hubble_deep_field.jpg")
+    ->Args({1200, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
