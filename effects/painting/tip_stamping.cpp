@@ -511,6 +511,7 @@ class TipStamper {
     for (int k = 0; k < most; ++k) verdicts_[k].ready.store(0, std::memory_order_relaxed);
     found_.store(1, std::memory_order_release);
     searched_.store(false, std::memory_order_release);
+    abandoned_.store(false, std::memory_order_relaxed);
     // The threads judge the places as the search finds them; the caller
     // takes the verdicts as they come and helps with the trials left when
     // one is late.
@@ -564,29 +565,34 @@ class TipStamper {
   }
 
   // Forecasts [first, end) as the search finds them, those it finds.
+  // The trials are judged as their places come, so that the caller, once
+  // its search is done, finds most verdicts waiting; a forecast given up
+  // leaves the rest.
   void JudgeFound(int first, int end, int margin) {
     const int s = tip_.Width();
-    end = Found(end);
+    int found = Found(first, end);
     // The squares are asked for a few trials ahead, more of the small ones,
     // whose memory takes longer to come than they to judge. Larger ones ask
     // for the next trial's rows as they go.
     const int lead = s <= FetchedUpTo ? std::clamp(4096 / (s * s), 1, 16) : 0;
-    for (int k = first; k < std::min(first + lead, end); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
-    for (int k = first; k < end; ++k) {
-      if (lead > 0 && k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
-      const Attempt* next = lead == 0 && k + 1 < end ? &judged_[k + 1].place : nullptr;
+    for (int k = first; k < std::min(first + lead, found); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
+    for (int k = first; k < found; ++k) {
+      if (abandoned_.load(std::memory_order_relaxed)) return;
+      if (lead > 0 && k + lead < found) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
+      const Attempt* next = lead == 0 && k + 1 < found ? &judged_[k + 1].place : nullptr;
       verdicts_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin, next);
       verdicts_[k].ready.store(1, std::memory_order_release);
+      if (k + 1 == found && found < end) found = Found(found, end);
     }
   }
 
-  // Waits until the search found the places before `end`, or ended short
-  // of them; the places found of those.
-  int Found(int end) const {
+  // Waits until the search found place k, or ended short of it; the places
+  // found, up to `end`.
+  int Found(int k, int end) const {
     for (SpinWait wait;; wait.Once()) {
       const bool searched = searched_.load(std::memory_order_acquire);
       const int found = found_.load(std::memory_order_acquire);
-      if (found >= end || searched) return std::min(found, end);
+      if (found > k || searched) return std::min(found, end);
     }
   }
 
@@ -613,6 +619,7 @@ class TipStamper {
   // verdicts reached in order up to there.
   void Quiesce() {
     if (!behind_.Running()) return;
+    abandoned_.store(true, std::memory_order_relaxed);
     searched_.store(true, std::memory_order_release);
     behind_.Stop();
     size_t k = next_;
@@ -726,7 +733,7 @@ class TipStamper {
   size_t forecastGrain_ = 1, lateUntil_ = 0;
   static constexpr int LateSpins = 500;
   alignas(64) std::atomic<int> found_{0};
-  std::atomic<bool> searched_{true};
+  std::atomic<bool> searched_{true}, abandoned_{false};
   // The forecasts' verdicts, apart from their places: the threads write
   // them while the search writes the places after.
   struct Judgement {
