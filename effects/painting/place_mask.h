@@ -20,6 +20,9 @@ class PlaceMask {
   bool Differs(int x, int y) const { return (words_[Word(x, y)] >> (x & 63)) & 1; }
   // The word that holds the bit, to be asked for ahead.
   const uint64_t* Line(int x, int y) const { return words_.data() + Word(x, y); }
+  // The bits row by row, bit x & 63 of word x >> 6 of each row's Stride().
+  const uint64_t* Words() const { return words_.data(); }
+  size_t Stride() const { return stride_; }
 
   // Again for columns [x0, x1] of rows [y0, y1] after `dst` changed there
   // (the ranges within the picture).

@@ -11,6 +11,7 @@
 #include "effects/painting/pencil_strokes.h"
 #include "effects/painting/place_mask.h"
 #include "effects/painting/tip_shape.h"
+#include "effects/painting/tip_stamping_lanes.h"
 #include "imaging/parallel.h"
 #include "imaging/prefetch.h"
 #include "imaging/progress.h"
@@ -46,11 +47,8 @@ struct Area {
   bool Holds(int x, int y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
 };
 
-struct Point {
-  int x, y;
-};
-
 tip_stamping::JudgeAhead judgeAhead = tip_stamping::JudgeAhead::BySize;
+bool searchInLanes = true;
 
 class TipStamper {
  public:
@@ -316,9 +314,18 @@ class TipStamper {
   bool KnownPlace(uint32_t from, int& cx, int& cy) {
     if (next_ >= judged_.size() || judged_[next_].place.from != from) return false;
     const Judged& j = judged_[next_];
-    for (int k = j.drawn; k < j.drawnEnd; ++k)
-      for (const Area& laid : laid_)
-        if (laid.Holds(drawn_[k].x, drawn_[k].y)) return false;
+    // Its draws again, from the state at its first pair: stamps are laid
+    // far more seldom than places are drawn.
+    if (!laid_.empty()) {
+      uint32_t state = j.drawFrom;
+      for (int k = 0; k < j.pairs; ++k) {
+        const uint32_t sx = NextRandSeed(state), sy = NextRandSeed(sx);
+        state = sy;
+        const int x = RandomValue(sx, w_), y = RandomValue(sy, h_);
+        for (const Area& laid : laid_)
+          if (laid.Holds(x, y)) return false;
+      }
+    }
     cx = j.place.x;
     cy = j.place.y;
     RandSeed = j.to;
@@ -497,14 +504,14 @@ class TipStamper {
     // stay where they are.
     judged_.reserve(MostAhead);
     laid_.clear();
-    drawn_.clear();
     next_ = 0;
-    judged_.push_back({a, RandSeed, 0, 0});
+    judged_.push_back({a, RandSeed, RandSeed, 0});
     const int s = tip_.Width();
     const int most = static_cast<int>(ahead_);
     for (int k = 0; k < most; ++k) verdicts_[k].ready.store(0, std::memory_order_relaxed);
     found_.store(1, std::memory_order_release);
     searched_.store(false, std::memory_order_release);
+    abandoned_.store(false, std::memory_order_relaxed);
     // The threads judge the places as the search finds them; the caller
     // takes the verdicts as they come and helps with the trials left when
     // one is late.
@@ -518,7 +525,24 @@ class TipStamper {
     // are asked for some pairs ahead.
     uint32_t lead = state;
     for (int k = 0; k < 2 * PairsAhead; ++k) lead = NextRandSeed(lead);
+    const bool lanes = searchInLanes && !coming.opening && tip_stamping_lanes::Available();
     while (judged_.size() < ahead_) {
+      if (lanes) {
+        // The attempts up to the next tip change, a stretch at a time.
+        int n = 0;
+        while (n < SearchStretch && judged_.size() + n < ahead_ && !NewTip(coming.c + n + 1, coming.quota)) ++n;
+        tip_stamping_lanes::FoundPlace places[SearchStretch];
+        const int got = tip_stamping_lanes::FindPlaces(mask_.Words(), mask_.Stride(), w_, h_, SearchTries, state, n,
+                                                       places);
+        for (int k = 0; k < got; ++k) {
+          const tip_stamping_lanes::FoundPlace& p = places[k];
+          judged_.push_back({{p.from, p.x, p.y}, p.to, p.from, p.pairs});
+        }
+        coming.c += got;
+        found_.store(static_cast<int>(judged_.size()), std::memory_order_release);
+        if (n == 0 || got < n) break;
+        continue;
+      }
       const uint32_t from = state;
       if (coming.opening) {
         state = NextRandSeed(state);
@@ -527,11 +551,12 @@ class TipStamper {
         ++coming.c;
       }
       // That attempt takes a new tip.
-      if (coming.c >= coming.quota || coming.c % 500 == 0) break;
+      if (NewTip(coming.c, coming.quota)) break;
       Attempt next{from, 0, 0};
-      const int drawn = static_cast<int>(drawn_.size());
-      if (!PlaceAhead(state, lead, next)) break;
-      judged_.push_back({next, state, drawn, static_cast<int>(drawn_.size())});
+      const uint32_t drawFrom = state;
+      int pairs = 0;
+      if (!PlaceAhead(state, lead, next, pairs)) break;
+      judged_.push_back({next, state, drawFrom, pairs});
       // Told now and then: the threads that wait for it read the line.
       if (judged_.size() % FoundStep == 0) found_.store(static_cast<int>(judged_.size()), std::memory_order_release);
     }
@@ -540,29 +565,34 @@ class TipStamper {
   }
 
   // Forecasts [first, end) as the search finds them, those it finds.
+  // The trials are judged as their places come, so that the caller, once
+  // its search is done, finds most verdicts waiting; a forecast given up
+  // leaves the rest.
   void JudgeFound(int first, int end, int margin) {
     const int s = tip_.Width();
-    end = Found(end);
+    int found = Found(first, end);
     // The squares are asked for a few trials ahead, more of the small ones,
     // whose memory takes longer to come than they to judge. Larger ones ask
     // for the next trial's rows as they go.
     const int lead = s <= FetchedUpTo ? std::clamp(4096 / (s * s), 1, 16) : 0;
-    for (int k = first; k < std::min(first + lead, end); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
-    for (int k = first; k < end; ++k) {
-      if (lead > 0 && k + lead < end) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
-      const Attempt* next = lead == 0 && k + 1 < end ? &judged_[k + 1].place : nullptr;
+    for (int k = first; k < std::min(first + lead, found); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
+    for (int k = first; k < found; ++k) {
+      if (abandoned_.load(std::memory_order_relaxed)) return;
+      if (lead > 0 && k + lead < found) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
+      const Attempt* next = lead == 0 && k + 1 < found ? &judged_[k + 1].place : nullptr;
       verdicts_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin, next);
       verdicts_[k].ready.store(1, std::memory_order_release);
+      if (k + 1 == found && found < end) found = Found(found, end);
     }
   }
 
-  // Waits until the search found the places before `end`, or ended short
-  // of them; the places found of those.
-  int Found(int end) const {
+  // Waits until the search found place k, or ended short of it; the places
+  // found, up to `end`.
+  int Found(int k, int end) const {
     for (SpinWait wait;; wait.Once()) {
       const bool searched = searched_.load(std::memory_order_acquire);
       const int found = found_.load(std::memory_order_acquire);
-      if (found >= end || searched) return std::min(found, end);
+      if (found > k || searched) return std::min(found, end);
     }
   }
 
@@ -589,6 +619,7 @@ class TipStamper {
   // verdicts reached in order up to there.
   void Quiesce() {
     if (!behind_.Running()) return;
+    abandoned_.store(true, std::memory_order_relaxed);
     searched_.store(true, std::memory_order_release);
     behind_.Stop();
     size_t k = next_;
@@ -598,8 +629,8 @@ class TipStamper {
 
   // The place the search would find from `state` on the canvas as it is,
   // when a few draws find it; `state` moves past them, and `lead` as far.
-  bool PlaceAhead(uint32_t& state, uint32_t& lead, Attempt& a) {
-    for (int tries = 0; tries < 64; ++tries) {
+  bool PlaceAhead(uint32_t& state, uint32_t& lead, Attempt& a, int& pairs) {
+    for (int tries = 0; tries < SearchTries; ++tries) {
       const uint32_t lx = NextRandSeed(lead), ly = NextRandSeed(lx);
       lead = ly;
       Prefetch(mask_.Line(RandomValue(lx, w_), RandomValue(ly, h_)));
@@ -607,7 +638,7 @@ class TipStamper {
       state = sy;
       a.x = RandomValue(sx, w_);
       a.y = RandomValue(sy, h_);
-      drawn_.push_back({a.x, a.y});
+      pairs = tries + 1;
       if (mask_.Differs(a.x, a.y)) return true;
     }
     return false;
@@ -671,10 +702,10 @@ class TipStamper {
   const bool judgesAhead_;
   struct Judged {
     Attempt place;
-    uint32_t to;          // the generator's state after the place's draws
-    int drawn, drawnEnd;  // its draws in drawn_
+    uint32_t to;        // the generator's state after the place's draws
+    uint32_t drawFrom;  // before its first pair
+    int pairs;          // the pairs it drew
   };
-  std::vector<Point> drawn_;
   // Stamps kept and not yet laid, and the mask words and byte chunks each
   // may touch.
   std::vector<Kept> pending_;
@@ -686,6 +717,11 @@ class TipStamper {
   // How many attempts a forecast covers.
   static constexpr size_t LeastAhead = 16, MostAhead = 500;
   static constexpr int PairsAhead = 32;
+  // The pairs a forecast place may take, and the places found in lanes at
+  // a time.
+  static constexpr int SearchTries = 64, SearchStretch = 64;
+  // Attempt c takes a new tip.
+  static bool NewTip(int64_t c, int64_t quota) { return c >= quota || c % 500 == 0; }
   static constexpr int AloneUpTo = 64 * 64;
   static constexpr int FetchedUpTo = 24;
   size_t ahead_ = 64;
@@ -697,7 +733,7 @@ class TipStamper {
   size_t forecastGrain_ = 1, lateUntil_ = 0;
   static constexpr int LateSpins = 500;
   alignas(64) std::atomic<int> found_{0};
-  std::atomic<bool> searched_{true};
+  std::atomic<bool> searched_{true}, abandoned_{false};
   // The forecasts' verdicts, apart from their places: the threads write
   // them while the search writes the places after.
   struct Judgement {
@@ -751,6 +787,8 @@ int64_t SearchLimit(int width, int height) { return 4 * static_cast<int64_t>(wid
 void UseJudgeAhead(JudgeAhead mode) { judgeAhead = mode; }
 
 void UseChunks(Chunks chunks) { wideChunks = chunks == Chunks::Widest; }
+
+void UsePlaceSearch(PlaceSearch search) { searchInLanes = search == PlaceSearch::Lanes; }
 
 }  // namespace tip_stamping
 

@@ -70,4 +70,9 @@ void UseJudgeAhead(JudgeAhead mode);
 enum class Chunks { Widest, Narrow };
 void UseChunks(Chunks chunks);
 
+// Whether the places of judged-ahead attempts are searched sixteen draws at
+// a time where the processor can (the default), or one draw after another.
+enum class PlaceSearch { Lanes, OneByOne };
+void UsePlaceSearch(PlaceSearch search);
+
 }  // namespace tip_stamping

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "effects/painting/pencil_strokes.h"
@@ -28,30 +29,46 @@ std::vector<StampLevel> Levels(const StampingRules& rules, int minSize) {
 
 // The fast form's runs: each trial in turn, 32 bytes at a time where the
 // processor can and 16 at a time, and trials judged ahead on one thread and
-// on all.
+// on all, their places searched in lanes where the processor can and one
+// draw after another.
 struct FastRun {
   tip_stamping::JudgeAhead judge;
   int threads;
   tip_stamping::Chunks chunks = tip_stamping::Chunks::Widest;
+  tip_stamping::PlaceSearch search = tip_stamping::PlaceSearch::Lanes;
 };
 std::vector<FastRun> FastRuns() {
   std::vector<FastRun> runs = {{tip_stamping::JudgeAhead::BySize, 1},
                                {tip_stamping::JudgeAhead::BySize, 1, tip_stamping::Chunks::Narrow}};
-  for (int threads : TestThreadCounts()) runs.push_back({tip_stamping::JudgeAhead::Always, threads});
+  for (int threads : TestThreadCounts()) {
+    runs.push_back({tip_stamping::JudgeAhead::Always, threads});
+    runs.push_back({tip_stamping::JudgeAhead::Always, threads, tip_stamping::Chunks::Widest,
+                    tip_stamping::PlaceSearch::OneByOne});
+  }
   return runs;
 }
 
 class JudgeAheadScope {
  public:
-  JudgeAheadScope(tip_stamping::JudgeAhead mode, tip_stamping::Chunks chunks) {
-    tip_stamping::UseJudgeAhead(mode);
-    tip_stamping::UseChunks(chunks);
+  explicit JudgeAheadScope(const FastRun& run) {
+    tip_stamping::UseJudgeAhead(run.judge);
+    tip_stamping::UseChunks(run.chunks);
+    tip_stamping::UsePlaceSearch(run.search);
   }
   ~JudgeAheadScope() {
     tip_stamping::UseJudgeAhead(tip_stamping::JudgeAhead::BySize);
     tip_stamping::UseChunks(tip_stamping::Chunks::Widest);
+    tip_stamping::UsePlaceSearch(tip_stamping::PlaceSearch::Lanes);
   }
 };
+
+std::string Described(const FastRun& run) {
+  std::string text = run.judge == tip_stamping::JudgeAhead::Always ? "judged ahead" : "in turn";
+  text += " on " + std::to_string(run.threads) + " threads";
+  if (run.chunks == tip_stamping::Chunks::Narrow) text += ", 16 bytes at a time";
+  if (run.search == tip_stamping::PlaceSearch::OneByOne) text += ", places one draw after another";
+  return text;
+}
 
 TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
   struct Case {
@@ -94,11 +111,9 @@ TEST(TipStamping, SamePixelsAndDrawsAsThePlainForm) {
     EXPECT_EQ(plain::RunTipStamping(plainCtx, src, want, rules), StampingEnd::Finished);
     const uint32_t plainSeed = RandSeed;
     for (const FastRun& run : FastRuns()) {
-      SCOPED_TRACE(testing::Message() << (run.judge == tip_stamping::JudgeAhead::Always ? "judged ahead" : "in turn")
-                                      << " on " << run.threads << " threads"
-                                      << (run.chunks == tip_stamping::Chunks::Narrow ? ", 16 bytes at a time" : ""));
+      SCOPED_TRACE(Described(run));
       WorkerThreadsScope threads(run.threads);
-      JudgeAheadScope judge(run.judge, run.chunks);
+      JudgeAheadScope judge(run);
       TBitmap got = paper;
       RandSeed = c.seed;
       EXPECT_EQ(RunTipStamping(fast, src, got, rules), StampingEnd::Finished);
@@ -131,10 +146,9 @@ TEST(TipStamping, AStopLeavesThePaintingAsTrialsInTurnLeaveIt) {
     // The 16-byte form first: the others are held to it.
     std::rotate(runs.begin(), runs.begin() + 1, runs.begin() + 2);
     for (const FastRun& run : runs) {
-      SCOPED_TRACE(testing::Message() << run.threads << " threads"
-                                      << (run.chunks == tip_stamping::Chunks::Narrow ? ", 16 bytes at a time" : ""));
+      SCOPED_TRACE(Described(run));
       WorkerThreadsScope threads(run.threads);
-      JudgeAheadScope judge(run.judge, run.chunks);
+      JudgeAheadScope judge(run);
       BasicRenderContext ctx = EffectContext(c.effect, EffectByNumber(c.effect).Defaults);
       ctx.onProcessMessages = [&] {
         if (ctx.processMessagesCalls == c.stopAt) ctx.stopRequested = true;
