@@ -256,7 +256,6 @@ class StrokePainter {
   // fills; `laying_` is the list they lay.
   bool alongside_ = false;
   std::vector<Plan> laying_;
-  BackgroundJobs layer_;
   // A round of laying: the strokes' rows in bands, each band laying each of
   // its pixels' stamps in their order whatever the others do, taken in turn
   // by whichever thread comes, on `lanes` threads.
@@ -277,8 +276,10 @@ class StrokePainter {
     Prepare(plans, round);
     Run(round);
   }
-  // The round laid while a stretch is drawn ahead.
+  // The round laid while a stretch is drawn ahead; the jobs, declared
+  // after it, end before it goes.
   LayRound aheadRound_;
+  BackgroundJobs layer_;
 
   // Below level 1500 an attempt reads only the source, so what it lays and
   // whether it ends its batch follow from its draws alone, and only the
@@ -570,6 +571,7 @@ void StrokePainter::DrawAhead(int level, int64_t left) {
   Quiesce();
   // What is kept back is laid on the other threads while this one draws,
   // done before the event loop runs again.
+  if (!ahead_) ahead_.reset(new Ahead[kMostAhead]);
   const bool laying = LaidAhead(level) && pending_.size() >= kLaidAhead;
   if (laying) {
     layer_.Wait();
@@ -578,7 +580,6 @@ void StrokePainter::DrawAhead(int level, int64_t left) {
     Prepare(laying_, aheadRound_);
     layer_.Start([this] { Run(aheadRound_); });
   }
-  if (!ahead_) ahead_.reset(new Ahead[kMostAhead]);
   const uint32_t from = RandSeed;
   int width = width_, length = length_, skipped = 0;
   drawn_ = next_ = 0;
