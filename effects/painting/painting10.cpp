@@ -693,11 +693,11 @@ void StrokePainter::Prepare(const std::vector<Plan>& plans, LayRound& round) con
   const int threads = static_cast<int>(std::min<int64_t>(work / 65536 + 1, rows / kBandRows + 1));
   if (threads == 1) return;
   round.lanes = std::min(threads, WorkerThreads());
-  // About four bands a thread, cut where they hold about as much of the
+  // About eight bands a thread, cut where they hold about as much of the
   // strokes' work each, counted as spread evenly over each stroke's rows:
   // bands of as many rows each waited for the one that a few large strokes
   // fell in.
-  const int bands = std::min(4 * round.lanes, rows / kBandRows + 1);
+  const int bands = std::min(8 * round.lanes, rows / kBandRows + 1);
   std::vector<int64_t> change(rows + 1, 0);
   for (const Plan& p : plans) {
     const int64_t perRow = static_cast<int64_t>(p.steps) * p.width * p.width / (p.by1 - p.by0 + 1) + 1;
