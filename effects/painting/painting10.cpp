@@ -1,9 +1,11 @@
 #include "effects/painting/painting10.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace {
 namespace lanes = painting10_lanes;
 
 bool noDeferring = false;
+painting10::JudgeAhead judgeAhead = painting10::JudgeAhead::BySize;
 
 int StrokeMultiplier(int level, int minSize, int current) {
   if (level > 1570) return current;
@@ -55,7 +58,12 @@ class StrokePainter {
         halfH_(tip.Height() / 2),
         minSize_(minSize),
         abstraction_(abstraction),
-        s3_(alphaScale / 3) {
+        s3_(alphaScale / 3),
+        // On a small picture a level's attempts draw a few strokes, too few
+        // to pay for waking the threads.
+        judgesAhead_(judgeAhead == painting10::JudgeAhead::Always ||
+                     (judgeAhead == painting10::JudgeAhead::BySize &&
+                      static_cast<int64_t>(src.Width()) * src.Height() >= kLeastPixelsAhead)) {
     for (std::vector<uint16_t>& field : tipFields_) field.assign(static_cast<size_t>(tipW_) * tipH_, 0);
     for (int y = 0; y < tipH_; ++y) {
       const uint8_t* p = tip.ScanLine(y);
@@ -80,9 +88,10 @@ class StrokePainter {
     MakeTiles();
   }
 
-  // One attempt at level `level`; false when the stroke ended over its
-  // budget, which ends the batch.
-  bool Attempt(int level);
+  // One attempt at level `level`, `left` attempts at most left at that
+  // level counting this one; false when the stroke ended over its budget,
+  // which ends the batch.
+  bool Attempt(int level, int64_t left);
   // Lays the strokes kept back, on all threads; the canvas is then as the
   // one-stroke-at-a-time loop leaves it.
   void Flush();
@@ -91,7 +100,7 @@ class StrokePainter {
   void LayAlongside(bool alongside) { alongside_ = alongside; }
 
  private:
-  static constexpr int kTriesAhead = 8, kAttemptsAhead = 5;
+  static constexpr int kTriesAhead = 8, kAttemptsAhead = 5, kFarAhead = 24;
   // Asks for what the attempt at the seed whose first draw updates the
   // generator to `state` reads first: its gate byte, or with `gateFirst`
   // false (or no gate) the source rows around it.
@@ -106,6 +115,11 @@ class StrokePainter {
       Prefetch(first);
       if ((reinterpret_cast<uintptr_t>(first) ^ reinterpret_cast<uintptr_t>(first + 8)) >= 64) Prefetch(first + 8);
     }
+  }
+  // The gate byte (or the source) of that seed, into the second-level cache.
+  void PrefetchFarSeed(uint32_t state) const {
+    const int x = RandomValue(state, w_ - 2) + 1, y = RandomValue(NextRandSeed(state), h_ - 2) + 1;
+    PrefetchToSecondCache(gate_.Empty() ? S(x, y) : &gate_[static_cast<size_t>(y) * w_ + x]);
   }
   // Below level 1700 a stroke is drawn where mag >= 10 abstraction - t,
   // t = 0 .. abstraction - 1. The gate holds each seed's mag - 9
@@ -140,6 +154,8 @@ class StrokePainter {
   const TBitmap& src_;
   TBitmap& dst_;
   const int w_, h_, tipW_, tipH_, halfW_, halfH_, minSize_, abstraction_, s3_;
+  static constexpr int64_t kLeastPixelsAhead = 1 << 20;
+  const bool judgesAhead_;
   // The stamp's fields over the whole tip, to copy a row's span from: the
   // tip's alpha; and where it is at least 15 (else 0) whether the pixel
   // counts, its shade, and the alpha laid, above level 1700 and then for
@@ -185,6 +201,23 @@ class StrokePainter {
   bool Judge(Plan& plan, Scratch& scratch) const;
   // The stamp's rows oy0 .. oy1 (of -ry .. ry - 1); the others are empty.
   void BuildStamp(const Plan& plan, Scratch& scratch, int oy0, int oy1) const;
+  // What an attempt's draws give once its seed passed, which its stroke
+  // follows from with the source: the gradient, its size (mag shr 7 + 1),
+  // the alpha divisor, the angle drawn where the gradient gives none, and
+  // the stroke's size.
+  struct Draws {
+    int level, x, y, gx, gy, mag, divisor, angle, length, width;
+  };
+  // The seed of an attempt below level 1500.
+  void DrawSeed(int& x, int& y);
+  // The draws of the attempt at the seed (x, y), with the previous stroke's
+  // size, which a stroke drawn updates; false when it draws no stroke.
+  bool Draw(int level, int x, int y, int& lastWidth, int& lastLength, Draws& draws) const;
+  // The stroke of those draws; false when it has no steps or no box.
+  bool Shape(const Draws& draws, Plan& plan) const;
+  // After a stroke went to the strokes kept back.
+  void Kept(int level);
+
   bool InPendingBox(int x, int y) const {
     for (const Plan& p : pending_)
       if (x >= p.bx0 && x <= p.bx1 && y >= p.by0 && y <= p.by1) return true;
@@ -205,8 +238,9 @@ class StrokePainter {
   // own, away from the members that the bands laying alongside read.
   alignas(64) Scratch scratch_;
   // The x draw of the next seed if this attempt draws none, and of the
-  // farthest seed asked for.
-  uint32_t chainNext_ = 0, chainLast_ = 0;
+  // farthest seeds asked for into the first-level and the second-level
+  // cache.
+  uint32_t chainNext_ = 0, chainLast_ = 0, chainFar_ = 0;
   // The previous stroke's size; none before the first, which draws its
   // alpha divisor from 0 and so gets 1.
   int width_ = 0, length_ = 0;
@@ -219,12 +253,77 @@ class StrokePainter {
   std::vector<Plan> pending_;
   // Below level 1500 the attempts read only the source, so a full list of
   // strokes kept back can be laid on the other threads while the next one
-  // fills; `laying_` is the list they lay, with its own scratch.
+  // fills; `laying_` is the list they lay.
   bool alongside_ = false;
   std::vector<Plan> laying_;
-  Scratch layingScratch_;
+  // A round of laying: the strokes' rows in bands, each band laying each of
+  // its pixels' stamps in their order whatever the others do, taken in turn
+  // by whichever thread comes, on `lanes` threads.
+  struct LayRound {
+    const std::vector<Plan>* plans = nullptr;
+    int top = 0, lanes = 1;
+    std::vector<int> cut;  // the bands' first rows from top, and the end
+    std::atomic<int> next{0};
+  };
+  void Prepare(const std::vector<Plan>& plans, LayRound& round) const;
+  // Lays the bands not taken yet, one after another.
+  void TakeBands(LayRound& round) const;
+  void Run(LayRound& round) const {
+    ParallelRowsOn(round.lanes, round.lanes, 1, [&](int, int) { TakeBands(round); });
+  }
+  void LayTogether(const std::vector<Plan>& plans) const {
+    LayRound round;
+    Prepare(plans, round);
+    Run(round);
+  }
+  // The round laid while a stretch is drawn ahead; the jobs, declared
+  // after it, end before it goes.
+  LayRound aheadRound_;
   BackgroundJobs layer_;
-  void LayTogether(const std::vector<Plan>& plans, Scratch& scratch, bool alongside) const;
+
+  // Below level 1500 an attempt reads only the source, so what it lays and
+  // whether it ends its batch follow from its draws alone, and only the
+  // level's end depends on the verdicts before. This thread makes the
+  // draws of a stretch of the level's attempts ahead, and the other
+  // threads shape and judge their strokes as they are found, while it
+  // takes the verdicts in order. The generator and the previous stroke's
+  // size stay as the attempts taken left them; a stretch is given up where
+  // the level ends or something else drew from the generator.
+  struct Ahead {
+    int skipped;    // attempts before this one that draw no stroke
+    bool stroke;    // else the attempts after the stretch's last stroke
+    uint32_t seed;  // the generator after its draws
+    Draws draws;
+    // Worked out by the threads: whether the stroke has steps and a box,
+    // and its plan, judged.
+    bool shaped;
+    Plan plan;
+    std::atomic<bool> ready;
+  };
+  static constexpr int kMostAhead = 2048, kJudgedTogether = 4, kJudgingThreads = 3, kLateSpins = 500;
+  static constexpr int64_t kMostAttemptsAhead = 1 << 16;
+  // Where nothing shows the canvas meanwhile, the strokes kept back are
+  // laid while a stretch is drawn, once there are this many; the stretch's
+  // strokes then wait for the next.
+  static constexpr size_t kLaidAhead = 256;
+  bool LaidAhead(int level) const { return level < 1500 && judgesAhead_ && !alongside_ && !noDeferring; }
+  bool AttemptAhead(int level, int64_t left);
+  void DrawAhead(int level, int64_t left);
+  // Shapes and judges the stretch's strokes [first, end) as the drawing
+  // finds them.
+  void JudgeFound(int first, int end);
+  // The verdict of `a` as Attempt gives it, its plan in `plan`; false when
+  // it has no stroke.
+  bool VerdictOf(const Ahead& a, Plan& plan);
+  // Ends the threads' judging; the verdicts reached are kept.
+  void Quiesce();
+  std::unique_ptr<Ahead[]> ahead_;  // made with the first stretch
+  int drawn_ = 0, next_ = 0, aheadLevel_ = -1;
+  uint32_t expected_ = 0;  // the generator where the attempts taken left it
+  alignas(64) std::atomic<int> found_{0};
+  std::atomic<bool> searched_{true};
+  // Last, so that it ends first: its bands read the members above.
+  RowsBehind behind_;
 };
 
 void StrokePainter::MakeTiles() {
@@ -278,9 +377,12 @@ void StrokePainter::MakeGate() {
   });
 }
 
-bool StrokePainter::Attempt(int level) {
-  int x = Random(w_ - 2) + 1, y = Random(h_ - 2) + 1;
+bool StrokePainter::Attempt(int level, int64_t left) {
+  if (level < 1500 && judgesAhead_) return AttemptAhead(level, left);
+  int x, y;
   if (level >= 1500) {
+    x = Random(w_ - 2) + 1;
+    y = Random(h_ - 2) + 1;
     // The tries' positions follow from the generator; asking for their
     // canvas pixels a few tries early lets memory fetch several at once.
     uint32_t ahead = RandSeed;
@@ -301,50 +403,60 @@ bool StrokePainter::Attempt(int level) {
       y = Random(h_ - 2) + 1;
     }
   } else {
-    // Most attempts draw no stroke, and then the next seed follows one
-    // draw after this one's. Asking for the source around the seeds of the
-    // next few attempts that draw none lets memory fetch them side by side;
-    // after an attempt that drew none, only the farthest of them is new.
-    const uint32_t next = NextRandSeed(NextRandSeed(RandSeed));  // the next seed's x draw, one draw on
-    if (next == chainNext_) {
-      chainLast_ = NextRandSeed(NextRandSeed(NextRandSeed(chainLast_)));
-      PrefetchSeed(chainLast_);
-    } else {
-      uint32_t state = next;
-      PrefetchSeed(state);
-      for (int ahead = 2; ahead <= kAttemptsAhead; ++ahead) {
-        state = NextRandSeed(NextRandSeed(NextRandSeed(state)));
-        PrefetchSeed(state);
-      }
-      chainLast_ = state;
-    }
-    chainNext_ = NextRandSeed(NextRandSeed(NextRandSeed(next)));
+    DrawSeed(x, y);
   }
+  Draws draws;
+  if (!Draw(level, x, y, width_, length_, draws)) return true;
+  Plan& kept = pending_.emplace_back();
+  if (!Shape(draws, kept)) {
+    pending_.pop_back();
+    return true;
+  }
+  const bool inBudget = !kept.stroke.budgeted || Judge(kept, scratch_);
+  Kept(level);
+  return inBudget;
+}
 
+void StrokePainter::DrawSeed(int& x, int& y) {
+  x = Random(w_ - 2) + 1;
+  y = Random(h_ - 2) + 1;
+  // Most attempts draw no stroke, and then the next seed follows one
+  // draw after this one's. Asking for the source around the seeds of the
+  // next few attempts that draw none lets memory fetch them side by side;
+  // after an attempt that drew none, only the farthest of them is new.
+  // The gate bytes of the farther ones are asked for into the second-level
+  // cache, as a stretch drawn ahead takes each in a few nanoseconds.
+  const auto step = [](uint32_t state) { return NextRandSeed(NextRandSeed(NextRandSeed(state))); };
+  const uint32_t next = NextRandSeed(NextRandSeed(RandSeed));  // the next seed's x draw, one draw on
+  if (next == chainNext_) {
+    chainLast_ = step(chainLast_);
+    PrefetchSeed(chainLast_);
+    chainFar_ = step(chainFar_);
+    PrefetchFarSeed(chainFar_);
+  } else {
+    uint32_t state = next;
+    PrefetchSeed(state);
+    for (int ahead = 2; ahead <= kAttemptsAhead; ++ahead) PrefetchSeed(state = step(state));
+    chainLast_ = state;
+    for (int ahead = kAttemptsAhead + 1; ahead <= kFarAhead; ++ahead) PrefetchFarSeed(state = step(state));
+    chainFar_ = state;
+  }
+  chainNext_ = step(next);
+}
+
+bool StrokePainter::Draw(int level, int x, int y, int& lastWidth, int& lastLength, Draws& d) const {
   const int t = Random(abstraction_);
   if (level < 1700 && !gate_.Empty() &&
       gate_[static_cast<size_t>(y) * w_ + x] < abstraction_ - t)  // mag < 10 abstraction - t
-    return true;
+    return false;
   int gx, gy;
   Gradient(x, y, gx, gy);
   int mag = std::abs(gx) + std::abs(gy);
-  if (!(mag >= abstraction_ * 10 - t || level >= 1700)) return true;
+  if (!(mag >= abstraction_ * 10 - t || level >= 1700)) return false;
 
   mag = (mag >> 7) + 1;
-  const int divisor = std::min(Random(std::max((width_ + length_) / 6 - mag / 4, 0)) + 1, kMostDivisor);
-
-  const uint8_t* seed = S(x, y);
-  const int base[3] = {seed[0], seed[1], seed[2]};  // B, G, R
-  const int rich[3] = {std::min(2 * base[0], 255), std::min(2 * base[1], 255), std::min(2 * base[2], 255)};
-
-  long double theta;
-  if (mag > 1)
-    theta =
-        std::atan2(static_cast<long double>(static_cast<float>(gy)), static_cast<long double>(static_cast<float>(gx))) +
-        1.5707L;
-  else
-    theta = Random(628) / 100.0L;
-
+  const int divisor = std::min(Random(std::max((lastWidth + lastLength) / 6 - mag / 4, 0)) + 1, kMostDivisor);
+  const int angle = mag > 1 ? 0 : Random(628);
   int length = Random(level / 80 + mag / 2) + 2;
   int width = Random(level / 65) + 1;
   if (level >= 1700) {
@@ -352,8 +464,9 @@ bool StrokePainter::Attempt(int level) {
     width = std::max(std::min<int>(tipH_, static_cast<int>(Floor(width * 220.0L)) / 100), 20);
   }
   if (width >= tipH_) width = tipH_ - 1;
-  width_ = width;
-  length_ = length;
+  lastWidth = width;
+  lastLength = length;
+  d = {level, x, y, gx, gy, mag, divisor, angle, length, width};
   // The draws are done: the next seed is known and has this stroke's time
   // to arrive.
   PrefetchSeed(NextRandSeed(RandSeed));
@@ -362,7 +475,20 @@ bool StrokePainter::Attempt(int level) {
     const uint32_t next = NextRandSeed(RandSeed);
     Prefetch(dstRows_[RandomValue(NextRandSeed(next), h_ - 2) + 1] + (RandomValue(next, w_ - 2) + 1) * 3);
   }
+  return true;
+}
 
+bool StrokePainter::Shape(const Draws& d, Plan& plan) const {
+  const int level = d.level, x = d.x, y = d.y, width = d.width, length = d.length, mag = d.mag;
+  const uint8_t* seed = S(x, y);
+  const int base[3] = {seed[0], seed[1], seed[2]};  // B, G, R
+  long double theta;
+  if (mag > 1)
+    theta = std::atan2(static_cast<long double>(static_cast<float>(d.gy)),
+                       static_cast<long double>(static_cast<float>(d.gx))) +
+            1.5707L;
+  else
+    theta = d.angle / 100.0L;
   const int dx = static_cast<int>(Floor(std::cos(theta) * length));
   const int dy = static_cast<int>(Floor(std::sin(theta) * length));
   const int x1 = x - dx, y1 = y - dy, x2 = x + dx, y2 = y + dy;
@@ -371,56 +497,187 @@ bool StrokePainter::Attempt(int level) {
 
   const int64_t dd = static_cast<int64_t>(x2 - x1) * (x2 - x1) + static_cast<int64_t>(y2 - y1) * (y2 - y1);
   const int steps = static_cast<int>(Floor(std::sqrt(static_cast<long double>(dd))));
-  if (steps <= 0) return true;
+  if (steps <= 0) return false;
 
   // The box the stamps' windows cover within the picture; every stamp
   // works on a copy of it, channel by channel.
   const int bx0 = std::max(std::min(x1, x2) - rx, 0), bx1 = std::min(std::max(x1, x2) + rx - 1, w_ - 1);
   const int by0 = std::max(std::min(y1, y2) - ry, 0), by1 = std::min(std::max(y1, y2) + ry - 1, h_ - 1);
-  if (bx0 > bx1 || by0 > by1) return true;
+  if (bx0 > bx1 || by0 > by1) return false;
 
   // Which of the three weakenings applies depends on the stroke alone,
   // apart from the small-difference case.
   const bool gentle = s3_ + 4 * minSize_ + 50 >= level && width <= 25 && length <= 25 && mag >= 10;
   const bool tiny = width < 5 && length < 5 && mag > 16;
-  const Plan plan{level,
-                  width,
-                  rx,
-                  ry,
-                  divisor,
-                  steps,
-                  x1,
-                  y1,
-                  x2,
-                  y2,
-                  bx0,
-                  bx1,
-                  by0,
-                  by1,
-                  {base[0], base[1], base[2]},
-                  {rich[0], rich[1], rich[2]},
-                  {gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
-                   level < 1700, budget, s3_}};
-  Plan& kept = pending_.emplace_back(plan);
-  const bool inBudget = !kept.stroke.budgeted || Judge(kept, scratch_);
+  plan = {level,
+          width,
+          rx,
+          ry,
+          d.divisor,
+          steps,
+          x1,
+          y1,
+          x2,
+          y2,
+          bx0,
+          bx1,
+          by0,
+          by1,
+          {base[0], base[1], base[2]},
+          {std::min(2 * base[0], 255), std::min(2 * base[1], 255), std::min(2 * base[2], 255)},
+          {gentle ? lanes::Weakening::Gentle : (tiny ? lanes::Weakening::Small : lanes::Weakening::Normal),
+           level < 1700, budget, s3_}};
+  return true;
+}
+
+void StrokePainter::Kept(int level) {
   if (pending_.size() == kMostPending && alongside_ && level < 1500 && !noDeferring) {
     layer_.Wait();
     laying_.swap(pending_);
     pending_.clear();
-    layer_.Start([this] { LayTogether(laying_, layingScratch_, true); });
-  } else if (pending_.size() == kMostPending || noDeferring) {
+    layer_.Start([this] { LayTogether(laying_); });
+  } else if ((pending_.size() >= kMostPending && !LaidAhead(level)) || noDeferring) {
     Flush();
   }
-  return inBudget;
+}
+
+bool StrokePainter::AttemptAhead(int level, int64_t left) {
+  for (;;) {
+    if (next_ >= drawn_ || level != aheadLevel_ || RandSeed != expected_) DrawAhead(level, left);
+    Ahead& a = ahead_[next_];
+    if (a.skipped > 0) {
+      // An attempt that drew no stroke made three draws.
+      --a.skipped;
+      RandSeed = expected_ = NextRandSeed(NextRandSeed(NextRandSeed(RandSeed)));
+      return true;
+    }
+    ++next_;
+    if (!a.stroke) continue;
+    RandSeed = expected_ = a.seed;
+    width_ = a.draws.width;
+    length_ = a.draws.length;
+    Plan& kept = pending_.emplace_back();
+    if (!VerdictOf(a, kept)) {
+      pending_.pop_back();
+      return true;
+    }
+    const bool inBudget = kept.cutStep == INT_MAX;
+    Kept(level);
+    return inBudget;
+  }
+}
+
+void StrokePainter::DrawAhead(int level, int64_t left) {
+  Quiesce();
+  // What is kept back is laid on the other threads while this one draws,
+  // done before the event loop runs again.
+  if (!ahead_) ahead_.reset(new Ahead[kMostAhead]);
+  const bool laying = LaidAhead(level) && pending_.size() >= kLaidAhead;
+  if (laying) {
+    layer_.Wait();
+    laying_.swap(pending_);
+    pending_.clear();
+    Prepare(laying_, aheadRound_);
+    layer_.Start([this] { Run(aheadRound_); });
+  }
+  const uint32_t from = RandSeed;
+  int width = width_, length = length_, skipped = 0;
+  drawn_ = next_ = 0;
+  found_.store(0, std::memory_order_relaxed);
+  // The threads start with the first stroke found: on most photographs
+  // nearly every attempt below this level draws none.
+  const int64_t most = std::min<int64_t>(left, kMostAttemptsAhead);
+  for (int64_t k = 0; k < most && drawn_ < kMostAhead - 1; ++k) {
+    int x, y;
+    DrawSeed(x, y);
+    Ahead& a = ahead_[drawn_];
+    if (!Draw(level, x, y, width, length, a.draws)) {
+      ++skipped;
+      continue;
+    }
+    a.skipped = skipped;
+    a.stroke = true;
+    a.seed = RandSeed;
+    a.ready.store(false, std::memory_order_relaxed);
+    skipped = 0;
+    ++drawn_;
+    if (!behind_.Running()) {
+      searched_.store(false, std::memory_order_relaxed);
+      behind_.Start(kJudgingThreads, kMostAhead, kJudgedTogether,
+                    [this](int first, int end) { JudgeFound(first, end); });
+    }
+    // Told now and then: the threads that wait for it read the line.
+    if (drawn_ % kJudgedTogether == 0) found_.store(drawn_, std::memory_order_release);
+  }
+  // The attempts after the last stroke, which draw none.
+  Ahead& tail = ahead_[drawn_++];
+  tail.skipped = skipped;
+  tail.stroke = false;
+  found_.store(drawn_, std::memory_order_release);
+  searched_.store(true, std::memory_order_release);
+  RandSeed = expected_ = from;
+  aheadLevel_ = level;
+  // The bands left are this thread's while it waits.
+  if (laying) {
+    TakeBands(aheadRound_);
+    layer_.Wait();
+  }
+}
+
+void StrokePainter::JudgeFound(int first, int end) {
+  thread_local Scratch scratch;
+  for (SpinWait wait;; wait.Once()) {
+    const bool searched = searched_.load(std::memory_order_acquire);
+    const int found = found_.load(std::memory_order_acquire);
+    if (found >= end || searched) {
+      end = std::min(found, end);
+      break;
+    }
+  }
+  for (int k = first; k < end; ++k) {
+    Ahead& a = ahead_[k];
+    if (a.stroke) {
+      a.shaped = Shape(a.draws, a.plan);
+      if (a.shaped && a.plan.stroke.budgeted) Judge(a.plan, scratch);
+    }
+    a.ready.store(true, std::memory_order_release);
+  }
+}
+
+bool StrokePainter::VerdictOf(const Ahead& a, Plan& plan) {
+  for (int spins = 0; !a.ready.load(std::memory_order_acquire);) {
+    if (behind_.Help()) continue;
+    // The thread that took it may be one the machine lent elsewhere: after
+    // a moment this one works it out too, from the same draws and source.
+    if (++spins > kLateSpins) {
+      if (!Shape(a.draws, plan)) return false;
+      if (plan.stroke.budgeted) Judge(plan, scratch_);
+      return true;
+    }
+    SpinPause();
+  }
+  if (!a.shaped) return false;
+  plan = a.plan;
+  return true;
+}
+
+void StrokePainter::Quiesce() {
+  if (!behind_.Running()) return;
+  searched_.store(true, std::memory_order_release);
+  behind_.Stop();
 }
 
 void StrokePainter::Flush() {
   layer_.Wait();
-  LayTogether(pending_, scratch_, false);
+  LayTogether(pending_);
   pending_.clear();
 }
 
-void StrokePainter::LayTogether(const std::vector<Plan>& plans, Scratch& scratch, bool alongside) const {
+void StrokePainter::Prepare(const std::vector<Plan>& plans, LayRound& round) const {
+  round.plans = &plans;
+  round.next.store(0);
+  round.cut.assign(2, 0);
+  round.lanes = 1;
   if (plans.empty()) return;
   int top = h_, bottom = -1;
   int64_t work = 0;
@@ -429,27 +686,44 @@ void StrokePainter::LayTogether(const std::vector<Plan>& plans, Scratch& scratch
     bottom = std::max(bottom, p.by1);
     work += static_cast<int64_t>(p.steps) * p.width * p.width;
   }
-  // A band of rows lays each of its pixels' stamps in their order, whatever
-  // the other bands do; a thread for about every 64 K stamp pixels, which
-  // outweighs waking it.
+  round.top = top;
   const int rows = bottom - top + 1;
+  round.cut[1] = rows;
+  // A thread for about every 64 K stamp pixels, which outweighs waking it.
   const int threads = static_cast<int>(std::min<int64_t>(work / 65536 + 1, rows / kBandRows + 1));
-  if (threads == 1) {
-    for (const Plan& p : plans) Lay(p, scratch, p.by0, p.by1);
-    return;
+  if (threads == 1) return;
+  round.lanes = std::min(threads, WorkerThreads());
+  // About eight bands a thread, cut where they hold about as much of the
+  // strokes' work each, counted as spread evenly over each stroke's rows:
+  // bands of as many rows each waited for the one that a few large strokes
+  // fell in.
+  const int bands = std::min(8 * round.lanes, rows / kBandRows + 1);
+  std::vector<int64_t> change(rows + 1, 0);
+  for (const Plan& p : plans) {
+    const int64_t perRow = static_cast<int64_t>(p.steps) * p.width * p.width / (p.by1 - p.by0 + 1) + 1;
+    change[p.by0 - top] += perRow;
+    change[p.by1 - top + 1] -= perRow;
   }
-  const RowBand band = [&](int first, int end) {
-    thread_local Scratch bandScratch;
-    const int r0 = top + first, r1 = top + end - 1;
-    for (const Plan& p : plans)
-      if (p.by0 <= r1 && r0 <= p.by1) Lay(p, bandScratch, std::max(r0, p.by0), std::min(r1, p.by1));
-  };
-  // Alongside, on the threads that are not drawing, in bands for about four
-  // a thread.
-  if (alongside)
-    ParallelRows(rows, std::max(kBandRows, rows / (4 * threads)), band);
-  else
-    ParallelRowsOn(threads, rows, kBandRows, band);
+  int64_t total = 0, perRow = 0;
+  for (int r = 0; r < rows; ++r) total += perRow += change[r];
+  round.cut.assign(bands + 1, rows);
+  round.cut[0] = 0;
+  int64_t done = 0;
+  perRow = 0;
+  for (int r = 0, b = 1; r < rows && b < bands; ++r) {
+    done += perRow += change[r];
+    while (b < bands && done * bands >= total * b) round.cut[b++] = r + 1;
+  }
+}
+
+void StrokePainter::TakeBands(LayRound& round) const {
+  thread_local Scratch scratch;
+  const int bands = static_cast<int>(round.cut.size()) - 1;
+  for (int b; (b = round.next.fetch_add(1)) < bands;) {
+    const int r0 = round.top + round.cut[b], r1 = round.top + round.cut[b + 1] - 1;
+    for (const Plan& p : *round.plans)
+      if (p.by0 <= r1 && r0 <= p.by1) Lay(p, scratch, std::max(r0, p.by0), std::min(r1, p.by1));
+  }
 }
 
 void StrokePainter::Lay(const Plan& plan, Scratch& scratch, int r0, int r1) const {
@@ -709,6 +983,8 @@ namespace painting10 {
 
 void LayEachStrokeAtOnce(bool atOnce) { noDeferring = atOnce; }
 
+void UseJudgeAhead(JudgeAhead mode) { judgeAhead = mode; }
+
 int64_t PlannedAttempts(int width, int height, int minSize, int iterations) {
   const int n = BatchesPerLevel(width, height);
   int64_t total = 0;
@@ -754,7 +1030,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
     StrokePainter painter(ctx, src, dst, tip, minSize, abstraction, alphaScale);
     // The panel's preview paints a copy that nothing else reads meanwhile.
     painter.LayAlongside(ctx.PanelVisible());
-    PreviewPace previewPace;
+    PreviewPace previewPace, resultPace;
     const int n = BatchesPerLevel(w, h);
     int m = 0, completed = 0;
     for (int level = 1800 + std::min(iterations / 2, 50); level >= 4 * minSize; --level) {
@@ -769,7 +1045,7 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
           const int attempts = m * iterations / 40 + 1;
           completed = 0;
           for (int k = 0; k < attempts; ++k) {
-            const bool inBudget = painter.Attempt(level);
+            const bool inBudget = painter.Attempt(level, static_cast<int64_t>(n - batch - 1) * attempts + attempts - k);
             ctx.ProcessMessages();
             if (!inBudget) break;
             ++completed;
@@ -783,8 +1059,14 @@ void RenderPainting10(RenderContext& ctx, TBitmap& src, TBitmap& dst, int minSiz
               DrawPreviewProgressLine(ctx, 1850 - level, 1850);
             }
           } else {
-            painter.Flush();
-            ctx.RefreshResultPane();
+            // Laying what is kept back, to show it, costs a round of the
+            // threads: a night sky came to some fourteen thousand rounds
+            // of a few small strokes each. The event loop and the progress
+            // still come at every point.
+            if (resultPace.Due()) {
+              painter.Flush();
+              ctx.RefreshResultPane();
+            }
             ctx.ProcessMessages();
             ShowProgress(ctx, 1850 - level, 1850 - 4 * minSize, 1, 1);
           }

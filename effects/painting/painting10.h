@@ -36,4 +36,11 @@ void ForceNarrowLanes(bool narrow);
 // same pixels.
 void LayEachStrokeAtOnce(bool atOnce);
 
+// Below level 1500, on pictures of a megapixel or more, the strokes' draws
+// are made ahead and their verdicts worked out on the other threads; tests
+// ask for that on every picture, or for each attempt worked out in turn,
+// to check both give the same pixels.
+enum class JudgeAhead { BySize, Always, Never };
+void UseJudgeAhead(JudgeAhead mode);
+
 }  // namespace painting10

@@ -151,21 +151,29 @@ TEST(RenderPainting10, SetUpInBandsGivesThePlainPixels) {
   }
 }
 
-// The strokes kept back and laid together against each laid as it is
-// drawn, on one thread and on all, on crops wide enough that several boxes
-// wait at once: the defaults, small brushes with much abstraction, and runs
-// stopped midway (the stop takes the strokes kept back with it). With the
-// panel shown, the small strokes are laid on the other threads while the
-// next ones are drawn (with one thread, when the drawing waits for them).
+// The strokes kept back and laid together, and below level 1500 drawn
+// ahead and judged on the other threads, against each attempt worked out
+// and laid in turn, on one thread and on all, on crops wide enough that
+// several boxes wait at once: the defaults, small brushes with much
+// abstraction, and runs stopped midway (the stop takes the strokes kept
+// back with it), one of them among the night sky's many small strokes.
+// With the panel shown, the small strokes are laid on the other threads
+// while the next ones are drawn (with one thread, when the drawing waits
+// for them); hidden, while a stretch is drawn ahead.
 TEST(RenderPainting10, StrokesKeptBackGiveTheSamePixels) {
   const struct Case {
     const char* photo;
     int p[5];
     int stopAfter;  // event-loop calls before a stop, 0 for none
   } cases[] = {
-      {"coffee.png", {50, 50, 50, 130, 130}, 0},    {"astronaut.png", {20, 40, 150, 200, 90}, 0},
-      {"chelsea.png", {50, 50, 50, 130, 130}, 150}, {"hubble_deep_field.jpg", {50, 100, 0, 255, 255}, 400},
-      {"camera.png", {255, 255, 100, 255, 255}, 0}, {"coffee.png", {50, 50, 50, 130, 130}, 12000},
+      {"coffee.png", {50, 50, 50, 130, 130}, 0},
+      {"astronaut.png", {20, 40, 150, 200, 90}, 0},
+      {"chelsea.png", {50, 50, 50, 130, 130}, 150},
+      {"hubble_deep_field.jpg", {50, 100, 0, 255, 255}, 400},
+      {"camera.png", {255, 255, 100, 255, 255}, 0},
+      {"coffee.png", {50, 50, 50, 130, 130}, 12000},
+      {"hubble_deep_field.jpg", {50, 50, 50, 130, 130}, 0},
+      {"hubble_deep_field.jpg", {50, 50, 50, 130, 130}, 40000},
   };
   for (const Case& c : cases)
     for (const bool panelShown : {false, true}) {
@@ -175,6 +183,7 @@ TEST(RenderPainting10, StrokesKeptBackGiveTheSamePixels) {
       for (int run = 0; run < 3; ++run) {
         SetWorkerThreads(run == 2 ? 0 : 1);
         painting10::LayEachStrokeAtOnce(run == 0);
+        painting10::UseJudgeAhead(run == 0 ? painting10::JudgeAhead::Never : painting10::JudgeAhead::Always);
         BasicRenderContext ctx = EffectContext(28, {c.p[0], c.p[1], c.p[2], c.p[3], c.p[4]});
         ctx.panelVisible = panelShown;
         ctx.onProcessMessages = [&] {
@@ -186,6 +195,7 @@ TEST(RenderPainting10, StrokesKeptBackGiveTheSamePixels) {
         calls[run] = ctx.processMessagesCalls;
       }
       painting10::LayEachStrokeAtOnce(false);
+      painting10::UseJudgeAhead(painting10::JudgeAhead::BySize);
       SetWorkerThreads(0);
       for (int run = 1; run < 3; ++run) {
         SCOPED_TRACE(std::string(c.photo) + (run == 1 ? " on one thread" : " on all threads") +
