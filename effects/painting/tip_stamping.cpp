@@ -532,8 +532,8 @@ class TipStamper {
         int n = 0;
         while (n < SearchStretch && judged_.size() + n < ahead_ && !NewTip(coming.c + n + 1, coming.quota)) ++n;
         tip_stamping_lanes::FoundPlace places[SearchStretch];
-        const int got = tip_stamping_lanes::FindPlaces(mask_.Words(), mask_.Stride(), w_, h_, SearchTries, state, n,
-                                                       places);
+        const int got =
+            tip_stamping_lanes::FindPlaces(mask_.Words(), mask_.Stride(), w_, h_, SearchTries, state, n, places);
         for (int k = 0; k < got; ++k) {
           const tip_stamping_lanes::FoundPlace& p = places[k];
           judged_.push_back({{p.from, p.x, p.y}, p.to, p.from, p.pairs});

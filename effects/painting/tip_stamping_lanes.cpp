@@ -67,12 +67,10 @@ struct Block {
 constexpr int BlocksAhead = 12;
 
 AM_AVX512BW inline void Work(Block& b, uint32_t start, const Steps& t, const uint64_t* words, size_t stride, int width,
-                      int height) {
+                             int height) {
   const __m512i s = _mm512_set1_epi32(static_cast<int>(start));
-  const __m512i sx =
-      _mm512_add_epi32(_mm512_mullo_epi32(s, _mm512_load_si512(t.ax)), _mm512_load_si512(t.cx));
-  const __m512i sy =
-      _mm512_add_epi32(_mm512_mullo_epi32(s, _mm512_load_si512(t.ay)), _mm512_load_si512(t.cy));
+  const __m512i sx = _mm512_add_epi32(_mm512_mullo_epi32(s, _mm512_load_si512(t.ax)), _mm512_load_si512(t.cx));
+  const __m512i sy = _mm512_add_epi32(_mm512_mullo_epi32(s, _mm512_load_si512(t.ay)), _mm512_load_si512(t.cy));
   _mm512_store_si512(b.to, sy);
   const __m512i w = _mm512_set1_epi64(width), h = _mm512_set1_epi64(height);
   const __m512i rowWords = _mm512_set1_epi64(static_cast<int64_t>(stride));
@@ -103,8 +101,8 @@ AM_AVX512BW inline unsigned Hits(const Block& b, const uint64_t* words) {
   return hits;
 }
 
-AM_AVX512BW int FindPlacesWide(const uint64_t* words, size_t stride, int width, int height, int tries,
-                               uint32_t& state, int most, FoundPlace* out) {
+AM_AVX512BW int FindPlacesWide(const uint64_t* words, size_t stride, int width, int height, int tries, uint32_t& state,
+                               int most, FoundPlace* out) {
   const Steps& t = BlockSteps();
   std::array<Block, BlocksAhead> ring;
   uint32_t next = state;

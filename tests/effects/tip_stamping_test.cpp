@@ -42,8 +42,8 @@ std::vector<FastRun> FastRuns() {
                                {tip_stamping::JudgeAhead::BySize, 1, tip_stamping::Chunks::Narrow}};
   for (int threads : TestThreadCounts()) {
     runs.push_back({tip_stamping::JudgeAhead::Always, threads});
-    runs.push_back({tip_stamping::JudgeAhead::Always, threads, tip_stamping::Chunks::Widest,
-                    tip_stamping::PlaceSearch::OneByOne});
+    runs.push_back(
+        {tip_stamping::JudgeAhead::Always, threads, tip_stamping::Chunks::Widest, tip_stamping::PlaceSearch::OneByOne});
   }
   return runs;
 }
