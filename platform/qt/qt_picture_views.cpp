@@ -7,6 +7,8 @@
 #include <QPen>
 #include <QPointer>
 #include <QTimer>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -48,7 +50,10 @@ QImage ShownPart(const TBitmap& picture, const QRect& shown, const QRect& part) 
 // last one waits until the time since that paint is many times what it
 // took, and the requests meanwhile become one. A run refreshes its result
 // after every few strokes; so the pane still follows it several times a
-// second while showing it takes a small, bounded share of the run.
+// second while showing it takes a small, bounded share of the run. The
+// cost is the paint's processor time on this thread: on a loaded machine a
+// paint the system held up for a second would otherwise keep the pane
+// still for sixteen.
 class PaintPace {
  public:
   PaintPace() { clock_.start(); }
@@ -58,13 +63,18 @@ class PaintPace {
     const qint64 due = lastEnd_ + kSpacing * lastCost_;
     return static_cast<int>(std::max<qint64>(0, (due - clock_.nsecsElapsed() + 999999) / 1000000));
   }
-  void Started() { started_ = clock_.nsecsElapsed(); }
+  void Started() { started_ = ThreadNanoseconds(); }
   void Ended() {
     lastEnd_ = clock_.nsecsElapsed();
-    lastCost_ = lastEnd_ - started_;
+    lastCost_ = ThreadNanoseconds() - started_;
   }
 
  private:
+  static qint64 ThreadNanoseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
   // At most one part in this many of the time goes to the paints.
   static constexpr qint64 kSpacing = 16;
   QElapsedTimer clock_;
