@@ -107,9 +107,9 @@ class BackgroundJobs {
 // a run and last microseconds: rows are taken `grain` at a time by whichever
 // thread comes first, the calling one among them, so a thread the machine
 // has lent elsewhere holds up a round by the rows it took at most, and a
-// thread without a round spins only briefly before it sleeps. Never more threads than WorkerThreads(); a
-// round asked for while another runs (from another thread or from a band)
-// runs on the calling thread alone.
+// thread without a round spins only briefly before it sleeps. Never more
+// threads than WorkerThreads(); a round asked for while another runs (from
+// another thread or from a band) runs on the calling thread alone.
 void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band);
 
 // Rows [0, rows) that the quick rounds' threads take `grain` at a time while

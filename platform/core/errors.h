@@ -57,6 +57,7 @@ class ENotAFile : public EInOutError {
   std::string Path;
   TKind Kind;
 };
+
 // A file the system would not open, read or write, with the system's error
 // number. The message as raised is English; the program shows it in its
 // interface language.
@@ -81,6 +82,7 @@ class EFileAccess : public EInOutError {
   TAction Action;
   int Error;
 };
+
 // A picture file that cannot be read, by what is wrong with it. The message
 // as raised is English; the program shows it in its interface language.
 class EPictureFile : public EInvalidGraphic {
@@ -92,15 +94,11 @@ class EPictureFile : public EInvalidGraphic {
     TooLarge,       // beyond the columns or rows the program takes
     Unreadable,     // what the format's reader found wrong, in Detail
   };
-  EPictureFile(const std::string& path, TKind kind, const std::string& detail)
-      : EInvalidGraphic(path + ": " + detail), Path(path), Kind(kind), Detail(detail) {}
-  EPictureFile(const std::string& path, TKind kind, const std::string& detail, long long width, long long height)
-      : EPictureFile(path, kind, detail) {
-    Width = width;
-    Height = height;
-  }
+  EPictureFile(const std::string& path, TKind kind, const std::string& detail, long long width = 0,
+               long long height = 0)
+      : EInvalidGraphic(path + ": " + detail), Path(path), Kind(kind), Detail(detail), Width(width), Height(height) {}
   std::string Path;
   TKind Kind;
   std::string Detail;
-  long long Width = 0, Height = 0;  // for NoPixels and TooLarge
+  long long Width, Height;  // for NoPixels and TooLarge
 };
