@@ -382,14 +382,18 @@ TEST(FormView, APictureRefreshedOverAndOverPaintsAtItsPaceAndEndsOnTheLastOne) {
   PaintCounter counter;
   widget->installEventFilter(&counter);
   constexpr int refreshes = 200;
-  for (int i = 0; i < refreshes; ++i) {
-    if (i == refreshes - 1) pane.Picture().Fill(clRed);
+  for (int i = 0; i < refreshes - 1; ++i) {
     pane.PictureChanged();
     pane.Refresh();
     QApplication::processEvents();
   }
   EXPECT_LT(counter.paints, refreshes / 4);
+  // Counted before the last refresh: a paint held back earlier may come in
+  // the same pass of the loop as it, and then shows it.
   const int beforeLast = counter.paints;
+  pane.Picture().Fill(clRed);
+  pane.PictureChanged();
+  pane.Refresh();
   QElapsedTimer waited;
   waited.start();
   // A loaded machine makes each paint dear and so the pause after it long.
