@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "effects/captions.h"
@@ -186,7 +185,10 @@ class BlobPainter {
     for (int i = 0; i < kQueued; ++i) plans_.emplace_back(w_);
     tileRows_.reserve((h_ >> ColourTiles::kShift) + 1);
   }
-  ~BlobPainter() { closing_.store(true, std::memory_order_release); }
+  ~BlobPainter() {
+    closing_.store(true, std::memory_order_release);
+    changes_.Changed();
+  }
 
   // One blob of iteration `it`; `early` while seeds prefer white canvas.
   void Blob(int it, bool early);
@@ -197,7 +199,8 @@ class BlobPainter {
   void Close() {
     Settle();
     closing_.store(true, std::memory_order_release);
-    for (BackgroundJobs& j : helpers_) j.Wait();
+    changes_.Changed();
+    helpers_.Stop();
     closing_.store(false, std::memory_order_relaxed);
   }
 
@@ -227,9 +230,8 @@ class BlobPainter {
   // Draws the next queued polygon, or blends the next drawn blob, where
   // that stage is free and can go on; false when neither could.
   bool Help();
-  // Helps while there is work, or until told to close; a while idle, it
-  // ends, and the next blob queued starts it again.
-  void Helper(int helper);
+  // Helps while there is work, and waits for the next until told to close.
+  void Helper();
   // The last queued blob from `from` on that `meets` holds for, or -1.
   template <class Meets>
   int64_t LastQueued(uint64_t from, Meets meets) const {
@@ -239,8 +241,10 @@ class BlobPainter {
   }
   // Helps until blob `blob` is on the canvas.
   void WaitBlended(int64_t blob) {
-    while (static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob)
-      if (!Help()) std::this_thread::yield();
+    while (static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob) {
+      const uint32_t seen = changes_.Seen();
+      if (!Help() && static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob) changes_.WaitPast(seen);
+    }
   }
   // The canvas at (x, y) for finding a seed, once every queued blob that
   // may change it is blended.
@@ -299,26 +303,19 @@ class BlobPainter {
   const bool alongside_;
   std::atomic<uint64_t> queued_{0}, drawn_{0}, blended_{0};
   std::atomic<bool> drawing_{false}, blending_{false}, closing_{false};
-  std::atomic<bool> helping_[2] = {false, false};  // whether each helper runs
-  BackgroundJobs helpers_[2];                      // last: waited for before the plans go
+  // Moves on whenever a stage may go on: rays posted, a blob queued, drawn
+  // or blended, the helpers told to close.
+  ChangeSignal changes_;
+  RowsBehind helpers_;  // last: stopped before the plans go
 };
 
-void BlobPainter::Helper(int helper) {
-  constexpr int kIdleRounds = 1000;
-  for (int idle = 0;;) {
-    if (Help()) {
-      idle = 0;
-      continue;
-    }
-    const bool closing = closing_.load(std::memory_order_acquire);
-    if (closing || ++idle == kIdleRounds) {
-      // Ends unless a blob was queued meanwhile; the caller then finds it
-      // still running or starts it again.
-      helping_[helper].store(false);
-      if (blended_.load() == queued_.load() || helping_[helper].exchange(true)) return;
-      idle = 0;
-    }
-    std::this_thread::yield();
+void BlobPainter::Helper() {
+  for (;;) {
+    // Noted before looking, so a change while it looks is not slept through.
+    const uint32_t seen = changes_.Seen();
+    if (Help()) continue;
+    if (closing_.load(std::memory_order_acquire)) return;
+    changes_.WaitPast(seen);
   }
 }
 
@@ -331,6 +328,7 @@ bool BlobPainter::Help() {
       const BlobPlan& p = plans_[done % kQueued];
       Blend(p);
       blended_.store(done + 1, std::memory_order_release);
+      changes_.Changed();
       moved = true;
     }
     blending_.store(false, std::memory_order_release);
@@ -351,6 +349,7 @@ bool BlobPainter::Help() {
       if (!meets) {
         mask_.Canvas().Polygon(p.points);
         drawn_.store(next + 1, std::memory_order_release);
+        changes_.Changed();
         moved = true;
       }
     }
@@ -455,6 +454,7 @@ bool BlobPainter::CastPostedRays() {
     return false;
   postedBox_ = CastRange(rayIteration_, kDirections / 2, kDirections);
   rayDone_.store(posted, std::memory_order_release);
+  changes_.Changed();
   return true;
 }
 
@@ -466,9 +466,11 @@ void BlobPainter::CastRays(int it) {
     rayIteration_ = it;
     const uint64_t job = rayPosted_.load(std::memory_order_relaxed) + 1;
     rayPosted_.store(job, std::memory_order_release);
+    changes_.Changed();
     box = CastRange(it, 0, kDirections / 2);
     if (!CastPostedRays())
-      while (rayDone_.load(std::memory_order_acquire) != job) std::this_thread::yield();
+      for (uint32_t seen = changes_.Seen(); rayDone_.load(std::memory_order_acquire) != job; seen = changes_.Seen())
+        changes_.WaitPast(seen);
     box.minX = std::min(box.minX, postedBox_.minX);
     box.minY = std::min(box.minY, postedBox_.minY);
     box.maxX = std::max(box.maxX, postedBox_.maxX);
@@ -554,7 +556,7 @@ void BlobPainter::Blend(const BlobPlan& p) {
   // Each tile column's pixels, draws and colour tiles are its own, so the
   // tile columns go to bands on all threads.
   const int tileColumns = tx1 - tx0 + 1, height = p.maxY - p.minY + 1;
-  ParallelRows(tileColumns, BandRows(height << ColourTiles::kShift, 1), [&](int first, int end) {
+  ParallelRowsQuick(WorkerThreads(), tileColumns, BandRows(height << ColourTiles::kShift, 1), [&](int first, int end) {
     std::vector<int> rows;
     BlendTileColumns(p, tx0 + first, tx0 + end - 1, rows);
   });
@@ -684,8 +686,8 @@ void BlobPainter::Blob(int it, bool early) {
   // A blob across a wide flat area (a night sky, a backdrop) would hold up
   // the one thread that blends for as long as hundreds of others: it is
   // blended on all threads, here, once the blobs before it are done and the
-  // helpers have ended, since a thread waiting for its bands could take up
-  // a helper's job and then wait for itself.
+  // helpers have ended: its bands go to the quick rounds' threads, which
+  // the helpers hold while they run.
   const bool inBands = static_cast<int64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1) >= kBandedBlend;
   if (inBands) Close();
   const uint64_t queued = queued_.load(std::memory_order_relaxed);
@@ -705,12 +707,14 @@ void BlobPainter::Blob(int it, bool early) {
   p.start = RandSeed;
   RandSeed = RandSeedAfter(p.start, static_cast<uint64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1));
   p.inBands = inBands;
-  queued_.store(queued + 1);  // before a helper that ends looks again
+  queued_.store(queued + 1);
+  changes_.Changed();
   if (!alongside_ || inBands) {
     WaitBlended(static_cast<int64_t>(queued));
-  } else {
-    for (int i = 0; i < 2; ++i)
-      if (!helping_[i].exchange(true)) helpers_[i].Start([this, i] { Helper(i); });
+  } else if (!helpers_.Running()) {
+    // Two helpers, on the quick rounds' threads, until the painter closes:
+    // between blobs they wait without yielding the processor or ending.
+    helpers_.Start(3, 2, 1, [this](int, int) { Helper(); });
   }
 }
 
