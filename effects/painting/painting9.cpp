@@ -183,7 +183,6 @@ class BlobPainter {
     mask_.Canvas().Pen.Color = clBlack;
     mask_.Canvas().Brush.Color = clBlack;
     for (int i = 0; i < kQueued; ++i) plans_.emplace_back(w_);
-    tileRows_.reserve((h_ >> ColourTiles::kShift) + 1);
   }
   ~BlobPainter() {
     closing_.store(true, std::memory_order_release);
@@ -228,8 +227,21 @@ class BlobPainter {
   void Blend(const BlobPlan& p);
   void BlendTileColumns(const BlobPlan& p, int tx0, int tx1, std::vector<int>& rows);
   // Draws the next queued polygon, or blends the next drawn blob, where
-  // that stage is free and can go on; false when neither could.
+  // that stage can go on; false when neither could.
   bool Help();
+  // The blob whose blend this thread may begin, or -1; and its end.
+  int64_t TakeBlend();
+  void EndBlend(uint64_t blob);
+  // Whether the tiles two drawn blobs' blends reach meet.
+  static bool TilesMeet(const BlobPlan& p, const BlobPlan& q) {
+    auto tiles = [](const BlobPlan& b) {
+      const int s = ColourTiles::kShift;
+      return Rect(std::min(b.polyX0, b.minX) >> s, std::min(b.polyY0, b.minY) >> s, std::max(b.polyX1, b.maxX) >> s,
+                  std::max(b.polyY1, b.maxY) >> s);
+    };
+    const TRect a = tiles(p), b = tiles(q);
+    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+  }
   // Helps while there is work, and waits for the next until told to close.
   void Helper();
   // The last queued blob from `from` on that `meets` holds for, or -1.
@@ -274,7 +286,6 @@ class BlobPainter {
   std::vector<const uint8_t*> srcRows_;
   std::vector<uint8_t*> dstRows_, maskRows_;
   ColourTiles tiles_;
-  std::vector<int> tileRows_;  // the blend's scratch
   int paperMean_ = 0;
   int reliefShift_[256];  // what the relief adds for each paper value
   // White, with the polygons of the blobs drawn and not yet blended in
@@ -295,19 +306,54 @@ class BlobPainter {
   bool paneSynced_ = false;
   TRect changed_ = Rect(0, 0, 0, 0);
 
-  // Blobs queued_ so far, drawn_ of them on the mask and blended_ on the
-  // canvas, each stage in order and taken by one thread at a time. A blend
-  // changes the canvas only inside its box: a seed read there waits for
-  // it, and rays that read there while it was queued are cast again.
+  // Blobs queued_ so far, drawn_ of them on the mask, the blends of
+  // blendsTaken_ begun and of blended_ ended, each stage in order; the
+  // mask is drawn by one thread at a time. A blend changes the canvas only
+  // inside its box: a seed read there waits for it, and rays that read
+  // there while it was queued are cast again. A blend reads and writes the
+  // canvas, the mask and the colour tiles only within the tiles its box and
+  // polygon reach, so blends whose tiles meet none of the blends before
+  // them still under way run at once, on different threads, and each tile
+  // still sees the blobs' changes in order.
   std::vector<BlobPlan> plans_;
   const bool alongside_;
-  std::atomic<uint64_t> queued_{0}, drawn_{0}, blended_{0};
-  std::atomic<bool> drawing_{false}, blending_{false}, closing_{false};
+  std::atomic<uint64_t> queued_{0}, drawn_{0}, blendsTaken_{0}, blended_{0};
+  std::atomic<bool> blendDone_[kQueued] = {};  // of the blobs from blended_ on
+  std::atomic<bool> drawing_{false}, blendBook_{false}, closing_{false};
   // Moves on whenever a stage may go on: rays posted, a blob queued, drawn
   // or blended, the helpers told to close.
   ChangeSignal changes_;
   RowsBehind helpers_;  // last: stopped before the plans go
 };
+
+int64_t BlobPainter::TakeBlend() {
+  if (blendBook_.exchange(true, std::memory_order_acquire)) return -1;
+  const uint64_t b = blendsTaken_.load(std::memory_order_relaxed);
+  bool take = b < drawn_.load(std::memory_order_acquire);
+  if (take) {
+    const BlobPlan& p = plans_[b % kQueued];
+    for (uint64_t a = blended_.load(std::memory_order_relaxed); a < b && take; ++a)
+      take = blendDone_[a % kQueued].load(std::memory_order_relaxed) || !TilesMeet(p, plans_[a % kQueued]);
+  }
+  if (take) blendsTaken_.store(b + 1, std::memory_order_relaxed);
+  blendBook_.store(false, std::memory_order_release);
+  if (!take) return -1;
+  changes_.Changed();  // the next blend may go on beside it
+  return static_cast<int64_t>(b);
+}
+
+void BlobPainter::EndBlend(uint64_t b) {
+  while (blendBook_.exchange(true, std::memory_order_acquire)) SpinPause();
+  blendDone_[b % kQueued].store(true, std::memory_order_relaxed);
+  uint64_t done = blended_.load(std::memory_order_relaxed);
+  for (; done < blendsTaken_.load(std::memory_order_relaxed) &&
+         blendDone_[done % kQueued].load(std::memory_order_relaxed);
+       ++done)
+    blendDone_[done % kQueued].store(false, std::memory_order_relaxed);
+  blended_.store(done, std::memory_order_release);
+  blendBook_.store(false, std::memory_order_release);
+  changes_.Changed();
+}
 
 void BlobPainter::Helper() {
   for (;;) {
@@ -322,16 +368,10 @@ void BlobPainter::Helper() {
 bool BlobPainter::Help() {
   if (CastPostedRays()) return true;
   bool moved = false;
-  if (!blending_.exchange(true, std::memory_order_acquire)) {
-    const uint64_t done = blended_.load(std::memory_order_relaxed);
-    if (done < drawn_.load(std::memory_order_acquire)) {
-      const BlobPlan& p = plans_[done % kQueued];
-      Blend(p);
-      blended_.store(done + 1, std::memory_order_release);
-      changes_.Changed();
-      moved = true;
-    }
-    blending_.store(false, std::memory_order_release);
+  if (const int64_t b = TakeBlend(); b >= 0) {
+    Blend(plans_[b % kQueued]);
+    EndBlend(b);
+    moved = true;
   }
   if (!drawing_.exchange(true, std::memory_order_acquire)) {
     const uint64_t next = drawn_.load(std::memory_order_relaxed);
@@ -550,7 +590,8 @@ void BlobPainter::Blend(const BlobPlan& p) {
   const int tx0 = std::min(p.polyX0, p.minX) >> ColourTiles::kShift;
   const int tx1 = std::max(p.polyX1, p.maxX) >> ColourTiles::kShift;
   if (!p.inBands) {
-    BlendTileColumns(p, tx0, tx1, tileRows_);
+    thread_local std::vector<int> rows;
+    BlendTileColumns(p, tx0, tx1, rows);
     return;
   }
   // Each tile column's pixels, draws and colour tiles are its own, so the
