@@ -395,3 +395,18 @@ void RowsBehind::Stop() {
   if (r.pooled) QuickPool::Get().Close();
   if (const std::exception_ptr error = std::exchange(r.error, nullptr)) std::rethrow_exception(error);
 }
+
+void ChangeSignal::WaitPast(uint32_t seen) {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::microseconds(500);
+  for (int spins = 0; count_.load() == seen; ++spins) {
+    SpinPause();
+    if ((spins & 63) == 63 && Clock::now() > until) {
+      // Counted before the last look, so a change after it sees a sleeper.
+      sleepers_.fetch_add(1);
+      while (count_.load() == seen) count_.wait(seen);
+      sleepers_.fetch_sub(1);
+      return;
+    }
+  }
+}

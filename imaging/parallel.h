@@ -4,6 +4,8 @@
 // touches the program (progress, event loop, preview, stop request): the
 // reporting form calls back on it between rounds of bands. Bands write only
 // their own rows, so the pixels are the same for any number of threads.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -164,4 +166,25 @@ class SpinWait {
 
  private:
   int spins_ = 0;
+};
+
+// A count of changes that threads waiting for work watch: a waiter notes the
+// count, looks for work and, finding none, waits for the count to move,
+// spinning half a millisecond (longer than a pipeline of small pieces of
+// work usually leaves it without one) and then asleep on a futex. A change
+// wakes the sleepers only when there are any, so while they spin it costs
+// no system call, and they never yield the processor over and over.
+class ChangeSignal {
+ public:
+  uint32_t Seen() const { return count_.load(); }
+  void Changed() {
+    count_.fetch_add(1);
+    if (sleepers_.load() > 0) count_.notify_all();
+  }
+  // Returns once the count is no longer `seen`.
+  void WaitPast(uint32_t seen);
+
+ private:
+  std::atomic<uint32_t> count_{0};
+  std::atomic<int> sleepers_{0};
 };

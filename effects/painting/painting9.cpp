@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "effects/captions.h"
@@ -184,9 +183,11 @@ class BlobPainter {
     mask_.Canvas().Pen.Color = clBlack;
     mask_.Canvas().Brush.Color = clBlack;
     for (int i = 0; i < kQueued; ++i) plans_.emplace_back(w_);
-    tileRows_.reserve((h_ >> ColourTiles::kShift) + 1);
   }
-  ~BlobPainter() { closing_.store(true, std::memory_order_release); }
+  ~BlobPainter() {
+    closing_.store(true, std::memory_order_release);
+    changes_.Changed();
+  }
 
   // One blob of iteration `it`; `early` while seeds prefer white canvas.
   void Blob(int it, bool early);
@@ -197,7 +198,8 @@ class BlobPainter {
   void Close() {
     Settle();
     closing_.store(true, std::memory_order_release);
-    for (BackgroundJobs& j : helpers_) j.Wait();
+    changes_.Changed();
+    helpers_.Stop();
     closing_.store(false, std::memory_order_relaxed);
   }
 
@@ -225,11 +227,23 @@ class BlobPainter {
   void Blend(const BlobPlan& p);
   void BlendTileColumns(const BlobPlan& p, int tx0, int tx1, std::vector<int>& rows);
   // Draws the next queued polygon, or blends the next drawn blob, where
-  // that stage is free and can go on; false when neither could.
+  // that stage can go on; false when neither could.
   bool Help();
-  // Helps while there is work, or until told to close; a while idle, it
-  // ends, and the next blob queued starts it again.
-  void Helper(int helper);
+  // The blob whose blend this thread may begin, or -1; and its end.
+  int64_t TakeBlend();
+  void EndBlend(uint64_t blob);
+  // Whether the tiles two drawn blobs' blends reach meet.
+  static bool TilesMeet(const BlobPlan& p, const BlobPlan& q) {
+    auto tiles = [](const BlobPlan& b) {
+      const int s = ColourTiles::kShift;
+      return Rect(std::min(b.polyX0, b.minX) >> s, std::min(b.polyY0, b.minY) >> s, std::max(b.polyX1, b.maxX) >> s,
+                  std::max(b.polyY1, b.maxY) >> s);
+    };
+    const TRect a = tiles(p), b = tiles(q);
+    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+  }
+  // Helps while there is work, and waits for the next until told to close.
+  void Helper();
   // The last queued blob from `from` on that `meets` holds for, or -1.
   template <class Meets>
   int64_t LastQueued(uint64_t from, Meets meets) const {
@@ -239,8 +253,10 @@ class BlobPainter {
   }
   // Helps until blob `blob` is on the canvas.
   void WaitBlended(int64_t blob) {
-    while (static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob)
-      if (!Help()) std::this_thread::yield();
+    while (static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob) {
+      const uint32_t seen = changes_.Seen();
+      if (!Help() && static_cast<int64_t>(blended_.load(std::memory_order_acquire)) <= blob) changes_.WaitPast(seen);
+    }
   }
   // The canvas at (x, y) for finding a seed, once every queued blob that
   // may change it is blended.
@@ -270,7 +286,6 @@ class BlobPainter {
   std::vector<const uint8_t*> srcRows_;
   std::vector<uint8_t*> dstRows_, maskRows_;
   ColourTiles tiles_;
-  std::vector<int> tileRows_;  // the blend's scratch
   int paperMean_ = 0;
   int reliefShift_[256];  // what the relief adds for each paper value
   // White, with the polygons of the blobs drawn and not yet blended in
@@ -291,49 +306,72 @@ class BlobPainter {
   bool paneSynced_ = false;
   TRect changed_ = Rect(0, 0, 0, 0);
 
-  // Blobs queued_ so far, drawn_ of them on the mask and blended_ on the
-  // canvas, each stage in order and taken by one thread at a time. A blend
-  // changes the canvas only inside its box: a seed read there waits for
-  // it, and rays that read there while it was queued are cast again.
+  // Blobs queued_ so far, drawn_ of them on the mask, the blends of
+  // blendsTaken_ begun and of blended_ ended, each stage in order; the
+  // mask is drawn by one thread at a time. A blend changes the canvas only
+  // inside its box: a seed read there waits for it, and rays that read
+  // there while it was queued are cast again. A blend reads and writes the
+  // canvas, the mask and the colour tiles only within the tiles its box and
+  // polygon reach, so blends whose tiles meet none of the blends before
+  // them still under way run at once, on different threads, and each tile
+  // still sees the blobs' changes in order.
   std::vector<BlobPlan> plans_;
   const bool alongside_;
-  std::atomic<uint64_t> queued_{0}, drawn_{0}, blended_{0};
-  std::atomic<bool> drawing_{false}, blending_{false}, closing_{false};
-  std::atomic<bool> helping_[2] = {false, false};  // whether each helper runs
-  BackgroundJobs helpers_[2];                      // last: waited for before the plans go
+  std::atomic<uint64_t> queued_{0}, drawn_{0}, blendsTaken_{0}, blended_{0};
+  std::atomic<bool> blendDone_[kQueued] = {};  // of the blobs from blended_ on
+  std::atomic<bool> drawing_{false}, blendBook_{false}, closing_{false};
+  // Moves on whenever a stage may go on: rays posted, a blob queued, drawn
+  // or blended, the helpers told to close.
+  ChangeSignal changes_;
+  RowsBehind helpers_;  // last: stopped before the plans go
 };
 
-void BlobPainter::Helper(int helper) {
-  constexpr int kIdleRounds = 1000;
-  for (int idle = 0;;) {
-    if (Help()) {
-      idle = 0;
-      continue;
-    }
-    const bool closing = closing_.load(std::memory_order_acquire);
-    if (closing || ++idle == kIdleRounds) {
-      // Ends unless a blob was queued meanwhile; the caller then finds it
-      // still running or starts it again.
-      helping_[helper].store(false);
-      if (blended_.load() == queued_.load() || helping_[helper].exchange(true)) return;
-      idle = 0;
-    }
-    std::this_thread::yield();
+int64_t BlobPainter::TakeBlend() {
+  if (blendBook_.exchange(true, std::memory_order_acquire)) return -1;
+  const uint64_t b = blendsTaken_.load(std::memory_order_relaxed);
+  bool take = b < drawn_.load(std::memory_order_acquire);
+  if (take) {
+    const BlobPlan& p = plans_[b % kQueued];
+    for (uint64_t a = blended_.load(std::memory_order_relaxed); a < b && take; ++a)
+      take = blendDone_[a % kQueued].load(std::memory_order_relaxed) || !TilesMeet(p, plans_[a % kQueued]);
+  }
+  if (take) blendsTaken_.store(b + 1, std::memory_order_relaxed);
+  blendBook_.store(false, std::memory_order_release);
+  if (!take) return -1;
+  changes_.Changed();  // the next blend may go on beside it
+  return static_cast<int64_t>(b);
+}
+
+void BlobPainter::EndBlend(uint64_t b) {
+  while (blendBook_.exchange(true, std::memory_order_acquire)) SpinPause();
+  blendDone_[b % kQueued].store(true, std::memory_order_relaxed);
+  uint64_t done = blended_.load(std::memory_order_relaxed);
+  for (; done < blendsTaken_.load(std::memory_order_relaxed) &&
+         blendDone_[done % kQueued].load(std::memory_order_relaxed);
+       ++done)
+    blendDone_[done % kQueued].store(false, std::memory_order_relaxed);
+  blended_.store(done, std::memory_order_release);
+  blendBook_.store(false, std::memory_order_release);
+  changes_.Changed();
+}
+
+void BlobPainter::Helper() {
+  for (;;) {
+    // Noted before looking, so a change while it looks is not slept through.
+    const uint32_t seen = changes_.Seen();
+    if (Help()) continue;
+    if (closing_.load(std::memory_order_acquire)) return;
+    changes_.WaitPast(seen);
   }
 }
 
 bool BlobPainter::Help() {
   if (CastPostedRays()) return true;
   bool moved = false;
-  if (!blending_.exchange(true, std::memory_order_acquire)) {
-    const uint64_t done = blended_.load(std::memory_order_relaxed);
-    if (done < drawn_.load(std::memory_order_acquire)) {
-      const BlobPlan& p = plans_[done % kQueued];
-      Blend(p);
-      blended_.store(done + 1, std::memory_order_release);
-      moved = true;
-    }
-    blending_.store(false, std::memory_order_release);
+  if (const int64_t b = TakeBlend(); b >= 0) {
+    Blend(plans_[b % kQueued]);
+    EndBlend(b);
+    moved = true;
   }
   if (!drawing_.exchange(true, std::memory_order_acquire)) {
     const uint64_t next = drawn_.load(std::memory_order_relaxed);
@@ -351,6 +389,7 @@ bool BlobPainter::Help() {
       if (!meets) {
         mask_.Canvas().Polygon(p.points);
         drawn_.store(next + 1, std::memory_order_release);
+        changes_.Changed();
         moved = true;
       }
     }
@@ -455,6 +494,7 @@ bool BlobPainter::CastPostedRays() {
     return false;
   postedBox_ = CastRange(rayIteration_, kDirections / 2, kDirections);
   rayDone_.store(posted, std::memory_order_release);
+  changes_.Changed();
   return true;
 }
 
@@ -466,9 +506,11 @@ void BlobPainter::CastRays(int it) {
     rayIteration_ = it;
     const uint64_t job = rayPosted_.load(std::memory_order_relaxed) + 1;
     rayPosted_.store(job, std::memory_order_release);
+    changes_.Changed();
     box = CastRange(it, 0, kDirections / 2);
     if (!CastPostedRays())
-      while (rayDone_.load(std::memory_order_acquire) != job) std::this_thread::yield();
+      for (uint32_t seen = changes_.Seen(); rayDone_.load(std::memory_order_acquire) != job; seen = changes_.Seen())
+        changes_.WaitPast(seen);
     box.minX = std::min(box.minX, postedBox_.minX);
     box.minY = std::min(box.minY, postedBox_.minY);
     box.maxX = std::max(box.maxX, postedBox_.maxX);
@@ -548,13 +590,14 @@ void BlobPainter::Blend(const BlobPlan& p) {
   const int tx0 = std::min(p.polyX0, p.minX) >> ColourTiles::kShift;
   const int tx1 = std::max(p.polyX1, p.maxX) >> ColourTiles::kShift;
   if (!p.inBands) {
-    BlendTileColumns(p, tx0, tx1, tileRows_);
+    thread_local std::vector<int> rows;
+    BlendTileColumns(p, tx0, tx1, rows);
     return;
   }
   // Each tile column's pixels, draws and colour tiles are its own, so the
   // tile columns go to bands on all threads.
   const int tileColumns = tx1 - tx0 + 1, height = p.maxY - p.minY + 1;
-  ParallelRows(tileColumns, BandRows(height << ColourTiles::kShift, 1), [&](int first, int end) {
+  ParallelRowsQuick(WorkerThreads(), tileColumns, BandRows(height << ColourTiles::kShift, 1), [&](int first, int end) {
     std::vector<int> rows;
     BlendTileColumns(p, tx0 + first, tx0 + end - 1, rows);
   });
@@ -684,8 +727,8 @@ void BlobPainter::Blob(int it, bool early) {
   // A blob across a wide flat area (a night sky, a backdrop) would hold up
   // the one thread that blends for as long as hundreds of others: it is
   // blended on all threads, here, once the blobs before it are done and the
-  // helpers have ended, since a thread waiting for its bands could take up
-  // a helper's job and then wait for itself.
+  // helpers have ended: its bands go to the quick rounds' threads, which
+  // the helpers hold while they run.
   const bool inBands = static_cast<int64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1) >= kBandedBlend;
   if (inBands) Close();
   const uint64_t queued = queued_.load(std::memory_order_relaxed);
@@ -705,12 +748,14 @@ void BlobPainter::Blob(int it, bool early) {
   p.start = RandSeed;
   RandSeed = RandSeedAfter(p.start, static_cast<uint64_t>(maxX_ - minX_ + 1) * (maxY_ - minY_ + 1));
   p.inBands = inBands;
-  queued_.store(queued + 1);  // before a helper that ends looks again
+  queued_.store(queued + 1);
+  changes_.Changed();
   if (!alongside_ || inBands) {
     WaitBlended(static_cast<int64_t>(queued));
-  } else {
-    for (int i = 0; i < 2; ++i)
-      if (!helping_[i].exchange(true)) helpers_[i].Start([this, i] { Helper(i); });
+  } else if (!helpers_.Running()) {
+    // Two helpers, on the quick rounds' threads, until the painter closes:
+    // between blobs they wait without yielding the processor or ending.
+    helpers_.Start(3, 2, 1, [this](int, int) { Helper(); });
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,29 @@ void SoftenPasses(TBitmap& bmp, int k, int passes) {
   });
 }
 
+// Whether ring i of the vignette of a w x h picture (the ellipse in the box
+// (-i, -i)-(w + i, h + i), drawn with a pen two pixels wide and no brush)
+// sets any pixel of rows [first, end). The canvas takes pixel (x, y) into
+// the ellipse of an n x m box when X^2 m^2 + Y^2 n^2 <= n^2 m^2, for X and Y
+// its centre's doubled offsets from the box's centre; the pen sets the
+// pixels of that ellipse but for those whose four neighbours lie in the
+// next smaller one, the box of ring i - 1. Those sets only grow from ring
+// to ring and the band's pixels are connected, so the ring misses the band
+// exactly when the band's pixel nearest the centre is outside the ring, or
+// the band and its neighbours are all inside ring i - 1.
+bool RingMeetsRows(int w, int h, int i, int first, int end) {
+  using Wide = __int128;
+  auto inside = [](Wide n, Wide m, Wide X, Wide Y) {
+    return n > 0 && m > 0 && X * X * m * m + Y * Y * n * n <= n * n * m * m;
+  };
+  const Wide n = Wide{w} + 2 * i, m = Wide{h} + 2 * i;
+  const int top = 2 * first + 1 - h, bottom = 2 * end - 1 - h;
+  const int nearY = top <= 0 && bottom >= 0 ? (h + 1) % 2 : std::min(std::abs(top), std::abs(bottom));
+  const int farY = std::max(std::abs(top), std::abs(bottom));
+  if (!inside(n, m, (w + 1) % 2, nearY)) return false;
+  return !(inside(n - 2, m - 2, w + 1, farY) && inside(n - 2, m - 2, w - 1, farY + 2));
+}
+
 }  // namespace
 
 void ApplyVignette(TBitmap& bmp) {
@@ -161,9 +185,10 @@ void ApplyVignette(TBitmap& bmp) {
   const int w = bmp.Width(), h2 = bmp.Height();
   if (bmp.Empty()) return;
   const int m = std::max(w, h2), h = m / 2;
-  // Each band of rows draws every ring, in order, on a mask of its own rows
-  // alone: a ring's rows are the same wherever it is drawn, so each pixel
-  // ends with the colour of the last ring that reaches it, as on one mask.
+  // Each band of rows draws the rings that reach it, in order, on a mask of
+  // its own rows alone: a ring's rows are the same wherever it is drawn, so
+  // each pixel ends with the colour of the last ring that reaches it, as on
+  // one mask. A band of a tall picture meets few of the rings.
   ParallelRows(h2, BandRows(w, 64), [&](int first, int end) {
     TBitmap mask(w, end - first);
     mask.Fill(clWhite);
@@ -172,6 +197,7 @@ void ApplyVignette(TBitmap& bmp) {
     canvas.Pen.Style = psSolid;
     canvas.Pen.Width = 2;
     for (int i = 0; i <= h; ++i) {
+      if (!RingMeetsRows(w, h2, i, first, end)) continue;
       // A one-pixel picture has h = 0: its only ring, like ring 0 of any
       // picture, is white.
       const int g = h == 0 ? 255 : (h - i * 16 / 10) * 255 / h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/captions.h"
@@ -43,6 +44,60 @@ void SoftenPaper(TBitmap& bmp) {
   }
 }
 
+// The generator after k more draws is StepsAhead(k).a x state + StepsAhead(k).c.
+struct Affine {
+  uint32_t a, c;
+};
+constexpr Affine StepsAhead(int k) {
+  Affine f{1, 0};
+  for (int i = 0; i < k; ++i) f = {f.a * 134775813u, f.c * 134775813u + 1u};
+  return f;
+}
+
+// Over a stretch of white paper (pixels that read only white: the corners a
+// turned picture leaves) a flat pixel takes four draws, or six
+// when its first draw reaches 92, about one pixel in twelve. The first such
+// pixel of the next n from `state`, or n; `state` becomes the state before
+// it. Eight pixels are tried at a time, each from the state the pixels
+// before it would leave with four draws each.
+int PlainPixelsAhead(uint32_t& state, int n) {
+  struct Ahead {
+    Affine first[8];  // the first draw of each of eight pixels
+    Affine after[9];  // the state after j pixels
+  };
+  static constexpr Ahead ahead = [] {
+    Ahead t{};
+    const Affine four = StepsAhead(4), one = StepsAhead(1);
+    t.after[0] = {1, 0};
+    for (int j = 0; j < 8; ++j) {
+      t.first[j] = {one.a * t.after[j].a, one.a * t.after[j].c + one.c};
+      t.after[j + 1] = {four.a * t.after[j].a, four.a * t.after[j].c + four.c};
+    }
+    return t;
+  }();
+  auto advance = [&](int j) { state = ahead.after[j].a * state + ahead.after[j].c; };
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    unsigned reached = 0;
+    for (int j = 0; j < 8; ++j)
+      reached |= static_cast<unsigned>(RandomValue(ahead.first[j].a * state + ahead.first[j].c, 100) >= 92) << j;
+    if (reached != 0) {
+      const int j = __builtin_ctz(reached);
+      advance(j);
+      return k + j;
+    }
+    advance(8);
+  }
+  for (; k < n; ++k) {
+    if (RandomValue(NextRandSeed(state), 100) >= 92) return k;
+    advance(1);
+  }
+  return n;
+}
+
+// Whether a pixel is pure white.
+inline bool White(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
 }  // namespace
 
 void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& destination) {
@@ -66,50 +121,78 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
   // calling thread walks the generator over each row first (the edge test
   // and the draws alone, ahead of the bands) and notes where the row
   // starts; then the rows are drawn on all threads, each from its own start.
+  // A row's pixels before `paperEnd` and from `paperAgain` on are flat
+  // pixels of white paper, whose draws and colours need not read the source.
   struct RowStart {
     uint32_t seed;
     bool lighten;
     int threshold, intensity, colour, shift, contrast;
     bool lightenFlat;
+    int paperEnd, paperAgain;
   };
   const int rows = std::max(h - 2, 0);
   std::vector<RowStart> starts(rows);
   uint32_t seed = RandSeed;
   bool lighten = false;
   // The larger of the two edge measures of each pixel of picture row y
-  // into e[1 .. w - 2]: the channel differences first, byte by byte, then
+  // into e[x0 .. x1 - 1]: the channel differences first, byte by byte, then
   // their sums. The source alone decides them, so they are worked out on
   // all threads for stretches of rows before the walk needs them.
-  auto edgeRow = [&](int y, uint16_t* e, std::vector<uint16_t>& across, std::vector<uint16_t>& down) {
+  auto edgeRow = [&](int y, int x0, int x1, uint16_t* e, std::vector<uint16_t>& across, std::vector<uint16_t>& down) {
     const uint8_t* up = src.ScanLine(y - 1);
     const uint8_t* row = src.ScanLine(y);
     const uint8_t* below = src.ScanLine(y + 1);
-    for (int i = 3; i < 3 * (w - 1); ++i) {
+    for (int i = 3 * x0; i < 3 * x1; ++i) {
       across[i] = static_cast<uint16_t>(std::abs(row[i] - row[i - 3]) + std::abs(row[i] - up[i - 3]));
       down[i] = static_cast<uint16_t>(std::abs(row[i] - up[i]) + std::abs(row[i] - below[i - 3]));
     }
-    for (int x = 1; x <= w - 2; ++x) {
+    for (int x = x0; x < x1; ++x) {
       const int i = 3 * x;
       e[x] = static_cast<uint16_t>(
           std::max((across[i] + across[i + 1] + across[i + 2]) / 4, (down[i] + down[i + 1] + down[i + 2]) / 4));
     }
   };
+  // The white paper at the ends of output row y: a pixel reads itself and
+  // its left neighbour in rows y - 1 .. y + 1, so the pixels before the
+  // first column that holds a pixel not white there, and from two past the
+  // last such.
+  auto paperOf = [&](int y, int& paperEnd, int& paperAgain) {
+    int first = w, last = -1;
+    for (int r = y - 1; r <= y + 1; ++r) {
+      const uint8_t* row = src.ScanLine(r);
+      int x = 0;
+      while (x < std::min(first, w) && White(row + 3 * x)) ++x;
+      first = std::min(first, x);
+      if (x == w) continue;
+      int z = w - 1;
+      while (z > last && White(row + 3 * z)) --z;
+      last = std::max(last, z);
+    }
+    paperEnd = std::max(std::min(first, w - 1), 1);
+    paperAgain = std::max(std::min(last + 2, w - 1), paperEnd);
+  };
   RowsAhead edgesAhead(rows, BandRows(w, 8) * WorkerThreads(), BandRows(w, 8));
   std::vector<uint16_t> edges(static_cast<size_t>(edgesAhead.Held()) * w);
-  auto edgesOf = [&](int i) {
+  std::vector<std::pair<int, int>> papers(edgesAhead.Held());
+  // Row i's edge measures, valid between its stretches of white paper.
+  auto edgesOf = [&](int i, int& paperEnd, int& paperAgain) {
     const int slot = edgesAhead.Slot(i, [&](int from, int first, int end) {
       std::vector<uint16_t> across(static_cast<size_t>(w) * 3), down(static_cast<size_t>(w) * 3);
-      for (int k = first; k < end; ++k) edgeRow(from + k + 1, &edges[static_cast<size_t>(k) * w], across, down);
+      for (int k = first; k < end; ++k) {
+        auto& [paperEnd, paperAgain] = papers[k];
+        paperOf(from + k + 1, paperEnd, paperAgain);
+        edgeRow(from + k + 1, paperEnd, paperAgain, &edges[static_cast<size_t>(k) * w], across, down);
+      }
     });
+    paperEnd = papers[slot].first;
+    paperAgain = papers[slot].second;
     return &edges[static_cast<size_t>(slot) * w];
   };
   // The generator after k more draws is a[k] x state + c[k].
   uint32_t a[7], c[7];
-  a[0] = 1;
-  c[0] = 0;
-  for (int k = 1; k < 7; ++k) {
-    a[k] = a[k - 1] * 134775813u;
-    c[k] = c[k - 1] * 134775813u + 1u;
+  for (int k = 0; k < 7; ++k) {
+    a[k] = StepsAhead(k).a;
+    c[k] = StepsAhead(k).c;
   }
   auto ahead = [&](int i) {
     const int y = i + 1;
@@ -126,18 +209,20 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
              Slider(ctx, PencilSketch1Slot::ColorIntensity),
              2 * (Slider(ctx, PencilSketch1Slot::DarkenLighten) - 127),
              Slider(ctx, PencilSketch1Slot::Contrast),
-             !ctx.SoftenEdges()};
-    const uint16_t* e = edgesOf(i);
+             !ctx.SoftenEdges(),
+             1,
+             w - 1};
+    int paperEnd, paperAgain;
+    const uint16_t* e = edgesOf(i, paperEnd, paperAgain);
+    const int threshold = start.threshold;
     // Per pixel: one draw, two more when it reaches 92 (the second sets
     // lighten), then three for a flat pixel or two for an edge pixel (the
     // first of them sets lighten). Without branches: the draws are known.
     uint32_t state = seed;
     bool light = lighten;
-    const int threshold = start.threshold;
-    for (int x = 1; x <= w - 2; ++x) {
+    auto step = [&](bool flat) {
       const uint32_t first = NextRandSeed(state);
       const int more = RandomValue(first, 100) >= 92 ? 2 : 0;
-      const bool flat = e[x] < threshold;
       // The state lighten was last drawn from, if any: after 1 + more + 1
       // draws for an edge pixel, else after 1 + more when more is 2.
       const int lightAt = flat ? more + (more ? 1 : 0) : more + 2;
@@ -145,7 +230,23 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
       light = lightAt ? RandomValue(drawn, 100) > 50 : light;
       const int steps = 1 + more + (flat ? 3 : 2);
       state = a[steps] * state + c[steps];
-    }
+    };
+    // White paper: four draws a pixel up to the next whose first reaches 92.
+    auto paper = [&](int x0, int x1) {
+      if (threshold <= 0) {
+        // No pixel is flat then, white paper neither.
+        for (int x = x0; x < x1; ++x) step(false);
+        return;
+      }
+      for (int x = x0 + PlainPixelsAhead(state, x1 - x0); x < x1; x += 1 + PlainPixelsAhead(state, x1 - x - 1))
+        step(true);
+    };
+    paper(1, paperEnd);
+    for (int x = paperEnd; x < paperAgain; ++x) step(e[x] < threshold);
+    paper(paperAgain, w - 1);
+    // The row is drawn with white paper in runs only where its pixels are flat.
+    start.paperEnd = threshold > 0 ? paperEnd : 1;
+    start.paperAgain = threshold > 0 ? paperAgain : w - 1;
     seed = state;
     lighten = light;
     return false;
@@ -165,39 +266,27 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
       const uint8_t* row = src.ScanLine(y);
       const uint8_t* down = src.ScanLine(y + 1);
       uint8_t* out = destination.ScanLine(y - 1);
-      for (int x = 1; x <= w - 2; ++x) {
-        const uint8_t* c = row + 3 * x;
-        const int lum = (3 * c[2] + 6 * c[1] + c[0]) / 10;
+      // A flat pixel's colour, from its luminance and its left neighbour.
+      auto flatColour = [&](uint8_t* o, int lum, const uint8_t* q0) {
+        const uint8_t* g = grainRow + gbpp * 2 * lum;
+        const int grainTone = (g[0] + g[1] + g[2]) / 3;
+        int s = lum - grainTone + p.shift;
+        if (lightenNow && p.lightenFlat) s += lum / 2;
+        s += (p.contrast * lum) / 64 - p.contrast;
+        const int q[3] = {(q0[0] / 10) * 10, (q0[1] / 10) * 10, (q0[2] / 10) * 10};
+        const int grey = (q[0] + q[1] + q[2]) / 3;
+        const int greyPart = (100 - p.colour) * Clamp255(grey + s);
+        for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((Clamp255(q[k] + s) * p.colour + greyPart) / 100);
+      };
+      auto pixel = [&](uint8_t* o, int lum, const uint8_t* q0, int e1, int e2) {
         if (random(100) >= 92) {
           grainRow = grain.ScanLine(random(gh - 3) + 1);
           lightenNow = random(100) > 50;
         }
-        const uint8_t* left = c - 3;
-        const uint8_t* upLeft = up + 3 * (x - 1);
-        const uint8_t* above = up + 3 * x;
-        const uint8_t* downLeft = down + 3 * (x - 1);
-        int e1 = 0, e2 = 0;
-        for (int k = 0; k < 3; ++k) {
-          e1 += std::abs(c[k] - left[k]) + std::abs(c[k] - upLeft[k]);
-          e2 += std::abs(c[k] - above[k]) + std::abs(c[k] - downLeft[k]);
-        }
-        e1 /= 4;
-        e2 /= 4;
-        // The colour comes from the left neighbour.
-        const uint8_t* q0 = left;
-        uint8_t* o = out + 3 * (x - 1);
         if (e1 < p.threshold && e2 < p.threshold) {
           // Three draws that always give 0: they still advance the generator.
           state = NextRandSeed(NextRandSeed(NextRandSeed(state)));
-          const uint8_t* g = grainRow + gbpp * 2 * lum;
-          const int grainTone = (g[0] + g[1] + g[2]) / 3;
-          int s = lum - grainTone + p.shift;
-          if (lightenNow && p.lightenFlat) s += lum / 2;
-          s += (p.contrast * lum) / 64 - p.contrast;
-          const int q[3] = {(q0[0] / 10) * 10, (q0[1] / 10) * 10, (q0[2] / 10) * 10};
-          const int grey = (q[0] + q[1] + q[2]) / 3;
-          const int greyPart = (100 - p.colour) * Clamp255(grey + s);
-          for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((Clamp255(q[k] + s) * p.colour + greyPart) / 100);
+          flatColour(o, lum, q0);
         } else {
           lightenNow = random(100) > 50;
           grainRow = grain.ScanLine(random(gh - 3) + 1);
@@ -208,7 +297,39 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
           }
           for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(((100 - p.colour) * m / 3 + p.colour * e[k]) / 100);
         }
+      };
+      // White paper: runs of pixels of four draws each keep the grain row
+      // and the lighten flag, so they share one colour.
+      static constexpr uint8_t white[3] = {255, 255, 255};
+      auto paper = [&](int x0, int x1) {
+        for (int x = x0; x < x1;) {
+          const int run = PlainPixelsAhead(state, x1 - x);
+          if (run > 0) {
+            uint8_t colour[3];
+            flatColour(colour, 255, white);
+            for (uint8_t *o = out + 3 * (x - 1), *end = o + 3 * run; o < end; o += 3) std::copy_n(colour, 3, o);
+            x += run;
+          }
+          if (x < x1) pixel(out + 3 * (x++ - 1), 255, white, 0, 0);
+        }
+      };
+      paper(1, p.paperEnd);
+      for (int x = p.paperEnd; x < p.paperAgain; ++x) {
+        const uint8_t* c = row + 3 * x;
+        const int lum = (3 * c[2] + 6 * c[1] + c[0]) / 10;
+        const uint8_t* left = c - 3;
+        const uint8_t* upLeft = up + 3 * (x - 1);
+        const uint8_t* above = up + 3 * x;
+        const uint8_t* downLeft = down + 3 * (x - 1);
+        int e1 = 0, e2 = 0;
+        for (int k = 0; k < 3; ++k) {
+          e1 += std::abs(c[k] - left[k]) + std::abs(c[k] - upLeft[k]);
+          e2 += std::abs(c[k] - above[k]) + std::abs(c[k] - downLeft[k]);
+        }
+        // The colour comes from the left neighbour.
+        pixel(out + 3 * (x - 1), lum, left, e1 / 4, e2 / 4);
       }
+      paper(p.paperAgain, w - 1);
     }
   };
   const int done = ParallelRowsAhead(rows, BandRows(w, 8), drawRows, ahead);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <set>
 
 #include "imaging/basic_context.h"
+#include "imaging/parallel.h"
 #include "platform/core/errors.h"
 #include "platform/core/random.h"
 #include "tests/effects/effect_fixtures.h"
@@ -183,6 +186,52 @@ TEST(PencilSketch, RowsDrawnAheadMatchThePlainFormOnAPhoto) {
     EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name;
     EXPECT_EQ(fast.second, slow.second) << c.name << ": the generator where the drawing left it";
   }
+}
+
+// A turned picture leaves white corners, whose pixels are drawn in runs up
+// to the next that draws a new grain row: a photograph in a white diamond
+// (rows of white from end to end above and below it, white paper of every
+// length at the ends of the others, white inside it too), on one thread and
+// on all, with the threshold moved to 0 and back while it runs, and stopped.
+TEST(PencilSketch, WhitePaperAroundATurnedPictureMatchesThePlainForm) {
+  const TBitmap photo = LoadPhoto("coffee.png");
+  const int w = 301, h = 203;
+  const TBitmap diamond = MakeBitmap(w, h, [&](int x, int y) {
+    const bool inside = std::abs(x - w / 2) * h + std::abs(y - h / 2) * w < w * h * 2 / 5;
+    const bool hole = (x - 150) * (x - 150) + (y - 100) * (y - 100) < 80;
+    return inside && !hole ? PixelAt(photo, x + 100, y + 50) : clWhite;
+  });
+  const struct {
+    const char* name;
+    std::array<int, 5> sliders;
+    int atCall;     // the event loop's call that acts, 0 for none
+    int threshold;  // what the threshold becomes there, -1 for a stop
+  } cases[] = {{"still", {25, 100, 80, 160, 25}, 0, 0},
+               {"threshold to 0 and back", {25, 100, 80, 160, 25}, 60, 0},
+               {"high threshold", {200, 255, 100, 0, 255}, 0, 0},
+               {"stopped", {25, 100, 80, 160, 25}, 120, -1}};
+  for (const auto& c : cases)
+    for (const int threads : {1, 0}) {
+      auto run = [&](auto render) {
+        BasicRenderContext ctx = EffectContext(0, c.sliders);
+        int calls = 0;
+        ctx.onProcessMessages = [&] {
+          ++calls;
+          if (calls == c.atCall && c.threshold < 0) ctx.stopRequested = true;
+          if (calls == c.atCall && c.threshold >= 0) ctx.sliders[0] = c.threshold;
+          if (calls == c.atCall + 40 && c.threshold >= 0) ctx.sliders[0] = c.sliders[0];
+        };
+        TBitmap dst;
+        render(ctx, dst);
+        return std::make_pair(std::move(dst), RandSeed);
+      };
+      SetWorkerThreads(threads);
+      const auto fast = run([&](BasicRenderContext& ctx, TBitmap& dst) { RenderPencilSketch(ctx, diamond, dst); });
+      SetWorkerThreads(0);
+      const auto slow = run([&](BasicRenderContext& ctx, TBitmap& dst) { plain::PencilSketchRows(ctx, diamond, dst); });
+      EXPECT_TRUE(fast.first.SamePixels(slow.first)) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(fast.second, slow.second) << c.name << ", " << threads << " threads";
+    }
 }
 
 // A full-size run reports pass 2 of 3 and pumps once per row; a stop ends

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "imaging/basic_context.h"
+#include "tests/effects/effect_fixtures.h"
 #include "tests/effects/reference/vignette_plain.h"
 #include "tests/support/photos.h"
 #include "tests/support/threads.h"
@@ -12,9 +13,6 @@
 namespace {
 
 TColor Grey(int v) { return RGB(v, v, v); }
-TBitmap Uniform(int w, int h, TColor c) {
-  return MakeBitmap(w, h, [=](int, int) { return c; });
-}
 
 // Sliders in slot order: strength, blur, paper defects, sepia colouring,
 // darken/lighten. The panel shows, so no vignette.
@@ -157,16 +155,29 @@ TEST(RenderSepia, GivesTheSamePixelsOnOneThreadAndOnMany) {
   }
 }
 
-// The rings are drawn band by band on all threads; the vignette must be the
-// one drawn ring after ring on a single mask, whatever the picture's shape.
+// The rings are drawn band by band on all threads, each band only the rings
+// that reach it; the vignette must be the one drawn ring after ring on a
+// single mask, whatever the picture's shape: strips one and two pixels thin
+// either way (a band of a tall one meets a few dozen of its rings), odd and
+// even sides, a picture of one pixel.
 TEST(ApplyVignette, RingsDrawnInBandsGiveTheSingleMasksPixels) {
   const TBitmap photo = LoadPhoto("coffee.png");
   const struct {
     int w, h;
-  } shapes[] = {{photo.Width(), photo.Height()}, {photo.Width(), 37}, {23, photo.Height()}, {3, 2}};
+  } shapes[] = {{photo.Width(), photo.Height()},
+                {photo.Width(), 37},
+                {23, photo.Height()},
+                {3, 2},
+                {2, 3000},
+                {1, 2999},
+                {15000, 2},
+                {9001, 1},
+                {301, 2001},
+                {1, 1},
+                {2, 1},
+                {1, 2}};
   for (const auto& s : shapes) {
-    TBitmap part(s.w, s.h);
-    for (int y = 0; y < s.h; ++y) std::copy_n(photo.ScanLine(y), 3 * s.w, part.ScanLine(y));
+    const TBitmap part = PhotoCrop(photo, 0, 0, s.w, s.h);
     TBitmap expected = part;
     plain::Vignette(expected);
     for (const int threads : TestThreadCounts()) {

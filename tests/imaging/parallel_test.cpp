@@ -365,3 +365,28 @@ TEST(RowsBehind, AnExceptionOfABandReachesTheStop) {
     EXPECT_EQ(done, 16) << threads << " threads: rows after a failed start";
   }
 }
+
+// Two threads hand a turn back and forth, each waiting for the other's
+// change: quickly, while the waiter still spins, and after pauses long
+// enough that it sleeps. A change missed by a sleeper would hang here.
+TEST(ChangeSignal, AWaiterWakesForEveryChangeWhetherSpinningOrAsleep) {
+  ChangeSignal signal;
+  std::atomic<int> turn{0};
+  constexpr int kTurns = 400;
+  auto play = [&](int parity) {
+    for (int t = parity; t < kTurns; t += 2) {
+      for (;;) {
+        const uint32_t seen = signal.Seen();
+        if (turn.load() == t) break;
+        signal.WaitPast(seen);
+      }
+      if (t % 50 < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      turn.store(t + 1);
+      signal.Changed();
+    }
+  };
+  std::thread other(play, 1);
+  play(0);
+  other.join();
+  EXPECT_EQ(turn.load(), kTurns);
+}
