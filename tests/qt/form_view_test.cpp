@@ -1095,3 +1095,57 @@ TEST(FormView, AToolTipUnderTheHintedControlLeavesItsHint) {
   EXPECT_FALSE(HintShown("Open a picture")) << "the pointer rests on a control without a hint";
   form.Hide();
 }
+
+// Enter presses the button that has the focus, as Space does: the credits'
+// OK showed its focus frame and only a click closed the window. Enter in
+// a text box presses no button, and a form that takes Enter itself (the
+// panel's Draw, the script window's Run) keeps it.
+TEST(ButtonView, EnterPressesTheFocusedButton) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TButton ok(&form, "ok"), cancel(&form, "cancel");
+  TEdit edit(&form, "edit");
+  ok.SetBounds(10, 10, 80, 25);
+  cancel.SetBounds(100, 10, 80, 25);
+  edit.SetBounds(10, 50, 120, 20);
+  std::vector<std::string> clicks;
+  ok.OnClick = [&] { clicks.push_back("ok"); };
+  cancel.OnClick = [&] { clicks.push_back("cancel"); };
+  bool formTakesEnter = false;
+  form.KeyPreview = true;
+  form.OnKeyDown = [&](TKey& key, TShiftState) {
+    if (formTakesEnter && key == VK_RETURN) key = 0;
+  };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  const struct {
+    const char* what;
+    TWinControl* focused;
+    Qt::Key key;
+    bool formTakes;
+    std::vector<std::string> clicked;
+  } cases[] = {
+      {"Return on OK", &ok, Qt::Key_Return, false, {"ok"}},
+      {"Enter on Cancel", &cancel, Qt::Key_Enter, false, {"cancel"}},
+      {"Return in the text box", &edit, Qt::Key_Return, false, {}},
+      {"Return the form takes", &ok, Qt::Key_Return, true, {}},
+  };
+  for (const auto& c : cases) {
+    clicks.clear();
+    formTakesEnter = c.formTakes;
+    QWidget* target = desk.Views.WidgetOf(c.focused);
+    ASSERT_NE(target, nullptr) << c.what;
+    target->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), target) << c.what;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, "\r");
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, "\r");
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(clicks, c.clicked) << c.what;
+  }
+  form.Hide();
+}
