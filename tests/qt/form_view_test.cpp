@@ -24,12 +24,14 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/qt/qt_hint_window.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_style.h"
 #include "platform/qt/qt_views.h"
@@ -835,6 +837,15 @@ TEST(FormView, AWindowMeantToBeUnseenIsNotShownWhereTranslucencyIsMissing) {
 
 namespace {
 
+// Shows `form` with `panel` across its top, which has `hint`.
+void ShowWithHint(TForm& form, TPanel& panel, const char* hint) {
+  panel.SetBounds(0, 0, 100, 40);
+  panel.SetHint(hint);
+  panel.SetShowHint(true);
+  form.Show();
+  QApplication::processEvents();
+}
+
 // Runs `look` on the dialog that `show` opens, once it is up, and closes it.
 void WhileShown(const std::function<void(QDialog&)>& look, const std::function<void()>& show) {
   bool seen = false;
@@ -927,6 +938,40 @@ TEST(DialogServices, EveryBoxBelongsToTheWindowInFront) {
   }
   SetActiveWindow(nullptr);
   panel.Hide();
+}
+
+// Just after a dialog closes the window manager may not yet have told Qt
+// which window is in front. A hint still showing (the toolbar's, of the icon
+// that opened the dialog) was then taken for the last window shown: the
+// error box that followed belonged to it and came up at the screen's corner.
+TEST(DialogServices, ABoxShownWhileNoWindowIsInFrontBelongsToAWindowNotToAHint) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TPanel panel(&form, "panel");
+  ShowWithHint(form, panel, "Save the drawing as...");
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  desk.App.HintHidePause = 60000;
+  // Qt lists its windows in no order: more tips than the hint make it all
+  // but sure that one of them comes after the form.
+  std::vector<std::unique_ptr<QLabel>> tips;
+  for (int i = 0; i < 64; ++i) {
+    tips.push_back(std::make_unique<QLabel>("tip", nullptr, Qt::ToolTip));
+    tips.back()->show();
+  }
+  QtDialogs dialogs;
+  FileDialogOptions options;
+  options.InitialDir = AM_RESOURCE_DIR;
+  options.Filter = "Pictures|*.png";
+  for (const auto& c : EveryBox(dialogs, options)) {
+    desk.Views.ActivateHint(panel, TPoint{20, 20});
+    ASSERT_TRUE(HintShown("Save the drawing as...")) << c.what;
+    SetActiveWindow(nullptr);
+    WhileShown([&](QDialog& dialog) { EXPECT_EQ(dialog.parentWidget(), window) << c.what; }, c.show);
+  }
+  HideHintText();
+  form.Hide();
 }
 
 // Enter in the stop question went to the main window behind it, which took
@@ -1044,11 +1089,7 @@ TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
   QtDesk desk;
   TForm form("form");
   TPanel panel(&form, "panel");
-  panel.SetBounds(0, 0, 100, 40);
-  panel.SetHint("Open a picture");
-  panel.SetShowHint(true);
-  form.Show();
-  QApplication::processEvents();
+  ShowWithHint(form, panel, "Open a picture");
   desk.App.HintHidePause = 300;
   const auto hintShown = [] { return HintShown("Open a picture"); };
   const auto runFor = [](int ms) {
