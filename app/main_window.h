@@ -120,6 +120,9 @@ class TForm1 : public TForm, public MainWindowLink {
   bool FreshImage = true;
   bool TaskbarAvailable = false;
   bool FullScreenShown = false;
+  // A script runs (ShowScriptRunning): Esc asks to stop it also between
+  // its runs, where most of its time passes.
+  bool ScriptRunning = false;
   bool CheckUpdateAtStart = true;
   // The first-idle block has run (it runs once, whatever its steps do).
   bool FirstIdleDone = false;

@@ -120,6 +120,7 @@ void TForm1::SourceChanged() {
 }
 
 void TForm1::ShowScriptRunning(bool running) {
+  ScriptRunning = running;
   Savecurrentimage1.Enabled = !running;
   if (running)
     ShowBusyIndicator();

@@ -95,7 +95,7 @@ void TForm1::FormKeyDown(TKey& key, TShiftState) {
       Timer3.SetInterval(25);
       break;
     case VK_ESCAPE:
-      if (program_.Run.Busy && !BatchShown(program_) && AskStopQuestion()) {
+      if ((program_.Run.Busy || ScriptRunning) && !BatchShown(program_) && AskStopQuestion()) {
         program_.Context().SetStopRequested(true);
         if (EffectPanelLink* panel = program_.EffectPanel()) panel->ShowPanelWindow();
       }

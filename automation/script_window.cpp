@@ -76,6 +76,11 @@ TForm14::TForm14(AutomationHost& program) : TForm("Form14"), program_(program) {
   OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };
   OnMoved = [this] { OnMove(); };
+  // The window keeps the focus while the user works in it: the main
+  // window's command keys (R, Ctrl+Z, F12, ...) act from it too.
+  OnKeyDown = [this](TKey& key, TShiftState shift) {
+    if (program_.MainWindow().PassShortCut(key, shift)) key = 0;
+  };
   OnKeyPress = [this](char& key) { FormKeyPress(key); };
   RegisterComponents({&PopupMenu1});
 }

@@ -65,6 +65,12 @@ TForm13::TForm13(PanelHost& program) : TForm("Form13"), program_(program) {
   SetClientHeight(283);
   SetColor(RGB(64, 64, 64));
   ShowInTaskbar = false;
+  // The palette takes the focus when it shows: the main window's command
+  // keys (Ctrl+Z after a stroke, R, F12, ...) act from it too.
+  KeyPreview = true;
+  OnKeyDown = [this](TKey& key, TShiftState shift) {
+    if (program_.MainWindow().PassShortCut(key, shift)) key = 0;
+  };
   Shape1.SetBounds(26, 7, 202, 202);
   Shape1.SetBrushColor(clWhite);
   Image1.SetBounds(27, 8, 200, 200);

@@ -64,6 +64,9 @@ class ButtonView : public BaseView {
  public:
   ButtonView(QtViewFactory& f, TButton& button) : BaseView(f, button), button_(button) {
     auto* w = new Forwarding<QPushButton>(f.App(), button, false, ParentWidget(f, button));
+    // Enter presses the button that has the focus, as the platform's buttons
+    // do; Qt's do so only inside a QDialog, which no form is.
+    w->setAutoDefault(true);
     QObject::connect(w, &QPushButton::clicked, [&app = f.App(), &button] { app.Dispatch([&] { button.Click(); }); });
     Attach(w);
   }

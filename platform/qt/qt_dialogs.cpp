@@ -17,14 +17,19 @@
 #include "platform/ui/text_room.h"
 
 // The window a dialog belongs to: the one in front, or with none of ours in
-// front (at start-up, under the window that is still coming up) the last
-// one shown. Owned, the dialog stays above it, and the window system gives
-// that window the keys back when the dialog closes.
+// front (at start-up, under the window that is still coming up, or just
+// after a dialog closed) one that shows. Owned, the dialog stays above it,
+// and the window system gives that window the keys back when the dialog
+// closes. A hint or a menu is no window for it: a box owned by the
+// toolbar's hint came up at the screen's corner.
 QWidget* DialogOwner() {
   QWidget* owner = QApplication::activeWindow();
   if (!owner)
-    for (QWidget* window : QApplication::topLevelWidgets())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      const Qt::WindowType type = window->windowType();
+      if (type == Qt::ToolTip || type == Qt::Popup) continue;
       if (window->isVisible() && !window->isMinimized()) owner = window;
+    }
   return owner;
 }
 

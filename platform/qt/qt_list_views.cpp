@@ -2,11 +2,13 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 
@@ -215,6 +217,12 @@ class GridWidget : public QTableView {
     setMouseTracking(true);
   }
   GridModel& Model() { return *model_; }
+  // The width a column needs to show three digits whole: the digits, the
+  // margin an item's text keeps on each side, and the grid line.
+  int ThreeDigitsWidth() const {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return QFontMetrics(font()).horizontalAdvance("000") + 2 * margin + (showGrid() ? 1 : 0);
+  }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -255,15 +263,23 @@ class GridView : public BaseView {
       rows->setMinimumSectionSize(std::min(grid_.DefaultRowHeight, rows->minimumSectionSize()));
       rows->setDefaultSectionSize(grid_.DefaultRowHeight);
     }
+    SyncFont(QPalette::Text);
+    // A column holds at least three digits with an item's margins: the
+    // script's value columns are four widths of an "A", which in some
+    // interface languages' fonts left "255" shown as "1…". Qt's own least
+    // width follows the font's widest letter and holds them in most.
+    QHeaderView* columns = w->horizontalHeader();
+    columns->setMinimumSectionSize(-1);
+    const int least = std::max(columns->minimumSectionSize(), w->ThreeDigitsWidth());
+    columns->setMinimumSectionSize(least);
     for (int c = 0; c < grid_.ColCount(); ++c) {
       const int width = grid_.ColWidth(c);
       w->setColumnHidden(c, width < 0);
-      if (width >= 0 && w->columnWidth(c) != width) w->setColumnWidth(c, width);
+      if (width >= 0 && w->columnWidth(c) != std::max(width, least)) w->setColumnWidth(c, std::max(width, least));
     }
     const QModelIndex current = w->Model().index(grid_.Row(), grid_.Col());
     if (w->currentIndex() != current)
       w->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
-    SyncFont(QPalette::Text);
   }
 
  private:

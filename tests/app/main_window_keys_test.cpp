@@ -1,5 +1,6 @@
 // The main window's own keys and its toolbar: the numpad zoom and its hold,
 // the icons' commands, the greyed undo and redo twins and the hover.
+#include "panel/manual_brush.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -148,6 +149,55 @@ TEST_F(KeysTest, TheWindowsCommandKeysActAfterTheProgramShowsThePanel) {
       for (int i = 0; i < 3 * turned.Width(); ++i)
         allInverted = allInverted && inverted.ScanLine(y)[i] == 255 - turned.ScanLine(y)[i];
     EXPECT_TRUE(allInverted) << c.route << ": Ctrl+I inverts them";
+  }
+}
+
+namespace {
+
+// The mean difference of the bytes of two pictures; 255 when their sizes differ.
+double MeanDifference(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int i = 0; i < 3 * a.Width(); ++i) sum += std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]);
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+}  // namespace
+
+// The script window and the retouch brush's palette take the focus when
+// they show and keep it while the user works in them: the main window's
+// command keys still act from there, undo and redo included.
+TEST_F(KeysTest, TheWindowsCommandKeysActFromTheScriptWindowAndTheBrushPalette) {
+  struct Case {
+    const char* window;
+    std::function<void()> open;
+    std::function<TForm*()> form;
+  };
+  const Case cases[] = {
+      {"script window", [&] { Main().Script1Click(); }, [&]() -> TForm* { return program->Form14Ptr(); }},
+      {"brush palette", [&] { Panel().Button4Click(); }, [&]() -> TForm* { return program->Form13Ptr(); }},
+  };
+  const auto key = [&](TKey k, TShiftState shift) { User([&] { desk.App.Screen().ActiveForm()->KeyDown(k, shift); }); };
+  for (const Case& c : cases) {
+    User(c.open);
+    ASSERT_EQ(desk.App.Screen().ActiveForm(), c.form()) << c.window;
+    const int width = Main().Image1.Picture().Width(), height = Main().Image1.Picture().Height();
+    key('R', 0);
+    EXPECT_EQ(Main().Image1.Picture().Width(), height) << c.window << ": R turns the pictures";
+    EXPECT_EQ(Main().Image1.Picture().Height(), width) << c.window;
+    TBitmap turned;
+    turned.Assign(Main().Image1.Picture());
+    key('I', ssCtrl);
+    EXPECT_FALSE(Main().Image1.Picture().SamePixels(turned)) << c.window << ": Ctrl+I inverts them";
+    // Undo and redo bring back JPEG snapshots: near the pictures, not equal.
+    TBitmap inverted;
+    inverted.Assign(Main().Image2.Picture());
+    key('Z', ssCtrl);
+    EXPECT_GT(MeanDifference(Main().Image2.Picture(), inverted), 60) << c.window << ": Ctrl+Z undoes";
+    key('Z', ssCtrl | ssAlt);
+    EXPECT_LT(MeanDifference(Main().Image2.Picture(), inverted), 8) << c.window << ": Ctrl+Alt+Z redoes";
+    User([&] { c.form()->Close(); });
   }
 }
 

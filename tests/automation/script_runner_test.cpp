@@ -210,6 +210,46 @@ TEST_F(ScriptRunnerTest, EscOnTheVeilStopsTheScriptToo) {
   EscStopsTheScriptWithTheWindowsOnScreen(*this, [this]() -> TForm& { return program->Form7(); });
 }
 
+// Most of a script's time passes between its runs: in the wait before a
+// run starts, and in steps that run at once. Esc there asked nothing, so a
+// long script of quick steps could hardly be stopped. It asks as during a
+// run; OK ends the script after the step it came in, Cancel lets it go on.
+TEST_F(ScriptRunnerTest, EscBetweenTheRunsOfAScriptAsksAndOKEndsIt) {
+  struct Case {
+    const char* when;
+    bool afterTheRun;  // else before it starts
+    std::function<TForm&()> target;
+    int answer;
+  };
+  const Case cases[] = {
+      {"in the wait before the first run", false, [this]() -> TForm& { return *program->Form15Ptr(); }, IDOK},
+      {"after the first run", true, [this]() -> TForm& { return Main(); }, IDOK},
+      {"after the first run, cancelled", true, [this]() -> TForm& { return Main(); }, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    StartOn(SmallPhoto());
+    Line(1, "Emergence", {}, 22);
+    Line(2, "Invert colors", {}, 112);
+    Line(3, "Store right image", {}, 106);
+    desk.Fakes.Dialogs.Boxes.clear();
+    desk.Fakes.Dialogs.Answers = {c.answer};
+    bool pressed = false, ran = false;
+    desk.Pump.OnDispatch = [&] {
+      ran = ran || Flags().Busy;
+      if (pressed || !Main().Image6.Visible() || Flags().Busy || ran != c.afterTheRun) return false;
+      pressed = true;
+      c.target().KeyDown(VK_ESCAPE, 0);
+      return true;
+    };
+    Run();
+    desk.Pump.OnDispatch = nullptr;
+    ASSERT_TRUE(pressed) << c.when;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Do you really wish to stop the process?"}) << c.when;
+    EXPECT_EQ(Script().StoredBitmap.has_value(), c.answer != IDOK) << c.when << ": the last row";
+    ExpectWindowsBack();
+  }
+}
+
 TEST_F(ScriptRunnerTest, TheBusyIndicatorTurnsWhileTheScriptRunsAndStopsAfter) {
   StartOn(SmallPhoto());
   Line(1, "Pixelation", {"40"}, 10);

@@ -24,12 +24,14 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/qt/qt_hint_window.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_style.h"
 #include "platform/qt/qt_views.h"
@@ -839,6 +841,15 @@ TEST(FormView, AWindowMeantToBeUnseenIsNotShownWhereTranslucencyIsMissing) {
 
 namespace {
 
+// Shows `form` with `panel` across its top, which has `hint`.
+void ShowWithHint(TForm& form, TPanel& panel, const char* hint) {
+  panel.SetBounds(0, 0, 100, 40);
+  panel.SetHint(hint);
+  panel.SetShowHint(true);
+  form.Show();
+  QApplication::processEvents();
+}
+
 // Runs `look` on the dialog that `show` opens, once it is up, and closes it.
 void WhileShown(const std::function<void(QDialog&)>& look, const std::function<void()>& show) {
   bool seen = false;
@@ -931,6 +942,40 @@ TEST(DialogServices, EveryBoxBelongsToTheWindowInFront) {
   }
   SetActiveWindow(nullptr);
   panel.Hide();
+}
+
+// Just after a dialog closes the window manager may not yet have told Qt
+// which window is in front. A hint still showing (the toolbar's, of the icon
+// that opened the dialog) was then taken for the last window shown: the
+// error box that followed belonged to it and came up at the screen's corner.
+TEST(DialogServices, ABoxShownWhileNoWindowIsInFrontBelongsToAWindowNotToAHint) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TPanel panel(&form, "panel");
+  ShowWithHint(form, panel, "Save the drawing as...");
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  desk.App.HintHidePause = 60000;
+  // Qt lists its windows in no order: more tips than the hint make it all
+  // but sure that one of them comes after the form.
+  std::vector<std::unique_ptr<QLabel>> tips;
+  for (int i = 0; i < 64; ++i) {
+    tips.push_back(std::make_unique<QLabel>("tip", nullptr, Qt::ToolTip));
+    tips.back()->show();
+  }
+  QtDialogs dialogs;
+  FileDialogOptions options;
+  options.InitialDir = AM_RESOURCE_DIR;
+  options.Filter = "Pictures|*.png";
+  for (const auto& c : EveryBox(dialogs, options)) {
+    desk.Views.ActivateHint(panel, TPoint{20, 20});
+    ASSERT_TRUE(HintShown("Save the drawing as...")) << c.what;
+    SetActiveWindow(nullptr);
+    WhileShown([&](QDialog& dialog) { EXPECT_EQ(dialog.parentWidget(), window) << c.what; }, c.show);
+  }
+  HideHintText();
+  form.Hide();
 }
 
 // Enter in the stop question went to the main window behind it, which took
@@ -1048,11 +1093,7 @@ TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
   QtDesk desk;
   TForm form("form");
   TPanel panel(&form, "panel");
-  panel.SetBounds(0, 0, 100, 40);
-  panel.SetHint("Open a picture");
-  panel.SetShowHint(true);
-  form.Show();
-  QApplication::processEvents();
+  ShowWithHint(form, panel, "Open a picture");
   desk.App.HintHidePause = 300;
   const auto hintShown = [] { return HintShown("Open a picture"); };
   const auto runFor = [](int ms) {
@@ -1097,5 +1138,59 @@ TEST(FormView, AToolTipUnderTheHintedControlLeavesItsHint) {
   EXPECT_TRUE(HintShown("Open a picture")) << "the pointer is on the highlight";
   toolTipOn(other);
   EXPECT_FALSE(HintShown("Open a picture")) << "the pointer rests on a control without a hint";
+  form.Hide();
+}
+
+// Enter presses the button that has the focus, as Space does: the credits'
+// OK showed its focus frame and only a click closed the window. Enter in
+// a text box presses no button, and a form that takes Enter itself (the
+// panel's Draw, the script window's Run) keeps it.
+TEST(ButtonView, EnterPressesTheFocusedButton) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TButton ok(&form, "ok"), cancel(&form, "cancel");
+  TEdit edit(&form, "edit");
+  ok.SetBounds(10, 10, 80, 25);
+  cancel.SetBounds(100, 10, 80, 25);
+  edit.SetBounds(10, 50, 120, 20);
+  std::vector<std::string> clicks;
+  ok.OnClick = [&] { clicks.push_back("ok"); };
+  cancel.OnClick = [&] { clicks.push_back("cancel"); };
+  bool formTakesEnter = false;
+  form.KeyPreview = true;
+  form.OnKeyDown = [&](TKey& key, TShiftState) {
+    if (formTakesEnter && key == VK_RETURN) key = 0;
+  };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  const struct {
+    const char* what;
+    TWinControl* focused;
+    Qt::Key key;
+    bool formTakes;
+    std::vector<std::string> clicked;
+  } cases[] = {
+      {"Return on OK", &ok, Qt::Key_Return, false, {"ok"}},
+      {"Enter on Cancel", &cancel, Qt::Key_Enter, false, {"cancel"}},
+      {"Return in the text box", &edit, Qt::Key_Return, false, {}},
+      {"Return the form takes", &ok, Qt::Key_Return, true, {}},
+  };
+  for (const auto& c : cases) {
+    clicks.clear();
+    formTakesEnter = c.formTakes;
+    QWidget* target = desk.Views.WidgetOf(c.focused);
+    ASSERT_NE(target, nullptr) << c.what;
+    target->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), target) << c.what;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, "\r");
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, "\r");
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(clicks, c.clicked) << c.what;
+  }
   form.Hide();
 }

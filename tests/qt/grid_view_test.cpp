@@ -3,6 +3,8 @@
 // megabytes shows cut to what a column can hold.
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -112,4 +114,30 @@ TEST(GridView, TheFixedRowIsShownButNeverSelected) {
   EXPECT_TRUE(model.flags(model.index(1, 0)) & Qt::ItemIsSelectable);
   EXPECT_TRUE(desk.Table().isColumnHidden(6));
   EXPECT_EQ(desk.Table().verticalHeader()->defaultSectionSize(), desk.Grid.DefaultRowHeight);
+}
+
+// The script window sets its value columns to four widths of an "A", which
+// in the font the Arabic interface gets (DejaVu Sans for its Tahoma) is
+// narrower than "255" with a cell's margins: its values showed as "1…".
+// A column holds three digits whatever the model's width; a wider one keeps
+// the model's width, a hidden one stays hidden.
+TEST(GridView, AColumnHoldsThreeDigitsWhateverItsModelWidth) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  GridDesk desk;
+  TFont font;
+  font.Name = "DejaVu Sans";
+  font.Height = 11;
+  desk.Grid.SetFont(font);
+  desk.Grid.SetColWidth(0, 120);
+  desk.Grid.SetColWidth(1, 8);
+  desk.Grid.SetColWidth(6, -1);
+  desk.Grid.SetCell(1, 1, "255");
+  QTableView& table = desk.Table();
+  // An item's text keeps a focus frame's margin and a pixel on each side,
+  // within the grid line.
+  const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+  EXPECT_GE(table.columnWidth(1),
+            QFontMetrics(table.font()).horizontalAdvance("255") + 2 * margin + (table.showGrid() ? 1 : 0));
+  EXPECT_EQ(table.columnWidth(0), 120);
+  EXPECT_TRUE(table.isColumnHidden(6));
 }
