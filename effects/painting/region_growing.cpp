@@ -2,6 +2,7 @@
 #include "effects/painting/region_growing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,20 @@ constexpr TColor kMarker = 0x007FFF;  // red 255, green 127, blue 0
 constexpr TColor kMarkerAlternative = 0x017FFF;
 
 inline bool Unpainted(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
+// The painted bits and the witnesses' counts, which a growth read ahead on
+// another thread reads while the painting writes them: the growth uses none
+// that the painting changes (see RegionPainter::Reconcile), but a word it
+// reads may hold a bit the painting sets, so both go through relaxed atomic
+// accesses, plain moves on the processor.
+template <class T>
+inline T ReadShared(const T& v) {
+  return __atomic_load_n(&v, __ATOMIC_RELAXED);
+}
+template <class T>
+inline void WriteShared(T& v, T value) {
+  __atomic_store_n(&v, value, __ATOMIC_RELAXED);
+}
 inline uint8_t Clamp254(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 254 ? 254 : v)); }
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -108,10 +123,11 @@ struct SeedColour {
 // count when the witness lies within the side and all its colours are close
 // to the seed, else 0.
 inline int WitnessBound(const RunWitness& w, int from, int to, const SeedColour& seed, int tol) {
-  if (w.count <= 0 || w.from < from || w.to > to) return 0;
+  const int count = ReadShared(w.count);
+  if (count <= 0 || w.from < from || w.to > to) return 0;
   const int farthest = std::max(w.hi[0] - seed.b, seed.b - w.lo[0]) + std::max(w.hi[1] - seed.g, seed.g - w.lo[1]) +
                        std::max(w.hi[2] - seed.r, seed.r - w.lo[2]);
-  return farthest < tol ? w.count : 0;
+  return farthest < tol ? count : 0;
 }
 
 // The witnesses of a set of lines, one for each stretch of 256 pixels that
@@ -132,7 +148,7 @@ class WitnessLines {
     const int chunk = pos >> kChunkShift;
     for (int c = chunk; c >= std::max(chunk - 1, 0); --c) {
       RunWitness& w = At(line, c);
-      if (pos >= w.from && pos <= w.to) --w.count;
+      if (pos >= w.from && pos <= w.to) WriteShared(w.count, static_cast<int16_t>(w.count - 1));
     }
   }
   // The stretch of `hint` in the side from..to, or else the one `from`
@@ -168,6 +184,62 @@ class WitnessLines {
   RunWitness& At(int line, int chunk) { return witness_[static_cast<size_t>(chunk) * lines_ + line]; }
   int lines_ = 0;
   std::vector<RunWitness> witness_;
+};
+
+// Where a growth's rings leave their witnesses: straight in their lines, or,
+// for a growth read ahead while a region is painted, kept with their ring
+// until the painting is done, as the painting takes pixels from the counts
+// of those in its lines.
+class WitnessNotes {
+ public:
+  explicit WitnessNotes(bool kept = false) : kept_(kept) {}
+  void Note(RunWitness* place, const RunWitness& witness, int ring) {
+    if (kept_)
+      notes_.push_back({place, witness, ring});
+    else
+      *place = witness;
+  }
+  // The notes kept go to their lines, but those of rings first..last,
+  // which read what the painting changed; then they are forgotten.
+  void Apply(int first, int last) {
+    for (const Kept& n : notes_)
+      if (n.ring < first || n.ring > last) *n.place = n.witness;
+    notes_.clear();
+  }
+  void Forget() { notes_.clear(); }
+
+ private:
+  struct Kept {
+    RunWitness* place;
+    RunWitness witness;
+    int ring;
+  };
+  bool kept_;
+  std::vector<Kept> notes_;
+};
+
+// A side's witness goes to `lines` by way of `notes`, as ring `ring`'s.
+struct NoteTarget {
+  WitnessLines& lines;
+  WitnessNotes* notes;
+  int ring;
+};
+
+// A growth: the seed and its colour, the slider and the iteration's drift,
+// the farthest ring the picture allows and, once grown, the final ring.
+struct Growth {
+  int x = 0, y = 0, r = 0, t = 0, rmax = 0;
+  int64_t drift = 0;
+  SeedColour colour{0, 0, 0};
+  // No difference reaches 766: a larger tolerance takes every pixel.
+  int Tolerance(int ring) const {
+    return static_cast<int>(std::min<int64_t>(std::max(t / 8, t - ring) + 1 + drift, 766));
+  }
+  // Whether the rings come out as `other`'s (the colour and rmax follow
+  // from the seed).
+  bool SameAs(const Growth& other) const {
+    return x == other.x && y == other.y && t == other.t && drift == other.drift;
+  }
 };
 
 // The result pane shows the work of a full-size run.
@@ -274,36 +346,73 @@ class RegionPainter {
   uint8_t* M(int x, int y) const { return mapRows_[y] + x * 3; }
 
   void MakePaper();
-  bool FindSeed(int& x, int& y);
-  int GrowRings(int x, int y, int iteration);
-  // Ring r's four sides with the seed's tolerance for it, the close pixels
-  // passed to accept(x, y); returns the sum of the sides' longest runs, or
-  // as soon as it reaches `enough`, that sum. With `lead` (a growth's
-  // reading), the sides are read from side *lead on (top, bottom, left,
-  // right) and the first to show a run becomes *lead; with `witnesses`,
-  // each side that reaches its share of `enough` leaves its run as its
-  // line's witness.
+  // The seed search from generator state `state`, from try `draw` on: the
+  // first try that falls on an unpainted pixel not near white. `state` and
+  // `draw` are left at that try (151 when none).
+  bool FindSeed(uint32_t& state, int& draw, int& x, int& y) const;
+  // The growth from (x, y) at this iteration, before its rings are read.
+  Growth StartGrowth(int x, int y, int64_t iteration) const;
+  // The first of g's rings first..last whose runs do not add up to what
+  // growth needs, or 0 when all of them do, or when `ended` fell below
+  // `first` (a ring before them ended the growth).
+  int Rings(const Growth& g, int first, int last, WitnessNotes& notes, const std::atomic<int>* ended = nullptr);
+  // A growth's rings in blocks: the first up to kSplit - 1, then kBlock
+  // each; how many g has, and block b's first and last ring.
+  static int Blocks(const Growth& g) { return g.rmax < kSplit ? 1 : 2 + (g.rmax - kSplit) / kBlock; }
+  static int BlockFirst(int b) { return b == 0 ? 1 : kSplit + (b - 1) * kBlock; }
+  static int BlockLast(const Growth& g, int b) {
+    return std::min(b == 0 ? kSplit - 1 : BlockFirst(b) + kBlock - 1, g.rmax);
+  }
+  // Block b of g's rings, a growth ended at `ended` (INT32_MAX while none
+  // has) when a ring of it does not go on.
+  void RingBlock(const Growth& g, int b, WitnessNotes& notes, std::atomic<int>& ended) {
+    if (ended.load(std::memory_order_relaxed) < BlockFirst(b)) return;
+    if (const int end = Rings(g, BlockFirst(b), BlockLast(g, b), notes, &ended); end != 0)
+      for (int seen = ended.load(); end < seen && !ended.compare_exchange_weak(seen, end);) {
+      }
+  }
+  // The final ring of g: rmax + 1 when every ring goes on. The marks the
+  // rings leave in the map follow from the final ring alone (see RingMark),
+  // so they are made only where they are read.
+  int Grow(const Growth& g);
+  // Whether ring r of g goes on, read alone.
+  bool RingGoesOn(const Growth& g, int r, int hints[5], WitnessNotes& notes);
+  // The final ring of g, from `ahead`, the final ring its rings gave when
+  // read while the box `painted` was painted, and `notes`, the witnesses
+  // they kept.
+  int Reconcile(const Growth& g, int ahead, std::vector<WitnessNotes>& notes, const TRect& painted);
+  // Ring r's four sides with g's tolerance for it, the close pixels passed
+  // to accept(x, y); returns the sum of the sides' longest runs, or as soon
+  // as it reaches `enough`, that sum. With `lead` (a growth's reading), the
+  // sides are read from side *lead on (top, bottom, left, right) and the
+  // first to show a run becomes *lead; with `notes`, each side that reaches
+  // its share of `enough` leaves its run as its line's witness.
   template <class F>
-  int ScanRing(int r, int enough, F accept, int* lead = nullptr, bool witnesses = false);
+  int ScanRing(const Growth& g, int r, int enough, F accept, int* lead = nullptr, WitnessNotes* notes = nullptr);
   // Whether the lines' witnesses alone show that ring r's runs add up to
   // `enough`; `hints` hold a stretch for each side (top, bottom, left,
   // right) and the side to look at first.
-  bool WitnessesGoOn(int r, int enough, int hints[5]) const;
+  bool WitnessesGoOn(const Growth& g, int r, int enough, int hints[5]) const;
   // Asks for the witnesses of ring r's sides.
-  void PrefetchWitnesses(int r, const int hints[4]) const {
-    const int cx0 = std::max(grow_.x - r, 0), cx1 = std::min(grow_.x + r, w_ - 1);
-    const int ry0 = std::max(grow_.y - r, 0), ry1 = std::min(grow_.y + r, h_ - 1);
+  void PrefetchWitnesses(const Growth& g, int r, const int hints[4]) const {
+    const int cx0 = std::max(g.x - r, 0), cx1 = std::min(g.x + r, w_ - 1);
+    const int ry0 = std::max(g.y - r, 0), ry1 = std::min(g.y + r, h_ - 1);
     for (int side = 0; side < 2; ++side)
-      if (const int py = grow_.y + (side ? r : -r); py >= 0 && py <= h_ - 1)
+      if (const int py = g.y + (side ? r : -r); py >= 0 && py <= h_ - 1)
         rowWitness_.Prefetch(py, WitnessLines::Chunk(hints[side], cx0, cx1));
     for (int side = 0; side < 2; ++side)
-      if (const int px = grow_.x + (side ? r : -r); px >= 0 && px <= w_ - 1)
+      if (const int px = g.x + (side ? r : -r); px >= 0 && px <= w_ - 1)
         columnWitness_.Prefetch(px, WitnessLines::Chunk(hints[2 + side], ry0, ry1));
   }
   // Asks for the first words of ring r's sides.
-  void PrefetchRing(int r) const;
+  void PrefetchRing(const Growth& g, int r) const;
   // The runs ring r must add up to for growth to go on.
   static int RingEnough(int r) { return (r < 20 ? 3 : 10) + 1; }
+  // The rings nearer the seed are read without witnesses. A growth that
+  // goes on past kSplit most likely reaches across the picture, ring by
+  // ring, so its rings from there are read kBlock at a time on up to
+  // kGrowthThreads threads.
+  static constexpr int kNear = 32, kSplit = 128, kBlock = 256, kGrowthThreads = 4;
   // The marks of every ring of the last growth, in the map.
   void MarkRings();
   // Whether the last growth's rings marked (i, j): an unpainted pixel of a
@@ -330,8 +439,9 @@ class RegionPainter {
     uint64_t& row = paintedByRow_[LineWords(j, rowWords_) + (i >> 6) * kLineStride];
     const uint64_t bit = uint64_t{1} << (i & 63);
     if (row & bit) return;
-    row |= bit;
-    paintedByColumn_[LineWords(i, columnWords_) + (j >> 6) * kLineStride] |= uint64_t{1} << (j & 63);
+    WriteShared(row, row | bit);
+    uint64_t& column = paintedByColumn_[LineWords(i, columnWords_) + (j >> 6) * kLineStride];
+    WriteShared(column, column | uint64_t{1} << (j & 63));
     rowWitness_.Painted(j, i);
     columnWitness_.Painted(i, j);
   }
@@ -392,15 +502,10 @@ class RegionPainter {
   std::vector<Mark> fillStack_;
   std::vector<int> sums_;  // the gap filling's running counts, kept between regions
 
-  // The last growth: seed, final ring, slider and the iteration's drift.
-  struct Growth {
-    int x = 0, y = 0, r = 0, t = 0;
-    int64_t drift = 0;
-    // No difference reaches 766: a larger tolerance takes every pixel.
-    int Tolerance(int ring) const {
-      return static_cast<int>(std::min<int64_t>(std::max(t / 8, t - ring) + 1 + drift, 766));
-    }
-  } grow_;
+  // The last growth, whose region is painted.
+  Growth grow_;
+  // The box the last region was painted in.
+  TRect paintedBox_{};
   // The square's pixels whose marks are in the map this iteration, a bit
   // each along the rows, and their box.
   std::vector<uint64_t> seen_;
@@ -418,14 +523,28 @@ void RegionPainter::MakePaper() {
       paper_[static_cast<size_t>(j) * kPaperColumns + i] = static_cast<int16_t>((mean - table[i][j]) * strength / 255);
 }
 
-bool RegionPainter::FindSeed(int& x, int& y) {
-  for (int draw = 0; draw < 151; ++draw) {
-    x = Random(w_ - 1);
-    y = Random(h_ - 1);
+bool RegionPainter::FindSeed(uint32_t& state, int& draw, int& x, int& y) const {
+  for (; draw < 151; ++draw) {
+    state = NextRandSeed(state);
+    x = RandomValue(state, w_ - 1);
+    state = NextRandSeed(state);
+    y = RandomValue(state, h_ - 1);
     const uint8_t* s = S(x, y);
     if (Unpainted(D(x, y)) && (s[0] < 250 || s[1] < 250 || s[2] < 250)) return true;
   }
   return false;
+}
+
+Growth RegionPainter::StartGrowth(int x, int y, int64_t iteration) const {
+  const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
+  const int64_t divisor = ctx_.Busy() ? 512 : 32;
+  const uint8_t* s = S(x, y);
+  return {.x = x,
+          .y = y,
+          .t = t,
+          .rmax = std::max({x, w_ - x, y, h_ - y}),
+          .drift = (static_cast<int64_t>(t) + 1) * static_cast<int>(iteration) / divisor,
+          .colour = {s[0], s[1], s[2]}};
 }
 
 namespace {
@@ -488,15 +607,15 @@ inline bool AllAlike(const WordRange& range, const SeedColour& seed, int tol, ui
 // its last word (from `base`) that follow before the next far one: `taken`
 // and `far` hold that word's bits above `at`.
 inline void NoteWitness(const LinePlanes& lines, int line, const uint64_t* painted, int start, int at, int base,
-                        uint64_t taken, uint64_t far, int run, WitnessLines& notes) {
+                        uint64_t taken, uint64_t far, int run, const NoteTarget& target) {
   if (far != 0) taken &= (far & (~far + 1)) - 1;
   if (taken != 0) {
     run += std::popcount(taken);
     at = base + 63 - std::countl_zero(taken);
   }
-  RunWitness* place = notes.Place(line, start, at);
+  RunWitness* place = target.lines.Place(line, start, at);
   if (!place) return;
-  RunWitness& note = *place;
+  RunWitness note;
   note.from = static_cast<uint16_t>(start);
   note.to = static_cast<uint16_t>(at);
   note.count = static_cast<int16_t>(run);
@@ -506,7 +625,7 @@ inline void NoteWitness(const LinePlanes& lines, int line, const uint64_t* paint
   }
   for (int word = start >> 6; word <= at >> 6; ++word) {
     const int wordBase = word << 6;
-    uint64_t open = ~painted[word * kLineStride];
+    uint64_t open = ~ReadShared(painted[word * kLineStride]);
     if (wordBase < start) open &= ~uint64_t{0} << (start - wordBase);
     if (at - wordBase < 63) open &= ~(~uint64_t{0} << (at - wordBase + 1));
     for (; open != 0; open &= open - 1) {
@@ -518,18 +637,19 @@ inline void NoteWitness(const LinePlanes& lines, int line, const uint64_t* paint
       }
     }
   }
+  target.notes->Note(place, note, target.ring);
 }
 
 // One side of a ring: pixels from..to of a line (the source's lines, painted
 // bits and word ranges, a line's words kLineStride apart), 64 at a time. Painted pixels leave the run
 // as it is, a pixel too far from the seed colour ends it, a close one
 // lengthens it and is passed to `accept`, in order. Returns the longest run,
-// or as soon as a run reaches `enough`, that run; then `notes` (when given)
-// take the run, with the close pixels after it in its last word, as the
+// or as soon as a run reaches `enough`, that run; then `note` (when given)
+// takes the run, with the close pixels after it in its last word, as the
 // line's witness.
 template <class F>
 inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, const WordRange* ranges, int from,
-                    int to, const SeedColour& seed, int tol, int enough, F accept, WitnessLines* notes = nullptr) {
+                    int to, const SeedColour& seed, int tol, int enough, F accept, const NoteTarget* note = nullptr) {
   int run = 0, best = 0, start = from;
   for (int word = from >> 6; word <= to >> 6; ++word) {
     // Two words on, asked for now: a side read this far likely goes on.
@@ -538,7 +658,7 @@ inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, 
       Prefetch(&ranges[(word + 2) * kLineStride]);
       for (int c = 0; c < 3; ++c) Prefetch(lines.Word(c, line, (word + 2) << 6));
     }
-    uint64_t open = ~painted[word * kLineStride];
+    uint64_t open = ~ReadShared(painted[word * kLineStride]);
     const int base = word << 6;
     if (base < from) open &= ~uint64_t{0} << (from - base);
     if (to - base < 63) open &= ~(~uint64_t{0} << (to - base + 1));
@@ -559,7 +679,7 @@ inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, 
       best = std::max(best, ++run);
       taken &= taken - 1;
       if (best >= enough) {
-        if (notes) NoteWitness(lines, line, painted, start, at, base, taken, far, run, *notes);
+        if (note) NoteWitness(lines, line, painted, start, at, base, taken, far, run, *note);
         return best;
       }
     }
@@ -571,27 +691,20 @@ inline int ScanSide(const LinePlanes& lines, int line, const uint64_t* painted, 
 }  // namespace
 
 // The rings around the seed: growth ends when the rings' runs of pixels
-// close to the seed colour die out. Returns the final ring. A ring goes on
-// as soon as its runs add up to more than the end allows, so in a wide area
-// of near colours a ring is read only until then, not around; the marks
-// the rings leave in the map follow from the final ring alone (see
-// RingMark), so they are made only where they are read.
-int RegionPainter::GrowRings(int x, int y, int iteration) {
-  marks_.clear();
-  const int rmax = std::max({x, w_ - x, y, h_ - y});
-  const int t = Slider(ctx_, RegionGrowingSlot::Simplification);
-  const int64_t divisor = ctx_.Busy() ? 512 : 32;
-  grow_ = {x, y, 0, t, (static_cast<int64_t>(t) + 1) * iteration / divisor};
+// close to the seed colour die out. A ring goes on as soon as its runs add
+// up to more than the end allows, so in a wide area of near colours a ring
+// is read only until then, not around. Each ring's verdict follows from its
+// own lines alone, the witnesses in them only sparing their reading, and no
+// other ring of the growth reads those lines or notes witnesses in them:
+// the rings can be read in any order, on any thread, and the growth ends at
+// the first that does not go on.
+int RegionPainter::Rings(const Growth& g, int first, int last, WitnessNotes& notes, const std::atomic<int>* ended) {
   // The rings near the seed, a few words each, are read: most growths end
   // among them, and witnesses would only cost them time.
-  constexpr int kNear = 32;
   int hints[5] = {-1, -1, -1, -1, 0};
   const auto nothing = [](int, int) {};
-  for (int r = 1; r < std::min(kNear, rmax + 1); ++r)
-    if (ScanRing(r, RingEnough(r), nothing, &hints[4], false) < RingEnough(r)) {
-      grow_.r = r;
-      return r;
-    }
+  for (int r = first; r <= std::min(kNear - 1, last); ++r)
+    if (ScanRing(g, r, RingEnough(r), nothing, &hints[4]) < RingEnough(r)) return r;
   // Farther out, the witnesses' verdict on each ring is known kAhead rings
   // early: the rings between read other lines, so their witnesses cannot
   // change it, and a ring that must be read has its first words asked for
@@ -599,29 +712,74 @@ int RegionPainter::GrowRings(int x, int y, int iteration) {
   constexpr int kAhead = 8;
   bool goesOn[kAhead];
   auto judge = [&](int r) {
-    if (r > rmax) return;
-    if (r + kAhead <= rmax) PrefetchWitnesses(r + kAhead, hints);
-    const bool on = WitnessesGoOn(r, RingEnough(r), hints);
+    if (r > last) return;
+    if (r + kAhead <= last) PrefetchWitnesses(g, r + kAhead, hints);
+    const bool on = WitnessesGoOn(g, r, RingEnough(r), hints);
     goesOn[r % kAhead] = on;
-    if (!on) PrefetchRing(r);
+    if (!on) PrefetchRing(g, r);
   };
-  for (int r = kNear; r < kNear + kAhead; ++r) judge(r);
-  for (int r = kNear; r <= rmax; ++r) {
+  const int far = std::max(first, kNear);
+  for (int r = far; r < far + kAhead; ++r) judge(r);
+  for (int r = far; r <= last; ++r) {
+    // A ring before these ended the growth: they are not wanted.
+    if (ended && ended->load(std::memory_order_relaxed) < first) return 0;
     const int enough = RingEnough(r);
     const bool on = goesOn[r % kAhead];
     judge(r + kAhead);
     if (on) continue;
-    if (ScanRing(r, enough, nothing, &hints[4], true) < enough) {
-      grow_.r = r;
-      return r;
-    }
+    if (ScanRing(g, r, enough, nothing, &hints[4], &notes) < enough) return r;
   }
-  grow_.r = rmax + 1;
-  return rmax + 1;
+  return 0;
 }
 
-void RegionPainter::PrefetchRing(int r) const {
-  const int x = grow_.x, y = grow_.y;
+int RegionPainter::Grow(const Growth& g) {
+  WitnessNotes notes;
+  if (const int end = Rings(g, 1, BlockLast(g, 0), notes); end != 0 || Blocks(g) == 1)
+    return end != 0 ? end : g.rmax + 1;
+  std::atomic<int> ended{INT32_MAX};
+  ParallelRowsQuick(kGrowthThreads, Blocks(g) - 1, 1, [&](int first, int end) {
+    WitnessNotes direct;
+    for (int b = first; b < end; ++b) RingBlock(g, b + 1, direct, ended);
+  });
+  return ended.load() != INT32_MAX ? ended.load() : g.rmax + 1;
+}
+
+bool RegionPainter::RingGoesOn(const Growth& g, int r, int hints[5], WitnessNotes& notes) {
+  const int enough = RingEnough(r);
+  if (r < kNear)
+    return ScanRing(
+               g, r, enough, [](int, int) {}, &hints[4]) >= enough;
+  return WitnessesGoOn(g, r, enough, hints) || ScanRing(
+                                                   g, r, enough, [](int, int) {}, &hints[4], &notes) >= enough;
+}
+
+// A ring reads the painted bits of its own pixels and the witnesses within
+// its sides, and the painting changed only those of pixels in its box:
+// rings that miss the box read what they would have read after it, and
+// their verdicts and witnesses stand. The rings that meet it are read again.
+int RegionPainter::Reconcile(const Growth& g, int ahead, std::vector<WitnessNotes>& notes, const TRect& painted) {
+  // The rings that meet the box: those from its nearest pixel to its
+  // farthest, by the larger of the distances across and down.
+  const bool none = painted.Left >= painted.Right || painted.Top >= painted.Bottom;
+  const int nearest =
+      std::max({painted.Left - g.x, g.x - (painted.Right - 1), painted.Top - g.y, g.y - (painted.Bottom - 1), 1});
+  const int farthest =
+      none ? 0 : std::max({g.x - painted.Left, painted.Right - 1 - g.x, g.y - painted.Top, painted.Bottom - 1 - g.y});
+  for (WitnessNotes& n : notes) n.Apply(nearest, farthest);
+  if (none || ahead < nearest) return ahead;
+  WitnessNotes direct;
+  int hints[5] = {-1, -1, -1, -1, 0};
+  const int last = std::min({farthest, ahead, g.rmax});
+  for (int r = nearest; r <= last; ++r)
+    if (!RingGoesOn(g, r, hints, direct)) return r;
+  if (ahead > farthest) return ahead;
+  // The ring that ended the growth read ahead goes on.
+  const int end = ahead + 1 <= g.rmax ? Rings(g, ahead + 1, g.rmax, direct) : 0;
+  return end != 0 ? end : g.rmax + 1;
+}
+
+void RegionPainter::PrefetchRing(const Growth& g, int r) const {
+  const int x = g.x, y = g.y;
   const int cx0 = std::max(x - r, 0), ry0 = std::max(y - r, 0);
   for (const int py : {y - r, y + r})
     if (py >= 0 && py <= h_ - 1) {
@@ -639,10 +797,10 @@ void RegionPainter::PrefetchRing(int r) const {
     }
 }
 
-bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[5]) const {
-  const int x = grow_.x, y = grow_.y;
-  const int tol = grow_.Tolerance(r);
-  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
+bool RegionPainter::WitnessesGoOn(const Growth& g, int r, int enough, int hints[5]) const {
+  const int x = g.x, y = g.y;
+  const int tol = g.Tolerance(r);
+  const SeedColour& seed = g.colour;
   const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
   const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
   // The side whose witness showed a run last comes first: the others are
@@ -664,10 +822,10 @@ bool RegionPainter::WitnessesGoOn(int r, int enough, int hints[5]) const {
 }
 
 template <class F>
-int RegionPainter::ScanRing(int r, int enough, F accept, int* lead, bool witnesses) {
-  const int x = grow_.x, y = grow_.y;
-  const int tol = grow_.Tolerance(r);
-  const SeedColour seed{seed_[0], seed_[1], seed_[2]};
+int RegionPainter::ScanRing(const Growth& g, int r, int enough, F accept, int* lead, WitnessNotes* notes) {
+  const int x = g.x, y = g.y;
+  const int tol = g.Tolerance(r);
+  const SeedColour& seed = g.colour;
   const int cx0 = std::max(x - r, 0), cx1 = std::min(x + r, w_ - 1);
   const int ry0 = std::max(y - r, 0), ry1 = std::min(y + r, h_ - 1);
   // The next ring's bits start in fresh memory: asked for while this one
@@ -697,16 +855,18 @@ int RegionPainter::ScanRing(int r, int enough, F accept, int* lead, bool witness
       const int py = y + (side ? r : -r);
       if (py < 0 || py > h_ - 1) continue;
       const size_t words = LineWords(py, rowWords_);
+      const NoteTarget note{rowWitness_, notes, r};
       run = ScanSide(
           rows_, py, &paintedByRow_[words], &rangeByRow_[words], cx0, cx1, seed, tol, enough - sum,
-          [&](int px) { accept(px, py); }, witnesses ? &rowWitness_ : nullptr);
+          [&](int px) { accept(px, py); }, notes ? &note : nullptr);
     } else {
       const int px = x + (side == 3 ? r : -r);
       if (px < 0 || px > w_ - 1) continue;
       const size_t words = LineWords(px, columnWords_);
+      const NoteTarget note{columnWitness_, notes, r};
       run = ScanSide(
           columns_, px, &paintedByColumn_[words], &rangeByColumn_[words], ry0, ry1, seed, tol, enough - sum,
-          [&](int py) { accept(px, py); }, witnesses ? &columnWitness_ : nullptr);
+          [&](int py) { accept(px, py); }, notes ? &note : nullptr);
     }
     if (lead && run > 0 && sum == 0) *lead = side;
     sum += run;
@@ -717,7 +877,7 @@ int RegionPainter::ScanRing(int r, int enough, F accept, int* lead, bool witness
 
 void RegionPainter::MarkRings() {
   for (int r = 1; r <= grow_.r; ++r)
-    ScanRing(r, INT32_MAX, [&](int px, int py) {
+    ScanRing(grow_, r, INT32_MAX, [&](int px, int py) {
       uint8_t* m = M(px, py);
       m[0] = seed_[0];
       m[1] = seed_[1];
@@ -917,6 +1077,7 @@ void RegionPainter::PaintRegion(int x, int y, int r) {
   // green 127 makes its marks count in the gap filling: they are made over
   // the box, before painting changes what the rings saw as painted.
   const TRect box = Rect(minX, minY, bx1 + 1, by1 + 1);
+  paintedBox_ = box;
   MaterializeStale(box);
   if (seed_[1] == 127) MaterializeRect(box);
   for (int j = minY; j <= by1; ++j) {
@@ -1129,20 +1290,100 @@ void RegionPainter::Run() {
   const int64_t coverageUnit = std::max<int64_t>(area / 140, 1);
   const int64_t percentUnit = std::max<int64_t>(area / 100, 1);
   const int64_t last = (static_cast<int64_t>(w_) + h_) * 100;
+  // While a region is painted, the next seed's rings are read on other
+  // threads from the canvas as it was: its seed is the first try that falls
+  // on a pixel unpainted then, from the draws after the painting's, and the
+  // rings that meet the painted box are read again once it is done. The
+  // painting thread then takes the blocks of rings not yet taken.
+  struct Ahead {
+    bool started = false, found = false;
+    uint32_t stateBefore = 0, stateAfter = 0;  // the generator before and after its seed search
+    int draw = 0;                              // the try the seed came from
+    Growth growth;
+    std::atomic<int> ended{INT32_MAX};
+    std::vector<WitnessNotes> notes;  // a block's each
+  } ahead;
+  RowsBehind behind;
+  // Threads for the next growth: more after one that went past kSplit, as
+  // the growths of a run's end reach across a night sky one after another.
+  int aheadThreads = 2;
+  auto dropAhead = [&] {
+    ahead.ended.store(0, std::memory_order_relaxed);
+    behind.Stop();
+    for (WitnessNotes& n : ahead.notes) n.Forget();
+    ahead.started = false;
+  };
   for (int64_t iteration = 0; iteration <= last; ++iteration) {
     int x, y;
-    if (!FindSeed(x, y)) break;
+    bool found, grownAhead = false;
+    if (ahead.started && ahead.stateBefore == RandSeed) {
+      // The painting since can only have taken the seed: the tries before
+      // fell on painted or near-white pixels, and still do.
+      uint32_t state = ahead.stateAfter;
+      int draw = ahead.draw;
+      x = ahead.growth.x;
+      y = ahead.growth.y;
+      found = ahead.found;
+      if (found && !Unpainted(D(x, y))) {
+        ++draw;
+        found = FindSeed(state, draw, x, y);
+      } else {
+        grownAhead = found;
+      }
+      RandSeed = state;
+    } else {
+      uint32_t state = RandSeed;
+      int draw = 0;
+      found = FindSeed(state, draw, x, y);
+      RandSeed = state;
+    }
+    if (!found) break;
     if (painted_ / coverageUnit > Slider(ctx_, RegionGrowingSlot::Strength) / 2) break;
-    const uint8_t* s = S(x, y);
-    seed_[0] = s[0];
-    seed_[1] = s[1];
-    seed_[2] = s[2];
-    const int r = GrowRings(x, y, static_cast<int>(iteration));
+    Growth g = StartGrowth(x, y, iteration);
+    if (grownAhead && g.SameAs(ahead.growth)) {
+      while (behind.Help()) {
+      }
+      behind.Stop();
+      ahead.started = false;
+      const int ended = ahead.ended.load();
+      g.r = Reconcile(g, ended != INT32_MAX ? ended : g.rmax + 1, ahead.notes, paintedBox_);
+    } else {
+      if (ahead.started) dropAhead();
+      g.r = Grow(g);
+    }
+    aheadThreads = g.r >= kSplit ? kGrowthThreads : 2;
+    grow_ = g;
+    seed_[0] = static_cast<uint8_t>(g.colour.b);
+    seed_[1] = static_cast<uint8_t>(g.colour.g);
+    seed_[2] = static_cast<uint8_t>(g.colour.r);
+    const int r = g.r;
     if (!ctx_.PanelVisible()) {
       ctx_.ProcessMessages();
       if (ctx_.StopRequested()) return;
     }
+    marks_.clear();
     if (r >= 4) {
+      // The painting draws once; the next seed's tries follow.
+      ahead.stateBefore = NextRandSeed(RandSeed);
+      ahead.stateAfter = ahead.stateBefore;
+      ahead.draw = 0;
+      int ax = 0, ay = 0;
+      ahead.found = FindSeed(ahead.stateAfter, ahead.draw, ax, ay);
+      ahead.started = true;
+      ahead.growth = StartGrowth(ax, ay, iteration + 1);
+      if (ahead.found) {
+        const int blocks = Blocks(ahead.growth);
+        ahead.ended.store(INT32_MAX, std::memory_order_relaxed);
+        if (ahead.notes.size() < static_cast<size_t>(blocks)) ahead.notes.resize(blocks, WitnessNotes(true));
+        behind.Start(aheadThreads, blocks, 1, [&](int first, int end) {
+          for (int b = first; b < end; ++b) RingBlock(ahead.growth, b, ahead.notes[b], ahead.ended);
+        });
+        // On one thread the rings are read here, before the painting, all
+        // the same.
+        if (WorkerThreads() == 1)
+          while (behind.Help()) {
+          }
+      }
       PaintRegion(x, y, r);
     } else {
       // A region too small to paint keeps its marks in the map.
@@ -1155,6 +1396,7 @@ void RegionPainter::Run() {
     if (iteration % 150 == 0 && ResultShown(ctx_)) ShowDrawing();
     if (iteration % 33 == 0) ShowProgress(ctx_, static_cast<int>(painted_ / percentUnit), 85, 1, 1);
   }
+  if (ahead.started) dropAhead();
   rows_.Free();
   columns_.Free();
   Finish();

@@ -217,6 +217,26 @@ TEST(RenderRegionGrowing, ShortRunsOfOneSideDoNotAddUp) {
   ExpectThePlainFormsPixels(src, 1, 0, "stripes");
 }
 
+// A checkerboard of two far colours, a little noisy, where a seed's nearest
+// rings cross squares of the other colour: the next seed's rings, read while
+// a square near it is painted, see the square's pixels unpainted and far,
+// which cut the runs that after the painting join across it; so a ring
+// that ended the growth may go on, or one that went on end. On one thread,
+// where those rings are read before the painting, and on all.
+TEST(RenderRegionGrowing, RingsThatMeetTheRegionPaintedMeanwhileGiveThePlainFormsPixels) {
+  RandSeed = 1052;
+  const TBitmap src = MakeBitmap(200, 160, [](int x, int y) {
+    const int n = Random(3);
+    return (x / 6 + y / 6) % 2 ? RGB(200, 60, 60 + n) : RGB(40, 40 + n, 40);
+  });
+  for (const int threads : {1, 0}) {
+    SetWorkerThreads(threads);
+    for (const uint32_t seed : {1u, 3u})
+      ExpectThePlainFormsPixels(src, seed, 0, "seed " + std::to_string(seed) + " threads " + std::to_string(threads));
+  }
+  SetWorkerThreads(0);
+}
+
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
   for (int effect : {8, 9}) {
     BasicRenderContext ctx = EffectContext(effect, {200, 10, 60, 160, 70});
