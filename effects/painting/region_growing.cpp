@@ -1304,9 +1304,12 @@ void RegionPainter::Run() {
     std::vector<WitnessNotes> notes;  // a block's each
   } ahead;
   RowsBehind behind;
-  // Threads for the next growth: more after one that went past kSplit, as
-  // the growths of a run's end reach across a night sky one after another.
-  int aheadThreads = 2;
+  // Threads for the next growth beside the painting: none after a growth
+  // that ended among the near rings, as the next most likely does too and
+  // would only pay for waking a thread, more after one that went past
+  // kSplit, as the growths of a run's end reach across a night sky one
+  // after another.
+  int aheadThreads = 0;
   auto dropAhead = [&] {
     ahead.ended.store(0, std::memory_order_relaxed);
     behind.Stop();
@@ -1351,7 +1354,7 @@ void RegionPainter::Run() {
       if (ahead.started) dropAhead();
       g.r = Grow(g);
     }
-    aheadThreads = g.r >= kSplit ? kGrowthThreads : 2;
+    aheadThreads = g.r >= kSplit ? kGrowthThreads : (g.r >= kNear ? 2 : 0);
     grow_ = g;
     seed_[0] = static_cast<uint8_t>(g.colour.b);
     seed_[1] = static_cast<uint8_t>(g.colour.g);
@@ -1363,26 +1366,28 @@ void RegionPainter::Run() {
     }
     marks_.clear();
     if (r >= 4) {
-      // The painting draws once; the next seed's tries follow.
-      ahead.stateBefore = NextRandSeed(RandSeed);
-      ahead.stateAfter = ahead.stateBefore;
-      ahead.draw = 0;
-      int ax = 0, ay = 0;
-      ahead.found = FindSeed(ahead.stateAfter, ahead.draw, ax, ay);
-      ahead.started = true;
-      ahead.growth = StartGrowth(ax, ay, iteration + 1);
-      if (ahead.found) {
-        const int blocks = Blocks(ahead.growth);
-        ahead.ended.store(INT32_MAX, std::memory_order_relaxed);
-        if (ahead.notes.size() < static_cast<size_t>(blocks)) ahead.notes.resize(blocks, WitnessNotes(true));
-        behind.Start(aheadThreads, blocks, 1, [&](int first, int end) {
-          for (int b = first; b < end; ++b) RingBlock(ahead.growth, b, ahead.notes[b], ahead.ended);
-        });
-        // On one thread the rings are read here, before the painting, all
-        // the same.
-        if (WorkerThreads() == 1)
-          while (behind.Help()) {
-          }
+      if (aheadThreads > 0) {
+        // The painting draws once; the next seed's tries follow.
+        ahead.stateBefore = NextRandSeed(RandSeed);
+        ahead.stateAfter = ahead.stateBefore;
+        ahead.draw = 0;
+        int ax = 0, ay = 0;
+        ahead.found = FindSeed(ahead.stateAfter, ahead.draw, ax, ay);
+        ahead.started = true;
+        ahead.growth = StartGrowth(ax, ay, iteration + 1);
+        if (ahead.found) {
+          const int blocks = Blocks(ahead.growth);
+          ahead.ended.store(INT32_MAX, std::memory_order_relaxed);
+          if (ahead.notes.size() < static_cast<size_t>(blocks)) ahead.notes.resize(blocks, WitnessNotes(true));
+          behind.Start(aheadThreads, blocks, 1, [&](int first, int end) {
+            for (int b = first; b < end; ++b) RingBlock(ahead.growth, b, ahead.notes[b], ahead.ended);
+          });
+          // On one thread the rings are read here, before the painting, all
+          // the same.
+          if (WorkerThreads() == 1)
+            while (behind.Help()) {
+            }
+        }
       }
       PaintRegion(x, y, r);
     } else {
