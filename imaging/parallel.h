@@ -5,6 +5,7 @@
 // reporting form calls back on it between rounds of bands. Bands write only
 // their own rows, so the pixels are the same for any number of threads.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -166,6 +167,27 @@ class SpinWait {
 
  private:
   int spins_ = 0;
+};
+
+// The same for a thread that holds work the others wait for: it spins for
+// `spin` before it lets the processor go, since on a loaded machine a turn
+// given away comes back only after the other threads' time slices, and the
+// work held waits as long.
+class SpinWaitFor {
+ public:
+  explicit SpinWaitFor(std::chrono::nanoseconds spin) : until_(std::chrono::steady_clock::now() + spin) {}
+  void Once() {
+    if (spinning_ && (++spins_ & 63) == 0) spinning_ = std::chrono::steady_clock::now() < until_;
+    if (spinning_)
+      SpinPause();
+    else
+      std::this_thread::yield();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point until_;
+  int spins_ = 0;
+  bool spinning_ = true;
 };
 
 // A count of changes that threads waiting for work watch: a waiter notes the

@@ -80,6 +80,7 @@ class TipStamper {
     int64_t c = pastel ? 0 : 1;
 
     while (MinSize() + 5 <= s) {
+      if (!opening && judgesAhead_) c = TakeRefusals(c, level.Quota);
       const uint32_t from = RandSeed;
       if (opening) {
         if (Random(100) < 16) ++c;
@@ -309,6 +310,31 @@ class TipStamper {
     }
   }
 
+  // The forecast attempts from the next on that were refused, taken in one
+  // go up to one that lays a stamp, takes a new tip (the event loop's turns
+  // come at such attempts too) or is not judged yet, while no stamp was
+  // laid since the forecast: all such an attempt does is move the generator
+  // past its draws and count its trial. The stop request changes only in
+  // the event loop. Returns the counter after them.
+  int64_t TakeRefusals(int64_t c, int64_t quota) {
+    if (!laid_.empty() || next_ >= judged_.size() || ctx_.StopRequested()) return c;
+    const int64_t last = std::min(quota - 1, (c / 500 + 1) * 500 - 1);
+    size_t k = next_;
+    uint32_t seed = RandSeed;
+    int64_t unlimited = 0;
+    for (; k < judged_.size() && c < last && judged_[k].place.from == seed; ++k, ++c) {
+      const uint32_t mark = judgements_[k].mark.load(std::memory_order_acquire);
+      if (mark >> 2 != forecastMark_ || (mark & 2) != 0) break;
+      unlimited += mark & 1;
+      seed = judged_[k].to;
+    }
+    trials_ += static_cast<int64_t>(k - next_);
+    unlimited_ += unlimited;
+    next_ = k;
+    RandSeed = seed;
+    return c;
+  }
+
   // The next forecast attempt's place when none of its draws fell where a
   // stamp was laid since it was found, the generator moved past its draws.
   bool KnownPlace(uint32_t from, int& cx, int& cy) {
@@ -351,6 +377,9 @@ class TipStamper {
     }
   }
 
+  struct Spot {
+    int x, y;
+  };
   // An attempt's place, and the generator's state as the attempt starts.
   struct Attempt {
     uint32_t from;
@@ -405,21 +434,28 @@ class TipStamper {
   // there before, and N, after painting the tip off its own outer ring in
   // F's mean source colour; kept when N < (E shr 10) * Factor. It only
   // reads the pictures and maps, so trials run on any thread.
-  Verdict Judge(int cx, int cy, int margin, const Attempt* next = nullptr) const {
-    const int s = tip_.Width();
+  Verdict Judge(int cx, int cy, int margin, const Spot* next = nullptr) const {
     const int x0 = cx - half_, y0 = cy - half_;
     const ptrdiff_t corner = (static_cast<ptrdiff_t>(y0) * w_ + x0) * 3;
-    const Window f = Clip(x0, y0, s, 1);
-    Verdict v;
+    const Window f = Clip(x0, y0, tip_.Width(), 1);
     // No limit for an error before under 1024.
     if (useMap_ && margin < 1024 && f.whole &&
         shape_.ErrorBelow(errors_.Bits(), static_cast<ptrdiff_t>(y0) * w_ + x0, 1024 - margin)) {
+      Verdict v;
       v.unlimited = true;
       return v;
     }
-    Footprint fp;
     const ptrdiff_t ahead = next ? (static_cast<ptrdiff_t>(next->y - half_) * w_ + next->x - half_) * 3 : -1;
-    shape_.Before(src_.Bits(), dst_.Bits(), corner, f, fp, ahead);
+    return JudgeOn(src_.Bits(), dst_.Bits(), corner, f, margin, ahead);
+  }
+
+  // The trial's sums over `f` on pictures laid out as the source is, the
+  // square's top-left pixel at byte `corner`.
+  Verdict JudgeOn(const uint8_t* src, const uint8_t* dst, ptrdiff_t corner, const Window& f, int margin,
+                  ptrdiff_t ahead) const {
+    Verdict v;
+    Footprint fp;
+    shape_.Before(src, dst, corner, f, fp, ahead);
     if (fp.count > 0)
       for (int c = 0; c < 3; ++c) v.m[c] = static_cast<int>(fp.sum[c] / fp.count);
     const int64_t e = std::max<int64_t>(margin + fp.before, 0);
@@ -427,8 +463,44 @@ class TipStamper {
     v.unlimited = limit == 0;
     // The error after only grows as it is summed: at the limit the stamp is
     // refused without summing further.
-    v.lays = limit > 0 && shape_.Closer(src_.Bits(), dst_.Bits(), corner, f, v.m, limit);
+    v.lays = limit > 0 && shape_.Closer(src, dst, corner, f, v.m, limit);
     return v;
+  }
+
+  // The trial at (cx, cy) on the canvas as the stamps kept would leave it,
+  // without laying them, so that the threads judging ahead on the canvas
+  // go on: the rows of its square are copied aside, in the pictures'
+  // layout, and the stamps kept are painted over the copy where they meet
+  // it. The error map does not know those stamps and is left alone; the
+  // verdict is the same without it.
+  Verdict JudgeOverKept(int cx, int cy, int margin) {
+    const int x0 = cx - half_, y0 = cy - half_;
+    const Window f = Clip(x0, y0, tip_.Width(), 1);
+    if (f.jLow > f.jHigh || f.iLow > f.iHigh || pending_.empty()) return Judge(cx, cy, margin);
+    const int top = y0 + f.jLow, bottom = y0 + f.jHigh, left = x0 + f.iLow, right = x0 + f.iHigh;
+    const size_t row = static_cast<size_t>(w_) * 3;
+    // A row more, and a chunk, for the chunks that reach past a row's end.
+    const size_t bytes = (static_cast<size_t>(bottom - top) + 2) * row + 64;
+    if (asideSrc_.size() < bytes) {
+      asideSrc_.resize(bytes);
+      asideDst_.resize(bytes);
+    }
+    for (int y = top; y <= bottom; ++y) {
+      const size_t from = static_cast<size_t>(left) * 3, to = static_cast<size_t>(right + 1) * 3;
+      const size_t at = static_cast<size_t>(y - top) * row;
+      std::copy(src_.ScanLine(y) + from, src_.ScanLine(y) + to, asideSrc_.data() + at + from);
+      std::copy(dst_.ScanLine(y) + from, dst_.ScanLine(y) + to, asideDst_.data() + at + from);
+    }
+    const int s = tip_.Width();
+    for (const Kept& k : pending_) {
+      const int kx = k.x - half_, ky = k.y - half_;
+      const Window p = Clip(kx, ky, s, 0);
+      const Window over{std::max(p.jLow, top - ky), std::min(p.jHigh, bottom - ky), std::max(p.iLow, left - kx),
+                        std::min(p.iHigh, right - kx), false};
+      if (over.jLow > over.jHigh || over.iLow > over.iHigh) continue;
+      shape_.Paint(asideDst_.data(), (static_cast<ptrdiff_t>(ky - top) * w_ + kx) * 3, over, k.m);
+    }
+    return JudgeOn(asideSrc_.data(), asideDst_.data(), (static_cast<ptrdiff_t>(y0 - top) * w_ + x0) * 3, f, margin, -1);
   }
 
   struct Kept {
@@ -470,11 +542,17 @@ class TipStamper {
     const bool placed = next_ < judged_.size() && judged_[next_].place.from == a.from &&
                         judged_[next_].place.x == a.x && judged_[next_].place.y == a.y;
     if (placed && Untouched(a)) return VerdictOf(next_++);
-    // A small trial under a stamp is judged again alone, the forecast after
-    // it kept; large ones, which stamps often cover, are forecast anew.
+    // A small trial under a stamp is judged again alone, over the stamps
+    // kept, and the forecast after it goes on; large ones, which stamps
+    // often cover, are forecast anew, where the threads share their trials.
     const int s = tip_.Width();
     if (placed && s * s <= AloneUpTo) {
       ++next_;
+      return JudgeOverKept(a.x, a.y, margin);
+    }
+    // The event loop runs right after this attempt, and a forecast begun
+    // now would end there.
+    if (coming.c % UpkeepEvery() == 0) {
       Settle();
       return Judge(a.x, a.y, margin);
     }
@@ -505,10 +583,15 @@ class TipStamper {
     judged_.reserve(MostAhead);
     laid_.clear();
     next_ = 0;
-    judged_.push_back({a, RandSeed, RandSeed, 0});
+    Add({a, RandSeed, RandSeed, 0});
     const int s = tip_.Width();
     const int most = static_cast<int>(ahead_);
-    for (int k = 0; k < most; ++k) verdicts_[k].ready.store(0, std::memory_order_relaxed);
+    if (++forecastMark_ == MostMark) {
+      for (size_t k = 0; k < MostAhead; ++k) judgements_[k].mark.store(0, std::memory_order_relaxed);
+      forecastMark_ = 1;
+    }
+    places_ = spots_.get();
+    verdicts_ = judgements_.get();
     found_.store(1, std::memory_order_release);
     searched_.store(false, std::memory_order_release);
     abandoned_.store(false, std::memory_order_relaxed);
@@ -536,7 +619,7 @@ class TipStamper {
             tip_stamping_lanes::FindPlaces(mask_.Words(), mask_.Stride(), w_, h_, SearchTries, state, n, places);
         for (int k = 0; k < got; ++k) {
           const tip_stamping_lanes::FoundPlace& p = places[k];
-          judged_.push_back({{p.from, p.x, p.y}, p.to, p.from, p.pairs});
+          Add({{p.from, p.x, p.y}, p.to, p.from, p.pairs});
         }
         coming.c += got;
         found_.store(static_cast<int>(judged_.size()), std::memory_order_release);
@@ -556,7 +639,7 @@ class TipStamper {
       const uint32_t drawFrom = state;
       int pairs = 0;
       if (!PlaceAhead(state, lead, next, pairs)) break;
-      judged_.push_back({next, state, drawFrom, pairs});
+      Add({next, state, drawFrom, pairs});
       // Told now and then: the threads that wait for it read the line.
       if (judged_.size() % FoundStep == 0) found_.store(static_cast<int>(judged_.size()), std::memory_order_release);
     }
@@ -575,21 +658,24 @@ class TipStamper {
     // whose memory takes longer to come than they to judge. Larger ones ask
     // for the next trial's rows as they go.
     const int lead = s <= FetchedUpTo ? std::clamp(4096 / (s * s), 1, 16) : 0;
-    for (int k = first; k < std::min(first + lead, found); ++k) FetchSquare(judged_[k].place.x, judged_[k].place.y, s);
+    for (int k = first; k < std::min(first + lead, found); ++k) FetchSquare(places_[k].x, places_[k].y, s);
     for (int k = first; k < found; ++k) {
       if (abandoned_.load(std::memory_order_relaxed)) return;
-      if (lead > 0 && k + lead < found) FetchSquare(judged_[k + lead].place.x, judged_[k + lead].place.y, s);
-      const Attempt* next = lead == 0 && k + 1 < found ? &judged_[k + 1].place : nullptr;
-      verdicts_[k].verdict = Judge(judged_[k].place.x, judged_[k].place.y, margin, next);
-      verdicts_[k].ready.store(1, std::memory_order_release);
+      if (lead > 0 && k + lead < found) FetchSquare(places_[k + lead].x, places_[k + lead].y, s);
+      const Spot* next = lead == 0 && k + 1 < found ? &places_[k + 1] : nullptr;
+      const Verdict v = Judge(places_[k].x, places_[k].y, margin, next);
+      Judgement& out = verdicts_[k];
+      for (int c = 0; c < 3; ++c) out.m[c] = static_cast<uint8_t>(v.m[c]);
+      out.mark.store(forecastMark_ << 2 | (v.lays ? 2u : 0u) | (v.unlimited ? 1u : 0u), std::memory_order_release);
       if (k + 1 == found && found < end) found = Found(found, end);
     }
   }
 
   // Waits until the search found place k, or ended short of it; the places
-  // found, up to `end`.
+  // found, up to `end`. The thread holds trials the caller will wait for, and
+  // the search takes some tens of microseconds.
   int Found(int k, int end) const {
-    for (SpinWait wait;; wait.Once()) {
+    for (SpinWaitFor wait(FoundSpin);; wait.Once()) {
       const bool searched = searched_.load(std::memory_order_acquire);
       const int found = found_.load(std::memory_order_acquire);
       if (found > k || searched) return std::min(found, end);
@@ -603,7 +689,7 @@ class TipStamper {
   // canvas stays as it is until the threads have ended, so the verdict is
   // the same.
   Verdict VerdictOf(size_t k) {
-    for (int spins = 0; verdicts_[k].ready.load(std::memory_order_acquire) == 0;) {
+    for (int spins = 0; !Reached(k);) {
       if (behind_.Help()) continue;
       if (k < lateUntil_ || ++spins > LateSpins) {
         lateUntil_ = (k / forecastGrain_ + 1) * forecastGrain_;
@@ -611,8 +697,16 @@ class TipStamper {
       }
       SpinPause();
     }
-    return verdicts_[k].verdict;
+    const Judgement& j = judgements_[k];
+    const uint32_t mark = j.mark.load(std::memory_order_acquire);
+    Verdict v;
+    v.lays = (mark & 2) != 0;
+    v.unlimited = (mark & 1) != 0;
+    for (int c = 0; c < 3; ++c) v.m[c] = j.m[c];
+    return v;
   }
+
+  bool Reached(size_t k) const { return judgements_[k].mark.load(std::memory_order_acquire) >> 2 == forecastMark_; }
 
   // The trials judged behind the caller end before the pictures, the maps
   // or the tip change, or the event loop runs: the forecast keeps the
@@ -623,7 +717,7 @@ class TipStamper {
     searched_.store(true, std::memory_order_release);
     behind_.Stop();
     size_t k = next_;
-    while (k < judged_.size() && verdicts_[k].ready.load(std::memory_order_acquire) != 0) ++k;
+    while (k < judged_.size() && Reached(k)) ++k;
     judged_.resize(k);
   }
 
@@ -657,9 +751,10 @@ class TipStamper {
 
   // Now and then the event loop, and in the panel the painting so far with
   // the level's progress line.
+  int64_t UpkeepEvery() const { return rules_.Tips == StampTips::PencilPicture ? 10000 : 2000; }
   void Upkeep(int64_t c, int s) {
     const bool pastel = rules_.Tips == StampTips::PencilPicture;
-    if (c % (pastel ? 10000 : 2000) != 0) return;
+    if (c % UpkeepEvery() != 0) return;
     Quiesce();
     Settle();
     if (!pastel) ctx_.ProcessMessages();
@@ -692,26 +787,52 @@ class TipStamper {
   const bool foresees_;
   ErrorMap errors_;
   bool useMap_ = false, mapOnly_ = false;
-  // The level's trials, and those refused for an error before under 1024.
-  int64_t trials_ = 0, unlimited_ = 0;
   static constexpr int Ahead = 2;
   // Pictures from this size on judge trials ahead: even on one thread the
   // stamps laid together and the places found in one go pay for the
   // forecasts that fail.
   static constexpr int64_t JudgedAheadFrom = int64_t{1} << 20;
   const bool judgesAhead_;
+  // A forecast trial's verdict, apart from its place: the threads write
+  // them while the search writes the places after. Eight to a line, as the
+  // calling thread reads them one after another from the threads' caches;
+  // the mark tells the forecast they were reached in, so that nothing needs
+  // clearing between forecasts.
+  struct Judgement {
+    std::atomic<uint32_t> mark{0};  // the forecast's mark << 2, lays << 1, unlimited
+    uint8_t m[3];                   // the paint, each a mean of bytes
+  };
+  static constexpr uint32_t MostMark = uint32_t{1} << 30;
   struct Judged {
     Attempt place;
     uint32_t to;        // the generator's state after the place's draws
     uint32_t drawFrom;  // before its first pair
     int pairs;          // the pairs it drew
   };
+  // A forecast place, for this thread and for the threads.
+  void Add(const Judged& j) {
+    spots_[judged_.size()] = {j.place.x, j.place.y};
+    judged_.push_back(j);
+  }
   // Stamps kept and not yet laid, and the mask words and byte chunks each
   // may touch.
   std::vector<Kept> pending_;
   std::vector<Area> pendingWords_;
-  std::vector<Judged> judged_;
+  // The threads read the places through places_, on a line of its own
+  // (judged_'s end moves with every place the search adds), and only
+  // where they lie: each line of places the search writes that a thread
+  // read in the forecast before is taken back from that thread's cache.
+  std::unique_ptr<Spot[]> spots_{new Spot[MostAhead]};
+  alignas(64) const Spot* places_ = nullptr;
+  Judgement* verdicts_ = nullptr;
+  // The forecast the verdicts written now belong to.
+  uint32_t forecastMark_ = 0;
+  // From here on what only this thread writes, and often: a line the
+  // threads read for every trial would come and go between the cores.
+  alignas(64) std::vector<Judged> judged_;
   size_t next_ = 0;
+  // The level's trials, and those refused for an error before under 1024.
+  int64_t trials_ = 0, unlimited_ = 0;
   // What was laid since the verdicts were reached.
   std::vector<Area> laid_;
   // How many attempts a forecast covers.
@@ -732,15 +853,10 @@ class TipStamper {
   int forecastMargin_ = 0;
   size_t forecastGrain_ = 1, lateUntil_ = 0;
   static constexpr int LateSpins = 500;
+  static constexpr std::chrono::microseconds FoundSpin{200};
   alignas(64) std::atomic<int> found_{0};
   std::atomic<bool> searched_{true}, abandoned_{false};
-  // The forecasts' verdicts, apart from their places: the threads write
-  // them while the search writes the places after.
-  struct Judgement {
-    std::atomic<uint8_t> ready{0};
-    Verdict verdict;
-  };
-  std::unique_ptr<Judgement[]> verdicts_{new Judgement[MostAhead]};
+  std::unique_ptr<Judgement[]> judgements_{new Judgement[MostAhead]};
   // Tip pixels of trials that a thread takes at once, at least one trial.
   static constexpr int TrialsPixels = 1 << 13;
   // The threads for a round of n trials or stamps of s x s: one for each
@@ -760,6 +876,8 @@ class TipStamper {
   Guess guess_[Ahead];
   int guesses_ = 0;
   uint32_t aheadSeed_ = 0;
+  // The rows of a trial's square, copied aside.
+  std::vector<uint8_t> asideSrc_, asideDst_;
   std::vector<TBitmap> cells_, stripSources_;
   TBitmap customSource_, pencilSource_;
   int lastCell_ = 0;
