@@ -45,22 +45,12 @@ inline int SquareRootFloor(int64_t n) {
 // column (`height` draws a column), from the state before the stretch.
 class DrawGrid {
  public:
-  DrawGrid(uint32_t start, int height) : start_(start) {
-    // The affine map of `height` updates, to step from column to column.
-    uint32_t a = 134775813u, c = 1u;
-    for (uint64_t steps = static_cast<uint64_t>(height); steps != 0; steps >>= 1) {
-      if (steps & 1) {
-        columnC_ = a * columnC_ + c;
-        columnA_ = a * columnA_;
-      }
-      c = a * c + c;
-      a = a * a;
-    }
-  }
+  // A column's `height` updates, to step from column to column.
+  DrawGrid(uint32_t start, int height) : start_(start), column_(RandStepsOf(static_cast<uint64_t>(height))) {}
   // State before the first draw of column `column` (columns in ascending order).
   uint32_t ColumnStart(int column) {
     while (at_ < column) {
-      current_ = columnA_ * current_ + columnC_;
+      current_ = column_.From(current_);
       ++at_;
     }
     return current_;
@@ -68,7 +58,7 @@ class DrawGrid {
 
  private:
   uint32_t start_;
-  uint32_t columnA_ = 1u, columnC_ = 0u;
+  RandSteps column_;
   uint32_t current_ = start_;
   int at_ = 0;
 };

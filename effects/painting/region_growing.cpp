@@ -746,11 +746,9 @@ int RegionPainter::Grow(const Growth& g) {
 
 bool RegionPainter::RingGoesOn(const Growth& g, int r, int hints[5], WitnessNotes& notes) {
   const int enough = RingEnough(r);
-  if (r < kNear)
-    return ScanRing(
-               g, r, enough, [](int, int) {}, &hints[4]) >= enough;
-  return WitnessesGoOn(g, r, enough, hints) || ScanRing(
-                                                   g, r, enough, [](int, int) {}, &hints[4], &notes) >= enough;
+  const auto nothing = [](int, int) {};
+  if (r < kNear) return ScanRing(g, r, enough, nothing, &hints[4]) >= enough;
+  return WitnessesGoOn(g, r, enough, hints) || ScanRing(g, r, enough, nothing, &hints[4], &notes) >= enough;
 }
 
 // A ring reads the painted bits of its own pixels and the witnesses within

@@ -33,21 +33,16 @@ struct Steps {
 const Steps& BlockSteps() {
   static const Steps steps = [] {
     Steps t{};
-    uint32_t a = 1, c = 0;
-    for (int k = 1; k <= 2 * Pairs; ++k) {
-      a *= 134775813u;
-      c = c * 134775813u + 1u;
-      const int i = (k - 1) / 2;
-      if (k % 2 == 1) {
-        t.ax[i] = a;
-        t.cx[i] = c;
-      } else {
-        t.ay[i] = a;
-        t.cy[i] = c;
-      }
+    for (int i = 0; i < Pairs; ++i) {
+      const RandSteps x = RandStepsOf(2 * i + 1), y = RandStepsOf(2 * i + 2);
+      t.ax[i] = x.a;
+      t.cx[i] = x.c;
+      t.ay[i] = y.a;
+      t.cy[i] = y.c;
     }
-    t.aBlock = a;
-    t.cBlock = c;
+    const RandSteps block = RandStepsOf(2 * Pairs);
+    t.aBlock = block.a;
+    t.cBlock = block.c;
     return t;
   }();
   return steps;

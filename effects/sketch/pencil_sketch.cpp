@@ -44,16 +44,6 @@ void SoftenPaper(TBitmap& bmp) {
   }
 }
 
-// The generator after k more draws is StepsAhead(k).a x state + StepsAhead(k).c.
-struct Affine {
-  uint32_t a, c;
-};
-constexpr Affine StepsAhead(int k) {
-  Affine f{1, 0};
-  for (int i = 0; i < k; ++i) f = {f.a * 134775813u, f.c * 134775813u + 1u};
-  return f;
-}
-
 // Over a stretch of white paper (pixels that read only white: the corners a
 // turned picture leaves) a flat pixel takes four draws, or six
 // when its first draw reaches 92, about one pixel in twelve. The first such
@@ -62,25 +52,23 @@ constexpr Affine StepsAhead(int k) {
 // before it would leave with four draws each.
 int PlainPixelsAhead(uint32_t& state, int n) {
   struct Ahead {
-    Affine first[8];  // the first draw of each of eight pixels
-    Affine after[9];  // the state after j pixels
+    RandSteps first[8];  // the first draw of each of eight pixels
+    RandSteps after[9];  // the state after j pixels
   };
   static constexpr Ahead ahead = [] {
     Ahead t{};
-    const Affine four = StepsAhead(4), one = StepsAhead(1);
-    t.after[0] = {1, 0};
     for (int j = 0; j < 8; ++j) {
-      t.first[j] = {one.a * t.after[j].a, one.a * t.after[j].c + one.c};
-      t.after[j + 1] = {four.a * t.after[j].a, four.a * t.after[j].c + four.c};
+      t.first[j] = RandStepsOf(4 * j + 1);
+      t.after[j + 1] = RandStepsOf(4 * (j + 1));
     }
     return t;
   }();
-  auto advance = [&](int j) { state = ahead.after[j].a * state + ahead.after[j].c; };
+  auto advance = [&](int j) { state = ahead.after[j].From(state); };
   int k = 0;
   for (; k + 8 <= n; k += 8) {
     unsigned reached = 0;
     for (int j = 0; j < 8; ++j)
-      reached |= static_cast<unsigned>(RandomValue(ahead.first[j].a * state + ahead.first[j].c, 100) >= 92) << j;
+      reached |= static_cast<unsigned>(RandomValue(ahead.first[j].From(state), 100) >= 92) << j;
     if (reached != 0) {
       const int j = __builtin_ctz(reached);
       advance(j);
@@ -188,12 +176,9 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
     paperAgain = papers[slot].second;
     return &edges[static_cast<size_t>(slot) * w];
   };
-  // The generator after k more draws is a[k] x state + c[k].
-  uint32_t a[7], c[7];
-  for (int k = 0; k < 7; ++k) {
-    a[k] = StepsAhead(k).a;
-    c[k] = StepsAhead(k).c;
-  }
+  // The generator after k more draws.
+  RandSteps after[7];
+  for (int k = 0; k < 7; ++k) after[k] = RandStepsOf(k);
   auto ahead = [&](int i) {
     const int y = i + 1;
     if (ctx.Busy()) {
@@ -226,10 +211,10 @@ void RenderPencilSketch(RenderContext& ctx, const TBitmap& source, TBitmap& dest
       // The state lighten was last drawn from, if any: after 1 + more + 1
       // draws for an edge pixel, else after 1 + more when more is 2.
       const int lightAt = flat ? more + (more ? 1 : 0) : more + 2;
-      const uint32_t drawn = a[lightAt] * state + c[lightAt];
+      const uint32_t drawn = after[lightAt].From(state);
       light = lightAt ? RandomValue(drawn, 100) > 50 : light;
       const int steps = 1 + more + (flat ? 3 : 2);
-      state = a[steps] * state + c[steps];
+      state = after[steps].From(state);
     };
     // White paper: four draws a pixel up to the next whose first reaches 92.
     auto paper = [&](int x0, int x1) {

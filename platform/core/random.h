@@ -23,5 +23,21 @@ inline uint32_t NextRandSeed(uint32_t state) { return state * 134775813u + 1u; }
 inline int RandomValue(uint32_t state, int n) {
   return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * state) >> 32));
 }
-// The state `steps` updates after `state`, in about 64 multiplications.
-uint32_t RandSeedAfter(uint32_t state, uint64_t steps);
+// The update taken `steps` times, as the map s -> a s + c, in about 64
+// multiplications: squaring the map composes it with itself, so the bits
+// of `steps` pick which powers to apply. For tables of states a known
+// number of draws apart.
+struct RandSteps {
+  uint32_t a = 1u, c = 0u;
+  constexpr uint32_t From(uint32_t state) const { return a * state + c; }
+};
+constexpr RandSteps RandStepsOf(uint64_t steps) {
+  RandSteps map, power{134775813u, 1u};
+  for (; steps != 0; steps >>= 1) {
+    if (steps & 1) map = {power.a * map.a, power.a * map.c + power.c};
+    power = {power.a * power.a, power.a * power.c + power.c};
+  }
+  return map;
+}
+// The state `steps` updates after `state`.
+inline uint32_t RandSeedAfter(uint32_t state, uint64_t steps) { return RandStepsOf(steps).From(state); }

@@ -275,7 +275,8 @@ class GridView : public BaseView {
     for (int c = 0; c < grid_.ColCount(); ++c) {
       const int width = grid_.ColWidth(c);
       w->setColumnHidden(c, width < 0);
-      if (width >= 0 && w->columnWidth(c) != std::max(width, least)) w->setColumnWidth(c, std::max(width, least));
+      const int shown = std::max(width, least);
+      if (width >= 0 && w->columnWidth(c) != shown) w->setColumnWidth(c, shown);
     }
     const QModelIndex current = w->Model().index(grid_.Row(), grid_.Col());
     if (w->currentIndex() != current)
