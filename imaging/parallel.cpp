@@ -203,9 +203,10 @@ class QuickPool {
   }
 
   // Opens a round of `rows` rows on up to threads - 1 helpers, the band
-  // kept while it runs; false (and nothing opened) when the pool is in use,
-  // by another thread or by a round this one opened.
-  bool Open(int threads, int rows, int grain, RowBand band) {
+  // kept while it runs, after which they spin a while before they sleep
+  // (with `sleepAfter`, not at all); false (and nothing opened) when the
+  // pool is in use, by another thread or by a round this one opened.
+  bool Open(int threads, int rows, int grain, RowBand band, bool sleepAfter = false) {
     if (busy_.exchange(true)) return false;
     const int helpers = threads - 1;
     while (static_cast<int>(workers_.size()) < helpers) {
@@ -219,6 +220,7 @@ class QuickPool {
     rows_ = rows;
     grain_ = grain;
     helpers_ = helpers;
+    spin_ = sleepAfter ? std::chrono::microseconds(0) : SpinFor;
     next_.store(0);
     error_ = nullptr;
     open_.store(true);
@@ -302,13 +304,15 @@ class QuickPool {
       // Only while the round seen is open are the fields its own: its
       // caller changes them only once it closed it and no thread is in it.
       const bool takes = open_.load() && round_.load() == seen && id < helpers_;
+      std::chrono::microseconds spin = SpinFor;
       if (takes) {
         WakeFrom(2 * id + 1);
         WakeFrom(2 * id + 2);
         Take();
+        spin = spin_;
       }
       active_.fetch_sub(1);
-      if (takes) until = Clock::now() + SpinFor;
+      if (takes) until = Clock::now() + spin;
     }
   }
 
@@ -321,6 +325,7 @@ class QuickPool {
   std::atomic<int> active_{0}, next_{0};
   RowBand band_;
   int rows_ = 0, grain_ = 1, helpers_ = 0;
+  std::chrono::microseconds spin_ = SpinFor;
   std::exception_ptr error_;
 };
 
@@ -359,14 +364,14 @@ RowsBehind::~RowsBehind() {
   }
 }
 
-void RowsBehind::Start(int threads, int rows, int grain, RowBand band) {
+void RowsBehind::Start(int threads, int rows, int grain, RowBand band, bool sleepAfter) {
   Stop();
   Round& r = *round_;
   r.rows = std::max(rows, 0);
   r.grain = std::max(grain, 1);
   r.next.store(0);
   threads = std::clamp(threads, 1, WorkerThreads());
-  r.pooled = threads > 1 && r.rows > r.grain && QuickPool::Get().Open(threads, r.rows, r.grain, band);
+  r.pooled = threads > 1 && r.rows > r.grain && QuickPool::Get().Open(threads, r.rows, r.grain, band, sleepAfter);
   if (!r.pooled) r.band = std::move(band);
   running_ = true;
 }

@@ -129,8 +129,11 @@ class RowsBehind {
   // Stops (an exception of a band is dropped).
   ~RowsBehind();
   // Stops the rows before, then starts these on up to threads - 1 other
-  // threads; the band is kept until Stop.
-  void Start(int threads, int rows, int grain, RowBand band);
+  // threads; the band is kept until Stop. Those threads spin a while for
+  // the next round once they find no rows left, or with `sleepAfter` go to
+  // sleep at once: for rows that are done long before the caller stops
+  // them, where the spinning would only burn the processor.
+  void Start(int threads, int rows, int grain, RowBand band, bool sleepAfter = false);
   // Does the next band of rows not taken yet on the calling thread; false
   // when none are left (or nothing was started).
   bool Help();

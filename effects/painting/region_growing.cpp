@@ -1377,9 +1377,14 @@ void RegionPainter::Run() {
           const int blocks = Blocks(ahead.growth);
           ahead.ended.store(INT32_MAX, std::memory_order_relaxed);
           if (ahead.notes.size() < static_cast<size_t>(blocks)) ahead.notes.resize(blocks, WitnessNotes(true));
-          behind.Start(aheadThreads, blocks, 1, [&](int first, int end) {
-            for (int b = first; b < end; ++b) RingBlock(ahead.growth, b, ahead.notes[b], ahead.ended);
-          });
+          // The painting mostly outlasts the reading: the threads that find
+          // no blocks left sleep until the next growth instead of spinning.
+          behind.Start(
+              aheadThreads, blocks, 1,
+              [&](int first, int end) {
+                for (int b = first; b < end; ++b) RingBlock(ahead.growth, b, ahead.notes[b], ahead.ended);
+              },
+              true);
           // On one thread the rings are read here, before the painting, all
           // the same.
           if (WorkerThreads() == 1)

@@ -312,6 +312,25 @@ TEST(RowsBehind, OtherThreadsTakeTheRowsWhileTheCallerGoesOn) {
   for (int y = 0; y < 64; ++y) EXPECT_EQ(seen[y], 1) << "row " << y;
 }
 
+TEST(RowsBehind, ThreadsThatSleepAtOnceAreWokenForEachRound) {
+  // Rounds whose threads go to sleep as soon as they find no rows left,
+  // the caller never helping: each round's rows are done by threads woken
+  // for it, whether the last round's are still on their way to sleep or
+  // long asleep.
+  WorkerThreadsScope scope(4);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  RowsBehind rows;
+  for (int round = 0; round < 300; ++round) {
+    if (round % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<int> done{0};
+    rows.Start(
+        4, 12, 1, [&](int first, int end) { done += end - first; }, true);
+    while (done < 12 && std::chrono::steady_clock::now() < deadline) SpinPause();
+    rows.Stop();
+    ASSERT_EQ(done, 12) << "round " << round;
+  }
+}
+
 TEST(RowsBehind, HelpDoesTheRowsLeftAndStopLeavesTheRestUndone) {
   // On one thread only the caller's help does rows; on several, a stop
   // soon after the start leaves most rows of slow bands untaken, and the
