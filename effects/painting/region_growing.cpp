@@ -426,7 +426,14 @@ class RegionPainter {
   }
   // The map at (i, j), or over `rect`, as the rings left it: the mark
   // written the first time a pixel of the square is looked at.
-  void Materialize(int i, int j);
+  void Materialize(int i, int j) {
+    uint64_t& word = seen_[static_cast<size_t>(j) * rowWords_ + (i >> 6)];
+    if (!(word >> (i & 63) & 1)) MaterializeWord(i >> 6, j, word);
+  }
+  // The same for the square's pixels of word k of row j that are not yet
+  // seen, all at once: the rings' marks are there whether looked at or not,
+  // and the fill looks at a row's pixels side by side.
+  void MaterializeWord(int k, int j, uint64_t& seen);
   void MaterializeRect(const TRect& rect);
   // The same over the flagged tiles' part of `rect`.
   void MaterializeStale(const TRect& rect);
@@ -892,21 +899,36 @@ bool RegionPainter::RingMark(int i, int j) const {
   return std::abs(s[0] - seed_[0]) + std::abs(s[1] - seed_[1]) + std::abs(s[2] - seed_[2]) < grow_.Tolerance(d);
 }
 
-void RegionPainter::Materialize(int i, int j) {
-  uint64_t& word = seen_[static_cast<size_t>(j) * rowWords_ + (i >> 6)];
-  const uint64_t bit = uint64_t{1} << (i & 63);
-  if (word & bit) return;
-  word |= bit;
-  seenBox_.Left = std::min(seenBox_.Left, i);
-  seenBox_.Right = std::max(seenBox_.Right, i + 1);
+void RegionPainter::MaterializeWord(int k, int j, uint64_t& seen) {
+  const int base = k << 6;
+  const int from = std::max(base, grow_.x - grow_.r), to = std::min({base + 63, grow_.x + grow_.r, w_ - 1});
+  const uint64_t square = (~uint64_t{0} << (from - base)) & (~uint64_t{0} >> (63 - (to - base)));
+  const uint64_t fresh = square & ~seen;
+  if (fresh == 0) return;
+  seen |= fresh;
+  seenBox_.Left = std::min(seenBox_.Left, from);
+  seenBox_.Right = std::max(seenBox_.Right, to + 1);
   seenBox_.Top = std::min(seenBox_.Top, j);
   seenBox_.Bottom = std::max(seenBox_.Bottom, j + 1);
-  if (!RingMark(i, j)) return;
-  uint8_t* m = M(i, j);
-  m[0] = seed_[0];
-  m[1] = seed_[1];
-  m[2] = seed_[2];
-  marks_.push_back({i, j});
+  // Past the rings nearest the seed every ring has the same tolerance;
+  // the pixels of those nearer are judged one by one.
+  const int near = std::max(grow_.t - grow_.t / 8, 0);
+  const uint8_t* const words[3] = {rows_.Word(0, j, base), rows_.Word(1, j, base), rows_.Word(2, j, base)};
+  uint64_t marks = CloseBits(words, grow_.colour, grow_.Tolerance(near)) &
+                   ~paintedByRow_[LineWords(j, rowWords_) + k * kLineStride] & fresh;
+  if (std::abs(j - grow_.y) <= near)
+    for (int i = std::max(from, grow_.x - near); i <= std::min(to, grow_.x + near); ++i) {
+      const uint64_t bit = uint64_t{1} << (i - base);
+      if (fresh & bit) marks = RingMark(i, j) ? marks | bit : marks & ~bit;
+    }
+  for (; marks != 0; marks &= marks - 1) {
+    const int i = base + std::countr_zero(marks);
+    uint8_t* m = M(i, j);
+    m[0] = seed_[0];
+    m[1] = seed_[1];
+    m[2] = seed_[2];
+    marks_.push_back({i, j});
+  }
 }
 
 void RegionPainter::MaterializeRect(const TRect& rect) {

@@ -237,6 +237,28 @@ TEST(RenderRegionGrowing, RingsThatMeetTheRegionPaintedMeanwhileGiveThePlainForm
   SetWorkerThreads(0);
 }
 
+// Every pixel around the first seed differs from it by one less than its
+// ring's tolerance, so all are marks, but for one ring that differs by its
+// tolerance exactly and bounds the region: the rings nearest the seed each
+// have a tolerance of their own, those past them the same one, and a ring
+// judged by its neighbour's tolerance leaves a hole in the region or takes
+// the bounding ring in.
+TEST(RenderRegionGrowing, MarksKeepEachRingsTolerance) {
+  const int t = 10;  // the slider as ExpectThePlainFormsPixels sets it
+  const auto tolerance = [&](int ring) { return std::max(t / 8, t - ring) + 1; };  // the first iteration's
+  constexpr int kWidth = 64, kHeight = 56;
+  RandSeed = 21;
+  const int x = Random(kWidth - 1), y = Random(kHeight - 1);
+  for (const int bound : {0, t - t / 8 - 2, t - t / 8 - 1, t - t / 8, t - t / 8 + 1}) {
+    const TBitmap src = MakeBitmap(kWidth, kHeight, [&](int i, int j) {
+      const int ring = std::max(std::abs(i - x), std::abs(j - y));
+      if (ring == 0) return RGB(100, 80, 60);
+      return RGB(100 + tolerance(ring) - (ring == bound ? 0 : 1), 80, 60);
+    });
+    ExpectThePlainFormsPixels(src, 21, 0, "bounding ring " + std::to_string(bound));
+  }
+}
+
 TEST(RegionGrowingChain, EightAndNineRenderAndFinish) {
   for (int effect : {8, 9}) {
     BasicRenderContext ctx = EffectContext(effect, {200, 10, 60, 160, 70});
