@@ -453,6 +453,65 @@ TEST(FormView, AHiddenFormIsNotMadeActiveByALateActivation) {
   main.Hide();
 }
 
+// A form that puts the focus somewhere as it shows (the effect panel on its
+// Draw button, the text dialog in its caption box) has it there once the
+// window system activates the window. Qt gives an activated window's focus
+// back to the widget that had it last, and that widget then became the
+// form's active control: the panel came back with its "..." or brush
+// button focused, and a space opened that dialog again.
+TEST(FormView, AFormShownAgainHasTheFocusWhereItsShowingPutIt) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("panel");
+  form.SetBounds(100, 100, 300, 200);
+  TButton draw(&form, "draw"), other(&form, "other");
+  draw.SetBounds(10, 10, 80, 25);
+  other.SetBounds(10, 50, 80, 25);
+  TEdit edit(&form, "edit");
+  edit.SetBounds(10, 90, 80, 25);
+  TWinControl* shownFocus = &draw;
+  form.OnShow = [&] { shownFocus->SetFocus(); };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  QApplication::processEvents();
+
+  const struct {
+    const char* what;
+    TWinControl* lastUsed;
+    TWinControl* shownFocus;
+  } cases[] = {
+      {"a button clicked before the form hid", &other, &draw},
+      {"the box clicked before", &edit, &draw},
+      {"a button clicked, the box focused on showing", &other, &edit},
+  };
+  for (const auto& c : cases) {
+    desk.Views.WidgetOf(c.lastUsed)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(form.ActiveControl(), c.lastUsed) << c.what;
+    form.Hide();
+    SetActiveWindow(nullptr);
+    QApplication::processEvents();
+    shownFocus = c.shownFocus;
+    form.Show();
+    SetActiveWindow(window);  // as the window manager does
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), desk.Views.WidgetOf(c.shownFocus)) << c.what;
+    EXPECT_EQ(form.ActiveControl(), c.shownFocus) << c.what;
+  }
+  // The user's own choice of focus still holds when the window comes back.
+  desk.Views.WidgetOf(&other)->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  SetActiveWindow(nullptr);
+  QApplication::processEvents();
+  SetActiveWindow(window);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), desk.Views.WidgetOf(&other));
+  EXPECT_EQ(form.ActiveControl(), &other);
+  form.Hide();
+}
+
 namespace {
 
 // Columns of an item's row that differ from the row's own background,
