@@ -45,7 +45,11 @@ class Forwarding : public Base {
     e->accept();
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
+    // Qt takes the second press as a press of its own; it is no click, and
+    // the release after it clicks nothing: a double-click is one click and
+    // a double-click, as on the platform's graphic controls.
     Base::mouseDoubleClickEvent(e);
+    pressed_ = false;
     app_.Dispatch([&] { control_.DblClick(); });
     e->accept();
   }

@@ -266,6 +266,57 @@ TEST(FormView, AClickInAnEditBoxReachesItsModel) {
   form.Hide();
 }
 
+// A double-click on a label or a picture is one click and a double-click,
+// as the platform's graphic controls give it: the second press counted as
+// a click of its own, so a double-click on "Soften edges" ticked the box
+// and unticked it again, and one on the home-page link opened two pages.
+// Buttons and check boxes still take each press of the pair as a click.
+TEST(FormView, ADoubleClickOnALabelOrAPictureClicksOnce) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TLabel label(&form, "label");
+  label.SetBounds(10, 10, 120, 20);
+  label.SetCaption("Soften edges");
+  TImage image(&form, "image");
+  image.SetBounds(10, 40, 40, 40);
+  TButton button(&form, "button");
+  button.SetBounds(10, 90, 80, 25);
+  TCheckBox box(&form, "box");
+  box.SetBounds(10, 120, 80, 20);
+  form.Show();
+  QApplication::processEvents();
+  const struct {
+    const char* what;
+    TControl& control;
+    int clicks;
+  } cases[] = {{"a label", label, 1}, {"a picture", image, 1}, {"a button", button, 2}, {"a check box", box, 2}};
+  for (const auto& c : cases) {
+    int clicks = 0, doubles = 0, downs = 0, ups = 0;
+    c.control.OnClick = [&] { ++clicks; };
+    c.control.OnDblClick = [&] { ++doubles; };
+    c.control.OnMouseDown = [&](TMouseButton, TShiftState, int, int) { ++downs; };
+    c.control.OnMouseUp = [&](TMouseButton, TShiftState, int, int) { ++ups; };
+    QWidget* widget = desk.Views.WidgetOf(&c.control);
+    ASSERT_NE(widget, nullptr) << c.what;
+    const QPointF inside(5, 5);
+    const QPointF global = widget->mapToGlobal(inside);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent again(QEvent::MouseButtonDblClick, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &release, &again, &release}) QApplication::sendEvent(widget, e);
+    EXPECT_EQ(clicks, c.clicks) << c.what;
+    EXPECT_EQ(doubles, 1) << c.what;
+    EXPECT_EQ(downs, 2) << c.what;
+    EXPECT_EQ(ups, 2) << c.what;
+    // A click after the double-click is one again.
+    clicks = 0;
+    for (QMouseEvent* e : {&press, &release}) QApplication::sendEvent(widget, e);
+    EXPECT_EQ(clicks, 1) << c.what;
+  }
+  form.Hide();
+}
+
 // The split bar's guide line is drawn on a pane's paint box outside its
 // paint, under the picture that covers the pane: it must still show, over
 // the picture, until the box paints again.
