@@ -156,6 +156,71 @@ TEST(FormView, AWindowMaximisedOrRestoredByTheWindowSystemTellsItsModel) {
   form.Hide();
 }
 
+// A window whose border does not size is held to its form's size and has
+// no maximise button; a dialog's border has no minimise button either.
+// The effect panel and the text dialog could be dragged larger and
+// maximised from their title bars, showing a screen of empty grey with
+// the controls in a corner and the hidden focus buttons in sight.
+TEST(FormView, AWindowWithoutASizingBorderKeepsItsFormsSize) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtViewFactory& views = desk.Views;
+  const struct {
+    const char* what;
+    TBorderStyle border;
+    bool sized, minimise;
+  } cases[] = {
+      {"a sizing border", bsSizeable, true, true},
+      {"a single border", bsSingle, false, true},
+      {"a dialog border", bsDialog, false, false},
+      {"a tool border", bsToolWindow, false, false},
+  };
+  for (const auto& c : cases) {
+    TForm form(c.what);
+    form.SetBorderStyle(c.border);
+    form.SetBounds(100, 80, 500, 400);
+    form.MinWidth = 300;
+    form.MinHeight = 200;
+    form.Show();
+    QApplication::processEvents();
+    QWidget* window = views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr) << c.what;
+    const QSize client(form.ClientWidth(), form.ClientHeight());
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.sized) << c.what;
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), c.minimise) << c.what;
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << c.what;
+    if (c.sized) {
+      EXPECT_EQ(window->minimumSize(), QSize(300 - form.FrameWidth(), 200 - form.FrameHeight())) << c.what;
+      EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) << c.what;
+    } else {
+      EXPECT_EQ(window->minimumSize(), client) << c.what;
+      EXPECT_EQ(window->maximumSize(), client) << c.what;
+      // The form sizes itself, larger and smaller, as the panel's preview
+      // does.
+      for (const int width : {560, 420}) {
+        form.SetClientWidth(width);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), QSize(width, client.height())) << c.what << " " << width;
+        EXPECT_EQ(window->maximumSize(), window->size()) << c.what << " " << width;
+      }
+    }
+    // As the window manager does it, outside the model.
+    const QSize before = window->size();
+    window->showMaximized();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(form.WindowState(), c.sized ? wsMaximized : wsNormal) << c.what;
+    if (!c.sized) {
+      EXPECT_FALSE(window->isMaximized()) << c.what;
+      EXPECT_EQ(window->size(), before) << c.what;
+      EXPECT_EQ(QSize(form.ClientWidth(), form.ClientHeight()), before) << c.what;
+    }
+    window->showNormal();
+    QApplication::processEvents();
+    form.Hide();
+  }
+}
+
 // Two windows taking the focus from each other for ever froze the program
 // under a window manager: each activation the window system reported was
 // answered with another raise and activation request.
