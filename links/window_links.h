@@ -229,7 +229,7 @@ class EffectPanelLink : public SettingsHolder {
   virtual void ShowRestored() = 0;
   virtual void ShowPanelWindow() = 0;
   // A new language: each effect's slot captions in it, then the chosen
-  // effect's captions and the box's text shown anew.
+  // effect's captions, the box's text and the panel's own hints shown anew.
   virtual void SetSlotCaption(int effect, int slot, const std::string& caption) = 0;
   virtual void ShowChosenEffectTexts() = 0;
   // A shown panel is activated anew, so the texts set on activation (the

@@ -206,6 +206,9 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   // the language they are in.
   void FitToTexts();
   void FitListToRows();
+  // The hints of the panel's own that no text list holds, in the
+  // interface language.
+  void ShowOwnHints();
   void FormKeyDown(TKey& key, TShiftState shift);
   // Hides the list and the sample pop-up.
   void CloseList();

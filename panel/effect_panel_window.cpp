@@ -13,6 +13,7 @@
 #include "panel/dialogs.h"
 #include "panel/effect_panel.h"
 #include "panel/panel_effects.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/text_room.h"
 #include "platform/ui/view.h"
 #include "panel/sample_popup.h"
@@ -154,7 +155,6 @@ void TForm4::LayOut() {
     caption.SetBounds(242, top, 200, 15);
     LightText(caption);
     caption.OnDblClick = [this, slot] { ResetSlot(slot); };
-    caption.SetHint("Double-click: back to the default value");
     caption.SetShowHint(true);
     TLabel& value = ValueLabel(slot);
     value.SetBounds(470, top, 30, 15);
@@ -282,8 +282,8 @@ void TForm4::LayOut() {
   };
   Image7.OnClick = [this] { Image7Click(); };
   Image6.OnClick = [this] { Image7Click(); };
-  Image7.SetHint("Collapse into a thumbnail");
   Image7.SetShowHint(true);
+  ShowOwnHints();
   Image7.Hide();
   Go_Button.SetBounds(0, 600, 75, 25);  // below the visible client area
   Go_Button.OnClick = [this] { Button6Click(); };
@@ -466,7 +466,14 @@ int TForm4::WidthFor(int effect) const {
   return pe::ShowsBrushButtons(effect) ? std::max(plainWidth_, spSkinButton1.Width() + 447) : plainWidth_;
 }
 
+void TForm4::ShowOwnHints() {
+  for (int slot = 0; slot < ParamSlotCount; ++slot)
+    CaptionLabel(slot).SetHint(Tr("Double-click: back to the default value"));
+  Image7.SetHint(Tr("Collapse into a thumbnail"));
+}
+
 void TForm4::ShowChosenEffectTexts() {
+  ShowOwnHints();
   FitToTexts();
   Edit1Change();
   const int row = ListBox1.ItemIndex();

@@ -182,6 +182,11 @@ void TForm9::FormShow() {
   program_.App.CentreOnMainForm(*this);
   program_.MainWindow().SetCaptionKeys(false);
   SetFormStyle(fsStayOnTop);
+  // The focus lands in the caption box with its text selected, as in any
+  // edit box the keyboard reaches: what the user types replaces the
+  // caption instead of going in before it.
+  SetActiveControl(&Edit1);
+  Edit1.SelectAll();
 }
 
 void TForm9::FormActivate() {

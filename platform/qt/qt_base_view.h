@@ -45,7 +45,11 @@ class Forwarding : public Base {
     e->accept();
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
+    // Qt takes the second press as a press of its own; it is no click, and
+    // the release after it clicks nothing: a double-click is one click and
+    // a double-click, as on the platform's graphic controls.
     Base::mouseDoubleClickEvent(e);
+    pressed_ = false;
     app_.Dispatch([&] { control_.DblClick(); });
     e->accept();
   }
@@ -69,7 +73,19 @@ class Forwarding : public Base {
     Base::focusInEvent(e);
     auto* win = dynamic_cast<TWinControl*>(&control_);
     TForm* form = control_.ParentForm();
-    if (win && form && form != win) app_.Dispatch([&] { form->SetActiveControl(win); });
+    if (!win || !form || form == win) return;
+    // An activated window gets its focus back on the widget that had it
+    // last; the form may have put it elsewhere while the window was hidden
+    // or in the background (the panel on Draw as it shows), and that
+    // control takes it.
+    if (e->reason() == Qt::ActiveWindowFocusReason) {
+      TWinControl* chosen = form->ActiveControl();
+      if (chosen && chosen != win && chosen->CanFocus()) {
+        app_.Dispatch([&] { chosen->Changed(); });
+        return;
+      }
+    }
+    app_.Dispatch([&] { form->SetActiveControl(win); });
   }
 
   TApplication& app_;

@@ -57,6 +57,16 @@ class FormWidget : public QWidget {
       app_.Dispatch([&] {
         form_.UserWindowState(state, normal.x() - frame.x(), normal.y() - frame.y(), normal.width(), normal.height());
       });
+      // A window that keeps its size, maximised all the same by a window
+      // manager that ignores the size it is held to, is given back its
+      // normal state.
+      if (state == wsMaximized && form_.WindowState() != wsMaximized)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (isMaximized() && form_.WindowState() != wsMaximized) showNormal();
+            },
+            Qt::QueuedConnection);
     }
   }
   void moveEvent(QMoveEvent* e) override {
@@ -125,6 +135,20 @@ class FormView : public BaseView {
     if (form_.BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
     if (form_.EffectiveStayOnTop()) flags |= Qt::WindowStaysOnTopHint;
     if (!form_.ShowInTaskbar || !app.TaskbarButtonVisible()) flags |= Qt::Tool;
+    // A window that keeps its form's size has no maximise button, and a
+    // dialog's border no minimise button either. A window without a border
+    // keeps the buttons it had, so that the frame goes and comes back in
+    // place (the effect panel collapsing and restored).
+    const bool fixed = !form_.SizedByWindowSystem();
+    constexpr Qt::WindowFlags buttons = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (form_.BorderStyle() == bsNone) {
+      flags |= appliedFlags_ & buttons;
+    } else if (fixed) {
+      flags |= buttons;
+      if (form_.BorderStyle() == bsDialog || form_.BorderStyle() == bsToolWindow)
+        flags &= ~Qt::WindowFlags(Qt::WindowMinimizeButtonHint);
+    }
     // Compared with what we asked for last, not with windowFlags(): Qt adds
     // the title and button hints of its own, so that comparison never holds
     // and every sync re-parented (and so hid and re-showed) the window.
@@ -154,9 +178,18 @@ class FormView : public BaseView {
     if (w->layoutDirection() != direction) w->setLayoutDirection(direction);
     const double opacity = form_.AlphaBlend() ? form_.AlphaBlendValue() / 255.0 : 1.0;
     if (w->windowOpacity() != opacity) w->setWindowOpacity(opacity);
-    const QSize minimum(std::max(form_.MinWidth - form_.FrameWidth(), 0),
-                        std::max(form_.MinHeight - form_.FrameHeight(), 0));
+    // The window manager sizes the window within these bounds: the
+    // constraints, or the form's size for a window that keeps it.
+    const QSize client(form_.ClientWidth(), form_.ClientHeight());
+    const QSize minimum = fixed ? client
+                                : QSize(std::max(form_.MinWidth - form_.FrameWidth(), 0),
+                                        std::max(form_.MinHeight - form_.FrameHeight(), 0));
+    const QSize maximum = fixed ? client : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // In the order that never puts the maximum below the minimum.
+    const bool maximumFirst = maximum.width() >= w->minimumWidth() && maximum.height() >= w->minimumHeight();
+    if (maximumFirst && w->maximumSize() != maximum) w->setMaximumSize(maximum);
     if (w->minimumSize() != minimum) w->setMinimumSize(minimum);
+    if (w->maximumSize() != maximum) w->setMaximumSize(maximum);
     if (form_.WindowState() == wsNormal) {
       const QSize size(form_.ClientWidth(), form_.ClientHeight());
       if (const std::optional<QPoint> offset = w->ClientOffset()) {

@@ -114,6 +114,10 @@ void TForm::SetBorderStyle(TBorderStyle style) {
   Changed();
 }
 
+bool TForm::SizedByWindowSystem() const {
+  return windowState_ == wsMaximized || borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+}
+
 void TForm::SetFormStyle(TFormStyle style) {
   if (style == formStyle_) return;
   formStyle_ = style;
@@ -334,6 +338,11 @@ bool TForm::KeyPress(char key) {
 
 void TForm::UserBounds(int left, int top, int clientWidth, int clientHeight) {
   int w = clientWidth + FrameWidth(), h = clientHeight + FrameHeight();
+  // A window that keeps its size is only moved.
+  if (!SizedByWindowSystem()) {
+    w = Width();
+    h = Height();
+  }
   if (MinWidth > 0) w = std::max(w, MinWidth);
   if (MinHeight > 0) h = std::max(h, MinHeight);
   const bool moved = left != Left() || top != Top();
@@ -343,12 +352,23 @@ void TForm::UserBounds(int left, int top, int clientWidth, int clientHeight) {
 
 void TForm::UserWindowState(TWindowState state, int left, int top, int clientWidth, int clientHeight) {
   if (state == windowState_ || state == wsMinimized) return;
+  // A window that keeps its size is not maximised.
+  if (state == wsMaximized && !SizedByWindowSystem()) return;
   const TRect normal = Bounds(left, top, clientWidth + FrameWidth(), clientHeight + FrameHeight());
   windowState_ = state;
-  if (state == wsMaximized)
+  if (state == wsMaximized) {
     restoreBounds_ = normal;
-  else
-    TControl::SetBounds(normal.Left, normal.Top, normal.Width(), normal.Height());
+  } else {
+    left_ = normal.Left;
+    top_ = normal.Top;
+    width_ = normal.Width();
+    height_ = normal.Height();
+  }
+  // A new state is a resize for the window's handlers (the main window's
+  // border follows it), also when the window system told the new size
+  // before the state; they run before the window is drawn again, which
+  // held a restored window to its maximised size by a border not sizing.
+  Resized();
   Changed();
 }
 

@@ -50,6 +50,10 @@ class TForm : public TWinControl {
 
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
+  // The window system may give the window a size of its own: its border
+  // sizes, or it is maximised. Any other window keeps its form's size, and
+  // the user can neither drag it larger nor maximise it.
+  bool SizedByWindowSystem() const;
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle style);
   // Stay-on-top unless the application has lowered its top-most windows.
@@ -129,12 +133,12 @@ class TForm : public TWinControl {
   // The action or menu item with this shortcut ran.
   bool IsShortCut(TKey key, TShiftState shift);
 
-  // The user resized or moved the window (from the view); a move fires
-  // OnMoved.
+  // The user resized or moved the window (from the view); one that keeps
+  // its form's size is only moved. A move fires OnMoved.
   void UserBounds(int left, int top, int clientWidth, int clientHeight);
   // The window system maximised the window or gave it its normal size back
   // (from the view); (left, top, clientWidth, clientHeight) is the normal
-  // placement it returns to.
+  // placement it returns to. One that keeps its size stays as it is.
   void UserWindowState(TWindowState state, int left, int top, int clientWidth, int clientHeight);
   TNotifyEvent OnMoved;
 

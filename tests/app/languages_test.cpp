@@ -18,6 +18,7 @@
 #include "panel/frames_dialog.h"
 #include "panel/effect_panel.h"
 #include "panel/retouch_dialog.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/text_room.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/scratch.h"
@@ -532,6 +533,36 @@ TEST_F(ProgramTest, WithARowSelectedTheEffectBoxAndTheSlidersTakeTheNewTexts) {
   EXPECT_EQ(Panel().Label2.Caption(), "Precision of paintbrush");
   EXPECT_EQ(Panel().Label4.Caption(), "Strength of effect");
   EXPECT_EQ(Panel().Label8.Caption(), "Darken/Lighten");
+}
+
+// The panel's hints beyond the text lists (the slider captions' reset, the
+// collapse button) read in the interface language: they stayed English in
+// every translated window.
+TEST_F(ProgramTest, ThePanelsOwnHintsFollowTheLanguage) {
+  StartAndShow();
+  TForm4& panel = Panel();
+  const struct {
+    const char* what;
+    TControl& control;
+    const char* english;
+  } hints[] = {
+      {"slot 0's caption", panel.CaptionLabel(0), "Double-click: back to the default value"},
+      {"slot 4's caption", panel.CaptionLabel(4), "Double-click: back to the default value"},
+      {"the collapse button", panel.Image7, "Collapse into a thumbnail"},
+  };
+  std::vector<std::string> names = TRepository::LanguageNames();
+  names.push_back("English");
+  for (const std::string& name : names) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    for (const auto& h : hints) {
+      EXPECT_EQ(h.control.Hint(), Tr(h.english)) << name << ", " << h.what;
+      if (name != "English") {
+        EXPECT_NE(h.control.Hint(), h.english) << name << ", " << h.what;
+      }
+    }
+  }
+  for (const auto& h : hints) EXPECT_EQ(h.control.Hint(), h.english) << h.what;
 }
 
 TEST_F(ProgramTest, AVisibleEffectPanelIsShownAnewAHiddenOneStaysHidden) {

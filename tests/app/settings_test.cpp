@@ -356,6 +356,35 @@ TEST_F(WindowSystemTest, AWindowRestoredByTheUserTakesItsNormalPlacementBack) {
             (std::vector<int>{130, 90, 1016, 739}));
 }
 
+// Maximised, the window has a border that does not size; restored, it can
+// be sized again, whichever the window system reports first, the normal
+// size or the state. With the size first the window stayed at its
+// maximised size, held there by a border that no longer sized.
+TEST_F(WindowSystemTest, AWindowRestoredByTheUserCanBeSizedAgain) {
+  const struct {
+    const char* what;
+    bool sizeFirst;
+  } cases[] = {{"the state reported first", false}, {"the size reported first", true}};
+  StartAndShow();
+  for (const auto& c : cases) {
+    UserMaximises();
+    EXPECT_EQ(Main().BorderStyle(), bsSingle) << c.what;
+    EXPECT_TRUE(Main().SizedByWindowSystem()) << c.what;
+    User([&] {
+      if (c.sizeFirst) Main().UserBounds(130, 90, 1000, 700);
+      Main().UserWindowState(wsNormal, 130, 90, 1000, 700);
+      if (!c.sizeFirst) Main().UserBounds(130, 90, 1000, 700);
+    });
+    EXPECT_EQ(Main().WindowState(), wsNormal) << c.what;
+    EXPECT_EQ(Main().BorderStyle(), bsSizeable) << c.what;
+    EXPECT_TRUE(Main().SizedByWindowSystem()) << c.what;
+    User([&] { Main().UserBounds(140, 100, 900, 600); });
+    EXPECT_EQ((std::vector<int>{Main().Left(), Main().Top(), Main().ClientWidth(), Main().ClientHeight()}),
+              (std::vector<int>{140, 100, 900, 600}))
+        << c.what;
+  }
+}
+
 TEST_F(SettingsProgramTest, ADamagedFileIsReportedAndKeepsTheValuesBeforeTheDamage) {
   Settings s = Unusual();
   s.LanguageName = "English";

@@ -282,6 +282,37 @@ TEST_F(TextDialogTest, OkDrawsTheCaptionForGoodWithOneHistoryEntry) {
   EXPECT_TRUE(Result().SamePixels(shown));
 }
 
+// The caption box has the focus with its text selected whenever the dialog
+// opens, so what the user types replaces the caption ("Hello" typed into
+// the caret before "Artimorphica" gave "HelloArtimorphica").
+TEST_F(TextDialogTest, TypingWhenTheDialogOpensReplacesTheCaption) {
+  StartOn(TwoTone(240, 120));
+  TForm9& t = Text();
+  const struct {
+    const char* how;
+    std::function<void()> open;
+  } ways[] = {
+      {"the main window's command", [&] { Open(); }},
+      {"the panel's button", [&] { User([&] { Panel().Button3.Click(); }); }},
+      {"the command again after a cancel",
+       [&] {
+         Open();
+         t.Edit2.SetFocus();
+         t.Button3.Click();
+         Open();
+       }},
+  };
+  for (const auto& way : ways) {
+    way.open();
+    ASSERT_TRUE(t.Visible()) << way.how;
+    EXPECT_TRUE(t.Edit1.Focused()) << way.how;
+    for (char key : std::string("Hello")) t.Edit1.KeyPress(key);
+    EXPECT_EQ(t.Edit1.Text(), "Hello") << way.how;
+    t.Edit1.SetText("Artimorphica");
+    t.Button3.Click();
+  }
+}
+
 TEST_F(TextDialogTest, PositionBoxesTakeOnlyNumbersInTheBarsRange) {
   StartOn(TwoTone(240, 120));
   Open();

@@ -156,6 +156,71 @@ TEST(FormView, AWindowMaximisedOrRestoredByTheWindowSystemTellsItsModel) {
   form.Hide();
 }
 
+// A window whose border does not size is held to its form's size and has
+// no maximise button; a dialog's border has no minimise button either.
+// The effect panel and the text dialog could be dragged larger and
+// maximised from their title bars, showing a screen of empty grey with
+// the controls in a corner and the hidden focus buttons in sight.
+TEST(FormView, AWindowWithoutASizingBorderKeepsItsFormsSize) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtViewFactory& views = desk.Views;
+  const struct {
+    const char* what;
+    TBorderStyle border;
+    bool sized, minimise;
+  } cases[] = {
+      {"a sizing border", bsSizeable, true, true},
+      {"a single border", bsSingle, false, true},
+      {"a dialog border", bsDialog, false, false},
+      {"a tool border", bsToolWindow, false, false},
+  };
+  for (const auto& c : cases) {
+    TForm form(c.what);
+    form.SetBorderStyle(c.border);
+    form.SetBounds(100, 80, 500, 400);
+    form.MinWidth = 300;
+    form.MinHeight = 200;
+    form.Show();
+    QApplication::processEvents();
+    QWidget* window = views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr) << c.what;
+    const QSize client(form.ClientWidth(), form.ClientHeight());
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.sized) << c.what;
+    EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), c.minimise) << c.what;
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << c.what;
+    if (c.sized) {
+      EXPECT_EQ(window->minimumSize(), QSize(300 - form.FrameWidth(), 200 - form.FrameHeight())) << c.what;
+      EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) << c.what;
+    } else {
+      EXPECT_EQ(window->minimumSize(), client) << c.what;
+      EXPECT_EQ(window->maximumSize(), client) << c.what;
+      // The form sizes itself, larger and smaller, as the panel's preview
+      // does.
+      for (const int width : {560, 420}) {
+        form.SetClientWidth(width);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), QSize(width, client.height())) << c.what << " " << width;
+        EXPECT_EQ(window->maximumSize(), window->size()) << c.what << " " << width;
+      }
+    }
+    // As the window manager does it, outside the model.
+    const QSize before = window->size();
+    window->showMaximized();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(form.WindowState(), c.sized ? wsMaximized : wsNormal) << c.what;
+    if (!c.sized) {
+      EXPECT_FALSE(window->isMaximized()) << c.what;
+      EXPECT_EQ(window->size(), before) << c.what;
+      EXPECT_EQ(QSize(form.ClientWidth(), form.ClientHeight()), before) << c.what;
+    }
+    window->showNormal();
+    QApplication::processEvents();
+    form.Hide();
+  }
+}
+
 // Two windows taking the focus from each other for ever froze the program
 // under a window manager: each activation the window system reported was
 // answered with another raise and activation request.
@@ -263,6 +328,57 @@ TEST(FormView, AClickInAnEditBoxReachesItsModel) {
   QApplication::sendEvent(box, &press);
   QApplication::sendEvent(box, &release);
   EXPECT_EQ(clicks, 1);
+  form.Hide();
+}
+
+// A double-click on a label or a picture is one click and a double-click,
+// as the platform's graphic controls give it: the second press counted as
+// a click of its own, so a double-click on "Soften edges" ticked the box
+// and unticked it again, and one on the home-page link opened two pages.
+// Buttons and check boxes still take each press of the pair as a click.
+TEST(FormView, ADoubleClickOnALabelOrAPictureClicksOnce) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("form");
+  TLabel label(&form, "label");
+  label.SetBounds(10, 10, 120, 20);
+  label.SetCaption("Soften edges");
+  TImage image(&form, "image");
+  image.SetBounds(10, 40, 40, 40);
+  TButton button(&form, "button");
+  button.SetBounds(10, 90, 80, 25);
+  TCheckBox box(&form, "box");
+  box.SetBounds(10, 120, 80, 20);
+  form.Show();
+  QApplication::processEvents();
+  const struct {
+    const char* what;
+    TControl& control;
+    int clicks;
+  } cases[] = {{"a label", label, 1}, {"a picture", image, 1}, {"a button", button, 2}, {"a check box", box, 2}};
+  for (const auto& c : cases) {
+    int clicks = 0, doubles = 0, downs = 0, ups = 0;
+    c.control.OnClick = [&] { ++clicks; };
+    c.control.OnDblClick = [&] { ++doubles; };
+    c.control.OnMouseDown = [&](TMouseButton, TShiftState, int, int) { ++downs; };
+    c.control.OnMouseUp = [&](TMouseButton, TShiftState, int, int) { ++ups; };
+    QWidget* widget = desk.Views.WidgetOf(&c.control);
+    ASSERT_NE(widget, nullptr) << c.what;
+    const QPointF inside(5, 5);
+    const QPointF global = widget->mapToGlobal(inside);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent again(QEvent::MouseButtonDblClick, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &release, &again, &release}) QApplication::sendEvent(widget, e);
+    EXPECT_EQ(clicks, c.clicks) << c.what;
+    EXPECT_EQ(doubles, 1) << c.what;
+    EXPECT_EQ(downs, 2) << c.what;
+    EXPECT_EQ(ups, 2) << c.what;
+    // A click after the double-click is one again.
+    clicks = 0;
+    for (QMouseEvent* e : {&press, &release}) QApplication::sendEvent(widget, e);
+    EXPECT_EQ(clicks, 1) << c.what;
+  }
   form.Hide();
 }
 
@@ -451,6 +567,65 @@ TEST(FormView, AHiddenFormIsNotMadeActiveByALateActivation) {
   EXPECT_FALSE(dialog.Active());
   EXPECT_TRUE(main.Active());
   main.Hide();
+}
+
+// A form that puts the focus somewhere as it shows (the effect panel on its
+// Draw button, the text dialog in its caption box) has it there once the
+// window system activates the window. Qt gives an activated window's focus
+// back to the widget that had it last, and that widget then became the
+// form's active control: the panel came back with its "..." or brush
+// button focused, and a space opened that dialog again.
+TEST(FormView, AFormShownAgainHasTheFocusWhereItsShowingPutIt) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("panel");
+  form.SetBounds(100, 100, 300, 200);
+  TButton draw(&form, "draw"), other(&form, "other");
+  draw.SetBounds(10, 10, 80, 25);
+  other.SetBounds(10, 50, 80, 25);
+  TEdit edit(&form, "edit");
+  edit.SetBounds(10, 90, 80, 25);
+  TWinControl* shownFocus = &draw;
+  form.OnShow = [&] { shownFocus->SetFocus(); };
+  form.Show();
+  QWidget* window = desk.Views.WidgetOf(&form);
+  ASSERT_NE(window, nullptr);
+  SetActiveWindow(window);
+  QApplication::processEvents();
+
+  const struct {
+    const char* what;
+    TWinControl* lastUsed;
+    TWinControl* shownFocus;
+  } cases[] = {
+      {"a button clicked before the form hid", &other, &draw},
+      {"the box clicked before", &edit, &draw},
+      {"a button clicked, the box focused on showing", &other, &edit},
+  };
+  for (const auto& c : cases) {
+    desk.Views.WidgetOf(c.lastUsed)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(form.ActiveControl(), c.lastUsed) << c.what;
+    form.Hide();
+    SetActiveWindow(nullptr);
+    QApplication::processEvents();
+    shownFocus = c.shownFocus;
+    form.Show();
+    SetActiveWindow(window);  // as the window manager does
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), desk.Views.WidgetOf(c.shownFocus)) << c.what;
+    EXPECT_EQ(form.ActiveControl(), c.shownFocus) << c.what;
+  }
+  // The user's own choice of focus still holds when the window comes back.
+  desk.Views.WidgetOf(&other)->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  SetActiveWindow(nullptr);
+  QApplication::processEvents();
+  SetActiveWindow(window);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), desk.Views.WidgetOf(&other));
+  EXPECT_EQ(form.ActiveControl(), &other);
+  form.Hide();
 }
 
 namespace {

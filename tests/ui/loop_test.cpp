@@ -277,6 +277,43 @@ TEST_F(Loop, CloseAsksTheFormAndTheMainFormEndsTheApplication) {
   EXPECT_TRUE(app.Terminated());
 }
 
+// Dragging a window's edge or maximising it gives it the size the window
+// system chose; a window without a sizing border keeps its own. The effect
+// panel and the text dialog, maximised from the title bar, filled the
+// screen with their controls in a corner and their hidden ones in sight.
+TEST_F(Loop, OnlyAWindowWhoseBorderSizesTakesTheSizeTheWindowSystemGives) {
+  const struct {
+    const char* what;
+    TBorderStyle border;
+    TWindowState state;
+    bool sized;
+  } cases[] = {
+      {"a sizing border", bsSizeable, wsNormal, true},
+      {"a sizing tool border", bsSizeToolWin, wsNormal, true},
+      {"a single border", bsSingle, wsNormal, false},
+      {"a dialog border", bsDialog, wsNormal, false},
+      {"a tool border", bsToolWindow, wsNormal, false},
+      {"no border", bsNone, wsNormal, false},
+      {"a maximised single border", bsSingle, wsMaximized, true},
+  };
+  for (const auto& c : cases) {
+    TForm form(c.what);
+    form.SetBorderStyle(c.border);
+    form.SetBounds(100, 80, 400, 300);
+    form.SetWindowState(c.state);
+    const int clientWidth = form.ClientWidth(), clientHeight = form.ClientHeight();
+    EXPECT_EQ(form.SizedByWindowSystem(), c.sized) << c.what;
+    int moves = 0;
+    form.OnMoved = [&] { ++moves; };
+    form.UserBounds(150, 90, 1600, 1000);
+    EXPECT_EQ(form.Left(), 150) << c.what;
+    EXPECT_EQ(form.Top(), 90) << c.what;
+    EXPECT_EQ(moves, 1) << c.what;
+    EXPECT_EQ(form.ClientWidth(), c.sized ? 1600 : clientWidth) << c.what;
+    EXPECT_EQ(form.ClientHeight(), c.sized ? 1000 : clientHeight) << c.what;
+  }
+}
+
 TEST_F(Loop, AButtonWithAModalResultEndsTheModalLoop) {
   TForm dialog("Dialog");
   TButton ok(&dialog, "OK");
