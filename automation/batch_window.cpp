@@ -104,7 +104,16 @@ void TForm2::FormActivate() {
   SetFormStyle(fsStayOnTop);
 }
 
-void TForm2::FormClose(TCloseAction&) {
+void TForm2::FormClose(TCloseAction& action) {
+  // Closed while its files are processed, the dialog cancels them and
+  // closes once the batch has ended, as Cancel does. Hidden at once, it
+  // left the batch going on unseen, and the run under way lost its Busy:
+  // a picture opened meanwhile was saved as that file's result.
+  if (processing_) {
+    Button4Click();
+    action = caNone;
+    return;
+  }
   program_.Run.StopRequested = false;
   program_.Run.Busy = false;
   program_.MainWindow().EnableRotateShortcuts(true);
@@ -201,7 +210,9 @@ void TForm2::FinishSave() {
   if (!copy.Empty()) saveCopy_ = std::move(copy);
 }
 
-bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled; }
+// Quitting the program cancels the batch too: it would otherwise render
+// every file left before the program could end.
+bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled || program_.App.Terminated(); }
 
 bool TForm2::RenderEntry() {
   TApplication& app = program_.App;
@@ -238,6 +249,11 @@ void TForm2::Button5Click() {
     return;
   }
   cancelPressed_ = false;
+  processing_ = true;
+  struct Processing {
+    bool& flag;
+    ~Processing() { flag = false; }
+  } processing{processing_};
   const std::vector<std::string> files = ListBox1.Items();
   const std::vector<std::string> outputs = BatchOutputPaths(Edit1.Text(), files);
   MainWindowLink& main = program_.MainWindow();
@@ -294,6 +310,7 @@ void TForm2::Button5Click() {
   FinishSave();
   if (panel) panel->Window().Hide();
   ListBox1.Clear();
+  processing_ = false;
   Close();
   if (!stopped.empty()) {
     std::string names;

@@ -341,3 +341,55 @@ TEST_F(BatchTest, EachJpegWrittenIsTheResultOfItsOwnFile) {
   EXPECT_EQ(ReadWholeFile(out + "/d_Artimorphica.JPG"), results[1]);
   EXPECT_EQ(ReadWholeFile(out + "/a_Artimorphica_2.jpg"), results[2]);
 }
+
+// Closed by its title-bar button during the second file's run, the dialog
+// cancels the batch as its Cancel does and closes once the batch has
+// ended. It used to hide at once and clear Busy while the run went on: the
+// batch rendered and wrote the rest unseen, and a picture opened meanwhile
+// was written as that file's result.
+TEST_F(BatchTest, ClosingTheDialogDuringARunCancelsTheBatch) {
+  StartWithFiles();
+  bool closed = false, busyAfterClose = false;
+  desk.Pump.OnDispatch = [&] {
+    if (closed || !Flags().Busy || Batch().ListBox1.ItemIndex() != 1 || !Main().Timer1.Enabled() ||
+        Main().Timer1.Interval() != 0)
+      return false;
+    closed = true;
+    Batch().CloseMessage();
+    busyAfterClose = Flags().Busy;
+    return true;
+  };
+  Process(10);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(busyAfterClose) << "the run under way stays Busy";
+  EXPECT_EQ(Written(), std::vector<std::string>{"a_Artimorphica.jpg"});
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Batch().ListBox1.Count(), 0);
+  desk.App.RunFor(1000);
+  EXPECT_FALSE(Batch().Visible());
+  EXPECT_FALSE(Flags().Busy);
+  EXPECT_FALSE(Flags().BatchCancelled);
+}
+
+// Quitting during the second file's run ends the batch there, and the
+// program with it. The batch used to go on with every file left, ask
+// nothing, and only then let the program end, saying the second file was
+// not saved since its effect was stopped.
+TEST_F(BatchTest, QuittingDuringARunEndsTheBatchAndTheProgram) {
+  StartWithFiles();
+  bool quit = false;
+  desk.Pump.OnDispatch = [&] {
+    if (quit || !Flags().Busy || Batch().ListBox1.ItemIndex() != 1 || Main().Timer1.Interval() != 0) return false;
+    quit = true;
+    Main().Quit1Click();
+    return true;
+  };
+  Process(10);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(quit);
+  EXPECT_TRUE(desk.App.Terminated());
+  EXPECT_EQ(Written(), std::vector<std::string>{"a_Artimorphica.jpg"});
+  EXPECT_EQ(Main().ImageName, files[1]) << "no file opened after the quit";
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
