@@ -122,7 +122,7 @@ void TForm2::FormClose(TCloseAction& action) {
 void TForm2::SetScrollWidth() { ListBox1.ScrollWidth = std::max(320, ListBox1.WidestItem()) + 30; }
 
 void TForm2::Button1Click() {
-  if (program_.Run.Busy) return;
+  if (BatchUnderWay()) return;
   TApplication& app = program_.App;
   // Lowered so the dialog is not hidden under this stay-on-top window.
   const std::vector<std::string> files =
@@ -139,7 +139,7 @@ void TForm2::FilesDrop(const std::vector<std::string>& dropped) {
 }
 
 void TForm2::Button2Click() {
-  if (program_.Run.Busy) return;
+  if (BatchUnderWay()) return;
   TApplication& app = program_.App;
   if (std::optional<std::string> folder =
           app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SelectFolder(Tr("Select a directory")); }))
@@ -210,6 +210,11 @@ void TForm2::FinishSave() {
   if (!copy.Empty()) saveCopy_ = std::move(copy);
 }
 
+// Busy alone leaves gaps between the files, where a second Process began
+// a batch inside this one, showing the panel again on the first file, and
+// files added were dropped when the batch cleared its list.
+bool TForm2::BatchUnderWay() const { return program_.Run.Busy || processing_; }
+
 // Quitting the program cancels the batch too: it would otherwise render
 // every file left before the program could end.
 bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled || program_.App.Terminated(); }
@@ -237,7 +242,7 @@ bool TForm2::RenderEntry() {
 void TForm2::Button5Click() {
   TApplication& app = program_.App;
   RunState& run = program_.Run;
-  if (run.Busy) return;
+  if (BatchUnderWay()) return;
   if (ListBox1.Count() == 0) {
     Close();
     return;

@@ -55,6 +55,9 @@ class TForm2 : public TForm {
   // when the batch was cancelled meanwhile.
   bool RenderEntry();
   bool Cancelled() const;
+  // A run or this batch is under way: the buttons that start or change a
+  // batch do nothing.
+  bool BatchUnderWay() const;
   void CancelBatch();
   void SetScrollWidth();
 

@@ -393,3 +393,45 @@ TEST_F(BatchTest, QuittingDuringARunEndsTheBatchAndTheProgram) {
   EXPECT_EQ(Main().ImageName, files[1]) << "no file opened after the quit";
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
+
+// Between two files of a batch, after one run and before the next, Busy is
+// clear. Process pressed there began a second batch inside the first,
+// showing the panel on the first file again; the file dialogs opened, and
+// the files added were dropped when the batch cleared its list.
+TEST_F(BatchTest, TheButtonsThatStartOrFillABatchDoNothingBetweenItsFiles) {
+  const struct {
+    const char* button;
+    std::function<void(TForm2&)> press;
+  } cases[] = {
+      {"Process", [](TForm2& batch) { batch.Button5Click(); }},
+      {"Add files", [](TForm2& batch) { batch.Button1Click(); }},
+      {"...", [](TForm2& batch) { batch.Button2Click(); }},
+  };
+  for (const auto& c : cases) {
+    StartWithFiles();
+    bool ran = false, pressed = false, panelAgain = false, dialog = false;
+    desk.Fakes.Dialogs.OnFileDialog = [&](const FileDialogOptions&) { dialog = true; };
+    const size_t folderDialogs = desk.Fakes.Dialogs.FolderTitles.size();
+    desk.Pump.OnDispatch = [&] {
+      ran = ran || (Flags().Busy && Batch().ListBox1.ItemIndex() == 0);
+      if (pressed || !ran || Flags().Busy || Batch().ListBox1.ItemIndex() != 0) return false;
+      pressed = true;
+      // A panel shown again gets its Draw, so that the test goes on.
+      desk.Pump.After(5, [&] {
+        panelAgain = Panel().Modal();
+        if (panelAgain) Panel().SpeedButton1Click();
+      });
+      c.press(Batch());
+      return true;
+    };
+    Process(10);
+    desk.Pump.OnDispatch = nullptr;
+    desk.Fakes.Dialogs.OnFileDialog = nullptr;
+    ASSERT_TRUE(pressed) << c.button;
+    EXPECT_FALSE(panelAgain) << c.button;
+    EXPECT_FALSE(dialog) << c.button;
+    EXPECT_EQ(desk.Fakes.Dialogs.FolderTitles.size(), folderDialogs) << c.button;
+    EXPECT_EQ(Written().size(), 5u) << c.button;
+    EXPECT_FALSE(Batch().Visible()) << c.button;
+  }
+}
