@@ -4,6 +4,7 @@
 // first source put back and the windows restored.
 #include <vector>
 
+#include "automation/batch_window.h"
 #include "automation/script_window.h"
 #include "automation/wait_window.h"
 #include "imaging/filters.h"
@@ -54,6 +55,11 @@ void TForm14::SpeedButton1Click() {
     program_.App.ShowMessage(problem);
     return;
   }
+  // While the batch dialog shows, the panel's Draw only closes the panel:
+  // every effect step would end with nothing run. The script needs the
+  // panel as the batch does, and the batch dialog goes, as the panel goes
+  // when the batch dialog is opened.
+  if (TForm2* batch = program_.Form2Ptr(); batch && batch->Visible()) batch->Close();
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->Window().Hide();
   program_.MainWindow().ShowVeil(VeilAlpha);
   program_.Run.StopRequested = true;

@@ -322,6 +322,23 @@ TEST_F(ScriptRunnerTest, QuittingDuringAStepEndsTheScript) {
   EXPECT_FALSE(program->Form7().Visible()) << "the veil";
 }
 
+// With the batch dialog open, the panel's Draw only closes the panel: the
+// script ended with none of its effects run, and said nothing.
+TEST_F(ScriptRunnerTest, AScriptRunsItsEffectsWhenTheBatchDialogWasOpen) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  User([&] { Main().Batchprocessing1Click(); });
+  ASSERT_TRUE(program->Form2().Visible());
+  User([&] { Main().Script1Click(); });
+  Line(1, "Pixelation", {"40", "30", "70", "4", "9"}, 10);
+  Run();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_FALSE(program->Form2().Visible());
+  EXPECT_FALSE(Main().Image2.Picture().SamePixels(photo)) << "the effect ran";
+  EXPECT_EQ(Main().Label4.Caption(), "Pixelation   ");
+  ExpectWindowsBack();
+}
+
 // The script's end shows the effect panel, which takes the focus.
 TEST_F(ScriptRunnerTest, AfterTheScriptTheMainWindowsCommandKeysAct) {
   StartOn(SmallPhoto());
