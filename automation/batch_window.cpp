@@ -229,7 +229,9 @@ bool TForm2::RenderEntry() {
   run.StopRequested = false;
   main.ArmRun(100);
   run.Busy = true;
-  while (run.Busy) {
+  // Busy is held: the run's end shows as its clearing.
+  const int cleared = run.Busy.Clearings();
+  while (run.Busy.Clearings() == cleared) {
     app.ProcessMessages();
     if (Cancelled()) return false;
     // A stop raised before this file's run began was not meant for it.
@@ -257,8 +259,12 @@ void TForm2::Button5Click() {
   processing_ = true;
   struct Processing {
     bool& flag;
-    ~Processing() { flag = false; }
-  } processing{processing_};
+    BusyFlag& busy;
+    ~Processing() {
+      flag = false;
+      busy.Hold(false);
+    }
+  } processing{processing_, run.Busy};
   const std::vector<std::string> files = ListBox1.Items();
   const std::vector<std::string> outputs = BatchOutputPaths(Edit1.Text(), files);
   MainWindowLink& main = program_.MainWindow();
@@ -287,6 +293,7 @@ void TForm2::Button5Click() {
     }
   } settle{*this};
   std::vector<std::string> stopped;
+  run.Busy.Hold(true);
   for (size_t i = 0; i < files.size(); ++i) {
     // The last result is written before the next file is even marked: a
     // file that cannot be written ends the batch with nothing run after
@@ -316,6 +323,7 @@ void TForm2::Button5Click() {
   if (panel) panel->Window().Hide();
   ListBox1.Clear();
   processing_ = false;
+  run.Busy.Hold(false);
   Close();
   if (!stopped.empty()) {
     std::string names;

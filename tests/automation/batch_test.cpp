@@ -327,7 +327,8 @@ TEST_F(BatchTest, EachJpegWrittenIsTheResultOfItsOwnFile) {
   std::vector<std::vector<uint8_t>> results;
   int recorded = Main().HistoryIndex;
   desk.Pump.OnDispatch = [&] {
-    if (Main().HistoryIndex != recorded && !Flags().Busy) {
+    // Each run ends with its result's snapshot; the batch records none.
+    if (Main().HistoryIndex != recorded) {
       recorded = Main().HistoryIndex;
       results.push_back(EncodeJPEG(Main().Image2.Picture(), 95));
     }
@@ -394,7 +395,7 @@ TEST_F(BatchTest, QuittingDuringARunEndsTheBatchAndTheProgram) {
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
 
-// Between two files of a batch, after one run and before the next, Busy is
+// Between two files of a batch, after one run and before the next, Busy was
 // clear. Process pressed there began a second batch inside the first,
 // showing the panel on the first file again; the file dialogs opened, and
 // the files added were dropped when the batch cleared its list.
@@ -409,12 +410,15 @@ TEST_F(BatchTest, TheButtonsThatStartOrFillABatchDoNothingBetweenItsFiles) {
   };
   for (const auto& c : cases) {
     StartWithFiles();
-    bool ran = false, pressed = false, panelAgain = false, dialog = false;
+    int before = -1;
+    bool pressed = false, panelAgain = false, dialog = false;
     desk.Fakes.Dialogs.OnFileDialog = [&](const FileDialogOptions&) { dialog = true; };
     const size_t folderDialogs = desk.Fakes.Dialogs.FolderTitles.size();
+    // Once the first file's run has recorded its result, before the second
+    // file is marked.
     desk.Pump.OnDispatch = [&] {
-      ran = ran || (Flags().Busy && Batch().ListBox1.ItemIndex() == 0);
-      if (pressed || !ran || Flags().Busy || Batch().ListBox1.ItemIndex() != 0) return false;
+      if (before < 0 && Flags().Busy && Batch().ListBox1.ItemIndex() == 0) before = Main().HistoryIndex;
+      if (pressed || before < 0 || Main().HistoryIndex == before || Batch().ListBox1.ItemIndex() != 0) return false;
       pressed = true;
       // A panel shown again gets its Draw, so that the test goes on.
       desk.Pump.After(5, [&] {
@@ -433,5 +437,46 @@ TEST_F(BatchTest, TheButtonsThatStartOrFillABatchDoNothingBetweenItsFiles) {
     EXPECT_EQ(desk.Fakes.Dialogs.FolderTitles.size(), folderDialogs) << c.button;
     EXPECT_EQ(Written().size(), 5u) << c.button;
     EXPECT_FALSE(Batch().Visible()) << c.button;
+  }
+}
+
+// Between two files the run that ended had cleared Busy, and a picture
+// pasted, dropped or opened there became the result written under the
+// file's name. The batch holds Busy from its first file to its last.
+TEST_F(BatchTest, APictureCommandBetweenTwoFilesIsRefusedAndEachFileGetsItsOwnResult) {
+  TBitmap red(50, 40);
+  red.Canvas().Brush.Color = clRed;
+  red.Canvas().FillRect(Rect(0, 0, 50, 40));
+  const std::string redFile = ScratchFolder() + "/batch_red.png";
+  SavePNG(red, redFile);
+  const struct {
+    const char* command;
+    std::function<void(TForm1&)> run;
+  } cases[] = {
+      {"paste", [](TForm1& main) { main.Colleruneimagedepuislepressepapier1Click(); }},
+      {"drop", [&](TForm1& main) { main.ImageFileDrop({redFile}); }},
+      {"undo", [](TForm1& main) { main.Annuler1Click(); }},
+  };
+  for (const auto& c : cases) {
+    StartWithFiles();
+    desk.Fakes.Clipboard.Picture = red;
+    // Once the first file's run has recorded its result, before the second
+    // file is marked.
+    int before = -1;
+    bool done = false;
+    desk.Pump.OnDispatch = [&] {
+      if (before < 0 && Flags().Busy && Batch().ListBox1.ItemIndex() == 0) before = Main().HistoryIndex;
+      if (done || before < 0 || Main().HistoryIndex == before || Batch().ListBox1.ItemIndex() != 0) return false;
+      done = true;
+      c.run(Main());
+      return true;
+    };
+    Process(10);
+    desk.Pump.OnDispatch = nullptr;
+    ASSERT_TRUE(done) << c.command;
+    EXPECT_TRUE(Boxes().empty()) << c.command;
+    const TBitmap written = LoadPicture(out + "/a_Artimorphica.jpg");
+    EXPECT_EQ(written.Width(), 36) << c.command << ": the first file's result";
+    EXPECT_FALSE(Flags().Busy) << c.command << ": let go after the batch";
   }
 }
