@@ -64,7 +64,7 @@ class Program : public PanelHost, public AutomationHost {
   bool HasForm(const std::string& number) const;
   // Any form by its number ("2", "16", "Repository"); null when missing.
   TForm* FindForm(const std::string& number) const;
-  TForm2* Form2Ptr() const { return form2_.get(); }              // the batch dialog
+  TForm2* Form2Ptr() const override { return form2_.get(); }     // the batch dialog
   TForm4* Form4Ptr() const override { return form4_.get(); }     // the effect panel
   TForm9* Form9Ptr() const { return form9_.get(); }              // the text dialog
   TForm5* Form5Ptr() const { return form5_.get(); }              // the frames dialog

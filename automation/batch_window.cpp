@@ -104,7 +104,16 @@ void TForm2::FormActivate() {
   SetFormStyle(fsStayOnTop);
 }
 
-void TForm2::FormClose(TCloseAction&) {
+void TForm2::FormClose(TCloseAction& action) {
+  // Closed while its files are processed, the dialog cancels them and
+  // closes once the batch has ended, as Cancel does. Hidden at once, it
+  // left the batch going on unseen, and the run under way lost its Busy:
+  // a picture opened meanwhile was saved as that file's result.
+  if (processing_) {
+    Button4Click();
+    action = caNone;
+    return;
+  }
   program_.Run.StopRequested = false;
   program_.Run.Busy = false;
   program_.MainWindow().EnableRotateShortcuts(true);
@@ -113,7 +122,7 @@ void TForm2::FormClose(TCloseAction&) {
 void TForm2::SetScrollWidth() { ListBox1.ScrollWidth = std::max(320, ListBox1.WidestItem()) + 30; }
 
 void TForm2::Button1Click() {
-  if (program_.Run.Busy) return;
+  if (BatchUnderWay()) return;
   TApplication& app = program_.App;
   // Lowered so the dialog is not hidden under this stay-on-top window.
   const std::vector<std::string> files =
@@ -130,7 +139,7 @@ void TForm2::FilesDrop(const std::vector<std::string>& dropped) {
 }
 
 void TForm2::Button2Click() {
-  if (program_.Run.Busy) return;
+  if (BatchUnderWay()) return;
   TApplication& app = program_.App;
   if (std::optional<std::string> folder =
           app.WithTopMostsLowered([&] { return app.GetServices().Dialogs->SelectFolder(Tr("Select a directory")); }))
@@ -201,7 +210,14 @@ void TForm2::FinishSave() {
   if (!copy.Empty()) saveCopy_ = std::move(copy);
 }
 
-bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled; }
+// Busy alone leaves gaps between the files, where a second Process began
+// a batch inside this one, showing the panel again on the first file, and
+// files added were dropped when the batch cleared its list.
+bool TForm2::BatchUnderWay() const { return program_.Run.Busy || processing_; }
+
+// Quitting the program cancels the batch too: it would otherwise render
+// every file left before the program could end.
+bool TForm2::Cancelled() const { return cancelPressed_ || program_.Run.BatchCancelled || program_.App.Terminated(); }
 
 bool TForm2::RenderEntry() {
   TApplication& app = program_.App;
@@ -213,7 +229,9 @@ bool TForm2::RenderEntry() {
   run.StopRequested = false;
   main.ArmRun(100);
   run.Busy = true;
-  while (run.Busy) {
+  // Busy is held: the run's end shows as its clearing.
+  const int cleared = run.Busy.Clearings();
+  while (run.Busy.Clearings() == cleared) {
     app.ProcessMessages();
     if (Cancelled()) return false;
     // A stop raised before this file's run began was not meant for it.
@@ -226,7 +244,7 @@ bool TForm2::RenderEntry() {
 void TForm2::Button5Click() {
   TApplication& app = program_.App;
   RunState& run = program_.Run;
-  if (run.Busy) return;
+  if (BatchUnderWay()) return;
   if (ListBox1.Count() == 0) {
     Close();
     return;
@@ -238,6 +256,15 @@ void TForm2::Button5Click() {
     return;
   }
   cancelPressed_ = false;
+  processing_ = true;
+  struct Processing {
+    bool& flag;
+    BusyFlag& busy;
+    ~Processing() {
+      flag = false;
+      busy.Hold(false);
+    }
+  } processing{processing_, run.Busy};
   const std::vector<std::string> files = ListBox1.Items();
   const std::vector<std::string> outputs = BatchOutputPaths(Edit1.Text(), files);
   MainWindowLink& main = program_.MainWindow();
@@ -266,6 +293,7 @@ void TForm2::Button5Click() {
     }
   } settle{*this};
   std::vector<std::string> stopped;
+  run.Busy.Hold(true);
   for (size_t i = 0; i < files.size(); ++i) {
     // The last result is written before the next file is even marked: a
     // file that cannot be written ends the batch with nothing run after
@@ -294,6 +322,8 @@ void TForm2::Button5Click() {
   FinishSave();
   if (panel) panel->Window().Hide();
   ListBox1.Clear();
+  processing_ = false;
+  run.Busy.Hold(false);
   Close();
   if (!stopped.empty()) {
     std::string names;

@@ -55,6 +55,9 @@ class TForm2 : public TForm {
   // when the batch was cancelled meanwhile.
   bool RenderEntry();
   bool Cancelled() const;
+  // A run or this batch is under way: the buttons that start or change a
+  // batch do nothing.
+  bool BatchUnderWay() const;
   void CancelBatch();
   void SetScrollWidth();
 
@@ -62,6 +65,8 @@ class TForm2 : public TForm {
   // Cancel was pressed during this batch (the flag the others see may be
   // cleared by the close timer while a run still goes on).
   bool cancelPressed_ = false;
+  // Process is under way (from the panel's choice to the last file).
+  bool processing_ = false;
   // The dialog is placed centred on the main window when first shown.
   bool placed_ = false;
   std::string prefetched_;

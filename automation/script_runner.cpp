@@ -4,6 +4,7 @@
 // first source put back and the windows restored.
 #include <vector>
 
+#include "automation/batch_window.h"
 #include "automation/script_window.h"
 #include "automation/wait_window.h"
 #include "imaging/filters.h"
@@ -54,6 +55,11 @@ void TForm14::SpeedButton1Click() {
     program_.App.ShowMessage(problem);
     return;
   }
+  // While the batch dialog shows, the panel's Draw only closes the panel:
+  // every effect step would end with nothing run. The script needs the
+  // panel as the batch does, and the batch dialog goes, as the panel goes
+  // when the batch dialog is opened.
+  if (TForm2* batch = program_.Form2Ptr(); batch && batch->Visible()) batch->Close();
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->Window().Hide();
   program_.MainWindow().ShowVeil(VeilAlpha);
   program_.Run.StopRequested = true;
@@ -70,12 +76,16 @@ bool TForm14::WaitForRun() {
   // Draw raised; the run timer then starts the run inside it. It is shown
   // again for as long as the run has not started, so that nothing goes on
   // before the run has ended.
+  // A program that is ending runs no more loops (a modal one returns at
+  // once), so the run cannot start: the step ends as stopped.
+  TApplication& app = program_.App;
   if (wait) {
     do {
       wait->Timer1.SetInterval(1000);
       wait->ShowModal();
-    } while (main.RunPending());
+    } while (main.RunPending() && !app.Terminated());
   }
+  if (app.Terminated()) return true;
   while (program_.Run.Busy) {
     Delay(250);
     if (program_.Run.StopRequested) return true;
@@ -174,8 +184,8 @@ void TForm14::Timer2Timer() {
     if (StringGrid1.Cell(ScriptCodeColumn, r).empty()) continue;
     StringGrid1.SetRow(r);
     // The user who answered the stop question stops the script, not only
-    // the effect that was running when it came.
-    stopped = RunStep(r, sourceCopy) || program_.Run.ProcessStopAnswered;
+    // the effect that was running when it came; so does quitting.
+    stopped = RunStep(r, sourceCopy) || program_.Run.ProcessStopAnswered || app.Terminated();
   }
   if (panel) panel->SetFinishingOptions(chosen);
   if (!stopped && panel && (chosen.Frame || chosen.Text || chosen.Texture)) {

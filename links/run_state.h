@@ -1,10 +1,34 @@
 #pragma once
 // The run flags that the windows share. The program owns them; every window
 // reads and sets them through the program, none holds them itself.
+// Busy, which a batch holds from its first file to its last: the run of
+// each file clears it as it ends, and a picture pasted, dropped or opened
+// in the moment before the next file was written as the file's result.
+// While held, clearing leaves it set; the clearings are counted, so that
+// the batch still sees each run end.
+class BusyFlag {
+ public:
+  BusyFlag& operator=(bool on) {
+    if (!on) ++cleared_;
+    on_ = on || held_;
+    return *this;
+  }
+  operator bool() const { return on_; }
+  // Held, it is set; let go, it is clear (the batch lets it go only
+  // between runs).
+  void Hold(bool held) { held_ = on_ = held; }
+  int Clearings() const { return cleared_; }
+
+ private:
+  bool on_ = false;
+  bool held_ = false;
+  int cleared_ = 0;
+};
+
 struct RunState {
   // A long operation runs (the full-size run, a preview of a slow effect, a
   // brush stroke); most commands refuse to start while it is set.
-  bool Busy = false;
+  BusyFlag Busy;
   // The running computation is to stop at its next check.
   bool StopRequested = false;
   // The user answered the stop question with OK: beyond the running

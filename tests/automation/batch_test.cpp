@@ -327,7 +327,8 @@ TEST_F(BatchTest, EachJpegWrittenIsTheResultOfItsOwnFile) {
   std::vector<std::vector<uint8_t>> results;
   int recorded = Main().HistoryIndex;
   desk.Pump.OnDispatch = [&] {
-    if (Main().HistoryIndex != recorded && !Flags().Busy) {
+    // Each run ends with its result's snapshot; the batch records none.
+    if (Main().HistoryIndex != recorded) {
       recorded = Main().HistoryIndex;
       results.push_back(EncodeJPEG(Main().Image2.Picture(), 95));
     }
@@ -340,4 +341,142 @@ TEST_F(BatchTest, EachJpegWrittenIsTheResultOfItsOwnFile) {
   EXPECT_EQ(ReadWholeFile(out + "/a_Artimorphica.jpg"), results[0]);
   EXPECT_EQ(ReadWholeFile(out + "/d_Artimorphica.JPG"), results[1]);
   EXPECT_EQ(ReadWholeFile(out + "/a_Artimorphica_2.jpg"), results[2]);
+}
+
+// Closed by its title-bar button during the second file's run, the dialog
+// cancels the batch as its Cancel does and closes once the batch has
+// ended. It used to hide at once and clear Busy while the run went on: the
+// batch rendered and wrote the rest unseen, and a picture opened meanwhile
+// was written as that file's result.
+TEST_F(BatchTest, ClosingTheDialogDuringARunCancelsTheBatch) {
+  StartWithFiles();
+  bool closed = false, busyAfterClose = false;
+  desk.Pump.OnDispatch = [&] {
+    if (closed || !Flags().Busy || Batch().ListBox1.ItemIndex() != 1 || !Main().Timer1.Enabled() ||
+        Main().Timer1.Interval() != 0)
+      return false;
+    closed = true;
+    Batch().CloseMessage();
+    busyAfterClose = Flags().Busy;
+    return true;
+  };
+  Process(10);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(busyAfterClose) << "the run under way stays Busy";
+  EXPECT_EQ(Written(), std::vector<std::string>{"a_Artimorphica.jpg"});
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Batch().ListBox1.Count(), 0);
+  desk.App.RunFor(1000);
+  EXPECT_FALSE(Batch().Visible());
+  EXPECT_FALSE(Flags().Busy);
+  EXPECT_FALSE(Flags().BatchCancelled);
+}
+
+// Quitting during the second file's run ends the batch there, and the
+// program with it. The batch used to go on with every file left, ask
+// nothing, and only then let the program end, saying the second file was
+// not saved since its effect was stopped.
+TEST_F(BatchTest, QuittingDuringARunEndsTheBatchAndTheProgram) {
+  StartWithFiles();
+  bool quit = false;
+  desk.Pump.OnDispatch = [&] {
+    if (quit || !Flags().Busy || Batch().ListBox1.ItemIndex() != 1 || Main().Timer1.Interval() != 0) return false;
+    quit = true;
+    Main().Quit1Click();
+    return true;
+  };
+  Process(10);
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(quit);
+  EXPECT_TRUE(desk.App.Terminated());
+  EXPECT_EQ(Written(), std::vector<std::string>{"a_Artimorphica.jpg"});
+  EXPECT_EQ(Main().ImageName, files[1]) << "no file opened after the quit";
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+// Between two files of a batch, after one run and before the next, Busy was
+// clear. Process pressed there began a second batch inside the first,
+// showing the panel on the first file again; the file dialogs opened, and
+// the files added were dropped when the batch cleared its list.
+TEST_F(BatchTest, TheButtonsThatStartOrFillABatchDoNothingBetweenItsFiles) {
+  const struct {
+    const char* button;
+    std::function<void(TForm2&)> press;
+  } cases[] = {
+      {"Process", [](TForm2& batch) { batch.Button5Click(); }},
+      {"Add files", [](TForm2& batch) { batch.Button1Click(); }},
+      {"...", [](TForm2& batch) { batch.Button2Click(); }},
+  };
+  for (const auto& c : cases) {
+    StartWithFiles();
+    int before = -1;
+    bool pressed = false, panelAgain = false, dialog = false;
+    desk.Fakes.Dialogs.OnFileDialog = [&](const FileDialogOptions&) { dialog = true; };
+    const size_t folderDialogs = desk.Fakes.Dialogs.FolderTitles.size();
+    // Once the first file's run has recorded its result, before the second
+    // file is marked.
+    desk.Pump.OnDispatch = [&] {
+      if (before < 0 && Flags().Busy && Batch().ListBox1.ItemIndex() == 0) before = Main().HistoryIndex;
+      if (pressed || before < 0 || Main().HistoryIndex == before || Batch().ListBox1.ItemIndex() != 0) return false;
+      pressed = true;
+      // A panel shown again gets its Draw, so that the test goes on.
+      desk.Pump.After(5, [&] {
+        panelAgain = Panel().Modal();
+        if (panelAgain) Panel().SpeedButton1Click();
+      });
+      c.press(Batch());
+      return true;
+    };
+    Process(10);
+    desk.Pump.OnDispatch = nullptr;
+    desk.Fakes.Dialogs.OnFileDialog = nullptr;
+    ASSERT_TRUE(pressed) << c.button;
+    EXPECT_FALSE(panelAgain) << c.button;
+    EXPECT_FALSE(dialog) << c.button;
+    EXPECT_EQ(desk.Fakes.Dialogs.FolderTitles.size(), folderDialogs) << c.button;
+    EXPECT_EQ(Written().size(), 5u) << c.button;
+    EXPECT_FALSE(Batch().Visible()) << c.button;
+  }
+}
+
+// Between two files the run that ended had cleared Busy, and a picture
+// pasted, dropped or opened there became the result written under the
+// file's name. The batch holds Busy from its first file to its last.
+TEST_F(BatchTest, APictureCommandBetweenTwoFilesIsRefusedAndEachFileGetsItsOwnResult) {
+  TBitmap red(50, 40);
+  red.Canvas().Brush.Color = clRed;
+  red.Canvas().FillRect(Rect(0, 0, 50, 40));
+  const std::string redFile = ScratchFolder() + "/batch_red.png";
+  SavePNG(red, redFile);
+  const struct {
+    const char* command;
+    std::function<void(TForm1&)> run;
+  } cases[] = {
+      {"paste", [](TForm1& main) { main.Colleruneimagedepuislepressepapier1Click(); }},
+      {"drop", [&](TForm1& main) { main.ImageFileDrop({redFile}); }},
+      {"undo", [](TForm1& main) { main.Annuler1Click(); }},
+  };
+  for (const auto& c : cases) {
+    StartWithFiles();
+    desk.Fakes.Clipboard.Picture = red;
+    // Once the first file's run has recorded its result, before the second
+    // file is marked.
+    int before = -1;
+    bool done = false;
+    desk.Pump.OnDispatch = [&] {
+      if (before < 0 && Flags().Busy && Batch().ListBox1.ItemIndex() == 0) before = Main().HistoryIndex;
+      if (done || before < 0 || Main().HistoryIndex == before || Batch().ListBox1.ItemIndex() != 0) return false;
+      done = true;
+      c.run(Main());
+      return true;
+    };
+    Process(10);
+    desk.Pump.OnDispatch = nullptr;
+    ASSERT_TRUE(done) << c.command;
+    EXPECT_TRUE(Boxes().empty()) << c.command;
+    const TBitmap written = LoadPicture(out + "/a_Artimorphica.jpg");
+    EXPECT_EQ(written.Width(), 36) << c.command << ": the first file's result";
+    EXPECT_FALSE(Flags().Busy) << c.command << ": let go after the batch";
+  }
 }

@@ -291,6 +291,54 @@ TEST_F(ScriptRunnerTest, TheBusyIndicatorStepsOnTheLoopsTimerAndWrapsAround) {
   EXPECT_EQ(Main().BusyFrame(), 0) << "hidden, it stands still";
 }
 
+// Quitting during a step's run ends the script there, and the program can
+// end. The runner went on to the next effect step, whose wait returned at
+// once in the ending program and was begun again for ever, the run it
+// waited for never starting.
+TEST_F(ScriptRunnerTest, QuittingDuringAStepEndsTheScript) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  Line(1, "Emergence", {}, 22);
+  Line(2, "Store right image", {}, 106);
+  Line(3, "Pixelation", {"40"}, 10);
+  TForm15& wait = *program->Form15Ptr();
+  int waits = 0;
+  wait.OnShow = [&] {
+    if (++waits > 100) throw LoopStalled{"the wait window shows again and again"};
+  };
+  bool quit = false;
+  desk.Pump.OnDispatch = [&] {
+    if (quit || !Flags().Busy) return false;
+    quit = true;
+    Main().Quit1Click();
+    return true;
+  };
+  Run();
+  desk.Pump.OnDispatch = nullptr;
+  ASSERT_TRUE(quit);
+  EXPECT_TRUE(desk.App.Terminated());
+  EXPECT_FALSE(Script().StoredBitmap.has_value()) << "no step after the quit";
+  EXPECT_TRUE(Main().Image1.Picture().SamePixels(photo)) << "the source the run started with";
+  EXPECT_FALSE(program->Form7().Visible()) << "the veil";
+}
+
+// With the batch dialog open, the panel's Draw only closes the panel: the
+// script ended with none of its effects run, and said nothing.
+TEST_F(ScriptRunnerTest, AScriptRunsItsEffectsWhenTheBatchDialogWasOpen) {
+  const TBitmap photo = SmallPhoto();
+  StartOn(photo);
+  User([&] { Main().Batchprocessing1Click(); });
+  ASSERT_TRUE(program->Form2().Visible());
+  User([&] { Main().Script1Click(); });
+  Line(1, "Pixelation", {"40", "30", "70", "4", "9"}, 10);
+  Run();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_FALSE(program->Form2().Visible());
+  EXPECT_FALSE(Main().Image2.Picture().SamePixels(photo)) << "the effect ran";
+  EXPECT_EQ(Main().Label4.Caption(), "Pixelation   ");
+  ExpectWindowsBack();
+}
+
 // The script's end shows the effect panel, which takes the focus.
 TEST_F(ScriptRunnerTest, AfterTheScriptTheMainWindowsCommandKeysAct) {
   StartOn(SmallPhoto());
