@@ -71,5 +71,12 @@ BENCHMARK_CAPTURE(BM_PaintingWalkOn, deep_field, "hubble_deep_field.jpg")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
+// The camera 4096 pixels square (16.8 megapixels): its rows in the walk's
+// layout would be exactly 16 KiB apart, a whole number of 4 KiB.
+BENCHMARK_CAPTURE(BM_PaintingWalkOn, camera_4096_wide, "camera.png")
+    ->Args({1678, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace

@@ -74,9 +74,10 @@ inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 // wait for it to reach the cache.
 class WalkPixels {
  public:
-  explicit WalkPixels(TBitmap& picture) : picture_(picture), w_(picture.Width()), h_(picture.Height()) {
+  explicit WalkPixels(TBitmap& picture)
+      : picture_(picture), w_(picture.Width()), h_(picture.Height()), pitch_(PitchOf(w_)) {
     try {
-      memory_ = AllocateInLargePages(static_cast<size_t>(w_) * h_ * 4);
+      memory_ = AllocateInLargePages(pitch_ * h_);
     } catch (const std::bad_alloc&) {
       throw EOutOfMemory("RenderPainting: no memory for the walk's copy of the picture");
     }
@@ -102,6 +103,8 @@ class WalkPixels {
   WalkPixels& operator=(const WalkPixels&) = delete;
 
   uint8_t* Bits() const { return memory_; }
+  // The bytes from a row to the next.
+  size_t Pitch() const { return pitch_; }
   // Back into the picture, which others show.
   void Store() const {
     ParallelRows(h_, BandRows(w_, 16), [&](int first, int end) {
@@ -126,9 +129,17 @@ class WalkPixels {
   }
 
  private:
-  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(memory_) + static_cast<size_t>(y) * w_; }
+  // Rows a whole number of 4 KiB apart fall in one set of the first-level
+  // cache, and the rows around a stroke evict each other from its few ways:
+  // such rows get a line more between them.
+  static size_t PitchOf(int w) {
+    const size_t bytes = static_cast<size_t>(w) * 4;
+    return bytes % 4096 == 0 ? bytes + 64 : bytes;
+  }
+  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(memory_ + static_cast<size_t>(y) * pitch_); }
   TBitmap& picture_;
   const int w_, h_;
+  const size_t pitch_;
   uint8_t* memory_ = nullptr;
 };
 
@@ -309,7 +320,9 @@ class Walker {
  private:
   bool Pass();
 
-  uint8_t* At(int x, int y) const { return pixels_.Bits() + (static_cast<size_t>(y) * w_ + x) * 4; }
+  uint8_t* At(int x, int y) const {
+    return pixels_.Bits() + static_cast<size_t>(y) * pixels_.Pitch() + static_cast<size_t>(x) * 4;
+  }
 
   // Where a stroke drawn from `state` on starts.
   void StartOf(uint32_t state, int& x, int& y) const {
@@ -332,7 +345,7 @@ class Walker {
   }
   void FetchStart(int x, int y) const {
     const uint8_t* q = At(x, y);
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(pixels_.Pitch());
     for (int k = -1; k <= 1; ++k) {
       PrefetchToSecondCache(q + k * row - 4);
       PrefetchToSecondCache(q + k * row + 7);
@@ -342,7 +355,7 @@ class Walker {
   // The rows a stroke's later steps mostly stay within, seven pixels
   // either side of its place `q` on row y.
   void FetchStroke(const uint8_t* q, int y) const {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(pixels_.Pitch());
     for (int k = std::max(-StrokeReach, -y); k <= std::min(StrokeReach, h_ - 1 - y); ++k) {
       PrefetchToSecondCache(q + k * row - 28);
       PrefetchToSecondCache(q + k * row + 31);
@@ -353,7 +366,7 @@ class Walker {
   // next neighbours (of `q` on row y) are asked for now, so that they arrive while the next
   // steps run rather than when a step needs them.
   void FetchAhead(const uint8_t* q, int y) const {
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(pixels_.Pitch());
     for (int k = 2; k <= 3; ++k) {
       if (y >= k) Prefetch(q - k * row);
       if (y + k < h_) Prefetch(q + k * row);
@@ -407,7 +420,7 @@ bool Walker::PassWith() {
   int period = (strength / 2 + 210) - blending / 2;
   int sinceBoost = 0, sinceEvents = 0;
   bool stop = ctx_.StopRequested();
-  const ptrdiff_t row = static_cast<ptrdiff_t>(w_) * 4;
+  const ptrdiff_t row = static_cast<ptrdiff_t>(pixels_.Pitch());
   ptrdiff_t offset[8];
   uint64_t places[8];
   for (int i = 0; i < 8; ++i) {

@@ -37,12 +37,20 @@ TEST(Painting, TheWalkGivesThePlainFormsPixelsAndDraws) {
   // blending at all; one pass, and several that carry the walker over; a
   // picture wide enough that a pass can go on from the last one 100
   // columns to the left; one that fits a second cache of 1 MB, and one
-  // larger than any the walk walks without asking for memory ahead.
+  // larger than any the walk walks without asking for memory ahead; and
+  // widths whose rows in the walk's layout would be a whole number of 4 KiB
+  // apart, walked with and without asking ahead.
   const Case cases[] = {
-      {"coffee.png", 90, 25, 90, 70},          {"astronaut.png", 255, 6, 90, 70},
-      {"hubble_deep_field.jpg", 0, 3, 90, 70}, {"chelsea.png", 140, 0, 90, 70},
-      {"camera.png", 90, 9, 90, 70},           {"chelsea.png", 255, 12, 160, 70},
-      {"coffee.png", 90, 1, 400, 340},         {"hubble_deep_field.jpg", 90, 1, 940, 800},
+      {"coffee.png", 90, 25, 90, 70},
+      {"astronaut.png", 255, 6, 90, 70},
+      {"hubble_deep_field.jpg", 0, 3, 90, 70},
+      {"chelsea.png", 140, 0, 90, 70},
+      {"camera.png", 90, 9, 90, 70},
+      {"chelsea.png", 255, 12, 160, 70},
+      {"coffee.png", 90, 1, 400, 340},
+      {"hubble_deep_field.jpg", 90, 1, 940, 800},
+      {"hubble_deep_field.jpg", 90, 1, 1024, 600},
+      {"coffee.png", 90, 4, 1024, 40},
   };
   // Both forms of the neighbour search (the wide one where the processor
   // has it), on one thread and on all.
