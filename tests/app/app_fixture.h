@@ -13,11 +13,16 @@
 #include "automation/automation_forms.h"
 #include "panel/effect_panel.h"
 #include "platform/graphics/codecs.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/testing.h"
 #include "tests/support/photos.h"
 #include "tests/support/scratch.h"
 
 struct ProgramTest : ::testing::Test {
+  // The program's language sets the messages' language for the whole
+  // process; the tests after this one, in the same process, read English.
+  ~ProgramTest() override { SetMessageTable({}); }
+
   TestDesktop desk;
   std::unique_ptr<Program> program;
   // The file StartOn started the program on.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/resources.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(Resources, TheBuildFindsTheSourceTreeAfterTheFoldersBesideTheProgram) {
 }
 
 TEST(Resources, AFolderWithoutTheFilesIsNamedInTheMessage) {
-  const auto empty = std::filesystem::temp_directory_path() / "am-resources-empty";
+  const auto empty = std::filesystem::path(ScratchFolder()) / "resources-empty";
   std::filesystem::create_directories(empty);
   Environment env(empty.string());
   EXPECT_EQ(ResourceCandidates(), std::vector<std::string>{empty.string()});

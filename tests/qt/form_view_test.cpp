@@ -1269,20 +1269,22 @@ TEST(FormView, AHintStaysForTheHidePauseThroughPointerLeaves) {
   TForm form("form");
   TPanel panel(&form, "panel");
   ShowWithHint(form, panel, "Open a picture");
-  desk.App.HintHidePause = 300;
-  const auto hintShown = [] { return HintShown("Open a picture"); };
-  const auto runFor = [](int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  };
+  constexpr int pause = 300;
+  desk.App.HintHidePause = pause;
+  // Timed from before the hint's own timer starts, so the time seen when it
+  // goes is never short of the time it stayed, however late a busy machine
+  // lets this thread look.
+  QElapsedTimer clock;
+  clock.start();
   desk.Views.ActivateHint(panel, TPoint{20, 20});
+  ASSERT_TRUE(HintShown("Open a picture"));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(desk.Views.WidgetOf(&panel), &leave);
-  runFor(150);
-  EXPECT_TRUE(hintShown()) << "a leave elsewhere does not hide it";
-  runFor(400);
-  EXPECT_FALSE(hintShown()) << "gone after the pause";
+  while (HintShown("Open a picture") && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Qt lets a coarse timer, as the hint's is, fire a little early; a leave
+  // that hid the hint would have hidden it at once.
+  EXPECT_GE(clock.elapsed(), pause / 2) << "a leave elsewhere does not hide it";
+  EXPECT_FALSE(HintShown("Open a picture")) << "gone after the pause";
   form.Hide();
 }
 

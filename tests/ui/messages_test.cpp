@@ -13,6 +13,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/ui/messages.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST(Messages, AFileTheSystemRefusedIsToldInTheLanguageAndAsTheSystemWordsItInEn
 
 TEST(Messages, ABrokenTopicFileIsPassedOverAndTheOthersStillRead) {
   CatalogueReset reset;
-  const auto dir = std::filesystem::temp_directory_path() / "am-messages-test";
+  const auto dir = std::filesystem::path(ScratchFolder()) / "messages";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "good.txt") << "English: Yes\nGerman: Ja\nFrench: Oui\n";
