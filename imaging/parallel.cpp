@@ -47,6 +47,9 @@ tbb::task_arena& ArenaOf(int threads) {
   return *a;
 }
 
+// How many BandsOnCallingThread live on this thread.
+thread_local int bandsHere = 0;
+
 // Splits [first, end) into at most four bands a thread, each of at least
 // `grain` rows, and runs them in the arena of at most `most` threads (all
 // of them when 0).
@@ -56,7 +59,7 @@ void RunBands(int first, int end, int grain, const RowBand& band, int most = 0) 
   tbb::task_arena& a = ArenaOf(most);
   const int threads = a.max_concurrency();
   const int count = std::clamp(rows / std::max(grain, 1), 1, threads * 4);
-  if (count == 1 || threads == 1) {
+  if (count == 1 || threads == 1 || bandsHere > 0) {
     band(first, end);
     return;
   }
@@ -73,6 +76,10 @@ void RunBands(int first, int end, int grain, const RowBand& band, int most = 0) 
 }
 
 }  // namespace
+
+BandsOnCallingThread::BandsOnCallingThread() { ++bandsHere; }
+
+BandsOnCallingThread::~BandsOnCallingThread() { --bandsHere; }
 
 void SetWorkerThreads(int count) {
   std::lock_guard lock(arenaLock);
@@ -185,8 +192,8 @@ namespace {
 // look for work a long while after a round, yielding the processor over and
 // over, which at tens of thousands of rounds a run cost several times the
 // work in processor time and made the runs as unsteady as the machine's
-// scheduler. These spin for a few tens of microseconds after a round, as
-// long as the next usually takes to come, and then sleep on a futex.
+// scheduler. These spin for the round's linger after it, a few tens of
+// microseconds unless its caller asks for more, and then sleep on a futex.
 class QuickPool {
  public:
   static QuickPool& Get() {
@@ -203,10 +210,9 @@ class QuickPool {
   }
 
   // Opens a round of `rows` rows on up to threads - 1 helpers, the band
-  // kept while it runs, after which they spin a while before they sleep
-  // (with `sleepAfter`, not at all); false (and nothing opened) when the
-  // pool is in use, by another thread or by a round this one opened.
-  bool Open(int threads, int rows, int grain, RowBand band, bool sleepAfter = false) {
+  // kept while it runs; false (and nothing opened) when the pool is in use,
+  // by another thread or by a round this one opened.
+  bool Open(int threads, int rows, int grain, RowBand band, std::chrono::microseconds linger) {
     if (busy_.exchange(true)) return false;
     const int helpers = threads - 1;
     while (static_cast<int>(workers_.size()) < helpers) {
@@ -220,7 +226,7 @@ class QuickPool {
     rows_ = rows;
     grain_ = grain;
     helpers_ = helpers;
-    spin_ = sleepAfter ? std::chrono::microseconds(0) : SpinFor;
+    linger_ = linger;
     next_.store(0);
     error_ = nullptr;
     open_.store(true);
@@ -284,7 +290,8 @@ class QuickPool {
 
   void Serve(int id, Worker& me, uint32_t seen) {
     using Clock = std::chrono::steady_clock;
-    auto until = Clock::now() + SpinFor;
+    auto linger = QuickLinger;
+    auto until = Clock::now() + linger;
     for (;;) {
       // Spinning a while after the last round it took part in, then asleep
       // until a round wants it.
@@ -295,7 +302,7 @@ class QuickPool {
           me.sleeping.store(true);
           if (round_.load() == seen) me.wake.wait(w);
           me.sleeping.store(false);
-          until = Clock::now() + SpinFor;
+          until = Clock::now() + linger;
         }
       }
       seen = round_.load();
@@ -304,19 +311,17 @@ class QuickPool {
       // Only while the round seen is open are the fields its own: its
       // caller changes them only once it closed it and no thread is in it.
       const bool takes = open_.load() && round_.load() == seen && id < helpers_;
-      std::chrono::microseconds spin = SpinFor;
       if (takes) {
         WakeFrom(2 * id + 1);
         WakeFrom(2 * id + 2);
+        linger = linger_;
         Take();
-        spin = spin_;
       }
       active_.fetch_sub(1);
-      if (takes) until = Clock::now() + spin;
+      if (takes) until = Clock::now() + linger;
     }
   }
 
-  static constexpr std::chrono::microseconds SpinFor{50};
   std::atomic<bool> busy_{false};
   std::mutex errorLock_;
   std::vector<std::unique_ptr<Worker>> workers_;
@@ -325,19 +330,19 @@ class QuickPool {
   std::atomic<int> active_{0}, next_{0};
   RowBand band_;
   int rows_ = 0, grain_ = 1, helpers_ = 0;
-  std::chrono::microseconds spin_ = SpinFor;
+  std::chrono::microseconds linger_ = QuickLinger;
   std::exception_ptr error_;
 };
 
 }  // namespace
 
-void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band) {
+void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band, std::chrono::microseconds linger) {
   if (rows <= 0) return;
   threads = std::clamp(threads, 1, WorkerThreads());
   grain = std::max(grain, 1);
   QuickPool& pool = QuickPool::Get();
   // The band is borrowed for the round, which ends before this returns.
-  if (threads <= 1 || rows <= grain || !pool.Open(threads, rows, grain, std::cref(band))) {
+  if (threads <= 1 || rows <= grain || !pool.Open(threads, rows, grain, std::cref(band), linger)) {
     band(0, rows);
     return;
   }
@@ -364,16 +369,20 @@ RowsBehind::~RowsBehind() {
   }
 }
 
-void RowsBehind::Start(int threads, int rows, int grain, RowBand band, bool sleepAfter) {
+void RowsBehind::Start(int threads, int rows, int grain, RowBand band, std::chrono::microseconds linger) {
   Stop();
   Round& r = *round_;
   r.rows = std::max(rows, 0);
   r.grain = std::max(grain, 1);
   r.next.store(0);
   threads = std::clamp(threads, 1, WorkerThreads());
-  r.pooled = threads > 1 && r.rows > r.grain && QuickPool::Get().Open(threads, r.rows, r.grain, band, sleepAfter);
+  r.pooled = threads > 1 && r.rows > r.grain && QuickPool::Get().Open(threads, r.rows, r.grain, band, linger);
   if (!r.pooled) r.band = std::move(band);
   running_ = true;
+}
+
+void RowsBehind::Start(int threads, int rows, int grain, RowBand band, bool sleepAfter) {
+  Start(threads, rows, grain, std::move(band), sleepAfter ? std::chrono::microseconds(0) : QuickLinger);
 }
 
 bool RowsBehind::Help() {

@@ -19,6 +19,19 @@ int WorkerThreads();
 
 using RowBand = std::function<void(int first, int end)>;
 
+// While one lives, the bands of ParallelRows and of the forms beside it that
+// run on the task library run on the calling thread, however they would
+// split: for work of some tens of microseconds whose split wakes the task
+// library's workers, each of which then yields the processor over and over
+// for a long while.
+class BandsOnCallingThread {
+ public:
+  BandsOnCallingThread();
+  BandsOnCallingThread(const BandsOnCallingThread&) = delete;
+  BandsOnCallingThread& operator=(const BandsOnCallingThread&) = delete;
+  ~BandsOnCallingThread();
+};
+
 // The grain for rows of `width` pixels: at least `least` rows, and enough
 // that a band's work outweighs handing it to another thread, so the small
 // pictures that stroke paintings turn and scale thousands of times a run
@@ -106,14 +119,22 @@ class BackgroundJobs {
   std::unique_ptr<Group> group_;
 };
 
+// How long a thread of the quick rounds spins after its part in a round
+// before it sleeps: about as long as the next round usually takes to come.
+// A caller whose threads often wait longer than that for their next round
+// (the tail of a round they have no rows left in, and the caller's own work
+// after it) asks for more, so that they are not woken, late, for each.
+inline constexpr std::chrono::microseconds QuickLinger{50};
+
 // The same as ParallelRowsOn for rounds that come tens of thousands of times
 // a run and last microseconds: rows are taken `grain` at a time by whichever
 // thread comes first, the calling one among them, so a thread the machine
 // has lent elsewhere holds up a round by the rows it took at most, and a
-// thread without a round spins only briefly before it sleeps. Never more
+// thread without a round spins only `linger` before it sleeps. Never more
 // threads than WorkerThreads(); a round asked for while another runs (from
 // another thread or from a band) runs on the calling thread alone.
-void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band);
+void ParallelRowsQuick(int threads, int rows, int grain, const RowBand& band,
+                       std::chrono::microseconds linger = QuickLinger);
 
 // Rows [0, rows) that the quick rounds' threads take `grain` at a time while
 // the calling thread goes on, for work whose results the caller takes as they
@@ -129,10 +150,12 @@ class RowsBehind {
   // Stops (an exception of a band is dropped).
   ~RowsBehind();
   // Stops the rows before, then starts these on up to threads - 1 other
-  // threads; the band is kept until Stop. Those threads spin a while for
-  // the next round once they find no rows left, or with `sleepAfter` go to
-  // sleep at once: for rows that are done long before the caller stops
-  // them, where the spinning would only burn the processor.
+  // threads, which spin `linger` after their part; the band is kept until
+  // Stop.
+  void Start(int threads, int rows, int grain, RowBand band, std::chrono::microseconds linger);
+  // The same at QuickLinger, or with `sleepAfter` going to sleep at once:
+  // for rows that are done long before the caller stops them, where the
+  // spinning would only burn the processor.
   void Start(int threads, int rows, int grain, RowBand band, bool sleepAfter = false);
   // Does the next band of rows not taken yet on the calling thread; false
   // when none are left (or nothing was started).

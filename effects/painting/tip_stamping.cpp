@@ -219,9 +219,17 @@ class TipStamper {
   // its centre, the centred s x s square of the turn kept (a turn by 40
   // degrees gives the whole bounding box).
   void ChangeTip(int s0, int s) {
-    tip_.Assign(ScaledSource(s));
-    const int angle = Random(360);
-    RotateBitmapKeepSize(ctx_, tip_, patch_, angle);
+    {
+      // Tens of microseconds of work, on this thread: the largest tips'
+      // scaling and turn split in two bands, which on sixteen cores woke
+      // fifteen of the task library's workers that then yielded the
+      // processor over and over beside this stamping's threads (some
+      // thirty thousand context switches in the first two levels).
+      BandsOnCallingThread here;
+      tip_.Assign(ScaledSource(s));
+      const int angle = Random(360);
+      RotateBitmapKeepSize(ctx_, tip_, patch_, angle);
+    }
     const int left = (patch_.Width() - s) / 2, top = (patch_.Height() - s) / 2;
     for (int j = 0; j < s; ++j) {
       const uint8_t* from = patch_.ScanLine(top + j) + left * 3;
@@ -422,9 +430,12 @@ class TipStamper {
     Quiesce();
     const int s = tip_.Width();
     const int n = static_cast<int>(pending_.size());
-    ParallelRowsQuick(RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)), [&](int first, int end) {
-      for (int k = first; k < end; ++k) Lay(pending_[k]);
-    });
+    ParallelRowsQuick(
+        RoundThreads(n, s), n, std::max(1, TrialsPixels / (s * s)),
+        [&](int first, int end) {
+          for (int k = first; k < end; ++k) Lay(pending_[k]);
+        },
+        Linger);
     pending_.clear();
     pendingWords_.clear();
   }
@@ -601,8 +612,9 @@ class TipStamper {
     forecastMargin_ = margin;
     forecastGrain_ = std::max(1, TrialsPixels / (s * s));
     lateUntil_ = 0;
-    behind_.Start(std::min(RoundThreads(most, s) + 1, MostRoundThreads), most, static_cast<int>(forecastGrain_),
-                  [this, margin](int first, int end) { JudgeFound(first, end, margin); });
+    behind_.Start(
+        std::min(RoundThreads(most, s) + 1, MostRoundThreads), most, static_cast<int>(forecastGrain_),
+        [this, margin](int first, int end) { JudgeFound(first, end, margin); }, Linger);
     uint32_t state = RandSeed;
     // The draws to come are known whatever the canvas: their mask words
     // are asked for some pairs ahead.
@@ -869,6 +881,17 @@ class TipStamper {
   // all of a large machine's cores went slower and less steadily than on
   // eight.
   static constexpr int64_t RoundPixels = 1 << 15;
+  // The rounds' threads spin this long after their part before they sleep.
+  // Rounds follow each other within 25 microseconds nine times in ten, but
+  // a thread out of rows waits for the round's tail too: at the usual 50
+  // the threads slept some fourteen thousand times a run (the 12-megapixel
+  // deep field on sixteen cores), each woken late for a round whose trials
+  // the caller meanwhile judged alone, most of them at the large tips. At
+  // 100 they slept some 3500 times and the stamping took 1.82-1.96 s
+  // against 1.96-2.12 s, in the same processor time; 200 (a thousand
+  // sleeps) was no faster and, on a loaded machine, spun away more
+  // processor time.
+  static constexpr std::chrono::microseconds Linger{100};
   static constexpr int MostRoundThreads = 8;
   static int RoundThreads(int n, int s) {
     return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(n) * s * s / RoundPixels, 1, MostRoundThreads));

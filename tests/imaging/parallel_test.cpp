@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -31,12 +33,13 @@ TEST(ParallelRows, EveryRowOnceWhateverTheSplit) {
   }
 }
 
-TEST(ParallelRows, SeveralThreadsTakeBands) {
-  // Each band waits until another runs beside it, so the test asks only
-  // that two bands run at once at some point, however late a busy machine
-  // lets the second thread start; done on one thread, the first band would
-  // wait its full minute.
-  WorkerThreadsScope scope(4);
+namespace {
+
+// Whether two bands of ParallelRows ran at once at some point. Each band
+// waits until another runs beside it, however late a busy machine lets the
+// second thread start; done on one thread, the first band would wait its
+// full minute.
+bool TwoBandsRunTogether() {
   std::atomic<int> running{0};
   std::atomic<bool> together{false};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -46,7 +49,53 @@ TEST(ParallelRows, SeveralThreadsTakeBands) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     --running;
   });
-  EXPECT_TRUE(together);
+  return together;
+}
+
+}  // namespace
+
+TEST(ParallelRows, SeveralThreadsTakeBands) {
+  WorkerThreadsScope scope(4);
+  EXPECT_TRUE(TwoBandsRunTogether());
+}
+
+TEST(BandsOnCallingThread, EveryFormRunsItsBandsOnTheCallerWhileOneLives) {
+  // Inside the scope, nested or not, every band of each form runs on the
+  // calling thread and every row once; once the last scope ends, bands
+  // split over the threads again.
+  WorkerThreadsScope scope(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  using Form = std::function<void(const RowBand&)>;
+  const struct {
+    const char* name;
+    Form run;
+  } forms[] = {
+      {"ParallelRows", [](const RowBand& b) { ParallelRows(64, 1, b); }},
+      {"ParallelRowsOn", [](const RowBand& b) { ParallelRowsOn(3, 64, 1, b); }},
+      {"ParallelRowsReported", [](const RowBand& b) { ParallelRowsReported(64, 1, b, [](int) { return false; }); }},
+      {"ParallelRowsAhead", [](const RowBand& b) { ParallelRowsAhead(64, 1, b, [](int) { return false; }); }},
+  };
+  for (const auto& form : forms) {
+    for (const int depth : {1, 2}) {
+      std::vector<std::atomic<int>> seen(64);
+      std::atomic<bool> elsewhere{false};
+      {
+        BandsOnCallingThread outer;
+        std::optional<BandsOnCallingThread> inner;
+        if (depth == 2) inner.emplace();
+        form.run([&](int first, int end) {
+          // Long enough for the other threads to come for the bands, were
+          // they handed out.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (std::this_thread::get_id() != caller) elsewhere = true;
+          for (int y = first; y < end; ++y) ++seen[y];
+        });
+      }
+      EXPECT_FALSE(elsewhere) << form.name << ", depth " << depth;
+      for (int y = 0; y < 64; ++y) EXPECT_EQ(seen[y], 1) << form.name << ", depth " << depth << ", row " << y;
+    }
+  }
+  EXPECT_TRUE(TwoBandsRunTogether()) << "after the scopes";
 }
 
 TEST(ParallelRows, OneThreadHoldsForTheWholeProcess) {
@@ -257,17 +306,32 @@ TEST(ParallelRowsQuick, EveryRowOnceOnAtMostItsThreads) {
 
 TEST(ParallelRowsQuick, ThousandsOfShortRoundsAndARoundWithinABand) {
   // Rounds as the stamping makes them, a few microseconds each, whether the
-  // other threads still spin or have gone to sleep; a round asked for
-  // inside a band runs there on its own.
+  // other threads still spin or have gone to sleep, at the usual linger and
+  // at one longer than the pauses between some rounds, so that threads
+  // sleep after a long linger too and the rounds after it wake them; a
+  // round asked for inside a band runs there on its own.
   WorkerThreadsScope scope(4);
-  std::vector<std::atomic<int>> seen(40);
-  for (int round = 0; round < 3000; ++round) {
-    if (round % 1000 == 999) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ParallelRowsQuick(4, 40, 2, [&](int first, int end) {
-      for (int y = first; y < end; ++y) ++seen[y];
-    });
+  struct Case {
+    std::chrono::microseconds linger;
+    int every;  // rounds between pauses
+    std::chrono::microseconds pause;
+  };
+  for (const Case& c : {Case{QuickLinger, 1000, std::chrono::milliseconds(5)},
+                        Case{std::chrono::milliseconds(2), 100, std::chrono::microseconds(500)},
+                        Case{std::chrono::milliseconds(2), 1000, std::chrono::milliseconds(5)}}) {
+    std::vector<std::atomic<int>> seen(40);
+    for (int round = 0; round < 3000; ++round) {
+      if (round % c.every == c.every - 1) std::this_thread::sleep_for(c.pause);
+      ParallelRowsQuick(
+          4, 40, 2,
+          [&](int first, int end) {
+            for (int y = first; y < end; ++y) ++seen[y];
+          },
+          c.linger);
+    }
+    for (int y = 0; y < 40; ++y)
+      EXPECT_EQ(seen[y], 3000) << "linger " << c.linger.count() << " us, pause " << c.pause.count() << " us, row " << y;
   }
-  for (int y = 0; y < 40; ++y) EXPECT_EQ(seen[y], 3000) << "row " << y;
   std::atomic<int> inner{0};
   ParallelRowsQuick(4, 8, 1,
                     [&](int, int) { ParallelRowsQuick(4, 10, 1, [&](int first, int end) { inner += end - first; }); });
@@ -290,26 +354,41 @@ TEST(ParallelRowsQuick, AnExceptionOfABandReachesTheCallerAndTheNextRoundRuns) {
 
 TEST(RowsBehind, OtherThreadsTakeTheRowsWhileTheCallerGoesOn) {
   // The caller never helps: the rows are done all the same, on threads of
-  // their own.
+  // their own, whether they come to the rows spinning after the round
+  // before or asleep after a long linger.
   WorkerThreadsScope scope(4);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  std::vector<std::atomic<int>> seen(64);
-  std::atomic<int> done{0};
-  std::atomic<bool> onCaller{false};
-  const std::thread::id caller = std::this_thread::get_id();
-  RowsBehind rows;
-  rows.Start(4, 64, 4, [&](int first, int end) {
-    if (std::this_thread::get_id() == caller) onCaller = true;
-    for (int y = first; y < end; ++y) ++seen[y];
-    done += end - first;
-  });
-  EXPECT_TRUE(rows.Running());
-  while (done < 64 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  rows.Stop();
-  EXPECT_FALSE(rows.Running());
-  EXPECT_FALSE(onCaller);
-  for (int y = 0; y < 64; ++y) EXPECT_EQ(seen[y], 1) << "row " << y;
+  struct Case {
+    std::chrono::microseconds linger, before;  // the rounds' linger, the pause before the second
+  };
+  for (const Case& c : {Case{QuickLinger, std::chrono::microseconds(0)},
+                        Case{std::chrono::milliseconds(2), std::chrono::microseconds(200)},
+                        Case{std::chrono::milliseconds(2), std::chrono::milliseconds(10)}}) {
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) std::this_thread::sleep_for(c.before);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      std::vector<std::atomic<int>> seen(64);
+      std::atomic<int> done{0};
+      std::atomic<bool> onCaller{false};
+      const std::thread::id caller = std::this_thread::get_id();
+      RowsBehind rows;
+      rows.Start(
+          4, 64, 4,
+          [&](int first, int end) {
+            if (std::this_thread::get_id() == caller) onCaller = true;
+            for (int y = first; y < end; ++y) ++seen[y];
+            done += end - first;
+          },
+          c.linger);
+      EXPECT_TRUE(rows.Running());
+      while (done < 64 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      rows.Stop();
+      EXPECT_FALSE(rows.Running());
+      EXPECT_FALSE(onCaller);
+      for (int y = 0; y < 64; ++y)
+        EXPECT_EQ(seen[y], 1) << "linger " << c.linger.count() << " us, round " << round << ", row " << y;
+    }
+  }
 }
 
 TEST(RowsBehind, ThreadsThatSleepAtOnceAreWokenForEachRound) {
