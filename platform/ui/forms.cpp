@@ -355,9 +355,23 @@ void TForm::UserWindowState(TWindowState state, int left, int top, int clientWid
   // A window that keeps its size is not maximised.
   if (state == wsMaximized && !SizedByWindowSystem()) return;
   const TRect normal = Bounds(left, top, clientWidth + FrameWidth(), clientHeight + FrameHeight());
+  const bool restored =
+      windowState_ == wsMaximized && state == wsNormal && restoreBounds_.Width() > 0 && restoreBounds_.Height() > 0;
   windowState_ = state;
   if (state == wsMaximized) {
-    restoreBounds_ = normal;
+    // The form's own placement where it is still the normal one: the
+    // window system's is measured against the maximised window's frame,
+    // which can differ by a pixel, and the window crept at each restore.
+    const TRect own = BoundsRect();
+    restoreBounds_ = own.Width() == normal.Width() && own.Height() == normal.Height() ? own : normal;
+  } else if (restored) {
+    // Qt on X11 often knows no normal placement when the window manager
+    // restores the window and gives the maximised one instead: the window
+    // goes back where it was before it was maximised.
+    left_ = restoreBounds_.Left;
+    top_ = restoreBounds_.Top;
+    width_ = restoreBounds_.Width();
+    height_ = restoreBounds_.Height();
   } else {
     left_ = normal.Left;
     top_ = normal.Top;

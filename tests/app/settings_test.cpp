@@ -385,6 +385,38 @@ TEST_F(WindowSystemTest, AWindowRestoredByTheUserCanBeSizedAgain) {
   }
 }
 
+// Restored by the window system, the window goes back where it was before
+// it was maximised. Qt on X11 often knows no normal placement then and
+// gives the maximised one, which the window took; and the normal one it
+// gives when the window is maximised is measured against the maximised
+// frame, a pixel off, so the window crept at each restore.
+TEST_F(WindowSystemTest, AWindowRestoredGoesBackWhereItWasBeforeItWasMaximised) {
+  const struct {
+    const char* what;
+    TRect toldAtMaximise, toldAtRestore;
+  } cases[] = {
+      {"the normal placement told both times", Bounds(130, 90, 1000, 700), Bounds(130, 90, 1000, 700)},
+      {"the maximised placement told at the restore", Bounds(130, 90, 1000, 700), Bounds(0, 0, 1920, 1000)},
+      {"the normal placement told a pixel off", Bounds(129, 89, 1000, 700), Bounds(129, 89, 1000, 700)},
+  };
+  StartAndShow();
+  for (const auto& c : cases) {
+    User([&] { Main().UserBounds(130, 90, 1000, 700); });
+    for (int round = 0; round < 3; ++round) {
+      User([&] {
+        const TRect& m = c.toldAtMaximise;
+        Main().UserWindowState(wsMaximized, m.Left, m.Top, m.Width(), m.Height());
+        Main().UserBounds(0, 0, 1920, 1000);
+        const TRect& r = c.toldAtRestore;
+        Main().UserWindowState(wsNormal, r.Left, r.Top, r.Width(), r.Height());
+      });
+      EXPECT_EQ((std::vector<int>{Main().Left(), Main().Top(), Main().ClientWidth(), Main().ClientHeight()}),
+                (std::vector<int>{130, 90, 1000, 700}))
+          << c.what << ", restore " << round + 1;
+    }
+  }
+}
+
 TEST_F(SettingsProgramTest, ADamagedFileIsReportedAndKeepsTheValuesBeforeTheDamage) {
   Settings s = Unusual();
   s.LanguageName = "English";
