@@ -86,7 +86,7 @@ bool TForm14::WaitForRun() {
     } while (main.RunPending() && !app.Terminated());
   }
   if (app.Terminated()) return true;
-  while (program_.Run.Busy) {
+  while (program_.Run.Busy.Running()) {
     Delay(250);
     if (program_.Run.StopRequested) return true;
   }
@@ -172,12 +172,20 @@ void TForm14::Timer2Timer() {
   if (panel) panel->SetFinishingOptions({});
 
   // Whatever a step does, even an error, the run ends with the windows back.
+  // Busy is held from the first step to the end: between two steps a
+  // picture pasted, dropped or opened, or an undo, would change what the
+  // later steps work on.
   struct End {
     TForm14& form;
+    BusyFlag& busy;
     const TBitmap& source;
     const EffectPanelDriver::Finishing& options;
-    ~End() { form.EndRun(source, options); }
-  } end{*this, sourceCopy, chosen};
+    ~End() {
+      form.EndRun(source, options);
+      busy.Hold(false);
+    }
+  } end{*this, program_.Run.Busy, sourceCopy, chosen};
+  program_.Run.Busy.Hold(true);
 
   bool stopped = false;
   for (int r = 1; r < StringGrid1.RowCount() && !stopped; ++r) {
@@ -240,7 +248,7 @@ void TForm14::EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishi
 }
 
 void TForm14::swapimages() {
-  if (program_.Run.Busy) return;
+  if (program_.Run.Busy.Running()) return;
   program_.MainWindow().SwapPictures();
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->ResetPreviewWindow();
 }
