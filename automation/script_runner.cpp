@@ -11,6 +11,7 @@
 #include "imaging/histogram.h"
 #include "imaging/resample.h"
 #include "platform/core/arith.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string FirstBadLine(const TStringGrid& grid) {
   for (int r = 1; r < grid.RowCount(); ++r) {
     for (int c = 0; c < ScriptColumns; ++c) line[c] = grid.Cell(c, r);
     const std::string problem = ScriptLineProblem(line);
-    if (!problem.empty()) return "Script line " + std::to_string(r) + " cannot run: " + problem + ".";
+    if (!problem.empty()) return Tr("Script line {1} cannot run: {2}.", {std::to_string(r), problem});
   }
   return "";
 }
