@@ -462,6 +462,8 @@ class TForm1 : public TForm, public MainWindowLink {
   // declined to overwrite. `beforeAsking` runs before that question.
   bool WriteResultFile(const std::string& dialogName, int filterIndex, const std::function<void()>& beforeAsking);
   void RotatePictures(int degrees);
+  // Both pictures a quarter turn, unless the text dialog is open.
+  void TurnBothPictures(int degrees);
   void BuildToolbar();
   void GreyUnconnectedCommands();
   void BuildViewControls();

@@ -96,15 +96,13 @@ void TForm1::PutBatchPicture(TBitmap&& picture, const std::string& path) {
   OpenPictureDialog1.FileName = path;
 }
 
+// A script's steps: its Busy is held, and only a run under way refuses them.
 void TForm1::TurnPictures(bool right) {
-  if (right)
-    Rotateright1Click();
-  else
-    Rotateleft1Click();
+  if (!program_.Run.Busy.Running()) TurnBothPictures(right ? 90 : -90);
 }
 
 void TForm1::SwapPictures() {
-  if (program_.Run.Busy) return;
+  if (program_.Run.Busy.Running()) return;
   const int zoom = TrackBar3.Position();
   SwapImages();
   TakeNaturalSizes();

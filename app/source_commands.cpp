@@ -20,7 +20,11 @@ bool IsShown(const TForm* form) { return form && form->Visible(); }
 }  // namespace
 
 void TForm1::RotatePictures(int degrees) {
-  if (program_.Run.Busy || IsShown(program_.Form9Ptr())) return;
+  if (!program_.Run.Busy) TurnBothPictures(degrees);
+}
+
+void TForm1::TurnBothPictures(int degrees) {
+  if (IsShown(program_.Form9Ptr())) return;
   if (TForm* brush = program_.Form13Ptr(); IsShown(brush)) brush->Close();
   Image1.Hide();
   Image2.Hide();

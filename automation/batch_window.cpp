@@ -134,6 +134,8 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::FilesDrop(const std::vector<std::string>& dropped) {
+  // The batch clears its list as it ends: files added now would be lost.
+  if (BatchUnderWay()) return;
   for (const std::string& file : DroppedPictures(dropped)) ListBox1.AddItem(file);
   if (Edit1.Text().empty() && ListBox1.Count() > 0) Edit1.SetText(FolderOf(ListBox1.Items().front()) + "/");
 }

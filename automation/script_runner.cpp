@@ -11,6 +11,7 @@
 #include "imaging/histogram.h"
 #include "imaging/resample.h"
 #include "platform/core/arith.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string FirstBadLine(const TStringGrid& grid) {
   for (int r = 1; r < grid.RowCount(); ++r) {
     for (int c = 0; c < ScriptColumns; ++c) line[c] = grid.Cell(c, r);
     const std::string problem = ScriptLineProblem(line);
-    if (!problem.empty()) return "Script line " + std::to_string(r) + " cannot run: " + problem + ".";
+    if (!problem.empty()) return Tr("Script line {1} cannot run: {2}.", {std::to_string(r), problem});
   }
   return "";
 }
@@ -86,7 +87,7 @@ bool TForm14::WaitForRun() {
     } while (main.RunPending() && !app.Terminated());
   }
   if (app.Terminated()) return true;
-  while (program_.Run.Busy) {
+  while (program_.Run.Busy.Running()) {
     Delay(250);
     if (program_.Run.StopRequested) return true;
   }
@@ -172,12 +173,20 @@ void TForm14::Timer2Timer() {
   if (panel) panel->SetFinishingOptions({});
 
   // Whatever a step does, even an error, the run ends with the windows back.
+  // Busy is held from the first step to the end: between two steps a
+  // picture pasted, dropped or opened, or an undo, would change what the
+  // later steps work on.
   struct End {
     TForm14& form;
+    BusyFlag& busy;
     const TBitmap& source;
     const EffectPanelDriver::Finishing& options;
-    ~End() { form.EndRun(source, options); }
-  } end{*this, sourceCopy, chosen};
+    ~End() {
+      form.EndRun(source, options);
+      busy.Hold(false);
+    }
+  } end{*this, program_.Run.Busy, sourceCopy, chosen};
+  program_.Run.Busy.Hold(true);
 
   bool stopped = false;
   for (int r = 1; r < StringGrid1.RowCount() && !stopped; ++r) {
@@ -240,7 +249,7 @@ void TForm14::EndRun(const TBitmap& sourceCopy, const EffectPanelDriver::Finishi
 }
 
 void TForm14::swapimages() {
-  if (program_.Run.Busy) return;
+  if (program_.Run.Busy.Running()) return;
   program_.MainWindow().SwapPictures();
   if (EffectPanelDriver* panel = program_.PanelDriver()) panel->ResetPreviewWindow();
 }

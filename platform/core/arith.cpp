@@ -72,7 +72,7 @@ bool TryStrToInt(const std::string& text, int& value) {
 
 int StrToInt(const std::string& text) {
   int v = 0;
-  if (!TryStrToInt(text, v)) throw EConvertError("'" + text + "' is not a valid integer value");
+  if (!TryStrToInt(text, v)) throw ENotAnInteger(text);
   return v;
 }
 

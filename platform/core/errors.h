@@ -15,6 +15,14 @@ class Exception : public std::runtime_error {
 class EConvertError : public Exception {
   using Exception::Exception;
 };
+// A text that is no whole number where one was to be read. The message as
+// raised is English; the program shows it in its interface language.
+class ENotAnInteger : public EConvertError {
+ public:
+  explicit ENotAnInteger(const std::string& text)
+      : EConvertError("'" + text + "' is not a valid integer value"), Text(text) {}
+  std::string Text;
+};
 class EDivByZero : public Exception {
   using Exception::Exception;
 };

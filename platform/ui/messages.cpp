@@ -107,6 +107,8 @@ std::string FileAccessMessage(const EFileAccess& e) {
 std::string ErrorMessage(const std::exception& error) {
   if (const auto* picture = dynamic_cast<const EPictureFile*>(&error)) return PictureFileMessage(*picture);
   if (const auto* access = dynamic_cast<const EFileAccess*>(&error)) return FileAccessMessage(*access);
+  if (const auto* number = dynamic_cast<const ENotAnInteger*>(&error))
+    return Tr("'{1}' is not a valid integer value", {number->Text});
   const auto* notAFile = dynamic_cast<const ENotAFile*>(&error);
   if (!notAFile) return error.what();
   const std::string& path = notAFile->Path;

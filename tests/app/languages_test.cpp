@@ -538,6 +538,56 @@ TEST_F(ProgramTest, WithARowSelectedTheEffectBoxAndTheSlidersTakeTheNewTexts) {
 // The panel's hints beyond the text lists (the slider captions' reset, the
 // collapse button) read in the interface language: they stayed English in
 // every translated window.
+// A number typed where the program reads one, and a script line that
+// cannot run, were told in English in every translated interface: the
+// conversion's own message, and the runner's sentence around the line's
+// translated problem.
+TEST_F(ProgramTest, ANumberThatIsNoNumberAndALineThatCannotRunAreToldInTheInterfaceLanguage) {
+  StartAndShow();
+  TForm14& script = *program->Form14Ptr();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::function<std::string()> expected;
+    const char* english;
+  } cases[] = {
+      {"a resize line's width typed as 12x",
+       [&] {
+         desk.Fakes.Dialogs.InputAnswers = {"12x", "10"};
+         script.PopupMenu1.Items.Find("Resizesourceimage1")->Click();
+       },
+       [] { return Tr("'{1}' is not a valid integer value", {"12x"}); }, "'12x' is not a valid integer value"},
+      {"a line with an effect number beyond the list",
+       [&] {
+         script.StringGrid1.SetCell(6, 2, "99");
+         script.SpeedButton1Click();
+         script.StringGrid1.SetCell(6, 2, "");
+       },
+       [] {
+         return Tr("Script line {1} cannot run: {2}.",
+                   {"2", Tr("its effect number {1} is outside 0..{2}", {"99", "28"})});
+       },
+       "Script line 2 cannot run: its effect number 99 is outside 0..28."},
+  };
+  std::vector<std::string> names = TRepository::LanguageNames();
+  names.push_back("English");
+  for (const std::string& name : names) {
+    if (!Exists(ListPath(AM_RESOURCE_DIR, name))) continue;
+    ASSERT_TRUE(SetLanguage(*program, name));
+    for (const auto& c : cases) {
+      desk.Fakes.Dialogs.Boxes.clear();
+      User(c.act);
+      ASSERT_EQ(Boxes().size(), 1u) << name << ", " << c.what;
+      EXPECT_EQ(Boxes()[0], c.expected()) << name << ", " << c.what;
+      if (name != "English") {
+        EXPECT_EQ(Boxes()[0].find(c.english), std::string::npos) << name << ", " << c.what;
+      } else {
+        EXPECT_EQ(Boxes()[0], c.english) << c.what;
+      }
+    }
+  }
+}
+
 TEST_F(ProgramTest, ThePanelsOwnHintsFollowTheLanguage) {
   StartAndShow();
   TForm4& panel = Panel();

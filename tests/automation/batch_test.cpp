@@ -480,3 +480,39 @@ TEST_F(BatchTest, APictureCommandBetweenTwoFilesIsRefusedAndEachFileGetsItsOwnRe
     EXPECT_FALSE(Flags().Busy) << c.command << ": let go after the batch";
   }
 }
+
+// Files dropped on the list while a batch was under way were added, and
+// the batch cleared its list at its end: they were gone without a word.
+// They are refused then, as Add files is.
+TEST_F(BatchTest, FilesDroppedOnTheListDuringABatchAreRefused) {
+  const struct {
+    const char* when;
+    bool duringARun;  // else between the first two files
+  } cases[] = {
+      {"during the first file's run", true},
+      {"between the first two files", false},
+  };
+  for (const auto& c : cases) {
+    StartWithFiles();
+    const std::string dropped = dir + "/late.png";
+    SavePNG(SmallPhoto(), dropped);
+    int before = -1;
+    bool done = false;
+    size_t listed = 0;
+    desk.Pump.OnDispatch = [&] {
+      if (done || Batch().ListBox1.ItemIndex() != 0 || !Flags().Busy) return false;
+      if (before < 0) before = Main().HistoryIndex;
+      if (c.duringARun ? !Flags().Busy.Running() : Main().HistoryIndex == before) return false;
+      done = true;
+      Batch().FilesDrop({dropped});
+      listed = Batch().ListBox1.Count();
+      return true;
+    };
+    Process(10);
+    desk.Pump.OnDispatch = nullptr;
+    ASSERT_TRUE(done) << c.when;
+    EXPECT_EQ(listed, files.size()) << c.when << ": the list as the batch took it";
+    EXPECT_EQ(Written().size(), files.size()) << c.when;
+    EXPECT_TRUE(Boxes().empty()) << c.when;
+  }
+}

@@ -148,7 +148,7 @@ void StopAnsweredDuringTheFirstStep(ScriptRunnerTest& t, int answer) {
   t.desk.Fakes.Dialogs.Answers = {answer};
   bool pressed = false;
   t.desk.Pump.OnDispatch = [&] {
-    if (!t.Flags().Busy || pressed) return false;
+    if (!t.Flags().Busy.Running() || pressed) return false;
     pressed = true;
     t.program->Form15Ptr()->KeyDown(VK_ESCAPE, 0);
     return true;
@@ -183,7 +183,7 @@ void EscStopsTheScriptWithTheWindowsOnScreen(ScriptRunnerTest& t, const std::fun
   t.Panel().SetAlphaBlend(false);
   bool pressed = false, minimised = true, mainShown = false, panelSeeThrough = false;
   t.desk.Pump.OnDispatch = [&] {
-    if (!t.Flags().Busy || pressed) return false;
+    if (!t.Flags().Busy.Running() || pressed) return false;
     pressed = true;
     minimised = t.desk.App.Minimized();
     mainShown = t.Main().Visible();
@@ -235,8 +235,8 @@ TEST_F(ScriptRunnerTest, EscBetweenTheRunsOfAScriptAsksAndOKEndsIt) {
     desk.Fakes.Dialogs.Answers = {c.answer};
     bool pressed = false, ran = false;
     desk.Pump.OnDispatch = [&] {
-      ran = ran || Flags().Busy;
-      if (pressed || !Main().Image6.Visible() || Flags().Busy || ran != c.afterTheRun) return false;
+      ran = ran || Flags().Busy.Running();
+      if (pressed || !Main().Image6.Visible() || Flags().Busy.Running() || ran != c.afterTheRun) return false;
       pressed = true;
       c.target().KeyDown(VK_ESCAPE, 0);
       return true;
@@ -308,7 +308,7 @@ TEST_F(ScriptRunnerTest, QuittingDuringAStepEndsTheScript) {
   };
   bool quit = false;
   desk.Pump.OnDispatch = [&] {
-    if (quit || !Flags().Busy) return false;
+    if (quit || !Flags().Busy.Running()) return false;
     quit = true;
     Main().Quit1Click();
     return true;
@@ -348,4 +348,59 @@ TEST_F(ScriptRunnerTest, AfterTheScriptTheMainWindowsCommandKeysAct) {
   ExpectWindowsBack();
   User([&] { desk.App.Screen().ActiveForm()->KeyDown('R', 0); });
   EXPECT_EQ(Main().Image1.Picture().Width(), 24) << "R turns the 36 x 24 pictures";
+}
+
+// Between two steps the run that ended had cleared Busy, and a picture
+// pasted, dropped or opened there, or an undo, changed what the later
+// steps worked on. The script holds Busy for its whole run; its own
+// turn and swap still act under it.
+TEST_F(ScriptRunnerTest, APictureCommandBetweenTwoStepsIsRefusedAndTheScriptGivesItsOwnResult) {
+  TBitmap red(50, 40);
+  red.Canvas().Brush.Color = clRed;
+  red.Canvas().FillRect(Rect(0, 0, 50, 40));
+  const std::string redFile = ScratchFolder() + "/script_red.png";
+  SavePNG(red, redFile);
+  const struct {
+    const char* command;
+    std::function<void(TForm1&)> run;
+  } cases[] = {
+      {"nothing", nullptr},
+      {"paste", [](TForm1& main) { main.Colleruneimagedepuislepressepapier1Click(); }},
+      {"drop", [&](TForm1& main) { main.ImageFileDrop({redFile}); }},
+      {"open", [](TForm1& main) { main.Openpicture1Click(); }},
+      {"undo", [](TForm1& main) { main.Annuler1Click(); }},
+  };
+  const uint32_t seed = RandSeed;
+  TBitmap alone;
+  for (const auto& c : cases) {
+    StartOn(SmallPhoto());
+    Line(1, "Pixelation", {"40", "30", "70", "4", "9"}, 10);
+    Line(2, "Rotate right", {}, 104);
+    Line(3, "Pixelation", {"12"}, 10);
+    Line(4, "Swap left and right images", {}, 110);
+    Panel().CheckBox2.SetChecked(false);
+    desk.Fakes.Clipboard.Picture = red;
+    desk.Fakes.Dialogs.FileAnswers = {FileDialogResult{redFile, 1}};
+    RandSeed = seed;
+    // In the moment before the second run starts.
+    bool done = false;
+    desk.Pump.OnDispatch = [&] {
+      if (done || !c.run || Grid().Row() != 3 || Flags().Busy.Running()) return false;
+      done = true;
+      c.run(Main());
+      return true;
+    };
+    Run();
+    desk.Pump.OnDispatch = nullptr;
+    EXPECT_TRUE(Boxes().empty()) << c.command;
+    EXPECT_EQ(done, c.run != nullptr) << c.command;
+    const TBitmap& result = Main().Image2.Picture();
+    EXPECT_EQ(result.Width(), 24) << c.command << ": turned, then swapped";
+    if (!c.run)
+      alone = result;
+    else
+      EXPECT_TRUE(result.SamePixels(alone)) << c.command << ": the result of the script alone";
+    EXPECT_TRUE(Main().Image1.Picture().SamePixels(SmallPhoto())) << c.command << ": the first source back";
+    ExpectWindowsBack();
+  }
 }
