@@ -91,9 +91,13 @@ void TForm4::Edit1Change() {
   CheckBox6.Hide();
   const int row = ListBox1.ItemIndex();
   if (row == -1) return;
+  const int change = ++boxChanges_;
   RenderContext& ctx = program_.Context();
   ctx.SetStopRequested(true);
   program_.App.ProcessMessages();
+  // A key or click handled meanwhile changed the box again, and that change
+  // has set the panel up for its row: this one's is no longer the one shown.
+  if (boxChanges_ != change) return;
   Image2.Refresh();
   CurrentEffect = RowEffect(row);
   for (int slot = 0; slot < ParamSlotCount; ++slot)

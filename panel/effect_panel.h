@@ -316,6 +316,9 @@ class TForm4 : public TForm, public EffectPanelLink, public EffectPanelDriver {
   PanelHost& program_;
   // The effect change moves positions into a new range without storing them.
   bool loadingRanges_ = false;
+  // The effect changes begun, so that one begun inside another (its event
+  // loop ran a key or click) is seen to have taken over.
+  int boxChanges_ = 0;
   // The effect change loads all five sliders before the min/max coupling.
   bool loadingSliders_ = false;
   // A preview is rendering. RenderingEffect cannot tell (effect 0 leaves it

@@ -210,6 +210,28 @@ TEST_F(PanelTest, UpAndDownWalkTheListCommittingEachRowTheyPass) {
   EXPECT_EQ(panel.ListBox1.ItemIndex(), 34);
 }
 
+// A second key that comes while the first one's change lets the event loop
+// run (it stops the preview under way) is handled inside it; the first then
+// went on with its own row and left the panel on it, the list and the box
+// showing the next row while Draw! drew the one before.
+TEST_F(PanelTest, KeysInQuickSuccessionLeaveThePanelOnTheRowItShows) {
+  TForm4& panel = Panel();
+  const struct {
+    TKey key;
+    int presses, from, to;
+  } cases[] = {{VK_DOWN, 2, 0, 2}, {VK_DOWN, 3, 0, 16}, {VK_UP, 2, 2, 0}};
+  for (const auto& c : cases) {
+    Choose(c.from);
+    for (int i = 0; i < c.presses; ++i) desk.Pump.Post([&panel, key = c.key]() mutable { panel.FormKeyDown(key, 0); });
+    desk.App.RunUntilIdle();
+    EXPECT_EQ(panel.CurrentEffect, c.to) << c.presses << " presses from effect " << c.from;
+    EXPECT_EQ(panel.Edit1.Text(), std::string(EffectByNumber(c.to).ListText))
+        << c.presses << " presses from effect " << c.from;
+    EXPECT_EQ(panel.Slider(1).Position(), panel.EffectParams[c.to][1])
+        << c.presses << " presses from effect " << c.from;
+  }
+}
+
 TEST_F(PanelTest, EachEffectLoadsItsRangesCaptionsAndStoredValues) {
   TForm4& panel = Panel();
   const struct {
