@@ -1369,3 +1369,63 @@ TEST(ButtonView, EnterPressesTheFocusedButton) {
   }
   form.Hide();
 }
+
+// Tab stops with no sign of the focus leave a keyboard user lost: Tab
+// went through the print preview's spinner arrows with nothing showing
+// where it was, and Space then stepped a value the user never saw chosen.
+// Every widget Tab reaches must look different while it has the focus.
+TEST(FormView, EveryTabStopShowsItsFocusInEveryStyle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtStyles styles(AM_RESOURCE_DIR "/styles");
+  TForm form("tabs");
+  Borderless(form, 320, 200);
+  TButton button(&form, "button");
+  button.SetCaption("OK");
+  button.SetBounds(10, 10, 80, 25);
+  TEdit edit(&form, "edit");
+  edit.SetBounds(100, 10, 80, 21);
+  TCheckBox check(&form, "check");
+  check.SetCaption("Frame");
+  check.SetBounds(10, 45, 100, 20);
+  TRadioButton radio(&form, "radio");
+  radio.SetCaption("Centre");
+  radio.SetBounds(120, 45, 100, 20);
+  TTrackBar track(&form, "track");
+  track.SetBounds(10, 75, 200, 30);
+  TUpDown across(&form, "across");
+  across.Orientation = udHorizontal;
+  across.SetBounds(10, 115, 34, 21);
+  TUpDown upright(&form, "upright");
+  upright.SetBounds(60, 110, 17, 30);
+  for (const char* style : {"Charcoal Dark Slate", "Emerald Light Slate", "Obsidian"}) {
+    ASSERT_TRUE(styles.SetStyle(style)) << style;
+    form.Show();
+    QWidget* window = desk.Views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr) << style;
+    SetActiveWindow(window);
+    // As after a Tab: the styles mark the focus only once the keyboard
+    // has moved it.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    QApplication::processEvents();
+    int stops = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+      ++stops;
+      if (QWidget* other = QApplication::focusWidget(); other == w) w->clearFocus();
+      QApplication::processEvents();
+      const QImage plain = w->grab().toImage();
+      w->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      ASSERT_TRUE(w->hasFocus()) << style << " " << w->metaObject()->className();
+      const QImage focused = w->grab().toImage();
+      w->clearFocus();
+      EXPECT_NE(plain, focused) << style << ": a " << w->metaObject()->className() << " of "
+                                << (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "")
+                                << " takes the focus unseen";
+    }
+    EXPECT_GE(stops, 6) << style;
+    form.Hide();
+  }
+  qApp->setStyleSheet({});
+}
