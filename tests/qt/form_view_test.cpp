@@ -1429,3 +1429,43 @@ TEST(FormView, EveryTabStopShowsItsFocusInEveryStyle) {
   }
   qApp->setStyleSheet({});
 }
+
+// The effect panel sends the focus a slider gets on to its hidden Draw
+// button; with the sliders as tab stops, Tab went from the effect box into
+// the first slider, on to that button and back to the box, and never
+// reached the options below the sliders.
+TEST(TrackBarView, TabPassesATrackBarThatIsNoTabStop) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("tabs");
+  Borderless(form, 300, 120);
+  TButton before(&form, "before");
+  before.SetBounds(10, 10, 80, 25);
+  TTrackBar track(&form, "track");
+  track.SetBounds(10, 40, 200, 30);
+  TButton after(&form, "after");
+  after.SetBounds(10, 80, 80, 25);
+  const struct {
+    bool tabStop;
+    TWinControl* reached;
+  } cases[] = {
+      {true, &track},
+      {false, &after},
+  };
+  for (const auto& c : cases) {
+    track.TabStop = c.tabStop;
+    form.Show();
+    QWidget* window = desk.Views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr);
+    SetActiveWindow(window);
+    desk.Views.WidgetOf(&before)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), desk.Views.WidgetOf(c.reached)) << "tab stop " << c.tabStop;
+    // A click still gives it the focus, for the form to pass on.
+    EXPECT_TRUE(desk.Views.WidgetOf(&track)->focusPolicy() & Qt::ClickFocus) << "tab stop " << c.tabStop;
+    form.Hide();
+  }
+}
