@@ -1469,3 +1469,59 @@ TEST(TrackBarView, TabPassesATrackBarThatIsNoTabStop) {
     form.Hide();
   }
 }
+
+// Alt puts the menu bar in charge of the keys; the window's own handler
+// must not hear the arrows that walk the menus, or the main window threw
+// its split bar aside at each step through the menus.
+TEST(MenuView, KeysThatWalkTheMenuBarDoNotReachTheForm) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  MenuWindow window(bdLeftToRight);
+  TEdit edit(&window.form, "edit");
+  edit.SetBounds(10, 60, 120, 21);
+  std::vector<TKey> heard;
+  window.form.KeyPreview = true;
+  window.form.OnKeyDown = [&](TKey& key, TShiftState) { heard.push_back(key); };
+  QWidget* shown = desk.Views.WidgetOf(&window.form);
+  ASSERT_NE(shown, nullptr);
+  SetActiveWindow(shown);
+  auto* qbar = qobject_cast<QMenuBar*>(desk.Views.WidgetOf(&window.bar));
+  ASSERT_NE(qbar, nullptr);
+  // How the focus comes where the arrow goes.
+  enum Way { InTheBox, AltFromTheBox, OnTheIdleBar };
+  const struct {
+    const char* what;
+    Way way;
+    std::vector<TKey> heard;
+  } cases[] = {
+      {"an arrow in the text box", InTheBox, {VK_RIGHT}},
+      {"an arrow walking the menu bar after Alt", AltFromTheBox, {}},
+      // Qt leaves the focus on the bar after Esc when nothing else had it.
+      {"an arrow on the menu bar left with Esc", OnTheIdleBar, {VK_RIGHT}},
+  };
+  const auto send = [](Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    // Qt reports Alt held while its own key goes down.
+    QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+  };
+  for (const auto& c : cases) {
+    desk.Views.WidgetOf(&edit)->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    if (c.way == AltFromTheBox) {
+      send(Qt::Key_Alt);
+      ASSERT_EQ(QApplication::focusWidget(), qbar) << c.what;
+      ASSERT_NE(qbar->activeAction(), nullptr) << c.what;
+    }
+    if (c.way == OnTheIdleBar) qbar->setFocus(Qt::MenuBarFocusReason);
+    QApplication::processEvents();
+    heard.clear();
+    send(Qt::Key_Right);
+    EXPECT_EQ(heard, c.heard) << c.what;
+    if (c.way == AltFromTheBox) send(Qt::Key_Escape);
+  }
+}
