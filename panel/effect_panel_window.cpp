@@ -144,6 +144,8 @@ void TForm4::LayOut() {
   TrackBar6.SetCursor(crHandPoint);
   TrackBar6.SetShowHint(true);
   TrackBar6.OnChange = [this] { TrackBar6Change(); };
+  // Like the parameter sliders below, it hands a focus on to Go_Button.
+  TrackBar6.TabStop = false;
   TrackBar6.OnEnter = [this] { TrackBar6Enter(); };
   TrackBar6.OnExit = [this] { TrackBar6Exit(); };
   Image2.OnMouseDown = [this](TMouseButton, TShiftState, int x, int y) { Image2MouseDown(x, y); };
@@ -165,6 +167,9 @@ void TForm4::LayOut() {
     slider.SetRange(0, slot == 2 ? 100 : 255);
     slider.Frequency = 5;
     slider.OnChange = [this, slot] { SliderChange(slot); };
+    // The focus a slider gets goes on to Go_Button; were the sliders tab
+    // stops, Tab would go there too and never reach the options below.
+    slider.TabStop = false;
     slider.OnEnter = [this] { Go_Button.SetFocus(); };
     slider.OnMouseUp = [this](TMouseButton, TShiftState, int, int) { TBMouseUp(); };
   }

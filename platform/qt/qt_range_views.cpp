@@ -39,6 +39,8 @@ class TrackBarView : public BaseView {
     if (w->minimum() != track_.Min() || w->maximum() != track_.Max()) w->setRange(track_.Min(), track_.Max());
     if (w->value() != track_.Position()) w->setValue(track_.Position());
     w->setTickPosition(track_.TickStyle == tsNone ? QSlider::NoTicks : QSlider::TicksBelow);
+    // A track bar that is no tab stop still takes a click; Tab passes it by.
+    w->setFocusPolicy(track_.TabStop ? Qt::StrongFocus : Qt::ClickFocus);
     w->setTickInterval(track_.Frequency);
     w->setPageStep(track_.PageSize);
   }

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QUrl>
 #include <string>
@@ -138,6 +139,11 @@ bool QtViewFactory::eventFilter(QObject* watched, QEvent* event) {
       QWidget* target = window->focusWidget();
       if (!target) target = window;
       if (watched != target) return false;
+      // Alt hands the keys to the menu bar until a command is chosen or Esc
+      // leaves it; the arrows walking the menus are not the window's keys.
+      // Qt may leave the focus on the bar after that, and the keys are the
+      // window's again.
+      if (auto* bar = qobject_cast<QMenuBar*>(target); bar && bar->activeAction()) return false;
       // The window's own form only: a box or dialog of Qt's that a form
       // owns takes its own keys, or Enter and Esc in it went to the form
       // behind and the box stayed.

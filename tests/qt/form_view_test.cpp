@@ -1371,3 +1371,159 @@ TEST(ButtonView, EnterPressesTheFocusedButton) {
   }
   form.Hide();
 }
+
+// Tab stops with no sign of the focus leave a keyboard user lost: Tab
+// went through the print preview's spinner arrows with nothing showing
+// where it was, and Space then stepped a value the user never saw chosen.
+// Every widget Tab reaches must look different while it has the focus.
+TEST(FormView, EveryTabStopShowsItsFocusInEveryStyle) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  QtStyles styles(AM_RESOURCE_DIR "/styles");
+  TForm form("tabs");
+  Borderless(form, 320, 200);
+  TButton button(&form, "button");
+  button.SetCaption("OK");
+  button.SetBounds(10, 10, 80, 25);
+  TEdit edit(&form, "edit");
+  edit.SetBounds(100, 10, 80, 21);
+  TCheckBox check(&form, "check");
+  check.SetCaption("Frame");
+  check.SetBounds(10, 45, 100, 20);
+  TRadioButton radio(&form, "radio");
+  radio.SetCaption("Centre");
+  radio.SetBounds(120, 45, 100, 20);
+  TTrackBar track(&form, "track");
+  track.SetBounds(10, 75, 200, 30);
+  TUpDown across(&form, "across");
+  across.Orientation = udHorizontal;
+  across.SetBounds(10, 115, 34, 21);
+  TUpDown upright(&form, "upright");
+  upright.SetBounds(60, 110, 17, 30);
+  for (const char* style : {"Charcoal Dark Slate", "Emerald Light Slate", "Obsidian"}) {
+    ASSERT_TRUE(styles.SetStyle(style)) << style;
+    form.Show();
+    QWidget* window = desk.Views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr) << style;
+    SetActiveWindow(window);
+    // As after a Tab: the styles mark the focus only once the keyboard
+    // has moved it.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    QApplication::processEvents();
+    int stops = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+      ++stops;
+      if (QWidget* other = QApplication::focusWidget(); other == w) w->clearFocus();
+      QApplication::processEvents();
+      const QImage plain = w->grab().toImage();
+      w->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      ASSERT_TRUE(w->hasFocus()) << style << " " << w->metaObject()->className();
+      const QImage focused = w->grab().toImage();
+      w->clearFocus();
+      EXPECT_NE(plain, focused) << style << ": a " << w->metaObject()->className() << " of "
+                                << (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "")
+                                << " takes the focus unseen";
+    }
+    EXPECT_GE(stops, 6) << style;
+    form.Hide();
+  }
+  qApp->setStyleSheet({});
+}
+
+// The effect panel sends the focus a slider gets on to its hidden Draw
+// button; with the sliders as tab stops, Tab went from the effect box into
+// the first slider, on to that button and back to the box, and never
+// reached the options below the sliders.
+TEST(TrackBarView, TabPassesATrackBarThatIsNoTabStop) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("tabs");
+  Borderless(form, 300, 120);
+  TButton before(&form, "before");
+  before.SetBounds(10, 10, 80, 25);
+  TTrackBar track(&form, "track");
+  track.SetBounds(10, 40, 200, 30);
+  TButton after(&form, "after");
+  after.SetBounds(10, 80, 80, 25);
+  const struct {
+    bool tabStop;
+    TWinControl* reached;
+  } cases[] = {
+      {true, &track},
+      {false, &after},
+  };
+  for (const auto& c : cases) {
+    track.TabStop = c.tabStop;
+    form.Show();
+    QWidget* window = desk.Views.WidgetOf(&form);
+    ASSERT_NE(window, nullptr);
+    SetActiveWindow(window);
+    desk.Views.WidgetOf(&before)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), desk.Views.WidgetOf(c.reached)) << "tab stop " << c.tabStop;
+    // A click still gives it the focus, for the form to pass on.
+    EXPECT_TRUE(desk.Views.WidgetOf(&track)->focusPolicy() & Qt::ClickFocus) << "tab stop " << c.tabStop;
+    form.Hide();
+  }
+}
+
+// Alt puts the menu bar in charge of the keys; the window's own handler
+// must not hear the arrows that walk the menus, or the main window threw
+// its split bar aside at each step through the menus.
+TEST(MenuView, KeysThatWalkTheMenuBarDoNotReachTheForm) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  MenuWindow window(bdLeftToRight);
+  TEdit edit(&window.form, "edit");
+  edit.SetBounds(10, 60, 120, 21);
+  std::vector<TKey> heard;
+  window.form.KeyPreview = true;
+  window.form.OnKeyDown = [&](TKey& key, TShiftState) { heard.push_back(key); };
+  QWidget* shown = desk.Views.WidgetOf(&window.form);
+  ASSERT_NE(shown, nullptr);
+  SetActiveWindow(shown);
+  auto* qbar = qobject_cast<QMenuBar*>(desk.Views.WidgetOf(&window.bar));
+  ASSERT_NE(qbar, nullptr);
+  // How the focus comes where the arrow goes.
+  enum Way { InTheBox, AltFromTheBox, OnTheIdleBar };
+  const struct {
+    const char* what;
+    Way way;
+    std::vector<TKey> heard;
+  } cases[] = {
+      {"an arrow in the text box", InTheBox, {VK_RIGHT}},
+      {"an arrow walking the menu bar after Alt", AltFromTheBox, {}},
+      // Qt leaves the focus on the bar after Esc when nothing else had it.
+      {"an arrow on the menu bar left with Esc", OnTheIdleBar, {VK_RIGHT}},
+  };
+  const auto send = [](Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    // Qt reports Alt held while its own key goes down.
+    QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+  };
+  for (const auto& c : cases) {
+    desk.Views.WidgetOf(&edit)->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    if (c.way == AltFromTheBox) {
+      send(Qt::Key_Alt);
+      ASSERT_EQ(QApplication::focusWidget(), qbar) << c.what;
+      ASSERT_NE(qbar->activeAction(), nullptr) << c.what;
+    }
+    if (c.way == OnTheIdleBar) qbar->setFocus(Qt::MenuBarFocusReason);
+    QApplication::processEvents();
+    heard.clear();
+    send(Qt::Key_Right);
+    EXPECT_EQ(heard, c.heard) << c.what;
+    if (c.way == AltFromTheBox) send(Qt::Key_Escape);
+  }
+}
