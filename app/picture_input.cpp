@@ -159,7 +159,7 @@ void TForm1::FinishOpen() {
 }
 
 void TForm1::Openpicture1Click() {
-  if (program_.Run.Busy) return;
+  if (program_.Run.Busy || openingPicture_) return;
   TApplication& app = program_.App;
   const int oldDpi = Dpi, oldZoom = TrackBar3.Position();
   CloseIfVisible(program_.Form13Ptr());
@@ -201,6 +201,11 @@ void TForm1::Openpicture1Click() {
   }
   PictureFile file;
   try {
+    openingPicture_ = true;
+    struct Opened {
+      bool& opening;
+      ~Opened() { opening = false; }
+    } opened{openingPicture_};
     ShowVeil(true);
     Delay(850);
     ShowVeil(false);
@@ -264,7 +269,7 @@ bool TForm1::LoadImageFile(const std::string& fileName) {
 }
 
 void TForm1::ImageFileDrop(const std::vector<std::string>& files) {
-  if (program_.Run.Busy || files.empty()) return;
+  if (program_.Run.Busy || openingPicture_ || files.empty()) return;
   const std::string& fileName = files.front();
   std::optional<TBitmap> picture = ReadDroppedOrNamedFile(fileName);
   if (picture) {
@@ -280,7 +285,7 @@ void TForm1::ImageFileDrop(const std::vector<std::string>& files) {
 }
 
 void TForm1::Colleruneimagedepuislepressepapier1Click() {
-  if (program_.Run.Busy) return;
+  if (program_.Run.Busy || openingPicture_) return;
   if (const TForm9* text = program_.Form9Ptr(); text && text->Visible()) return;
   ClipboardService& clipboard = *program_.App.GetServices().Clipboard;
   std::optional<TBitmap> pasted = clipboard.HasPicture() ? clipboard.GetPicture() : std::nullopt;

@@ -461,3 +461,45 @@ TEST_F(InputTest, PasteTakesTheClipboardsPictureAsTheNewSource) {
   EXPECT_EQ(main.SourceWidth, 20);
   EXPECT_EQ(main.HistoryIndex, 10);
 }
+
+// The open waits under its veil with the event loop running: a second
+// Open, a paste or a drop handled there loaded its picture, and then the
+// first open put its own over it, so the picture chosen last was lost and
+// Undo went back to it. Those commands are refused until the open ends.
+TEST_F(InputTest, APictureCommandDuringAnOpensWaitDoesNotLoadUnderIt) {
+  const TBitmap red = Flat(10, 10, clRed), blue = Flat(12, 8, clBlue);
+  const std::string first = JpegFile("during-first.jpg", SmallPhoto(), 300),
+                    second = PngFile("during-second.png", blue);
+  const struct {
+    const char* name;
+    std::function<void(InputTest&)> command;
+  } cases[] = {
+      {"open", [&](InputTest& t) { t.Main().Openpicture1Click(); }},
+      {"paste", [&](InputTest& t) { t.Main().Colleruneimagedepuislepressepapier1Click(); }},
+      {"drop", [&](InputTest& t) { t.Main().ScrollBox1.DropFiles({second}); }},
+  };
+  StartAndShow();
+  const std::string plain = PngFile("during-plain.png", red);
+  for (const auto& c : cases) {
+    ChooseInDialog(plain);
+    Open();
+    desk.Fakes.Clipboard.Picture = blue;
+    ChooseInDialog(first);
+    ChooseInDialog(second);
+    TForm1& main = Main();
+    const int history = main.HistoryIndex;
+    const size_t dialogs = desk.Fakes.Dialogs.FileDialogs.size();
+    // Past the second the panel's preview gets to stop, inside the wait.
+    desk.Pump.After(1400, [&] { c.command(*this); });
+    Open();
+    desk.App.RunUntilIdle();
+    ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+    EXPECT_TRUE(main.Image1.Picture().SamePixels(LoadPicture(first))) << c.name;
+    EXPECT_TRUE(main.Image2.Picture().SamePixels(LoadPicture(first))) << c.name;
+    EXPECT_EQ(main.ImageName, "am_input_during-first.jpg") << c.name;
+    EXPECT_EQ(main.SourceWidth, 36) << c.name;
+    EXPECT_EQ(main.HistoryIndex, history + 2) << c.name;
+    EXPECT_EQ(desk.Fakes.Dialogs.FileDialogs.size(), dialogs + 1) << c.name;
+    desk.Fakes.Dialogs.FileAnswers.clear();
+  }
+}
