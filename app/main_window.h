@@ -441,8 +441,9 @@ class TForm1 : public TForm, public MainWindowLink {
   // A check waits for the site with the window alive; a second one asked
   // meanwhile is not started.
   bool updateCheckRunning_ = false;
-  // An open waits and reads with the loop running: a picture opened,
-  // pasted or dropped meanwhile would be put under the one it then takes.
+  // An open stops the preview, waits and reads with the loop running: a
+  // second open begun meanwhile, or a picture pasted or dropped, would be
+  // put under the one it then takes (or under its cancelling).
   bool openingPicture_ = false;
   void BuildMenus();
   void DiscardRedoTail();

@@ -160,6 +160,11 @@ void TForm1::FinishOpen() {
 
 void TForm1::Openpicture1Click() {
   if (program_.Run.Busy || openingPicture_) return;
+  openingPicture_ = true;
+  struct Opened {
+    bool& opening;
+    ~Opened() { opening = false; }
+  } opened{openingPicture_};
   TApplication& app = program_.App;
   const int oldDpi = Dpi, oldZoom = TrackBar3.Position();
   CloseIfVisible(program_.Form13Ptr());
@@ -201,11 +206,6 @@ void TForm1::Openpicture1Click() {
   }
   PictureFile file;
   try {
-    openingPicture_ = true;
-    struct Opened {
-      bool& opening;
-      ~Opened() { opening = false; }
-    } opened{openingPicture_};
     ShowVeil(true);
     Delay(850);
     ShowVeil(false);

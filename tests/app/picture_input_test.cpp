@@ -503,3 +503,24 @@ TEST_F(InputTest, APictureCommandDuringAnOpensWaitDoesNotLoadUnderIt) {
     desk.Fakes.Dialogs.FileAnswers.clear();
   }
 }
+
+// A double click on Open: the second click came while the first stopped
+// the preview, showed its own dialog and opened the picture; the first
+// then showed another, and cancelling it put back the resolution and zoom
+// of the picture before, under the new one.
+TEST_F(InputTest, ADoubleClickOnOpenShowsOneDialog) {
+  StartAndShow();
+  ChooseInDialog(PngFile("double-plain.png", Flat(10, 10, clRed)));
+  Open();
+  ASSERT_TRUE(Panel().Visible());
+  const size_t dialogs = desk.Fakes.Dialogs.FileDialogs.size();
+  ChooseInDialog(JpegFile("double-photo.jpg", SmallPhoto(), 600));
+  for (int click = 0; click < 2; ++click) desk.Pump.Post([this] { Main().Openpicture1Click(); });
+  desk.App.RunUntilIdle();
+  TForm1& main = Main();
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_EQ(desk.Fakes.Dialogs.FileDialogs.size(), dialogs + 1);
+  EXPECT_EQ(main.SourceWidth, 36);
+  EXPECT_EQ(main.Dpi, 600);
+  EXPECT_EQ(main.Label1.Caption(), "am_input_double-photo.jpg - 36x24 - 600 dpi");
+}
