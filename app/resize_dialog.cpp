@@ -245,6 +245,12 @@ void TForm10::CheckBox2Click() {
 }
 
 void TForm10::Button1Click() {
+  if (resizing_) return;
+  resizing_ = true;
+  struct Resized {
+    bool& resizing;
+    ~Resized() { resizing = false; }
+  } resized{resizing_};
   TForm1& main = program_.Form1();
   if (!IsNumber(Edit1.Text()) || !IsNumber(Edit2.Text())) {
     Edit1.SetText(std::to_string(W0()));

@@ -54,4 +54,7 @@ class TForm10 : public TForm {
   int W0() const;
   int H0() const;
   Program& program_;
+  // OK waits with the loop running: a second click meanwhile would resize
+  // and record the pictures once more.
+  bool resizing_ = false;
 };

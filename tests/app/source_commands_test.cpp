@@ -2,6 +2,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "app/resize_dialog.h"
+#include "imaging/resample.h"
 #include "platform/core/errors.h"
 
 namespace {
@@ -213,4 +214,28 @@ TEST_F(CommandsTest, OkResizesRecordsTwoEntriesAndEnterActsAsOk) {
   EXPECT_EQ(main.SourceWidth, 50);
   EXPECT_EQ(main.HistoryIndex, history + 2);
   EXPECT_TRUE(Panel().Visible());
+}
+
+// A double click on OK: the second click came while the first waited for
+// the panes to settle, resized and closed, and the first then resized the
+// resized pictures once more and recorded them twice.
+TEST_F(CommandsTest, ADoubleClickOnOkResizesOnce) {
+  StartOn(Pattern(100, 80));
+  TForm1& main = Main();
+  TForm10& d = Dialog();
+  const int history = main.HistoryIndex;
+  TBitmap source = Pattern(100, 80), expected(50, 40);
+  ResampleBilinear16(source, expected);
+  desk.Pump.After(10, [&] {
+    d.Edit3.SetText("50");
+    d.Edit3KeyUp();
+    desk.Pump.Post([&] { d.Button1.Click(); });
+    d.Button1.Click();
+  });
+  User([&] { main.Redimensionnerlimagesource1Click(); });
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0];
+  EXPECT_FALSE(d.Visible());
+  EXPECT_EQ(main.SourceWidth, 50);
+  EXPECT_TRUE(main.Image1.Picture().SamePixels(expected));
+  EXPECT_EQ(main.HistoryIndex, history + 2);
 }
