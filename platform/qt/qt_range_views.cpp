@@ -13,14 +13,44 @@
 
 namespace {
 
+// A click on the groove pages the value while the button is down, which
+// the model takes as a drag in progress, and Qt reports no slider release
+// for it: the release is passed on here, as after a drag of the handle.
+class GrooveRelease : public QObject {
+ public:
+  GrooveRelease(QSlider* slider, TApplication& app, TTrackBar& track)
+      : QObject(slider), slider_(slider), app_(app), track_(track) {}
+  void ValueChanged() {
+    if (app_.Screen().LeftButtonDown && !slider_->isSliderDown()) pending_ = true;
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && pending_) {
+      pending_ = false;
+      app_.Screen().LeftButtonDown = false;
+      app_.Dispatch([this] { track_.Scrolled(slider_->value()); });
+    }
+    return false;
+  }
+
+ private:
+  QSlider* slider_;
+  TApplication& app_;
+  TTrackBar& track_;
+  bool pending_ = false;
+};
+
 class TrackBarView : public BaseView {
  public:
   TrackBarView(QtViewFactory& f, TTrackBar& track) : BaseView(f, track), track_(track) {
     auto* w = new Forwarding<QSlider>(f.App(), track, false, ParentWidget(f, track));
     TApplication& app = f.App();
     QObject::connect(w, &QSlider::sliderPressed, [&app] { app.Screen().LeftButtonDown = true; });
-    QObject::connect(w, &QSlider::valueChanged,
-                     [&app, &track](int value) { app.Dispatch([&] { track.Scrolled(value); }); });
+    auto* groove = new GrooveRelease(w, app, track);
+    w->installEventFilter(groove);
+    QObject::connect(w, &QSlider::valueChanged, [&app, &track, groove](int value) {
+      groove->ValueChanged();
+      app.Dispatch([&] { track.Scrolled(value); });
+    });
     QObject::connect(w, &QSlider::sliderReleased, [&app, &track, w] {
       app.Screen().LeftButtonDown = false;
       app.Dispatch([&] { track.Scrolled(w->value()); });

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QTimer>
 #include <QWidget>
@@ -1470,6 +1471,65 @@ TEST(TrackBarView, TabPassesATrackBarThatIsNoTabStop) {
     EXPECT_TRUE(desk.Views.WidgetOf(&track)->focusPolicy() & Qt::ClickFocus) << "tab stop " << c.tabStop;
     form.Hide();
   }
+}
+
+// A change the user makes with the button up is one the effect panel acts
+// on: it starts a preview. A click on the groove pages the value while the
+// button is down and brings no slider release, so the value moved and the
+// preview stayed as it was.
+TEST(TrackBarView, AChangeByMouseEndsWithTheButtonUp) {
+  if (!WidgetsApplication()) GTEST_SKIP() << "needs a widgets application";
+  QtDesk desk;
+  TForm form("groove");
+  Borderless(form, 300, 60);
+  TTrackBar track(&form, "track");
+  track.SetBounds(10, 10, 200, 30);
+  track.SetRange(0, 255);
+  track.PageSize = 10;
+  int upChanges = 0;
+  track.OnChange = [&] {
+    if (!desk.App.Screen().LeftButtonDown) ++upChanges;
+  };
+  form.Show();
+  auto* slider = qobject_cast<QSlider*>(desk.Views.WidgetOf(&track));
+  ASSERT_NE(slider, nullptr);
+  QApplication::processEvents();
+  const struct {
+    const char* name;
+    std::function<void()> press;
+    int expected;
+  } cases[] = {
+      // The press on the groove: the button goes down, the value pages.
+      {"groove",
+       [&] {
+         desk.App.Screen().LeftButtonDown = true;
+         slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+       },
+       60},
+      // The handle dragged: its release reports the value once.
+      {"handle",
+       [&] {
+         slider->setSliderDown(true);
+         slider->setSliderPosition(80);
+         slider->setSliderDown(false);
+       },
+       80},
+  };
+  for (const auto& c : cases) {
+    track.SetPosition(50);
+    QApplication::processEvents();
+    upChanges = 0;
+    c.press();
+    const QPointF at(100, 15);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, slider->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(slider, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(track.Position(), c.expected) << c.name;
+    EXPECT_FALSE(desk.App.Screen().LeftButtonDown) << c.name;
+    EXPECT_EQ(upChanges, 1) << c.name;
+  }
+  form.Hide();
 }
 
 // Alt puts the menu bar in charge of the keys; the window's own handler
