@@ -381,10 +381,6 @@ void RowsBehind::Start(int threads, int rows, int grain, RowBand band, std::chro
   running_ = true;
 }
 
-void RowsBehind::Start(int threads, int rows, int grain, RowBand band, bool sleepAfter) {
-  Start(threads, rows, grain, std::move(band), sleepAfter ? std::chrono::microseconds(0) : QuickLinger);
-}
-
 bool RowsBehind::Help() {
   if (!running_) return false;
   Round& r = *round_;

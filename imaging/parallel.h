@@ -151,12 +151,10 @@ class RowsBehind {
   ~RowsBehind();
   // Stops the rows before, then starts these on up to threads - 1 other
   // threads, which spin `linger` after their part; the band is kept until
-  // Stop.
-  void Start(int threads, int rows, int grain, RowBand band, std::chrono::microseconds linger);
-  // The same at QuickLinger, or with `sleepAfter` going to sleep at once:
-  // for rows that are done long before the caller stops them, where the
-  // spinning would only burn the processor.
-  void Start(int threads, int rows, int grain, RowBand band, bool sleepAfter = false);
+  // Stop. A linger of 0 sends them to sleep at once: for rows that are done
+  // long before the caller stops them, where the spinning would only burn
+  // the processor.
+  void Start(int threads, int rows, int grain, RowBand band, std::chrono::microseconds linger = QuickLinger);
   // Does the next band of rows not taken yet on the calling thread; false
   // when none are left (or nothing was started).
   bool Help();

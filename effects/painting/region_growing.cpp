@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1406,7 +1407,7 @@ void RegionPainter::Run() {
               [&](int first, int end) {
                 for (int b = first; b < end; ++b) RingBlock(ahead.growth, b, ahead.notes[b], ahead.ended);
               },
-              true);
+              std::chrono::microseconds(0));
           // On one thread the rings are read here, before the painting, all
           // the same.
           if (WorkerThreads() == 1)

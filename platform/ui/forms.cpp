@@ -364,19 +364,15 @@ void TForm::UserWindowState(TWindowState state, int left, int top, int clientWid
     // which can differ by a pixel, and the window crept at each restore.
     const TRect own = BoundsRect();
     restoreBounds_ = own.Width() == normal.Width() && own.Height() == normal.Height() ? own : normal;
-  } else if (restored) {
+  } else {
     // Qt on X11 often knows no normal placement when the window manager
     // restores the window and gives the maximised one instead: the window
     // goes back where it was before it was maximised.
-    left_ = restoreBounds_.Left;
-    top_ = restoreBounds_.Top;
-    width_ = restoreBounds_.Width();
-    height_ = restoreBounds_.Height();
-  } else {
-    left_ = normal.Left;
-    top_ = normal.Top;
-    width_ = normal.Width();
-    height_ = normal.Height();
+    const TRect& placed = restored ? restoreBounds_ : normal;
+    left_ = placed.Left;
+    top_ = placed.Top;
+    width_ = placed.Width();
+    height_ = placed.Height();
   }
   // A new state is a resize for the window's handlers (the main window's
   // border follows it), also when the window system told the new size

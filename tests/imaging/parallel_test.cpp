@@ -403,7 +403,7 @@ TEST(RowsBehind, ThreadsThatSleepAtOnceAreWokenForEachRound) {
     if (round % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::atomic<int> done{0};
     rows.Start(
-        4, 12, 1, [&](int first, int end) { done += end - first; }, true);
+        4, 12, 1, [&](int first, int end) { done += end - first; }, std::chrono::microseconds(0));
     while (done < 12 && std::chrono::steady_clock::now() < deadline) SpinPause();
     rows.Stop();
     ASSERT_EQ(done, 12) << "round " << round;
